@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Nivra Desktop needs.
+# A no-op when everything is present; runs apt-get non-interactively, through sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build pkg-config ccache g++
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev qt6-svg-dev
+  qt6-httpserver-dev qt6-5compat-dev libqt6sql6-sqlite libqt6svg6
+  qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtquick-window
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev ffmpeg mpv
+  xvfb xauth libgl1-mesa-dri dbus gnome-keyring libsecret-1-0 curl fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+echo "setup-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

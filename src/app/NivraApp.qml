@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Nivra
+
+// The root view: one window, always dark and right to left. Start-up configures the window
+// from C++ (title, size, minimum size, centring) and then starts the root content.
+ApplicationWindow {
+    id: root
+
+    // Set by start-up once the downloads database is ready (the root view starts then).
+    property bool rootStarted: false
+    // The stored theme mode only sets the system overlay style; both theme slots are dark.
+    readonly property int themeMode: AppState.theme.themeMode
+
+    visible: false
+    color: Theme.windowBackground
+    font.family: Theme.persianFamily
+    font.pixelSize: 14
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.surface
+    palette.text: Theme.textPrimary
+    palette.button: Theme.primary
+    palette.buttonText: Theme.onPrimary
+    palette.highlight: "transparent"
+
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+
+    Loader {
+        id: rootLoader
+
+        objectName: "rootView"
+        anchors.fill: parent
+        active: root.rootStarted
+        sourceComponent: AuthGate {}
+    }
+}

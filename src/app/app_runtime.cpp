@@ -1,0 +1,119 @@
+#include "app_runtime.h"
+
+#include "app_state.h"
+#include "root_input_filter.h"
+#include "core/services/deep_link_service.h"
+#include "data/download/download_manager.h"
+#include "presentation/media/media_layer.h"
+#include "presentation/theme/app_theme.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <QCoroSignal>
+
+Q_LOGGING_CATEGORY(lcStartup, "nivra.startup")
+
+AppRuntime::AppRuntime(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+}
+
+AppRuntime::~AppRuntime()
+{
+    // The window and the QML that binds to the state objects go first.
+    m_inputFilter.reset();
+    m_engine.reset();
+    m_state.reset();
+    m_deepLinks.reset();
+    m_services.reset();
+}
+
+void AppRuntime::initToolkit()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AppTheme::loadFonts();
+    QFont base(AppTheme::persianFamily());
+    base.setPixelSize(14);
+    QGuiApplication::setFont(base);
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+}
+
+QPoint AppRuntime::centredFramePosition(const QRect &available, const QSize &frame)
+{
+    // Centre the whole window, frame included; on a display smaller than the window keep its
+    // top-left corner (and so the title bar) on the display.
+    return {std::max(available.x(), available.x() + (available.width() - frame.width()) / 2),
+            std::max(available.y(), available.y() + (available.height() - frame.height()) / 2)};
+}
+
+bool AppRuntime::createWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->load(QUrl(QStringLiteral("qrc:/Nivra/NivraApp.qml")));
+    if (m_engine->rootObjects().isEmpty()) {
+        qCCritical(lcStartup) << "start-up: the root view could not be loaded";
+        return false;
+    }
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window) {
+        qCCritical(lcStartup) << "start-up: the root view is not a window";
+        return false;
+    }
+    m_window->setTitle(kWindowTitle);
+    m_window->resize(kWindowSize);
+    m_window->setMinimumSize(kWindowMinimumSize);
+    if (QScreen *screen = m_window->screen()) {
+        m_window->setFramePosition(centredFramePosition(screen->availableGeometry(), m_window->frameGeometry().size()));
+    }
+    m_inputFilter = std::make_unique<RootInputFilter>(m_window, m_state.get());
+    if (m_options.showWindow)
+        m_window->show();
+    return true;
+}
+
+QCoro::Task<bool> AppRuntime::start()
+{
+    // 2. Image cache. Qt Quick's own pixmap cache has no public limits; the byte limit goes to
+    //    QPixmapCache and both limits are enforced by the app's network image loader.
+    QPixmapCache::setCacheLimit(static_cast<int>(kImageCacheMaxBytes / 1024));
+
+    m_services = std::make_unique<AppServices>(m_options.services);
+    m_state = std::make_unique<AppState>(m_services.get());
+
+    // 3. Window.
+    if (!createWindow())
+        co_return false;
+
+    // 4. Media layer.
+    QString mediaError;
+    if (!MediaLayer::initialize(&mediaError)) {
+        qCCritical(lcStartup).noquote() << "start-up: media layer:" << mediaError;
+        co_return false;
+    }
+
+    // 5. API client hooks: installed by the API client when it is created.
+
+    // 6. Downloads database: open, repair, interrupted downloads paused; never fails.
+    co_await m_services->downloadManager()->init();
+
+    // 7. App links, not awaited.
+    m_deepLinks = std::make_unique<DeepLinkService>();
+    QCoro::connect(m_deepLinks->init(m_options.arguments), this, [] {});
+
+    // 8. Root view.
+    m_window->setProperty("rootStarted", true);
+    m_rootStarted = true;
+    Q_EMIT rootViewStarted();
+    co_return true;
+}

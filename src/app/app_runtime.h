@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/services/app_services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSize>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+
+class AppState;
+class DeepLinkService;
+class RootInputFilter;
+
+// Runs the start-up of the app in its fixed order and owns what it creates: the shared
+// services, the root view's state objects, the QML engine and the window.
+//   1. view toolkit (style, fonts, locale, right-to-left)   2. image cache limits
+//   3. window (title, size, minimum size, centred)           4. media layer over libmpv
+//   5. API client hooks                                      6. downloads database (awaited)
+//   7. app links (not awaited)                               8. the root view
+class AppRuntime : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        AppServices::Options services;
+        QStringList arguments;
+        bool showWindow = true;
+    };
+
+    static constexpr int kImageCacheMaxImages = 4096;
+    static constexpr qint64 kImageCacheMaxBytes = 1610612736; // 1.5 GiB
+    static constexpr QSize kWindowSize{1280, 800};
+    static constexpr QSize kWindowMinimumSize{900, 600};
+    static inline const QString kWindowTitle = QStringLiteral("نیورا — Nivra Streaming");
+
+    explicit AppRuntime(Options options, QObject *parent = nullptr);
+    ~AppRuntime() override;
+
+    // Step 1, callable before start(): style, fonts, locale and direction of the whole process.
+    static void initToolkit();
+
+    // Where a window of `frame` size goes on a display whose free area is `available`.
+    static QPoint centredFramePosition(const QRect &available, const QSize &frame);
+
+    // Runs steps 2 to 8. Resolves once the root view has started; false when a step before the
+    // root view failed (it is not started then).
+    QCoro::Task<bool> start();
+
+    [[nodiscard]] AppServices *services() const { return m_services.get(); }
+    [[nodiscard]] AppState *state() const { return m_state.get(); }
+    [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    [[nodiscard]] DeepLinkService *deepLinks() const { return m_deepLinks.get(); }
+    [[nodiscard]] bool rootStarted() const { return m_rootStarted; }
+
+Q_SIGNALS:
+    void rootViewStarted();
+
+private:
+    bool createWindow();
+
+    Options m_options;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<DeepLinkService> m_deepLinks;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<RootInputFilter> m_inputFilter;
+    QPointer<QQuickWindow> m_window;
+    bool m_rootStarted = false;
+};

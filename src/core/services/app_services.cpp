@@ -1,0 +1,44 @@
+#include "app_services.h"
+
+#include "core/utils/clock.h"
+#include "core/utils/preferences.h"
+#include "data/download/download_database.h"
+#include "data/download/download_manager.h"
+
+#include <QDir>
+
+namespace {
+AppServices *g_instance = nullptr;
+}
+
+AppServices::AppServices(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_clock(m_options.clock ? m_options.clock : Clock::system())
+{
+    if (m_options.memoryPreferences) {
+        m_prefs = std::make_unique<Preferences>();
+    } else {
+        QDir().mkpath(m_options.paths.dataDir);
+        m_prefs = std::make_unique<Preferences>(QDir(m_options.paths.dataDir).filePath(QStringLiteral("preferences.json")));
+    }
+    m_downloadDb = std::make_unique<DownloadDatabase>(m_options.paths.documentsDir, m_options.paths.supportDir, m_prefs.get());
+    m_downloads = std::make_unique<DownloadManager>(m_downloadDb.get(), m_clock);
+
+    m_previousInstance = g_instance;
+    g_instance = this;
+}
+
+AppServices::~AppServices()
+{
+    if (g_instance == this)
+        g_instance = m_previousInstance;
+    m_downloads.reset();
+    m_downloadDb.reset();
+    m_prefs.reset();
+}
+
+AppServices *AppServices::instance()
+{
+    return g_instance;
+}

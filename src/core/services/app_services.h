@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/services/app_paths.h"
+#include "core/services/server_config.h"
+
+#include <QObject>
+
+#include <memory>
+
+class Clock;
+class Preferences;
+class DownloadDatabase;
+class DownloadManager;
+
+// The single shared services of the process (preferences, clock, server address, downloads,
+// and whatever later features add). The application object owns one; tests build their own
+// with fakes. Screens reach it through AppServices::instance().
+class AppServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        AppPaths paths;
+        ServerConfig server = ServerConfig::fromEnvironment();
+        // Null: the system clock. Not owned.
+        Clock *clock = nullptr;
+        // True: preferences live in memory only (tests).
+        bool memoryPreferences = false;
+    };
+
+    explicit AppServices(Options options, QObject *parent = nullptr);
+    ~AppServices() override;
+
+    // The instance of the running app (the last one constructed and not yet destroyed).
+    static AppServices *instance();
+
+    [[nodiscard]] const AppPaths &paths() const { return m_options.paths; }
+    [[nodiscard]] const ServerConfig &server() const { return m_options.server; }
+    [[nodiscard]] Clock *clock() const { return m_clock; }
+    [[nodiscard]] Preferences *preferences() const { return m_prefs.get(); }
+    [[nodiscard]] DownloadDatabase *downloadDatabase() const { return m_downloadDb.get(); }
+    [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
+
+private:
+    Options m_options;
+    Clock *m_clock;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<DownloadDatabase> m_downloadDb;
+    std::unique_ptr<DownloadManager> m_downloads;
+    AppServices *m_previousInstance = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// Lenient readers for maps that come from the server: numbers may arrive as text, flags as 1
+// or true, texts may be missing. Records that must be strict (the title record) do their own
+// checks; everything else reads through these.
+namespace JsonRead {
+
+// The text form of a value: a string as it is, a number in its shortest decimal form
+// (integers without a point), true/false, and `fallback` for null, absent, lists and maps.
+QString text(const QJsonValue &v, const QString &fallback = {});
+// An integer from a number (truncated) or from a text that parses as a number; else `fallback`.
+qint64 integer(const QJsonValue &v, qint64 fallback = 0);
+// A number from a number or a numeric text; else `fallback`.
+double number(const QJsonValue &v, double fallback = 0.0);
+// True for the JSON value true, for a non-zero number, and for the texts "1" and "true".
+bool flag(const QJsonValue &v);
+// The value under `key` when it is an object / array; empty otherwise.
+QJsonObject object(const QJsonValue &v);
+QJsonArray array(const QJsonValue &v);
+
+// Parses any JSON text, including a top-level scalar ("12", "\"x\"", "null").
+// Absent when the text is not JSON.
+std::optional<QJsonValue> parse(const QByteArray &text);
+
+// Writes a number in its shortest decimal form ("3", "3.5", "0.1").
+QString numberText(double v);
+
+} // namespace JsonRead

@@ -1,0 +1,278 @@
+#include "preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcPrefs, "nivra.prefs")
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+constexpr int kFlushDelayMs = 150;
+
+QString typeName(Preferences::Type t)
+{
+    switch (t) {
+    case Preferences::Type::String: return QStringLiteral("string");
+    case Preferences::Type::StringList: return QStringLiteral("stringList");
+    case Preferences::Type::Int: return QStringLiteral("int");
+    case Preferences::Type::Double: return QStringLiteral("double");
+    case Preferences::Type::Bool: return QStringLiteral("bool");
+    }
+    return {};
+}
+
+std::optional<Preferences::Type> typeFromName(const QString &n)
+{
+    for (auto t : {Preferences::Type::String, Preferences::Type::StringList, Preferences::Type::Int,
+                   Preferences::Type::Double, Preferences::Type::Bool}) {
+        if (typeName(t) == n)
+            return t;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Preferences::Preferences(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushDelayMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { flush(); });
+    load();
+}
+
+Preferences::Preferences(QObject *parent)
+    : Preferences(QString(), parent)
+{
+}
+
+Preferences::~Preferences()
+{
+    flush();
+}
+
+QString Preferences::defaultFilePath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(dir).filePath(QStringLiteral("preferences.json"));
+}
+
+void Preferences::load()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+
+    QString problem;
+    QJsonObject entries;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
+        file.close();
+        if (err.error != QJsonParseError::NoError)
+            problem = err.errorString();
+        else if (!doc.isObject() || !doc.object().value(QStringLiteral("entries")).isObject())
+            problem = QStringLiteral("unexpected layout");
+        else
+            entries = doc.object().value(QStringLiteral("entries")).toObject();
+    }
+
+    if (!problem.isEmpty()) {
+        // Keep the unreadable file for inspection; the store starts empty.
+        m_backupPath = m_filePath + QStringLiteral(".corrupt-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QFile::remove(m_backupPath);
+        if (!QFile::rename(m_filePath, m_backupPath)) {
+            QFile::copy(m_filePath, m_backupPath);
+            QFile::remove(m_filePath);
+        }
+        qCWarning(lcPrefs) << "Preferences: could not read" << m_filePath << "(" << problem
+                           << "); kept it as" << m_backupPath << "and started empty";
+        return;
+    }
+
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QJsonObject e = it.value().toObject();
+        const auto type = typeFromName(e.value(QStringLiteral("type")).toString());
+        const QJsonValue v = e.value(QStringLiteral("value"));
+        if (!type) {
+            qCWarning(lcPrefs) << "Preferences: dropped entry of unknown type" << it.key();
+            continue;
+        }
+        QVariant value;
+        bool ok = true;
+        switch (*type) {
+        case Type::String:
+            ok = v.isString();
+            value = v.toString();
+            break;
+        case Type::StringList: {
+            ok = v.isArray();
+            QStringList list;
+            for (const auto &item : v.toArray()) {
+                ok = ok && item.isString();
+                list << item.toString();
+            }
+            value = list;
+            break;
+        }
+        case Type::Int: {
+            // Integers are kept as decimal text so that 64-bit values survive exactly.
+            qint64 n = v.toString().toLongLong(&ok);
+            value = n;
+            break;
+        }
+        case Type::Double:
+            ok = v.isDouble();
+            value = v.toDouble();
+            break;
+        case Type::Bool:
+            ok = v.isBool();
+            value = v.toBool();
+            break;
+        }
+        if (!ok) {
+            qCWarning(lcPrefs) << "Preferences: dropped malformed entry" << it.key();
+            continue;
+        }
+        m_entries.insert(it.key(), Entry{*type, value});
+    }
+}
+
+bool Preferences::flush()
+{
+    m_flushTimer.stop();
+    if (!m_dirty || m_filePath.isEmpty()) {
+        m_dirty = false;
+        return true;
+    }
+    QJsonObject entries;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        QJsonObject e;
+        e.insert(QStringLiteral("type"), typeName(it->type));
+        switch (it->type) {
+        case Type::String: e.insert(QStringLiteral("value"), it->value.toString()); break;
+        case Type::StringList: e.insert(QStringLiteral("value"), QJsonArray::fromStringList(it->value.toStringList())); break;
+        case Type::Int: e.insert(QStringLiteral("value"), QString::number(it->value.toLongLong())); break;
+        case Type::Double: e.insert(QStringLiteral("value"), it->value.toDouble()); break;
+        case Type::Bool: e.insert(QStringLiteral("value"), it->value.toBool()); break;
+        }
+        entries.insert(it.key(), e);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), kFormatVersion);
+    root.insert(QStringLiteral("entries"), entries);
+
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcPrefs) << "Preferences: cannot write" << m_filePath << file.errorString();
+        return false;
+    }
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    if (!file.commit()) {
+        qCWarning(lcPrefs) << "Preferences: cannot write" << m_filePath << file.errorString();
+        scheduleFlush(); // try again shortly; the values stay in memory meanwhile
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+bool Preferences::contains(const QString &key) const
+{
+    return m_entries.contains(key);
+}
+
+QStringList Preferences::keys() const
+{
+    return m_entries.keys();
+}
+
+std::optional<Preferences::Type> Preferences::typeOf(const QString &key) const
+{
+    auto it = m_entries.constFind(key);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return it->type;
+}
+
+template<typename T>
+std::optional<T> Preferences::get(const QString &key, Type type) const
+{
+    auto it = m_entries.constFind(key);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    if (it->type != type) {
+        qCWarning(lcPrefs) << "Preferences: entry" << key << "is a" << typeName(it->type) << "not a"
+                           << typeName(type) << "- read as absent";
+        return std::nullopt;
+    }
+    return it->value.value<T>();
+}
+
+std::optional<QString> Preferences::getString(const QString &key) const { return get<QString>(key, Type::String); }
+std::optional<QStringList> Preferences::getStringList(const QString &key) const { return get<QStringList>(key, Type::StringList); }
+std::optional<qint64> Preferences::getInt(const QString &key) const { return get<qint64>(key, Type::Int); }
+std::optional<double> Preferences::getDouble(const QString &key) const { return get<double>(key, Type::Double); }
+std::optional<bool> Preferences::getBool(const QString &key) const { return get<bool>(key, Type::Bool); }
+
+QString Preferences::string(const QString &key, const QString &fallback) const { return getString(key).value_or(fallback); }
+qint64 Preferences::integer(const QString &key, qint64 fallback) const { return getInt(key).value_or(fallback); }
+bool Preferences::boolean(const QString &key, bool fallback) const { return getBool(key).value_or(fallback); }
+
+void Preferences::put(const QString &key, Type type, QVariant value)
+{
+    m_entries.insert(key, Entry{type, std::move(value)});
+    scheduleFlush();
+    Q_EMIT changed(key);
+}
+
+void Preferences::setString(const QString &key, const QString &value) { put(key, Type::String, value); }
+void Preferences::setStringList(const QString &key, const QStringList &value) { put(key, Type::StringList, value); }
+void Preferences::setInt(const QString &key, qint64 value) { put(key, Type::Int, value); }
+void Preferences::setDouble(const QString &key, double value) { put(key, Type::Double, value); }
+void Preferences::setBool(const QString &key, bool value) { put(key, Type::Bool, value); }
+
+void Preferences::remove(const QString &key)
+{
+    if (m_entries.remove(key) > 0) {
+        scheduleFlush();
+        Q_EMIT changed(key);
+    }
+}
+
+void Preferences::removeAll(const QStringList &keys)
+{
+    for (const auto &k : keys)
+        remove(k);
+}
+
+void Preferences::clear()
+{
+    m_entries.clear();
+    scheduleFlush();
+    Q_EMIT changed(QString());
+}
+
+void Preferences::scheduleFlush()
+{
+    m_dirty = true;
+    if (!m_filePath.isEmpty() && !m_flushTimer.isActive())
+        m_flushTimer.start();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
+
+// The typed key-value store of the app: strings, string lists, integers, doubles and
+// booleans in one JSON file, written atomically. Writes are coalesced for a short moment
+// and always flushed before the store goes away, so a burst of writes costs one file write.
+//
+// A getter of the wrong type answers "absent" (and logs it) instead of converting, so a
+// broken entry never poisons a caller. A file that cannot be read is moved aside as a
+// backup and the store starts empty.
+class Preferences : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Type { String, StringList, Int, Double, Bool };
+
+    // A store backed by the JSON file at `filePath`.
+    explicit Preferences(const QString &filePath, QObject *parent = nullptr);
+    // An in-memory store (tests, and the fallback when no data folder can be written).
+    explicit Preferences(QObject *parent = nullptr);
+    ~Preferences() override;
+
+    // The default file: "preferences.json" in the application data folder.
+    static QString defaultFilePath();
+
+    [[nodiscard]] bool contains(const QString &key) const;
+    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] std::optional<Type> typeOf(const QString &key) const;
+
+    [[nodiscard]] std::optional<QString> getString(const QString &key) const;
+    [[nodiscard]] std::optional<QStringList> getStringList(const QString &key) const;
+    [[nodiscard]] std::optional<qint64> getInt(const QString &key) const;
+    [[nodiscard]] std::optional<double> getDouble(const QString &key) const;
+    [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
+
+    // Conveniences with a default for an absent (or mistyped) entry.
+    [[nodiscard]] QString string(const QString &key, const QString &fallback = {}) const;
+    [[nodiscard]] qint64 integer(const QString &key, qint64 fallback = 0) const;
+    [[nodiscard]] bool boolean(const QString &key, bool fallback = false) const;
+
+    void setString(const QString &key, const QString &value);
+    void setStringList(const QString &key, const QStringList &value);
+    void setInt(const QString &key, qint64 value);
+    void setDouble(const QString &key, double value);
+    void setBool(const QString &key, bool value);
+    void remove(const QString &key);
+    void removeAll(const QStringList &keys);
+    void clear();
+
+    // Writes pending changes now. Returns false when the file could not be written.
+    bool flush();
+    [[nodiscard]] bool isPersistent() const { return !m_filePath.isEmpty(); }
+    [[nodiscard]] QString filePath() const { return m_filePath; }
+    // Where a corrupt file was moved on load; empty when the file was fine.
+    [[nodiscard]] QString backupPath() const { return m_backupPath; }
+
+Q_SIGNALS:
+    // Emitted after every change, with the key (empty after clear()).
+    void changed(const QString &key);
+
+private:
+    struct Entry
+    {
+        Type type;
+        QVariant value;
+    };
+
+    void load();
+    void put(const QString &key, Type type, QVariant value);
+    void scheduleFlush();
+    template<typename T>
+    std::optional<T> get(const QString &key, Type type) const;
+
+    QString m_filePath;
+    QString m_backupPath;
+    QHash<QString, Entry> m_entries;
+    QTimer m_flushTimer;
+    bool m_dirty = false;
+};

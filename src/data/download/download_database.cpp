@@ -1,0 +1,386 @@
+#include "download_database.h"
+
+#include "core/utils/preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcDownloadDb, "nivra.downloads.db")
+
+namespace {
+
+struct ColumnDef
+{
+    const char *name;
+    const char *sql;
+    QMetaType::Type type;
+};
+
+// Columns in table order.
+const ColumnDef kColumns[] = {
+    {"id", "id INTEGER PRIMARY KEY AUTOINCREMENT", QMetaType::LongLong},
+    {"movie_id", "movie_id INTEGER NOT NULL UNIQUE", QMetaType::LongLong},
+    {"title", "title TEXT NOT NULL", QMetaType::QString},
+    {"poster_url", "poster_url TEXT DEFAULT ''", QMetaType::QString},
+    {"quality", "quality TEXT DEFAULT ''", QMetaType::QString},
+    {"download_url", "download_url TEXT DEFAULT ''", QMetaType::QString},
+    {"file_path", "file_path TEXT DEFAULT ''", QMetaType::QString},
+    {"subtitle_path", "subtitle_path TEXT DEFAULT ''", QMetaType::QString},
+    {"file_size", "file_size INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"downloaded_bytes", "downloaded_bytes INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"duration", "duration INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"status", "status TEXT DEFAULT 'pending'", QMetaType::QString},
+    {"progress", "progress REAL DEFAULT 0.0", QMetaType::Double},
+    {"speed_bps", "speed_bps INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"eta_seconds", "eta_seconds INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"current_position", "current_position INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"created_at", "created_at INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"completed_at", "completed_at INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"error", "error TEXT DEFAULT ''", QMetaType::QString},
+    {"series_id", "series_id INTEGER DEFAULT 0", QMetaType::LongLong},
+};
+
+// Columns that older tables may lack, with the statement that adds each (in this order).
+const std::pair<const char *, const char *> kRepairColumns[] = {
+    {"download_url", "ALTER TABLE downloads ADD COLUMN download_url TEXT DEFAULT ''"},
+    {"subtitle_path", "ALTER TABLE downloads ADD COLUMN subtitle_path TEXT DEFAULT ''"},
+    {"current_position", "ALTER TABLE downloads ADD COLUMN current_position INTEGER DEFAULT 0"},
+    {"error", "ALTER TABLE downloads ADD COLUMN error TEXT DEFAULT ''"},
+    {"series_id", "ALTER TABLE downloads ADD COLUMN series_id INTEGER DEFAULT 0"},
+};
+
+const ColumnDef *columnDef(const QString &name)
+{
+    for (const auto &c : kColumns) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
+
+void exec(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        throw DownloadDbError(QStringLiteral("%1: %2").arg(sql, q.lastError().text()).toStdString());
+}
+
+void execPrepared(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw DownloadDbError(QStringLiteral("%1: %2").arg(q.lastQuery(), q.lastError().text()).toStdString());
+}
+
+QStringList tableColumns(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    exec(q, QStringLiteral("PRAGMA table_info(downloads)"));
+    QStringList names;
+    while (q.next())
+        names << q.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+} // namespace
+
+DownloadDatabase::DownloadDatabase(QString documentsDir, QString supportDir, Preferences *prefs)
+    : m_documentsDir(std::move(documentsDir))
+    , m_supportDir(std::move(supportDir))
+    , m_prefs(prefs)
+    , m_connectionName(QStringLiteral("nivra_downloads_") + QUuid::createUuid().toString(QUuid::Id128))
+{
+}
+
+DownloadDatabase::~DownloadDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+const QStringList &DownloadDatabase::columns()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const auto &c : kColumns)
+            n << QLatin1String(c.name);
+        return n;
+    }();
+    return names;
+}
+
+QString DownloadDatabase::createTableSql()
+{
+    QStringList defs;
+    for (const auto &c : kColumns)
+        defs << QLatin1String(c.sql);
+    return QStringLiteral("CREATE TABLE downloads (%1)").arg(defs.join(QStringLiteral(", ")));
+}
+
+QString DownloadDatabase::filePath() const
+{
+    return QDir(m_documentsDir).filePath(QLatin1String(kFileName));
+}
+
+bool DownloadDatabase::openFile(QSqlDatabase &db, QString *error)
+{
+    db.setDatabaseName(filePath());
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // A file that is not a database opens fine and fails on the first read.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
+        *error = q.lastError().text();
+        db.close();
+        return false;
+    }
+    const QString verdict = q.value(0).toString();
+    if (verdict != QLatin1String("ok")) {
+        *error = verdict;
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase DownloadDatabase::db()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (m_open && db.isOpen())
+        return db;
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+
+    if (!QDir().mkpath(m_documentsDir))
+        throw DownloadDbError("cannot create the folder for the downloads database");
+
+    QString error;
+    if (!openFile(db, &error)) {
+        // A damaged file must not stop the app: keep it aside for inspection and start fresh.
+        const QString path = filePath();
+        if (QFile::exists(path)) {
+            m_corruptBackup = path + QStringLiteral(".corrupt-")
+                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QFile::remove(m_corruptBackup);
+            QFile::rename(path, m_corruptBackup);
+            QFile::remove(path + QStringLiteral("-journal"));
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            qCWarning(lcDownloadDb).noquote() << "DownloadDatabase: the database file is damaged (" + error
+                    + "); it was moved to " + m_corruptBackup + " and a fresh database was created";
+            if (!openFile(db, &error))
+                throw DownloadDbError(("cannot open the downloads database: " + error).toStdString());
+        } else {
+            throw DownloadDbError(("cannot open the downloads database: " + error).toStdString());
+        }
+    }
+    migrate(db);
+    m_open = true;
+    return db;
+}
+
+void DownloadDatabase::migrate(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    exec(q, QStringLiteral("PRAGMA user_version"));
+    const int version = q.next() ? q.value(0).toInt() : 0;
+    if (version == kSchemaVersion)
+        return;
+
+    if (!db.transaction())
+        throw DownloadDbError(("cannot start the schema transaction: " + db.lastError().text()).toStdString());
+    try {
+        if (version == 0) {
+            exec(q, createTableSql());
+            exec(q, QStringLiteral("CREATE INDEX idx_downloads_status ON downloads(status)"));
+        } else if (version < kSchemaVersion) {
+            if (!tableColumns(db).contains(QLatin1String("series_id")))
+                exec(q, QStringLiteral("ALTER TABLE downloads ADD COLUMN series_id INTEGER DEFAULT 0"));
+        }
+        // A file from a newer build keeps its table as it is.
+        if (version <= kSchemaVersion)
+            exec(q, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        else
+            qCWarning(lcDownloadDb) << "DownloadDatabase: file has schema version" << version
+                                    << "from a newer build; left as it is";
+        if (!db.commit())
+            throw DownloadDbError(db.lastError().text().toStdString());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+void DownloadDatabase::repairTable()
+{
+    try {
+        QSqlDatabase d = db();
+        QSqlQuery q(d);
+        exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='downloads'"));
+        if (!q.next()) {
+            exec(q, createTableSql());
+            exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_downloads_status ON downloads(status)"));
+            qCInfo(lcDownloadDb) << "DownloadManager: table created fresh";
+            return;
+        }
+        q.finish();
+        const QStringList present = tableColumns(d);
+        for (const auto &[name, sql] : kRepairColumns) {
+            if (present.contains(QLatin1String(name)))
+                continue;
+            exec(q, QLatin1String(sql));
+            if (qstrcmp(name, "download_url") == 0)
+                qCInfo(lcDownloadDb) << "DownloadManager: added download_url column";
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcDownloadDb).noquote() << "DownloadManager: init error:" << e.what();
+    }
+}
+
+QVariantMap DownloadDatabase::rowFrom(const QSqlQuery &q) const
+{
+    QVariantMap row;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        QVariant v = q.value(i);
+        if (const auto *def = columnDef(name)) {
+            if (v.isNull())
+                v = def->type == QMetaType::QString ? QVariant(QString()) : QVariant(0);
+            v.convert(QMetaType(def->type));
+        }
+        row.insert(name, v);
+    }
+    return row;
+}
+
+QVariantList DownloadDatabase::getAllDownloads(const QString &status)
+{
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    if (status.isEmpty() || status == QLatin1String("all")) {
+        q.prepare(QStringLiteral("SELECT * FROM downloads ORDER BY created_at DESC"));
+    } else {
+        q.prepare(QStringLiteral("SELECT * FROM downloads WHERE status = ? ORDER BY created_at DESC"));
+        q.addBindValue(status);
+    }
+    execPrepared(q);
+    QVariantList rows;
+    while (q.next())
+        rows << rowFrom(q);
+    return rows;
+}
+
+std::optional<QVariantMap> DownloadDatabase::getDownloadByMovieId(qint64 movieId)
+{
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT * FROM downloads WHERE movie_id = ? LIMIT 1"));
+    q.addBindValue(movieId);
+    execPrepared(q);
+    if (!q.next())
+        return std::nullopt;
+    return rowFrom(q);
+}
+
+qint64 DownloadDatabase::insertDownload(const QVariantMap &row)
+{
+    QStringList names;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        // Column names come from our own code, but only known names ever reach the SQL text.
+        if (!columnDef(it.key()))
+            throw DownloadDbError(("unknown column: " + it.key()).toStdString());
+        names << it.key();
+        values << it.value();
+    }
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    QStringList marks(names.size(), QStringLiteral("?"));
+    q.prepare(QStringLiteral("INSERT INTO downloads (%1) VALUES (%2)").arg(names.join(u','), marks.join(u',')));
+    for (const auto &v : values)
+        q.addBindValue(v);
+    execPrepared(q);
+    return q.lastInsertId().toLongLong();
+}
+
+int DownloadDatabase::updateDownload(qint64 movieId, const QVariantMap &columns)
+{
+    if (columns.isEmpty())
+        return 0;
+    QStringList sets;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (!columnDef(it.key()))
+            throw DownloadDbError(("unknown column: " + it.key()).toStdString());
+        sets << it.key() + QStringLiteral(" = ?");
+    }
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("UPDATE downloads SET %1 WHERE movie_id = ?").arg(sets.join(QStringLiteral(", "))));
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        q.addBindValue(it.value());
+    q.addBindValue(movieId);
+    execPrepared(q);
+    return q.numRowsAffected();
+}
+
+int DownloadDatabase::deleteDownload(qint64 movieId)
+{
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("DELETE FROM downloads WHERE movie_id = ?"));
+    q.addBindValue(movieId);
+    execPrepared(q);
+    return q.numRowsAffected();
+}
+
+int DownloadDatabase::updateStatus(const QString &fromStatus, const QString &toStatus)
+{
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("UPDATE downloads SET status = ? WHERE status = ?"));
+    q.addBindValue(toStatus);
+    q.addBindValue(fromStatus);
+    execPrepared(q);
+    return q.numRowsAffected();
+}
+
+std::optional<QString> DownloadDatabase::customDownloadsDir() const
+{
+    if (!m_prefs)
+        return std::nullopt;
+    const auto v = m_prefs->getString(QLatin1String(kDownloadDirKey));
+    if (!v || v->trimmed().isEmpty())
+        return std::nullopt;
+    return v->trimmed();
+}
+
+bool DownloadDatabase::setCustomDownloadsDir(const QString &path)
+{
+    if (!m_prefs)
+        return false;
+    m_prefs->setString(QLatin1String(kDownloadDirKey), path);
+    return true;
+}
+
+QString DownloadDatabase::downloadsDir() const
+{
+    if (const auto chosen = customDownloadsDir()) {
+        if (QDir().mkpath(*chosen))
+            return QDir(*chosen).absolutePath();
+        qCWarning(lcDownloadDb) << "DownloadDatabase: cannot use the chosen download folder; using the default";
+    }
+    const QString fallback = QDir(m_supportDir).filePath(QStringLiteral("downloads"));
+    if (!QDir().mkpath(fallback))
+        throw DownloadDbError("cannot create the default download folder");
+    return fallback;
+}

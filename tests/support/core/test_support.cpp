@@ -1,0 +1,40 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace nivra::test {
+
+TempDir::TempDir()
+{
+    m_dir.setAutoRemove(true);
+}
+
+DevServerFixture::DevServerFixture(devserver::DevServer::Options options)
+    : m_server(std::make_unique<devserver::DevServer>(std::move(options)))
+    , m_previousOrigin(qgetenv("NIVRA_SERVER_ORIGIN"))
+{
+    m_server->listen(QHostAddress::LocalHost, 0);
+    qputenv("NIVRA_SERVER_ORIGIN", m_server->origin().toUtf8());
+}
+
+DevServerFixture::~DevServerFixture()
+{
+    qputenv("NIVRA_SERVER_ORIGIN", m_previousOrigin);
+}
+
+QString fixturePath(const QString &name)
+{
+    return QDir(QStringLiteral(NIVRA_TEST_DATA_DIR)).filePath(name);
+}
+
+bool copyFixture(const QString &name, const QString &dest)
+{
+    QFile::remove(dest);
+    if (!QFile::copy(fixturePath(name), dest))
+        return false;
+    QFile(dest).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+} // namespace nivra::test

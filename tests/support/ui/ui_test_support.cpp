@@ -1,0 +1,91 @@
+#include "ui_test_support.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+
+#include <clocale>
+
+Q_IMPORT_QML_PLUGIN(NivraPlugin)
+
+namespace nivra::test {
+
+QObject *findObject(QObject *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QObject *o = findObject(child, objectName))
+                return o;
+        }
+    }
+    const auto children = root->children();
+    for (QObject *child : children) {
+        if (QObject *o = findObject(child, objectName))
+            return o;
+    }
+    return nullptr;
+}
+
+void initUiTests()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    AppRuntime::initToolkit();
+}
+
+AppHarness::AppHarness(const QString &dataRoot)
+    : m_root(dataRoot.isEmpty() ? m_tmp.path() : dataRoot)
+{
+    AppRuntime::Options options;
+    options.services.paths = AppPaths::under(m_root);
+    options.services.server = ServerConfig::fromEnvironment();
+    options.showWindow = true;
+    m_runtime = std::make_unique<AppRuntime>(std::move(options));
+}
+
+AppHarness::~AppHarness() = default;
+
+bool AppHarness::start()
+{
+    return QCoro::waitFor(m_runtime->start());
+}
+
+QmlScreen::QmlScreen(const QString &typeName, const QVariantMap &properties, QSize size)
+    : m_view(std::make_unique<QQuickView>())
+{
+    m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    m_view->setColor(QColor(0xFF0A0A0AU));
+    QQmlComponent component(m_view->engine());
+    component.setData(QStringLiteral("import QtQuick\nimport Nivra\n%1 { LayoutMirroring.enabled: true; "
+                                     "LayoutMirroring.childrenInherit: true }\n")
+                          .arg(typeName)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/nivra-test/Screen.qml")));
+    QObject *obj = component.createWithInitialProperties(properties, m_view->rootContext());
+    if (!obj) {
+        m_errors = component.errorString();
+        return;
+    }
+    auto *item = qobject_cast<QQuickItem *>(obj);
+    m_view->setContent(QUrl(), &component, item);
+    m_view->resize(size);
+    item->setSize(QSizeF(size));
+    m_view->show();
+}
+
+QQuickItem *QmlScreen::root() const
+{
+    return m_view->rootObject();
+}
+
+QImage QmlScreen::grab() const
+{
+    return m_view->grabWindow();
+}
+
+} // namespace nivra::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/app_runtime.h"
+#include "test_support.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+
+namespace nivra::test {
+
+// Finds a descendant of `root` (items and objects) by objectName.
+QObject *findObject(QObject *root, const QString &objectName);
+template<typename T = QQuickItem>
+T *find(QObject *root, const QString &objectName)
+{
+    return qobject_cast<T *>(findObject(root, objectName));
+}
+
+// The whole app started offscreen with its data in a temporary folder (and, when the test
+// has one, pointed at its dev server through NIVRA_SERVER_ORIGIN).
+class AppHarness
+{
+public:
+    explicit AppHarness(const QString &dataRoot = {});
+    ~AppHarness();
+    // Runs the start-up sequence; true when the root view started.
+    bool start();
+    [[nodiscard]] AppRuntime *runtime() const { return m_runtime.get(); }
+    [[nodiscard]] QQuickWindow *window() const { return m_runtime->window(); }
+    [[nodiscard]] QString dataRoot() const { return m_root; }
+
+private:
+    TempDir m_tmp;
+    QString m_root;
+    std::unique_ptr<AppRuntime> m_runtime;
+};
+
+// One QML type of the Nivra module shown alone in an offscreen view (with the same theme,
+// fonts and right-to-left direction as the app).
+class QmlScreen
+{
+public:
+    explicit QmlScreen(const QString &typeName, const QVariantMap &properties = {}, QSize size = {1280, 800});
+    [[nodiscard]] QQuickItem *root() const;
+    [[nodiscard]] QQuickView *view() const { return m_view.get(); }
+    [[nodiscard]] QString errors() const { return m_errors; }
+    template<typename T = QQuickItem>
+    T *find(const QString &objectName) const
+    {
+        return nivra::test::find<T>(root(), objectName);
+    }
+    QImage grab() const;
+
+private:
+    std::unique_ptr<QQuickView> m_view;
+    QString m_errors;
+};
+
+// Toolkit set-up that every UI test needs once (style, fonts, locale, RTL); call in initTestCase.
+void initUiTests();
+
+} // namespace nivra::test
