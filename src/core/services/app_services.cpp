@@ -1,5 +1,6 @@
 #include "app_services.h"
 
+#include "core/utils/app_stores.h"
 #include "core/utils/clock.h"
 #include "core/utils/preferences.h"
 #include "data/download/download_database.h"
@@ -24,6 +25,7 @@ AppServices::AppServices(Options options, QObject *parent)
     }
     m_downloadDb = std::make_unique<DownloadDatabase>(m_options.paths.documentsDir, m_options.paths.supportDir, m_prefs.get());
     m_downloads = std::make_unique<DownloadManager>(m_downloadDb.get(), m_clock);
+    m_stores = std::make_unique<AppStores>(m_prefs.get(), m_clock);
 
     m_previousInstance = g_instance;
     g_instance = this;
@@ -33,6 +35,7 @@ AppServices::~AppServices()
 {
     if (g_instance == this)
         g_instance = m_previousInstance;
+    m_stores.reset(); // flushes pending store writes into the preferences before they go
     m_downloads.reset();
     m_downloadDb.reset();
     m_prefs.reset();

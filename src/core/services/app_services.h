@@ -11,6 +11,7 @@ class Clock;
 class Preferences;
 class DownloadDatabase;
 class DownloadManager;
+class AppStores;
 
 // The single shared services of the process (preferences, clock, server address, downloads,
 // and whatever later features add). The application object owns one; tests build their own
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] Preferences *preferences() const { return m_prefs.get(); }
     [[nodiscard]] DownloadDatabase *downloadDatabase() const { return m_downloadDb.get(); }
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
+    // Watch progress, continue-watching items and the small caches.
+    [[nodiscard]] AppStores *stores() const { return m_stores.get(); }
 
 private:
     Options m_options;
@@ -49,5 +52,6 @@ private:
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<DownloadDatabase> m_downloadDb;
     std::unique_ptr<DownloadManager> m_downloads;
+    std::unique_ptr<AppStores> m_stores;
     AppServices *m_previousInstance = nullptr;
 };
