@@ -126,10 +126,10 @@ QString redactSecrets(const QString &text)
     // URLs: keep scheme, host and path; drop credentials, query and fragment.
     static const QRegularExpression url(QStringLiteral("\\b([a-zA-Z][a-zA-Z0-9+.\\-]*://)(?:[^\\s/@]*@)?([^\\s?#]*)[^\\s]*"));
     s.replace(url, QStringLiteral("\\1\\2"));
-    static const QRegularExpression bearer(QStringLiteral("\\b(bearer)\\s+[^\\s,;]+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(QStringLiteral("\\b(bearer)\\s+[^\\s,;)\\]\"']+"), QRegularExpression::CaseInsensitiveOption);
     s.replace(bearer, QStringLiteral("\\1 ***"));
     static const QRegularExpression keyValue(
-        QStringLiteral("\\b(token|access_token|refresh_token|api_key|apikey|password|passwd|secret)(\\s*[=:]\\s*)[^\\s&,;]+"),
+        QStringLiteral("\\b(token|access_token|refresh_token|api_key|apikey|password|passwd|secret)(\\s*[=:]\\s*)[^\\s&,;)\\]\"']+"),
         QRegularExpression::CaseInsensitiveOption);
     s.replace(keyValue, QStringLiteral("\\1\\2***"));
     return s;
