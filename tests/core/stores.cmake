@@ -3,3 +3,4 @@ nivra_add_test(test_offline_watch LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR
 nivra_add_test(test_cw_hidden_backdrop LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_cw_hidden_backdrop.cpp)
 nivra_add_test(test_small_stores LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_small_stores.cpp)
 nivra_add_test(test_screen_cache_errors LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_screen_cache_errors.cpp)
+nivra_add_test(test_daily_picks LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_daily_picks.cpp)
