@@ -121,6 +121,17 @@ private Q_SLOTS:
         QVERIFY(store.isHidden(9, QStringLiteral("1")));
     }
 
+    void hideBeforeInitKeepsTheStoredList()
+    {
+        Preferences prefs;
+        prefs.setStringList(CwHiddenStore::storeKey(17), {QStringLiteral("1"), QStringLiteral("2")});
+        CwHiddenStore store(&prefs);
+        store.hide(17, QStringLiteral("3"));
+        QCOMPARE(prefs.getStringList(CwHiddenStore::storeKey(17)),
+                 QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(store.snapshot(17).size(), 3);
+    }
+
     void reloadKeepsIdsHiddenInMemory()
     {
         Preferences prefs;

@@ -78,6 +78,10 @@ bool CwHiddenStore::isHidden(qint64 userId, const QString &id) const
 
 void CwHiddenStore::hide(qint64 userId, const QString &id)
 {
+    // A user whose list was never loaded starts from the stored list: writing a set made of
+    // this one id would drop every item hidden in earlier runs.
+    if (!m_sets.contains(userId))
+        m_sets.insert(userId, readStored(userId).value_or(QStringList()));
     QStringList &set = m_sets[userId];
     if (set.contains(id))
         return;

@@ -27,6 +27,7 @@ public:
     void reload(qint64 userId);
     [[nodiscard]] QStringList snapshot(qint64 userId) const;
     [[nodiscard]] bool isHidden(qint64 userId, const QString &id) const;
+    // Hiding for a user not loaded yet adds to the stored list, never replaces it.
     void hide(qint64 userId, const QString &id);
     // Only changes a set that was loaded or hidden into in this process.
     void unhide(qint64 userId, const QString &id);
