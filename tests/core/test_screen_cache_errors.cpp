@@ -85,6 +85,8 @@ private Q_SLOTS:
             << QStringLiteral("اتصال به سرور برقرار نشد. اینترنت خود را بررسی کنید.");
         QTest::newRow("network failure behind a Persian message")
             << QStringLiteral("ApiException: خطای شبکه: QNetworkReply::ConnectionRefusedError") << kAction << network();
+        QTest::newRow("API client's transfer failure behind a Persian message")
+            << QStringLiteral("ApiException: خطای شبکه: TransportError: the connection dropped") << kAction << network();
         QTest::newRow("Timeout in any case, with Persian")
             << QStringLiteral("ApiException: درخواست TimeOut شد") << kAction << network();
         QTest::newRow("Socket") << QStringLiteral("SOCKET closed") << kAction << network();

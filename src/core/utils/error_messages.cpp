@@ -7,13 +7,14 @@ namespace ErrorMessages {
 
 namespace {
 
-// Stand-ins for the type names of the failures our own clients raise: the time-out and
-// socket failures, the download and API clients' network failures (both on QNetworkReply)
-// and an HTTP protocol failure.
+// The type names of the failures our own clients and socket layer raise: a time-out
+// (QNetworkReply::TimeoutError), a socket failure (QAbstractSocket), the download engine's
+// transfer failures (QNetworkReply errors), the API client's failed transfer (TransportError)
+// and an HTTP protocol failure (QNetworkReply::ProtocolFailure).
 const QString kTimeoutType = QStringLiteral("timeouterror");
 const QString kSocketType = QStringLiteral("qabstractsocket");
 const QString kDownloadClientType = QStringLiteral("qnetworkreply");
-const QString kApiClientType = QStringLiteral("qnetworkreply");
+const QString kApiClientType = QStringLiteral("transporterror");
 const QString kHttpProtocolType = QStringLiteral("protocolfailure");
 
 const QString kDataFormatPrefix = QStringLiteral("FormatException: ");
