@@ -2,26 +2,13 @@
 #include "fake_clock.h"
 #include "test_support.h"
 
-#include <QBuffer>
-#include <QHash>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using namespace nivra::test;
 
 namespace {
-
-QByteArray png(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QImage filled(int w, int h, QColor c, QImage::Format format = QImage::Format_ARGB32)
 {
@@ -30,57 +17,13 @@ QImage filled(int w, int h, QColor c, QImage::Format format = QImage::Format_ARG
     return image;
 }
 
-// A small image server on loopback: "/img/<name>" answers the PNG registered under that name,
-// "/stall/..." accepts the request and never answers.
-class ImageServer : public QTcpServer
+int requestsTo(DevServerFixture &dev, const QString &path)
 {
-public:
-    ImageServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                m_sockets.append(socket);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
-    void add(const QString &name, const QByteArray &body) { m_images.insert(QStringLiteral("/img/") + name, body); }
-    int requests(const QString &path) const { return m_requests.value(path); }
-    int totalRequests() const
-    {
-        int n = 0;
-        for (int v : m_requests)
-            n += v;
-        return n;
-    }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buf = m_buffers[socket];
-        buf += socket->readAll();
-        if (!buf.contains("\r\n\r\n"))
-            return;
-        const QString path = QString::fromLatin1(buf.split(' ').value(1));
-        buf.clear();
-        m_requests[path] += 1;
-        if (path.startsWith(QLatin1String("/stall")))
-            return;
-        const auto it = m_images.constFind(path);
-        const QByteArray body = it == m_images.cend() ? QByteArray("not found") : *it;
-        const QByteArray status = it == m_images.cend() ? "404 Not Found" : "200 OK";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QHash<QString, QByteArray> m_images;
-    QHash<QString, int> m_requests;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    QList<QTcpSocket *> m_sockets;
-};
+    int n = 0;
+    for (const auto &r : dev.server().requestLog())
+        n += r.path == path ? 1 : 0;
+    return n;
+}
 
 } // namespace
 
@@ -125,11 +68,11 @@ private Q_SLOTS:
 
     void concurrentRequestsShareOneDownload()
     {
-        ImageServer server;
-        server.add(QStringLiteral("a.png"), png(filled(300, 170, QColor(30, 60, 200))));
+        DevServerFixture dev;
         FakeClock clock;
         SliderPaletteCache cache(&clock);
-        const QString url = server.url(QStringLiteral("/img/a.png"));
+        const QString path = QStringLiteral("/images/slider/3.jpg");
+        const QString url = dev.origin() + path;
         QVERIFY(!cache.cached(url));
 
         auto first = cache.resolve(url);
@@ -139,7 +82,7 @@ private Q_SLOTS:
         const auto b = await(std::move(second));
         QVERIFY(a);
         QCOMPARE(a, b);
-        QCOMPARE(server.requests(QStringLiteral("/img/a.png")), 1);
+        QCOMPARE(requestsTo(dev, path), 1);
         QCOMPARE(cache.downloadsStarted(), 1);
         QCOMPARE(cache.cached(url), a);
         QCOMPARE(cache.inFlight(), 0);
@@ -152,29 +95,38 @@ private Q_SLOTS:
 
     void failuresLeaveNoTrace()
     {
-        ImageServer server;
-        server.add(QStringLiteral("broken.png"), QByteArray("definitely not an image"));
-        server.add(QStringLiteral("clear.png"), png(filled(20, 20, Qt::transparent)));
+        DevServerFixture dev;
+        devserver::Fault notAnImage;
+        notAnImage.answer = devserver::Fault::Answer::PlainText;
+        dev.server().setFault(QStringLiteral("/images/poster/7.jpg"), notAnImage);
+        devserver::Fault drop;
+        drop.answer = devserver::Fault::Answer::Disconnect;
+        dev.server().setFault(QStringLiteral("/images/poster/8.jpg"), drop);
         FakeClock clock;
         SliderPaletteCache cache(&clock);
-        for (const QString &path : {QStringLiteral("/img/missing.png"), QStringLiteral("/img/broken.png"), QStringLiteral("/img/clear.png")}) {
-            const QString url = server.url(path);
+        for (const QString &path : {QStringLiteral("/images/nosuchkind/1.jpg"), QStringLiteral("/images/poster/7.jpg"),
+                                    QStringLiteral("/images/poster/8.jpg")}) {
+            const QString url = dev.origin() + path;
             QVERIFY2(!await(cache.resolve(url)), qPrintable(path));
             QVERIFY(!cache.cached(url));
         }
         // A later request tries again.
-        QVERIFY(!await(cache.resolve(server.url(QStringLiteral("/img/broken.png")))));
-        QCOMPARE(server.requests(QStringLiteral("/img/broken.png")), 2);
+        QVERIFY(!await(cache.resolve(dev.origin() + QStringLiteral("/images/poster/7.jpg"))));
+        QCOMPARE(requestsTo(dev, QStringLiteral("/images/poster/7.jpg")), 2);
     }
 
     void stalledImageGivesUpAfterTheTimeLimit()
     {
-        ImageServer server;
+        DevServerFixture dev;
+        devserver::Fault stall;
+        stall.stall = true;
+        dev.server().setFault(QStringLiteral("/images/"), stall);
         FakeClock clock;
         SliderPaletteCache cache(&clock);
-        const QString url = server.url(QStringLiteral("/stall/x.png"));
+        const QString path = QStringLiteral("/images/backdrop/4.jpg");
+        const QString url = dev.origin() + path;
         auto pending = cache.resolve(url);
-        QTRY_COMPARE(server.requests(QStringLiteral("/stall/x.png")), 1);
+        QTRY_COMPARE(requestsTo(dev, path), 1);
 
         clock.advance(SliderPaletteCache::kTimeLimitMs - 1);
         QCOMPARE(cache.inFlight(), 1);
@@ -185,27 +137,26 @@ private Q_SLOTS:
 
         // Nothing remembered: the next request starts over.
         auto again = cache.resolve(url);
-        QTRY_COMPARE(server.requests(QStringLiteral("/stall/x.png")), 2);
+        QTRY_COMPARE(requestsTo(dev, path), 2);
         clock.advance(SliderPaletteCache::kTimeLimitMs);
         QVERIFY(!await(std::move(again)));
     }
 
     void warmTakesTheFirstThirty()
     {
-        ImageServer server;
+        DevServerFixture dev;
         QStringList urls;
-        for (int i = 0; i < 40; ++i) {
-            server.add(QStringLiteral("%1.png").arg(i), png(filled(16, 9, QColor(10 + i, 100, 200))));
-            urls << server.url(QStringLiteral("/img/%1.png").arg(i));
-            if (i % 10 == 0)
+        for (int i = 1; i <= 40; ++i) {
+            urls << dev.origin() + QStringLiteral("/images/slider/%1.jpg").arg(i);
+            if (i % 10 == 1)
                 urls << QString(); // empty entries do not count
         }
         FakeClock clock;
         SliderPaletteCache cache(&clock);
         await(cache.warm(urls));
-        QCOMPARE(server.totalRequests(), 30);
-        QVERIFY(cache.cached(server.url(QStringLiteral("/img/29.png"))));
-        QVERIFY(!cache.cached(server.url(QStringLiteral("/img/30.png"))));
+        QCOMPARE(dev.server().requestLog().size(), 30);
+        QVERIFY(cache.cached(dev.origin() + QStringLiteral("/images/slider/30.jpg")));
+        QVERIFY(!cache.cached(dev.origin() + QStringLiteral("/images/slider/31.jpg")));
     }
 };
 
