@@ -5,3 +5,4 @@ nivra_add_test(test_small_stores LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}
 nivra_add_test(test_screen_cache_errors LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_screen_cache_errors.cpp)
 nivra_add_test(test_daily_picks LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_daily_picks.cpp)
 nivra_add_test(test_slider_palette LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_slider_palette.cpp)
+nivra_add_test(test_app_stores LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_stores.cpp)
