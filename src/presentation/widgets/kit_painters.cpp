@@ -106,6 +106,11 @@ void GradientBox::paint(QPainter *painter)
     if (box.isEmpty())
         return;
     const QPainterPath path = roundedPath(box, m_radius, m_topOnly);
+    if (m_clipEllipse.isValid()) {
+        QPainterPath clip;
+        clip.addEllipse(m_clipEllipse);
+        painter->setClipPath(clip);
+    }
     if (m_colors.size() == 1) {
         painter->fillPath(path, m_colors.first().value<QColor>());
     } else if (m_colors.size() > 1) {
@@ -132,6 +137,7 @@ void GradientBox::setEnd(QPointF p) { if (m_end != p) { m_end = p; Q_EMIT change
 void GradientBox::setRadius(qreal r) { if (m_radius != r) { m_radius = r; Q_EMIT changed(); } }
 void GradientBox::setTopOnly(bool v) { if (m_topOnly != v) { m_topOnly = v; Q_EMIT changed(); } }
 void GradientBox::setBorderColor(const QColor &c) { if (m_borderColor != c) { m_borderColor = c; Q_EMIT changed(); } }
+void GradientBox::setClipEllipse(const QRectF &r) { if (m_clipEllipse != r) { m_clipEllipse = r; Q_EMIT changed(); } }
 void GradientBox::setBorderWidth(qreal w) { if (m_borderWidth != w) { m_borderWidth = w; Q_EMIT changed(); } }
 
 // ---- ShadowBox ----

@@ -26,6 +26,9 @@ class GradientBox : public QQuickPaintedItem
     Q_PROPERTY(bool topOnly READ topOnly WRITE setTopOnly NOTIFY changed)
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY changed)
     Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY changed)
+    // When set, painting is clipped to this ellipse (in item coordinates): a badge inside a
+    // round button is cut by the button's circle.
+    Q_PROPERTY(QRectF clipEllipse READ clipEllipse WRITE setClipEllipse NOTIFY changed)
 
 public:
     explicit GradientBox(QQuickItem *parent = nullptr);
@@ -52,6 +55,8 @@ public:
     void setBorderColor(const QColor &c);
     qreal borderWidth() const { return m_borderWidth; }
     void setBorderWidth(qreal w);
+    QRectF clipEllipse() const { return m_clipEllipse; }
+    void setClipEllipse(const QRectF &r);
 
 Q_SIGNALS:
     void changed();
@@ -65,6 +70,7 @@ private:
     bool m_topOnly = false;
     QColor m_borderColor{Qt::transparent};
     qreal m_borderWidth = 0;
+    QRectF m_clipEllipse;
 };
 
 // The soft shadow of a rounded box. The design's "blur" values are blur radii; the whole kit

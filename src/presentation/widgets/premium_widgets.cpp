@@ -1,5 +1,7 @@
 #include "premium_widgets.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtMath>
 
 #include <algorithm>
@@ -152,4 +154,20 @@ qreal Kit::segmentedScrollTarget(int index, qreal windowWidth, qreal maxExtent)
 qreal Kit::summaryOpacity(qreal t)
 {
     return std::clamp<qreal>((t - 0.5) / 0.5, 0, 1);
+}
+
+QString Kit::displayYear(const QVariantMap &movie)
+{
+    const QString year = movie.value(QStringLiteral("year")).toString();
+    if (!year.isEmpty())
+        return year;
+    const QString release = movie.value(QStringLiteral("release_date")).toString();
+    return release.size() >= 4 ? release.left(4) : QString();
+}
+
+qreal Kit::pt(qreal px)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return px * 72.0 / (dpi > 0 ? dpi : 96.0);
 }

@@ -67,5 +67,15 @@ public:
     // Backdrop-expand hover: the summary's opacity s for widening t.
     Q_INVOKABLE static qreal summaryOpacity(qreal t);
 
+    // A title's display year: "year" when not empty, else the first four characters of
+    // "release_date" when it has at least four, else empty.
+    Q_INVOKABLE static QString displayYear(const QVariantMap &movie);
+    // The year-and-genre line parts of a card: the year in Persian digits.
+    Q_INVOKABLE static QString metaYear(const QVariantMap &movie) { return faDigits(displayYear(movie)); }
+
+    // Point size that renders `px` logical pixels (QML pixel sizes are whole numbers; the
+    // design uses half pixels).
+    Q_INVOKABLE static qreal pt(qreal px);
+
     Q_INVOKABLE static int sweepPeriodMs() { return kSweepPeriodMs; }
 };
