@@ -28,7 +28,7 @@ ListView {
     layoutDirection: Qt.RightToLeft
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
-    height: root.desktop ? 285 : 258
+    implicitHeight: root.desktop ? 285 : 258
     spacing: root.desktop ? 18 : 0
     leftMargin: root.desktop ? Kit.desktopRowLeadPadding(root.windowWidth) : 814 / 3
     rightMargin: root.desktop ? Kit.contentPadding(root.windowWidth) : 14

@@ -5,8 +5,8 @@ import Nivra
 SkeletonBase {
     property real dotSize: 10
 
-    width: 3 * dotSize + 12
-    height: dotSize
+    implicitWidth: 3 * dotSize + 12
+    implicitHeight: dotSize
 
     Row {
         spacing: 6

@@ -16,8 +16,8 @@ SkeletonBase {
     readonly property real faceWidth: root.filling ? root.cellWidth : root.cardWidth
     readonly property real captionWidth: 0.4 * root.faceWidth
 
-    width: root.filling ? root.cellWidth : root.cardWidth + 14
-    height: root.filling ? root.cellHeight : root.cardHeight + 10 + 11
+    implicitWidth: root.filling ? root.cellWidth : root.cardWidth + 14
+    implicitHeight: root.filling ? root.cellHeight : root.cardHeight + 10 + 11
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 

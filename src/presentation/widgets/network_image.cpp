@@ -98,7 +98,8 @@ bool NetworkImageLoader::isLoadable(const QString &url)
 {
     if (url.isEmpty())
         return false;
-    const QUrl u(url, QUrl::StrictMode);
+    // Tolerant: server URLs may carry unencoded blanks.
+    const QUrl u(url, QUrl::TolerantMode);
     if (!u.isValid() || u.host().isEmpty())
         return false;
     const QString scheme = u.scheme().toLower();
