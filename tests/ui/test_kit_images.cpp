@@ -5,6 +5,9 @@
 #include "ui_test_support.h"
 
 #include <QBuffer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QSignalSpy>
@@ -86,8 +89,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(bool, ok);
-        QCOMPARE(NetworkImageLoader::isLoadable(url), ok);
-        QCOMPARE(NetworkImageLoader::source(url, 320).isEmpty(), !ok);
+        QCOMPARE(NetworkImageLoader::loadable(url), ok);
+        QCOMPARE(NetworkImageLoader::sourceFor(url, 320).isEmpty(), !ok);
     }
 
     void decodesAtWidthAndShares()
@@ -157,6 +160,28 @@ private Q_SLOTS:
         QCOMPARE(loader->cachedImages(), 1);
         QVERIFY(loader->cachedBytes() <= one + one / 2);
         QVERIFY(!loader->cached(QUrl(url("/img/b2")), 100).isNull());
+    }
+
+    // The QML image provider path: decoded off the UI thread at the asked width.
+    void kitImageThroughProvider()
+    {
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent c(view.engine());
+        c.setData(QStringLiteral("import QtQuick\nimport Nivra\nKitImage { decodeWidth: 200; url: '%1' }\n").arg(url("/img/q%20x")).toUtf8(),
+                  QUrl(QStringLiteral("qrc:/kit-test/Img.qml")));
+        std::unique_ptr<QObject> obj(c.create());
+        QVERIFY2(obj, qPrintable(c.errorString()));
+        QTRY_COMPARE(obj->property("status").toInt(), 1 /* Image.Ready */);
+        QCOMPARE(obj->property("implicitWidth").toReal(), 200.0);
+        QCOMPARE(obj->property("implicitHeight").toReal(), 300.0);
+        QCOMPARE(m_hits.value(QStringLiteral("q x")), 1);
+
+        QQmlComponent local(view.engine());
+        local.setData("import QtQuick\nimport Nivra\nKitImage { url: 'file:///etc/hostname' }\n", QUrl(QStringLiteral("qrc:/kit-test/Img2.qml")));
+        std::unique_ptr<QObject> refused(local.create());
+        QVERIFY(refused);
+        QCOMPARE(refused->property("status").toInt(), 0 /* Image.Null: nothing requested */);
     }
 
     // Server data never loads local files: a file: or qrc: poster is a failed image, no request.

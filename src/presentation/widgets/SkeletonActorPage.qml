@@ -24,10 +24,10 @@ Item {
                 Column {
                     width: parent.width - 100
                     spacing: 8
-                    SkeletonBox { width: 180; height: 20; boxRadius: 6 }
-                    SkeletonBox { width: 120; height: 12 }
+                    SkeletonBox { x: parent.width - width; width: 180; height: 20; boxRadius: 6 }
+                    SkeletonBox { x: parent.width - width; width: 120; height: 12 }
                 }
-                SkeletonBox { width: 100; height: 38; boxRadius: 19 }
+                SkeletonBox { x: parent.width - width; width: 100; height: 38; boxRadius: 19 }
             }
             Column {
                 x: 16
@@ -36,7 +36,7 @@ Item {
                 spacing: 6
                 SkeletonBox { width: parent.width; height: 10 }
                 SkeletonBox { width: parent.width; height: 10 }
-                SkeletonBox { width: 200; height: 10 }
+                SkeletonBox { x: parent.width - width; width: 200; height: 10 }
             }
         }
         SkeletonMovieGrid {

@@ -21,10 +21,9 @@ SkeletonBase {
             width: parent.width - 38 - 12 - 34 * 3 - 8 - 4
             spacing: 6
             anchors.verticalCenter: parent.verticalCenter
-            LayoutMirroring.enabled: true
 
-            SkeletonBox { width: 140; height: 14 }
-            SkeletonBox { width: 80; height: 10 }
+            SkeletonBox { x: parent.width - width; width: 140; height: 14 }
+            SkeletonBox { x: parent.width - width; width: 80; height: 10 }
         }
         SkeletonBox { width: 34; height: 34; boxRadius: 10; anchors.verticalCenter: parent.verticalCenter }
         Item { width: 8; height: 1 }

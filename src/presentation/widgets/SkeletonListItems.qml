@@ -30,14 +30,14 @@ SkeletonBase {
                     width: parent.width - (root.avatar ? 56 : 0) - 8 - 60
                     spacing: 0
 
-                    SkeletonBox { width: 180; height: 12 }
+                    SkeletonBox { x: parent.width - width; width: 180; height: 12 }
                     Item { width: 1; height: 8 }
                     SkeletonBox { width: parent.width; height: 10 }
                     Item { width: 1; height: 6 }
-                    SkeletonBox { width: 120; height: 10 }
+                    SkeletonBox { x: parent.width - width; width: 120; height: 10 }
                 }
                 Item { width: 8; height: 1 }
-                SkeletonBox { width: 60; height: 28; boxRadius: 14 }
+                SkeletonBox { x: parent.width - width; width: 60; height: 28; boxRadius: 14 }
             }
         }
     }

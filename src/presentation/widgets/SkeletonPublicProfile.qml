@@ -28,8 +28,8 @@ Flickable {
                 width: parent.width - 72 - 16 - 100
                 spacing: 8
                 anchors.verticalCenter: parent.verticalCenter
-                SkeletonBox { width: 150; height: 18 }
-                SkeletonBox { width: 100; height: 12 }
+                SkeletonBox { x: parent.width - width; width: 150; height: 18 }
+                SkeletonBox { x: parent.width - width; width: 100; height: 12 }
             }
             SkeletonBox { width: 100; height: 38; boxRadius: 19; anchors.verticalCenter: parent.verticalCenter }
         }
@@ -39,7 +39,7 @@ Flickable {
             width: parent.width - 32
             spacing: 6
             SkeletonBox { width: parent.width; height: 10 }
-            SkeletonBox { width: 200; height: 10 }
+            SkeletonBox { x: parent.width - width; width: 200; height: 10 }
         }
         SkeletonBox { x: 16; y: 216 + 72 + 20 + 26 + 24; width: parent.width - 32; height: 44; boxRadius: 22 }
         Grid {

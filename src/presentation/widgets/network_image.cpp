@@ -80,12 +80,22 @@ NetworkImageLoader *NetworkImageLoader::instance()
     return loader;
 }
 
-NetworkImageLoader *NetworkImageLoader::create(QQmlEngine *engine, QJSEngine *)
+ImageLoaderFacade::ImageLoaderFacade(QObject *parent)
+    : QObject(parent)
 {
-    auto *loader = instance();
-    QJSEngine::setObjectOwnership(loader, QJSEngine::CppOwnership);
-    installOn(engine);
-    return loader;
+    connect(NetworkImageLoader::instance(), &NetworkImageLoader::requestCountChanged, this,
+            &ImageLoaderFacade::requestCountChanged);
+}
+
+ImageLoaderFacade *ImageLoaderFacade::create(QQmlEngine *engine, QJSEngine *)
+{
+    NetworkImageLoader::installOn(engine);
+    return new ImageLoaderFacade(); // owned by the engine
+}
+
+int ImageLoaderFacade::requestCount() const
+{
+    return NetworkImageLoader::instance()->requestCount();
 }
 
 void NetworkImageLoader::installOn(QQmlEngine *engine)
@@ -94,7 +104,7 @@ void NetworkImageLoader::installOn(QQmlEngine *engine)
         engine->addImageProvider(QLatin1String(kProviderId), new NetworkImageProvider);
 }
 
-bool NetworkImageLoader::isLoadable(const QString &url)
+bool NetworkImageLoader::loadable(const QString &url)
 {
     if (url.isEmpty())
         return false;
@@ -106,9 +116,9 @@ bool NetworkImageLoader::isLoadable(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QString NetworkImageLoader::source(const QString &url, int decodeWidth)
+QString NetworkImageLoader::sourceFor(const QString &url, int decodeWidth)
 {
-    if (!isLoadable(url))
+    if (!loadable(url))
         return {};
     return QStringLiteral("image://%1/%2/%3")
         .arg(QLatin1String(kProviderId))
@@ -231,7 +241,7 @@ void NetworkImageLoader::load(const QUrl &url, int decodeWidth, QObject *context
                               std::function<void(const QImage &)> done)
 {
     QPointer<QObject> guard(context);
-    if (!isLoadable(url.toString())) {
+    if (!loadable(url.toString())) {
         if (done)
             done({});
         return;

@@ -26,15 +26,12 @@ class NetworkImageResponse;
 // evicts the least recently used beyond either limit. Images still shown stay alive through
 // QImage's implicit sharing whatever the cache drops.
 //
-// QML uses it through `KitImage` (an Image whose source is `ImageLoader.source(url, width)`);
-// the first use on an engine installs the "nivranet" image provider there.
+// QML uses it through `KitImage` (an Image whose source is `ImageLoader.source(url, width)`)
+// and `RoundedImage`; the first use of `ImageLoader` on an engine installs the "nivranet"
+// image provider there.
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ImageLoader)
-    QML_SINGLETON
-
-    Q_PROPERTY(int requestCount READ requestCount NOTIFY requestCountChanged)
 
 public:
     static constexpr int kDefaultMaxImages = 4096;
@@ -44,15 +41,14 @@ public:
     ~NetworkImageLoader() override;
 
     static NetworkImageLoader *instance();
-    static NetworkImageLoader *create(QQmlEngine *engine, QJSEngine *);
     // Installs the "nivranet" provider on `engine` unless it already has it.
     static void installOn(QQmlEngine *engine);
 
     // True for the URLs the loader fetches: absolute http or https with a host.
-    Q_INVOKABLE static bool isLoadable(const QString &url);
+    static bool loadable(const QString &url);
     // The Image source for `url` decoded `decodeWidth` px wide; empty (no request) when the
     // URL is not loadable.
-    Q_INVOKABLE static QString source(const QString &url, int decodeWidth);
+    static QString sourceFor(const QString &url, int decodeWidth);
 
     void setLimits(int maxImages, qint64 maxBytes);
     [[nodiscard]] int maxImages() const { return m_maxImages; }
@@ -106,6 +102,35 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QString m_diskCacheDir;
     int m_requestCount = 0;
+};
+
+// The loader's face in QML, one per engine (creating it installs the image provider on that
+// engine before the first image asks for it).
+class ImageLoaderFacade : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ImageLoader)
+    QML_SINGLETON
+
+    Q_PROPERTY(int requestCount READ requestCount NOTIFY requestCountChanged)
+
+public:
+    static ImageLoaderFacade *create(QQmlEngine *engine, QJSEngine *);
+
+    Q_INVOKABLE bool isLoadable(const QString &url) const { return NetworkImageLoader::loadable(url); }
+    Q_INVOKABLE QString source(const QString &url, int decodeWidth) const
+    {
+        return NetworkImageLoader::sourceFor(url, decodeWidth);
+    }
+    int requestCount() const;
+
+Q_SIGNALS:
+    void requestCountChanged();
+
+private:
+    // Private: QML must build it through create() (Qt 6.4 prefers a public default
+    // constructor over the factory).
+    explicit ImageLoaderFacade(QObject *parent = nullptr);
 };
 
 // The image provider behind "image://nivranet/<width>/<percent-encoded url>".

@@ -65,7 +65,7 @@ void RoundedImage::reload()
         setStatus(Null);
         return;
     }
-    if (!NetworkImageLoader::isLoadable(m_url)) {
+    if (!NetworkImageLoader::loadable(m_url)) {
         setStatus(Error);
         return;
     }
