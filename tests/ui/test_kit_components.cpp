@@ -333,7 +333,7 @@ private Q_SLOTS:
 
     void galleryLoads()
     {
-        QmlScreen gallery(QStringLiteral("KitGallery"), {}, QSize(1600, 3100));
+        QmlScreen gallery(QStringLiteral("KitGallery"), {}, QSize(1600, 3700));
         QVERIFY2(gallery.errors().isEmpty(), qPrintable(gallery.errors()));
         QVERIFY(gallery.find(QStringLiteral("galleryWideRow")));
     }

@@ -76,7 +76,8 @@ Item {
                 decodeWidth: 760
                 opacity: root.t
                 visible: root.t > 0 && url.length > 0
-                url: root.backdropUrl.length > 0 ? root.backdropUrl : root.posterUrl
+                // Asked for only once the card is hovered: resting rows load posters alone.
+                url: (ctrl.hovered || root.t > 0) ? (root.backdropUrl.length > 0 ? root.backdropUrl : root.posterUrl) : ""
             }
             RoundedImage {
                 objectName: "narrowImage"

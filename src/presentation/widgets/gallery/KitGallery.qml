@@ -15,7 +15,7 @@ Rectangle {
     ]
 
     width: 1600
-    height: 3100
+    height: 3700
     color: "#0A0A0A"
 
     component Caption: Text {
