@@ -178,6 +178,45 @@ private Q_SLOTS:
         QTRY_COMPARE(bar->property("scrimOn").toBool(), false);
     }
 
+    void appBarFollowsFurthestOfTwo()
+    {
+        Scene s("Item {\n"
+                "  Row { anchors.fill: parent\n"
+                "    ListView { objectName: 'a'; width: 400; height: 600; model: 100; delegate: Rectangle { width: 400; height: 50 } }\n"
+                "    ListView { objectName: 'b'; width: 400; height: 600; model: 100; delegate: Rectangle { width: 400; height: 50 } } }\n"
+                "  FloatingAppBar { objectName: 'bar'; width: parent.width; title: 'x' }\n"
+                "}\n");
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        auto *bar = s.find(QStringLiteral("bar"));
+        QTRY_COMPARE(bar->findChild<AppBarScrimWatcher *>()->watchedCount(), 2);
+        s.find(QStringLiteral("a"))->setProperty("contentY", 22);
+        s.find(QStringLiteral("b"))->setProperty("contentY", 88);
+        QTRY_COMPARE(bar->property("effectiveOpacity").toReal(), 0.8);
+    }
+
+    void hoverLiftEnabledAndDisabled()
+    {
+        QmlScreen off(QStringLiteral("HoverLift"), {{"liftEnabled", false}}, QSize(150, 225));
+        QMetaObject::invokeMethod(off.root(), "pointerEntered");
+        QCOMPARE(off.root()->property("hovered").toBool(), false);
+        QCOMPARE(off.root()->property("v").toReal(), 0.0);
+        // The resting shadow is there all the same: 34 %, 4 px down, blur 22.
+        auto *shadow = off.find(QStringLiteral("liftShadow"));
+        QVERIFY(shadow && shadow->isVisible());
+        QCOMPARE(shadow->property("blur").toReal(), 22.0);
+        QCOMPARE(shadow->property("offsetY").toReal(), 4.0);
+
+        QmlScreen on(QStringLiteral("HoverLift"), {}, QSize(150, 225));
+        QMetaObject::invokeMethod(on.root(), "pointerEntered");
+        QTRY_COMPARE(on.root()->property("v").toReal(), 1.0);
+        // Disabled while lifted: it falls, and a later pointer exit changes nothing.
+        on.root()->setProperty("liftEnabled", false);
+        QCOMPARE(on.root()->property("hovered").toBool(), false);
+        QTRY_COMPARE(on.root()->property("v").toReal(), 0.0);
+        QMetaObject::invokeMethod(on.root(), "pointerExited");
+        QCOMPARE(on.root()->property("v").toReal(), 0.0);
+    }
+
     void appBarFindsLateList()
     {
         // The page builds its list only after its data arrives: the periodic check finds it.
