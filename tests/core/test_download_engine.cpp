@@ -271,7 +271,7 @@ private Q_SLOTS:
         QSignalSpy changed(&rig.manager, &DownloadManager::changed);
         server.release();
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(rig.path(key)).size(), qint64(524288), 10000);
-        QVERIFY(changed.wait());
+        QTRY_VERIFY(!changed.isEmpty());
         const QVariantMap r = rig.row(key);
         const qint64 received = r.value(QStringLiteral("downloaded_bytes")).toLongLong();
         QVERIFY(received > 262144 && received <= 524288);

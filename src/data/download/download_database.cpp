@@ -188,6 +188,13 @@ bool DownloadDatabase::openFile(QSqlDatabase &db, QString *error)
         db.close();
         return false;
     }
+    q.finish();
+    // Progress rows are written several times a second on the UI thread: a write-ahead log
+    // with syncs only at checkpoints keeps each commit far below a frame, and a crash of the
+    // app still loses nothing. Where the file system cannot hold a log (some network
+    // shares) SQLite keeps its rollback journal and this is a no-op.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/download/download_database.h"
+#include "data/download/download_file_writer.h"
 #include "data/download/download_rules.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -35,7 +37,10 @@ const QString kDownloaded = QStringLiteral("downloaded_bytes");
 const QString kProgress = QStringLiteral("progress");
 
 // Replies may be read on a slow event loop; this caps what the network layer buffers.
-constexpr qint64 kReadBufferBytes = 8 * 1024 * 1024;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// How far the disk may fall behind the network before reading pauses.
+constexpr qint64 kMaxPendingBytes = 8 * 1024 * 1024;
+constexpr int kSliceBytes = 256 * 1024;
 
 QString statusOf(const std::optional<QVariantMap> &row)
 {
@@ -119,6 +124,23 @@ DownloadManager::~DownloadManager()
         if (token)
             token->cancel();
     }
+    if (m_io) {
+        m_io->quit();
+        m_io->wait();
+        delete m_ioContext;
+    }
+}
+
+QObject *DownloadManager::ioContext()
+{
+    if (!m_io) {
+        m_io = new QThread(this);
+        m_io->setObjectName(QStringLiteral("nivra-download-io"));
+        m_ioContext = new QObject;
+        m_ioContext->moveToThread(m_io);
+        m_io->start();
+    }
+    return m_ioContext;
 }
 
 QNetworkAccessManager *DownloadManager::network()
@@ -414,7 +436,6 @@ namespace {
 // What one GET of a transfer found out; filled while the answer streams in.
 struct Pass
 {
-    QFile *file = nullptr;
     QUrl url;
     qint64 offset = 0;
     qint64 received = 0;
@@ -440,7 +461,7 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
     QPointer<CancelToken> token = new CancelToken(this);
     m_tokens.insert(key, token);
     QPointer<DownloadManager> self(this);
-    QFile file(path);
+    DownloadFileWriter file(path, ioContext());
 
     try {
         // The size the partial file belongs to: what earlier ticks stored.
@@ -468,8 +489,8 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
             offset = 0;
         }
 
+        QByteArray slice(kSliceBytes, Qt::Uninitialized);
         Pass pass;
-        pass.file = &file;
         pass.url = url;
         pass.total = expectedTotal > 0 ? expectedTotal : probed.total;
         pass.expectedTotal = keep ? expectedTotal : 0;
@@ -480,9 +501,8 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
             pass.received = pass.lastReceived = offset;
             pass.lastTick = m_clock->nowMs();
             pass.headersDone = pass.badStatus = pass.gate = pass.discard = false;
-            // Unbuffered: what the file holds on disk is what was received, for a resume after a crash.
-            if (!file.open(QIODevice::Unbuffered | (offset > 0 ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate)))) {
-                fail(key, fileOpenErrorText(file.errorString()));
+            if (!file.open(offset > 0 ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate))) {
+                fail(key, fileOpenErrorText(file.openError()));
                 throw TransferEnded{};
             }
             const QByteArray range = offset > 0 ? "bytes=" + QByteArray::number(offset) + '-' : QByteArray();
@@ -524,8 +544,8 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
                         // The range was not honoured: this answer carries the file from byte 0.
                         qCInfo(lcDownloads).noquote() << "[Download]" << key.toString() << "server ignored the range; starting over";
                         file.close();
-                        if (!file.open(QIODevice::Unbuffered | QIODevice::WriteOnly | QIODevice::Truncate)) {
-                            pass.writeError = file.errorString();
+                        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                            pass.writeError = file.openError();
                             stop();
                             return;
                         }
@@ -567,17 +587,27 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
                     reply->skip(reply->bytesAvailable());
                     return;
                 }
-                while (reply->bytesAvailable() > 0) {
-                    const QByteArray chunk = reply->read(reply->bytesAvailable());
-                    if (chunk.isEmpty())
-                        break;
-                    if (file.write(chunk) != chunk.size()) {
-                        pass.writeError = file.errorString();
-                        stop();
-                        return;
-                    }
-                    pass.received += chunk.size();
+                // Moderate slices through one reused buffer: huge reads and writes cost page
+                // faults and cache misses that show up as a stalled event loop.
+                if (const QString err = file.writeError(); !err.isEmpty()) {
+                    pass.writeError = err;
+                    stop();
+                    return;
                 }
+                // While the disk is behind, the data waits in the reply (whose buffer is
+                // capped, so the connection slows down instead of memory filling up).
+                bool gotData = false;
+                while (reply->bytesAvailable() > 0 && file.pendingBytes() < kMaxPendingBytes) {
+                    const qint64 n = reply->read(slice.data(), slice.size());
+                    if (n <= 0)
+                        break;
+                    file.write(slice.constData(), n);
+                    pass.received += n;
+                    gotData = true;
+                }
+                // Ticks follow the data, as each piece of it arrives.
+                if (!gotData)
+                    return;
                 const qint64 now = m_clock->nowMs();
                 const qint64 elapsed = now - pass.lastTick;
                 if (elapsed < kTickMs)
@@ -590,11 +620,26 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
                 pass.lastTick = now;
             };
             const auto conn = connect(reply, &QNetworkReply::readyRead, this, drain);
+            const auto written = connect(&file, &DownloadFileWriter::progressed, this, drain);
             co_await qCoro(reply).waitForFinished();
             if (!self)
                 co_return;
             disconnect(conn);
-            drain();
+            disconnect(written);
+            // What the reply still holds goes to the file as the disk takes it.
+            for (;;) {
+                drain();
+                if (stopped || token->isCancelled() || pass.badStatus || reply->bytesAvailable() == 0)
+                    break;
+                co_await qCoro(&file, &DownloadFileWriter::progressed, std::chrono::milliseconds(100));
+                if (!self)
+                    co_return;
+            }
+            co_await file.flushed();
+            if (!self)
+                co_return;
+            if (pass.writeError.isEmpty())
+                pass.writeError = file.writeError();
             reply->deleteLater();
             token->setReply(nullptr);
 
@@ -634,10 +679,7 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
             break;
         }
 
-        if (file.isOpen()) {
-            file.flush();
-            file.close();
-        }
+        file.close();
         const qint64 length = QFileInfo(path).size();
         if (pass.total > 0 && length < pass.total) {
             fail(key, shortTransferErrorText());
@@ -664,10 +706,12 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
         fail(key, QString::fromUtf8(e.what()));
     }
 
-    if (file.isOpen()) {
-        file.flush();
-        file.close();
-    }
+    // The file is closed only once every piece handed to the disk is written, so a cancel
+    // that waits for this transfer deletes a closed file.
+    co_await file.flushed();
+    if (!self)
+        co_return;
+    file.close();
     // A transfer that failed before its first byte leaves no empty file behind.
     if (!token || !token->isCancelled()) {
         const QFileInfo info(path);

@@ -123,6 +123,8 @@ private:
     QCoro::Task<Probe> probe(QUrl url, CancelToken *token);
     QNetworkRequest makeRequest(const QUrl &url, const QByteArray &range, qint64 timeoutMs) const;
     QNetworkAccessManager *network();
+    // The thread that writes downloaded files (started on first use).
+    QObject *ioContext();
     // Waits (up to `ms`) until the key's transfer has ended; true when none is running.
     QCoro::Task<bool> waitForStop(DownloadKey key, qint64 ms);
     void update(const DownloadKey &key, const QVariantMap &columns);
@@ -133,6 +135,8 @@ private:
     Clock *m_clock;
     Options m_options;
     QNetworkAccessManager *m_network = nullptr;
+    class QThread *m_io = nullptr;
+    QObject *m_ioContext = nullptr;
     QHash<DownloadKey, QPointer<CancelToken>> m_tokens;
     QSet<DownloadKey> m_active;
     // Raised on every pause of a download: a resume that waited for the old transfer to
