@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 DownloadFileWriter::DownloadFileWriter(const QString &path, QObject *ioContext, QObject *parent)
     : QObject(parent)
@@ -77,7 +77,9 @@ void DownloadFileWriter::write(const char *data, qint64 size)
 
 QCoro::Task<> DownloadFileWriter::flushed()
 {
+    // Polled: `progressed` fires many times in a row, and awaiting such a signal can resume a
+    // finished wait from a later queued emission.
     QPointer<DownloadFileWriter> self(this);
     while (self && !idle())
-        co_await qCoro(this, &DownloadFileWriter::progressed, std::chrono::milliseconds(100));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
 }

@@ -17,6 +17,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <chrono>
 #include <limits>
@@ -344,7 +345,7 @@ QCoro::Task<bool> DownloadManager::waitForStop(DownloadKey key, qint64 ms)
         if (token)
             co_await qCoro(token.data(), &CancelToken::ended, std::chrono::milliseconds(left));
         else
-            co_await qCoro(this, &DownloadManager::changed, std::chrono::milliseconds(std::min<qint64>(left, 50)));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(std::min<qint64>(left, 50)));
         if (!self)
             co_return false;
     }
@@ -631,7 +632,7 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
                 drain();
                 if (stopped || token->isCancelled() || pass.badStatus || reply->bytesAvailable() == 0)
                     break;
-                co_await qCoro(&file, &DownloadFileWriter::progressed, std::chrono::milliseconds(100));
+                co_await QCoro::sleepFor(std::chrono::milliseconds(2));
                 if (!self)
                     co_return;
             }
