@@ -133,11 +133,14 @@ private Q_SLOTS:
             QCOMPARE(r, i == 0 ? StartResult::Started : StartResult::Resumed);
             QTRY_COMPARE_WITH_TIMEOUT(rig.status(key), QStringLiteral("failed"), 20000);
             QCOMPARE(rig.row(key).value(QStringLiteral("error")).toString(), QStringLiteral("خطا در ارتباط با سرور دانلود"));
-            QCOMPARE(QFileInfo(rig.path(key)).size(), cuts[i]);
+            // What arrived before the drop is kept (a reply whose reading waited for the disk
+            // may lose the tail the server had sent: the next resume asks for it again).
+            const qint64 kept = QFileInfo(rig.path(key)).size();
+            QVERIFY2(kept > have && kept <= cuts[i], qPrintable(QString::number(kept)));
             const auto gets = m_fx->server().requestLog();
             QCOMPARE(gets.last().method, QByteArray("GET"));
             QCOMPARE(gets.last().header("Range"), have > 0 ? "bytes=" + QByteArray::number(have) + '-' : QByteArray());
-            have = cuts[i];
+            have = kept;
             QTRY_VERIFY(!rig.manager.isTransferring(key));
         }
         QCOMPARE(await(rig.manager.startDownload(url(), key, QString(), QStringLiteral("720p"), 4, QString())), StartResult::Resumed);
