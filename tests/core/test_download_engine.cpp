@@ -201,17 +201,21 @@ private Q_SLOTS:
     void failuresEndInTheirState_data()
     {
         QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("fileKept");
-        QTest::newRow("404") << "notfound" << "فایل روی سرور پیدا نشد (۴۰۴)" << false;
-        QTest::newRow("html page") << "html" << downloadrules::gateErrorText() << false;
-        QTest::newRow("small file") << "small" << downloadrules::smallFileErrorText() << false;
-        QTest::newRow("dropped connection") << "drop" << "خطا در ارتباط با سرور دانلود" << true;
-        QTest::newRow("stall") << "stall" << "زمان اتصال به سرور دانلود تمام شد — دوباره امتحان کن" << true;
+        QTest::newRow("404") << "notfound" << "film.mp4" << "فایل روی سرور پیدا نشد (۴۰۴)" << false;
+        QTest::newRow("html page") << "html" << "film.mp4" << downloadrules::gateErrorText() << false;
+        // A link to a web page passes the guard; what arrives is too small to be a video.
+        QTest::newRow("html page asked for by name") << "html" << "page.html" << downloadrules::smallFileErrorText() << false;
+        QTest::newRow("small file") << "small" << "film.mp4" << downloadrules::smallFileErrorText() << false;
+        QTest::newRow("dropped connection") << "drop" << "film.mp4" << "خطا در ارتباط با سرور دانلود" << true;
+        QTest::newRow("stall") << "stall" << "film.mp4" << "زمان اتصال به سرور دانلود تمام شد — دوباره امتحان کن" << true;
     }
     void failuresEndInTheirState()
     {
         QFETCH(QString, mode);
+        QFETCH(QString, name);
         QFETCH(QString, error);
         QFETCH(bool, fileKept);
         TempDir dir;
@@ -221,7 +225,7 @@ private Q_SLOTS:
         Rig rig(dir, Clock::system(), options);
         QSignalSpy changed(&rig.manager, &DownloadManager::changed);
         const auto key = DownloadKey::title(8);
-        QCOMPARE(start(rig, server.url(mode), key), StartResult::Started);
+        QCOMPARE(start(rig, server.url(mode, name), key), StartResult::Started);
         QTRY_COMPARE_WITH_TIMEOUT(rig.status(key), QStringLiteral("failed"), 10000);
         QCOMPARE(rig.error(key), error);
         QTRY_VERIFY(!changed.isEmpty());
