@@ -44,10 +44,9 @@ QString DownloadFileWriter::writeError() const
     return m_state->error;
 }
 
-void DownloadFileWriter::write(const char *data, qint64 size)
+void DownloadFileWriter::write(QByteArray piece)
 {
-    QByteArray piece(data, size);
-    m_state->pending += size;
+    m_state->pending += piece.size();
     ++m_state->jobs;
     QPointer<DownloadFileWriter> self(this);
     auto job = [state = m_state, piece = std::move(piece), self]() {

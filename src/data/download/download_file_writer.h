@@ -29,7 +29,7 @@ public:
     [[nodiscard]] QString openError() const { return m_openError; }
 
     // Hands a piece to the I/O thread.
-    void write(const char *data, qint64 size);
+    void write(QByteArray piece);
     // Bytes handed over and not yet written.
     [[nodiscard]] qint64 pendingBytes() const { return m_state->pending.load(); }
     [[nodiscard]] bool idle() const { return m_state->jobs.load() == 0; }

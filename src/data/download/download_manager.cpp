@@ -490,7 +490,6 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
             offset = 0;
         }
 
-        QByteArray slice(kSliceBytes, Qt::Uninitialized);
         Pass pass;
         pass.url = url;
         pass.total = expectedTotal > 0 ? expectedTotal : probed.total;
@@ -588,8 +587,8 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
                     reply->skip(reply->bytesAvailable());
                     return;
                 }
-                // Moderate slices through one reused buffer: huge reads and writes cost page
-                // faults and cache misses that show up as a stalled event loop.
+                // Moderate slices: huge reads and writes cost page faults and cache misses that
+                // show up as a stalled event loop.
                 if (const QString err = file.writeError(); !err.isEmpty()) {
                     pass.writeError = err;
                     stop();
@@ -599,11 +598,11 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
                 // capped, so the connection slows down instead of memory filling up).
                 bool gotData = false;
                 while (reply->bytesAvailable() > 0 && file.pendingBytes() < kMaxPendingBytes) {
-                    const qint64 n = reply->read(slice.data(), slice.size());
-                    if (n <= 0)
+                    QByteArray piece = reply->read(kSliceBytes);
+                    if (piece.isEmpty())
                         break;
-                    file.write(slice.constData(), n);
-                    pass.received += n;
+                    pass.received += piece.size();
+                    file.write(std::move(piece));
                     gotData = true;
                 }
                 // Ticks follow the data, as each piece of it arrives.
