@@ -47,7 +47,7 @@ private Q_SLOTS:
         Preferences prefs;
         DownloadDatabase db(dir.path(QStringLiteral("docs")), dir.path(QStringLiteral("support")), &prefs);
         QCOMPARE(tableColumns(db), DownloadDatabase::columns());
-        QCOMPARE(userVersion(db), 2);
+        QCOMPARE(userVersion(db), 3);
         QSqlQuery q(db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name='idx_downloads_status'")));
         QVERIFY(q.next());
@@ -73,29 +73,31 @@ private Q_SLOTS:
         QCOMPARE(db.getAllDownloads(QStringLiteral("all")), all);
         QCOMPARE(db.getAllDownloads(QStringLiteral("completed")).size(), 2);
 
-        auto r = db.getDownloadByMovieId(3);
+        auto r = db.getDownload(DownloadKey::title(3));
         QVERIFY(r);
         QCOMPARE((*r)[QStringLiteral("title")].toString(), QStringLiteral("Third'); DROP TABLE downloads;--"));
         QCOMPARE((*r)[QStringLiteral("quality")].toString(), QString()); // defaults fill in
         QCOMPARE((*r)[QStringLiteral("progress")].typeId(), QMetaType::Double);
         QCOMPARE((*r)[QStringLiteral("file_size")].typeId(), QMetaType::LongLong);
 
-        QCOMPARE(db.updateDownload(3, {{QStringLiteral("progress"), 0.5}, {QStringLiteral("status"), QStringLiteral("paused")}}), 1);
-        QCOMPARE(db.getDownloadByMovieId(3)->value(QStringLiteral("progress")).toDouble(), 0.5);
-        QCOMPARE(db.updateDownload(99, {{QStringLiteral("status"), QStringLiteral("paused")}}), 0);
-        QCOMPARE(db.deleteDownload(99), 0);
-        QCOMPARE(db.deleteDownload(1), 1);
-        QVERIFY(!db.getDownloadByMovieId(1));
-        QVERIFY_THROWS_EXCEPTION(DownloadDbError, db.updateDownload(2, {{QStringLiteral("status = 'x' --"), 1}}));
+        QCOMPARE(db.updateDownload(DownloadKey::title(3), {{QStringLiteral("progress"), 0.5}, {QStringLiteral("status"), QStringLiteral("paused")}}), 1);
+        QCOMPARE(db.getDownload(DownloadKey::title(3))->value(QStringLiteral("progress")).toDouble(), 0.5);
+        QCOMPARE(db.updateDownload(DownloadKey::title(99), {{QStringLiteral("status"), QStringLiteral("paused")}}), 0);
+        QCOMPARE(db.deleteDownload(DownloadKey::title(99)), 0);
+        QCOMPARE(db.deleteDownload(DownloadKey::title(1)), 1);
+        QVERIFY(!db.getDownload(DownloadKey::title(1)));
+        QVERIFY_THROWS_EXCEPTION(DownloadDbError, db.updateDownload(DownloadKey::title(2), {{QStringLiteral("status = 'x' --"), 1}}));
     }
 
     void olderFilesAreMigrated_data()
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<int>("versionAfter");
-        QTest::newRow("version 1 gains series_id") << "downloads_v1.db" << 2;
-        QTest::newRow("early table at version 2 gains columns") << "downloads_v2_early_columns.db" << 2;
-        QTest::newRow("newer build's file is not downgraded") << "downloads_v3_future.db" << 3;
+        QTest::newRow("version 1 gains series_id") << "downloads_v1.db" << 3;
+        QTest::newRow("early table at version 2 gains columns") << "downloads_v2_early_columns.db" << 3;
+        QTest::newRow("current version with an older table gains columns") << "downloads_v3_future.db" << 3;
+        QTest::newRow("version 2 is rebuilt keyed by kind") << "downloads_v2.db" << 3;
+        QTest::newRow("newer build's file is not downgraded") << "downloads_v9_future.db" << 9;
     }
 
     void olderFilesAreMigrated()
@@ -121,7 +123,7 @@ private Q_SLOTS:
         for (const auto &r : rows)
             statuses << r.toMap()[QStringLiteral("status")].toString();
         QVERIFY(!statuses.contains(QStringLiteral("downloading")));
-        auto interrupted = db.getDownloadByMovieId(101);
+        auto interrupted = db.getDownload(DownloadKey::title(101));
         QCOMPARE(interrupted->value(QStringLiteral("status")).toString(), QStringLiteral("paused"));
         QCOMPARE(interrupted->value(QStringLiteral("series_id")).toLongLong(), 0);
         QCOMPARE(interrupted->value(QStringLiteral("error")).toString(), QString());

@@ -39,7 +39,26 @@ rows = [
     dict(movie_id=303, title="Dune", quality="480p", status="paused", progress=0.1,
          file_size=900, downloaded_bytes=90, created_at=1700000003000),
 ]
+# Schema version 2: the full table, still unique by movie_id alone.
+V2 = V1[:-1] + ",\n series_id INTEGER DEFAULT 0)"
+
+# Version 2 rows whose episode is known by its series id (title in another form).
+rows_v2 = [
+    dict(movie_id=101, title="اینسپشن", quality="1080p", status="downloading", progress=0.4,
+         file_size=1000, downloaded_bytes=400, created_at=1700000000000, series_id=0),
+    dict(movie_id=202, title="Sherlock S1E2", quality="720p", status="completed", progress=1.0,
+         file_size=500, downloaded_bytes=500, created_at=1700000001000, completed_at=1700000002000,
+         series_id=77, file_path="/old/nivra_202_720p.mp4"),
+    dict(movie_id=303, title="Dune", quality="480p", status="paused", progress=0.1,
+         file_size=900, downloaded_bytes=90, created_at=1700000003000, series_id=0),
+]
+
 here = os.path.dirname(os.path.abspath(__file__))
 make(os.path.join(here, "downloads_v1.db"), 1, V1, rows)
 make(os.path.join(here, "downloads_v2_early_columns.db"), 2, EARLY, rows)
+make(os.path.join(here, "downloads_v2.db"), 2, V2, rows_v2)
+# Version 3 is the current one (keyed by kind and movie_id); this file carries the number
+# with a version-1 table, as a damaged or hand-made file could.
 make(os.path.join(here, "downloads_v3_future.db"), 3, V1 + "", rows)
+# A file of a newer build than this one: opened as it is, never downgraded.
+make(os.path.join(here, "downloads_v9_future.db"), 9, V2, rows_v2)

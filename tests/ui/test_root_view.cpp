@@ -118,7 +118,7 @@ private Q_SLOTS:
         AppHarness app(root.path());
         QVERIFY(app.start());
         auto *db = app.runtime()->services()->downloadDatabase();
-        QCOMPARE(db->getDownloadByMovieId(101)->value(QStringLiteral("status")).toString(), QStringLiteral("paused"));
+        QCOMPARE(db->getDownload(DownloadKey::title(101))->value(QStringLiteral("status")).toString(), QStringLiteral("paused"));
         QVERIFY(db->getAllDownloads(QStringLiteral("downloading")).isEmpty());
     }
 

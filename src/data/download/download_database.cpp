@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcDownloadDb, "nivra.downloads.db")
@@ -24,7 +25,7 @@ struct ColumnDef
 // Columns in table order.
 const ColumnDef kColumns[] = {
     {"id", "id INTEGER PRIMARY KEY AUTOINCREMENT", QMetaType::LongLong},
-    {"movie_id", "movie_id INTEGER NOT NULL UNIQUE", QMetaType::LongLong},
+    {"movie_id", "movie_id INTEGER NOT NULL", QMetaType::LongLong},
     {"title", "title TEXT NOT NULL", QMetaType::QString},
     {"poster_url", "poster_url TEXT DEFAULT ''", QMetaType::QString},
     {"quality", "quality TEXT DEFAULT ''", QMetaType::QString},
@@ -43,6 +44,7 @@ const ColumnDef kColumns[] = {
     {"completed_at", "completed_at INTEGER DEFAULT 0", QMetaType::LongLong},
     {"error", "error TEXT DEFAULT ''", QMetaType::QString},
     {"series_id", "series_id INTEGER DEFAULT 0", QMetaType::LongLong},
+    {"kind", "kind TEXT NOT NULL DEFAULT 'title'", QMetaType::QString},
 };
 
 // Columns that older tables may lack, with the statement that adds each (in this order).
@@ -52,7 +54,17 @@ const std::pair<const char *, const char *> kRepairColumns[] = {
     {"current_position", "ALTER TABLE downloads ADD COLUMN current_position INTEGER DEFAULT 0"},
     {"error", "ALTER TABLE downloads ADD COLUMN error TEXT DEFAULT ''"},
     {"series_id", "ALTER TABLE downloads ADD COLUMN series_id INTEGER DEFAULT 0"},
+    // Only a file of a newer build can lack it at the current version; rows then read as titles.
+    {"kind", "ALTER TABLE downloads ADD COLUMN kind TEXT NOT NULL DEFAULT 'title'"},
 };
+
+// How the title of an episode download is written (" فصل " season " قسمت " episode); rows of
+// builds that did not store the kind are recognised as episodes by it, or by a series id.
+const QRegularExpression &episodeTitlePattern()
+{
+    static const QRegularExpression re(QStringLiteral("\\sفصل\\s*[0-9۰-۹]+\\s*قسمت\\s*[0-9۰-۹]+\\s*$"));
+    return re;
+}
 
 const ColumnDef *columnDef(const QString &name)
 {
@@ -86,6 +98,32 @@ QStringList tableColumns(QSqlDatabase &db)
 }
 
 } // namespace
+
+QString downloadKindText(DownloadKind kind)
+{
+    return kind == DownloadKind::Episode ? QStringLiteral("episode") : QStringLiteral("title");
+}
+
+DownloadKind downloadKindFromText(const QString &text)
+{
+    return text == QLatin1String("episode") ? DownloadKind::Episode : DownloadKind::Title;
+}
+
+DownloadKey DownloadKey::fromRow(const QVariantMap &row)
+{
+    return {downloadKindFromText(row.value(QStringLiteral("kind")).toString()),
+            row.value(QStringLiteral("movie_id")).toLongLong()};
+}
+
+QString DownloadKey::kindText() const
+{
+    return downloadKindText(kind);
+}
+
+QString DownloadKey::toString() const
+{
+    return kindText() + u':' + QString::number(id);
+}
 
 DownloadDatabase::DownloadDatabase(QString documentsDir, QString supportDir, Preferences *prefs)
     : m_documentsDir(std::move(documentsDir))
@@ -121,6 +159,7 @@ QString DownloadDatabase::createTableSql()
     QStringList defs;
     for (const auto &c : kColumns)
         defs << QLatin1String(c.sql);
+    defs << QStringLiteral("UNIQUE(kind, movie_id)");
     return QStringLiteral("CREATE TABLE downloads (%1)").arg(defs.join(QStringLiteral(", ")));
 }
 
@@ -149,6 +188,13 @@ bool DownloadDatabase::openFile(QSqlDatabase &db, QString *error)
         db.close();
         return false;
     }
+    q.finish();
+    // Progress rows are written several times a second on the UI thread: a write-ahead log
+    // with syncs only at checkpoints keeps each commit far below a frame, and a crash of the
+    // app still loses nothing. Where the file system cannot hold a log (some network
+    // shares) SQLite keeps its rollback journal and this is a no-op.
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     return true;
 }
 
@@ -193,8 +239,16 @@ void DownloadDatabase::migrate(QSqlDatabase &db)
     QSqlQuery q(db);
     exec(q, QStringLiteral("PRAGMA user_version"));
     const int version = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
     if (version == kSchemaVersion)
         return;
+    if (version > kSchemaVersion) {
+        // Downgrading would undo what the newer build relies on; the repair step only adds
+        // columns that are missing.
+        qCWarning(lcDownloadDb) << "DownloadDatabase: file has schema version" << version
+                                << "from a newer build; left at its version";
+        return;
+    }
 
     if (!db.transaction())
         throw DownloadDbError(("cannot start the schema transaction: " + db.lastError().text()).toStdString());
@@ -202,22 +256,65 @@ void DownloadDatabase::migrate(QSqlDatabase &db)
         if (version == 0) {
             exec(q, createTableSql());
             exec(q, QStringLiteral("CREATE INDEX idx_downloads_status ON downloads(status)"));
-        } else if (version < kSchemaVersion) {
-            if (!tableColumns(db).contains(QLatin1String("series_id")))
-                exec(q, QStringLiteral("ALTER TABLE downloads ADD COLUMN series_id INTEGER DEFAULT 0"));
+        } else {
+            rebuildKeyedByKind(db);
         }
-        // A file from a newer build keeps its table as it is.
-        if (version <= kSchemaVersion)
-            exec(q, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-        else
-            qCWarning(lcDownloadDb) << "DownloadDatabase: file has schema version" << version
-                                    << "from a newer build; left as it is";
+        exec(q, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         if (!db.commit())
             throw DownloadDbError(db.lastError().text().toStdString());
     } catch (...) {
         db.rollback();
         throw;
     }
+}
+
+// Older tables are unique by `movie_id` alone and SQLite cannot change a constraint in
+// place: copy every row into a table of the current shape, then swap the tables. Columns an
+// old table lacks take their defaults.
+void DownloadDatabase::rebuildKeyedByKind(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='downloads'"));
+    const bool hasTable = q.next();
+    q.finish();
+    if (!hasTable) {
+        exec(q, createTableSql());
+        exec(q, QStringLiteral("CREATE INDEX idx_downloads_status ON downloads(status)"));
+        return;
+    }
+    const QStringList old = tableColumns(db);
+    QStringList common;
+    for (const auto &c : columns()) {
+        if (c != QLatin1String("kind") && old.contains(c))
+            common << c;
+    }
+    const QString list = common.join(u',');
+    const QString kindExpr = old.contains(QLatin1String("series_id"))
+            ? QStringLiteral("CASE WHEN series_id > 0 THEN 'episode' ELSE 'title' END")
+            : QStringLiteral("'title'");
+
+    exec(q, QString(createTableSql()).replace(QStringLiteral("CREATE TABLE downloads ("),
+                                              QStringLiteral("CREATE TABLE downloads_rebuilt (")));
+    exec(q, QStringLiteral("INSERT INTO downloads_rebuilt (%1,kind) SELECT %1,%2 FROM downloads").arg(list, kindExpr));
+    exec(q, QStringLiteral("DROP TABLE downloads"));
+    exec(q, QStringLiteral("ALTER TABLE downloads_rebuilt RENAME TO downloads"));
+    exec(q, QStringLiteral("CREATE INDEX idx_downloads_status ON downloads(status)"));
+
+    // Episodes of builds before `series_id` are known only by their title's form.
+    exec(q, QStringLiteral("SELECT movie_id, title FROM downloads WHERE kind = 'title' AND series_id = 0"));
+    QList<qint64> episodes;
+    while (q.next()) {
+        if (episodeTitlePattern().match(q.value(1).toString()).hasMatch())
+            episodes << q.value(0).toLongLong();
+    }
+    q.finish();
+    for (qint64 id : episodes) {
+        q.prepare(QStringLiteral("UPDATE downloads SET kind = 'episode' WHERE kind = 'title' AND movie_id = ?"));
+        q.addBindValue(id);
+        execPrepared(q);
+    }
+    qCInfo(lcDownloadDb).noquote() << "DownloadDatabase: table rebuilt keyed by kind;" << episodes.size()
+                                   << "episode row(s) recognised by title";
 }
 
 void DownloadDatabase::repairTable()
@@ -280,12 +377,13 @@ QVariantList DownloadDatabase::getAllDownloads(const QString &status)
     return rows;
 }
 
-std::optional<QVariantMap> DownloadDatabase::getDownloadByMovieId(qint64 movieId)
+std::optional<QVariantMap> DownloadDatabase::getDownload(const DownloadKey &key)
 {
     QSqlDatabase d = db();
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("SELECT * FROM downloads WHERE movie_id = ? LIMIT 1"));
-    q.addBindValue(movieId);
+    q.prepare(QStringLiteral("SELECT * FROM downloads WHERE kind = ? AND movie_id = ? LIMIT 1"));
+    q.addBindValue(key.kindText());
+    q.addBindValue(key.id);
     execPrepared(q);
     if (!q.next())
         return std::nullopt;
@@ -313,7 +411,7 @@ qint64 DownloadDatabase::insertDownload(const QVariantMap &row)
     return q.lastInsertId().toLongLong();
 }
 
-int DownloadDatabase::updateDownload(qint64 movieId, const QVariantMap &columns)
+int DownloadDatabase::updateDownload(const DownloadKey &key, const QVariantMap &columns)
 {
     if (columns.isEmpty())
         return 0;
@@ -325,20 +423,22 @@ int DownloadDatabase::updateDownload(qint64 movieId, const QVariantMap &columns)
     }
     QSqlDatabase d = db();
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("UPDATE downloads SET %1 WHERE movie_id = ?").arg(sets.join(QStringLiteral(", "))));
+    q.prepare(QStringLiteral("UPDATE downloads SET %1 WHERE kind = ? AND movie_id = ?").arg(sets.join(QStringLiteral(", "))));
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         q.addBindValue(it.value());
-    q.addBindValue(movieId);
+    q.addBindValue(key.kindText());
+    q.addBindValue(key.id);
     execPrepared(q);
     return q.numRowsAffected();
 }
 
-int DownloadDatabase::deleteDownload(qint64 movieId)
+int DownloadDatabase::deleteDownload(const DownloadKey &key)
 {
     QSqlDatabase d = db();
     QSqlQuery q(d);
-    q.prepare(QStringLiteral("DELETE FROM downloads WHERE movie_id = ?"));
-    q.addBindValue(movieId);
+    q.prepare(QStringLiteral("DELETE FROM downloads WHERE kind = ? AND movie_id = ?"));
+    q.addBindValue(key.kindText());
+    q.addBindValue(key.id);
     execPrepared(q);
     return q.numRowsAffected();
 }

@@ -1,24 +1,81 @@
 #pragma once
 
+#include "data/download/download_database.h"
+
+#include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
 #include <QVariantList>
 
 #include <QCoroTask>
 
 class Clock;
-class DownloadDatabase;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 
-// The one download engine of the process. At start-up it opens and repairs the downloads
-// database and turns downloads left running by an earlier process into "paused".
+// The states of a download row; the `status` column stores the value's name.
+enum class DownloadStatus { Pending, Downloading, Paused, Completed, Failed, Canceled };
+QString downloadStatusText(DownloadStatus status);
+// A missing or unknown text reads as Pending.
+DownloadStatus downloadStatusFromString(const QString &text);
+
+// What a request to start a download turned into; the caller learns it at once so it never
+// announces a start that did not happen.
+enum class StartResult {
+    Started,           // a new row and its transfer
+    Resumed,           // an unfinished row continues (with the new URL)
+    AlreadyDownloaded, // the row is completed; nothing changed
+    AlreadyRunning,    // its transfer is running; nothing changed
+    Refused,           // bad id or URL, no usable folder, or the database refused the row
+};
+
+// Stops one running transfer: cancelling marks it and aborts its request (after the current
+// event-loop step, so the transfer never ends inside the caller). `ended` fires once the
+// transfer has closed its file and left the engine's books.
+class DownloadCancelToken : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    void cancel();
+    [[nodiscard]] bool isCancelled() const { return m_cancelled; }
+    void setReply(QNetworkReply *reply);
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    bool m_cancelled = false;
+    QPointer<QNetworkReply> m_reply;
+};
+
+// The one download engine of the process: one file per title or episode, transferred over
+// HTTP into the download folder, with its row in the downloads database kept up to date.
+// Transfers run side by side, one per download key. Failures never reach the caller: they
+// end in the row's "failed" status with a Persian `error` text, or in a log line.
 class DownloadManager : public QObject
 {
     Q_OBJECT
 
 public:
+    struct Options
+    {
+        // The longest wait for the answer and between two pieces of data.
+        qint64 receiveTimeoutMs = 3600 * 1000;
+        qint64 probeTimeoutMs = 15 * 1000;
+        // How long a resume waits for the previous transfer of its download to stop.
+        qint64 stopWaitMs = 2000;
+    };
+
     DownloadManager(DownloadDatabase *db, Clock *clock, QObject *parent = nullptr);
+    DownloadManager(DownloadDatabase *db, Clock *clock, Options options, QObject *parent = nullptr);
     ~DownloadManager() override;
 
     // Opens the database, repairs older tables, and marks "downloading" rows "paused".
@@ -27,13 +84,62 @@ public:
     // Every row, newest first. Database failures reach the caller.
     QCoro::Task<QVariantList> getDownloads();
 
+    // Starts a new download, or resumes an unfinished one with the new URL. Completes once
+    // the row exists and its transfer has started, without waiting for the transfer.
+    // `seriesId` above 0 marks an episode (`id` is then the episode's id).
+    QCoro::Task<StartResult> startDownload(QString url, qint64 id, QString posterUrl, QString quality, qint64 seriesId, QString title);
+    QCoro::Task<StartResult> startDownload(QString url, DownloadKey key, QString posterUrl, QString quality, qint64 seriesId, QString title);
+    // Stops the transfer and marks the row paused; the partial file stays. A row that is not
+    // downloading (completed, failed, already paused) is left as it is. True when paused.
+    QCoro::Task<bool> pauseDownload(DownloadKey key);
+    // Continues from the end of the partial file (with `url` when given, else the stored
+    // one). True when a transfer was started.
+    QCoro::Task<bool> resumeDownload(DownloadKey key, QString url = {});
+    // Stops the transfer, waits for it to close its file, then deletes the file and the row.
+    QCoro::Task<> cancelDownload(DownloadKey key);
+
+    [[nodiscard]] bool isTransferring(const DownloadKey &key) const { return m_active.contains(key); }
     [[nodiscard]] DownloadDatabase *database() const { return m_db; }
 
+    // The headers of every probe and transfer, in order (names in lower case).
+    static QList<QPair<QByteArray, QByteArray>> requestHeaders(const QUrl &url, const QByteArray &range = {});
+
 Q_SIGNALS:
-    // A field-less change event: listeners reload what they show.
+    // A field-less change event, delivered after the current event-loop step: listeners
+    // reload what they show.
     void changed();
 
 private:
+    using CancelToken = DownloadCancelToken;
+    enum class Restart { Started, Running, GaveUp };
+    struct Probe
+    {
+        bool ranges = false;
+        qint64 total = 0;
+    };
+
+    QCoro::Task<Restart> restartTransfer(DownloadKey key, QUrl url);
+    QCoro::Task<> doDownload(DownloadKey key, QUrl url, QString path, qint64 offset);
+    QCoro::Task<Probe> probe(QUrl url, CancelToken *token);
+    QNetworkRequest makeRequest(const QUrl &url, const QByteArray &range, qint64 timeoutMs) const;
+    QNetworkAccessManager *network();
+    // The thread that writes downloaded files (started on first use).
+    QObject *ioContext();
+    // Waits (up to `ms`) until the key's transfer has ended; true when none is running.
+    QCoro::Task<bool> waitForStop(DownloadKey key, qint64 ms);
+    void update(const DownloadKey &key, const QVariantMap &columns);
+    void fail(const DownloadKey &key, const QString &error);
+    void emitChanged();
+
     DownloadDatabase *m_db;
     Clock *m_clock;
+    Options m_options;
+    QNetworkAccessManager *m_network = nullptr;
+    class QThread *m_io = nullptr;
+    QObject *m_ioContext = nullptr;
+    QHash<DownloadKey, QPointer<CancelToken>> m_tokens;
+    QSet<DownloadKey> m_active;
+    // Raised on every pause of a download: a resume that waited for the old transfer to
+    // stop gives up when its own download was paused meanwhile.
+    QHash<DownloadKey, quint64> m_pauseCount;
 };

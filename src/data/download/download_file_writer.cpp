@@ -1,0 +1,84 @@
+#include "download_file_writer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <QCoroTimer>
+
+DownloadFileWriter::DownloadFileWriter(const QString &path, QObject *ioContext, QObject *parent)
+    : QObject(parent)
+    , m_state(std::make_shared<State>())
+    , m_ioContext(ioContext)
+{
+    m_state->file.setFileName(path);
+}
+
+DownloadFileWriter::~DownloadFileWriter() = default;
+
+bool DownloadFileWriter::open(QIODevice::OpenMode mode)
+{
+    Q_ASSERT(idle());
+    // Unbuffered: what the file holds on disk is what was written, for a resume after a crash.
+    if (!m_state->file.open(mode | QIODevice::Unbuffered)) {
+        m_openError = m_state->file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void DownloadFileWriter::close()
+{
+    Q_ASSERT(idle());
+    if (m_state->file.isOpen())
+        m_state->file.close();
+}
+
+bool DownloadFileWriter::isOpen() const
+{
+    return m_state->file.isOpen();
+}
+
+QString DownloadFileWriter::writeError() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->error;
+}
+
+void DownloadFileWriter::write(QByteArray piece)
+{
+    m_state->pending += piece.size();
+    ++m_state->jobs;
+    QPointer<DownloadFileWriter> self(this);
+    auto job = [state = m_state, piece = std::move(piece), self]() {
+        bool failed;
+        {
+            QMutexLocker lock(&state->mutex);
+            failed = !state->error.isEmpty();
+        }
+        // After a failure nothing more is written: the file keeps what was written in order.
+        if (!failed && state->file.write(piece.constData(), piece.size()) != piece.size()) {
+            QMutexLocker lock(&state->mutex);
+            state->error = state->file.errorString();
+        }
+        state->pending -= piece.size();
+        --state->jobs;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (self)
+                Q_EMIT self->progressed();
+        }, Qt::QueuedConnection);
+    };
+    if (m_ioContext) {
+        QMetaObject::invokeMethod(m_ioContext, std::move(job), Qt::QueuedConnection);
+    } else {
+        job();
+    }
+}
+
+QCoro::Task<> DownloadFileWriter::flushed()
+{
+    // Polled: `progressed` fires many times in a row, and awaiting such a signal can resume a
+    // finished wait from a later queued emission.
+    QPointer<DownloadFileWriter> self(this);
+    while (self && !idle())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QQmlEngine;
+class QQuickItem;
+
+// The operating system's folder picker: shown with a title and an optional starting folder,
+// it gives the chosen folder's path, or nothing when the user cancels.
+class FolderPicker
+{
+public:
+    virtual ~FolderPicker() = default;
+    // `context`: an item of the window the dialog belongs to (may be null).
+    virtual QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder, QQuickItem *context) = 0;
+
+    // The picker of the process: the one set (tests set a double), else the system dialog.
+    static FolderPicker *instance();
+    // Not owned; null restores the system dialog.
+    static void setInstance(FolderPicker *picker);
+};
+
+// Relays the end of a dialog declared in QML (accepted or rejected) to a coroutine.
+class DialogEndRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void ended();
+};
+
+// The system dialog through Qt Quick Dialogs' FolderDialog, which is the native picker on
+// Windows and the portal or Qt's own on Linux.
+class QuickFolderPicker final : public FolderPicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder, QQuickItem *context) override;
+};

@@ -1,0 +1,1 @@
+nivra_add_test(test_downloads_devserver LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_downloads_devserver.cpp)
