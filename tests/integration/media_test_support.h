@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -11,13 +13,17 @@
 
 namespace nivra::test {
 
-// Makes a small test clip (colour bars with a moving counter, and a tone) with ffmpeg.
-// Returns its path, empty when ffmpeg failed.
-inline QString makeTestClip(const QString &dir, int seconds = 5, const QString &size = QStringLiteral("320x180"))
+// Makes a small test clip (colour bars with a moving counter, and a tone) with ffmpeg, once
+// per build folder (tests running side by side share it). Returns its path, empty when
+// ffmpeg failed.
+inline QString makeTestClip(int seconds = 5, const QString &size = QStringLiteral("320x180"))
 {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/media-clips");
+    QDir().mkpath(dir);
     const QString out = dir + QStringLiteral("/clip-%1s-%2.mp4").arg(seconds).arg(size);
     if (QFile::exists(out))
         return out;
+    const QString part = out + QStringLiteral(".%1.part.mp4").arg(QCoreApplication::applicationPid());
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
@@ -25,11 +31,17 @@ inline QString makeTestClip(const QString &dir, int seconds = 5, const QString &
                   QStringLiteral("testsrc=duration=%1:size=%2:rate=25").arg(seconds).arg(size),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=duration=%1").arg(seconds), QStringLiteral("-shortest"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
-                  QStringLiteral("+faststart"), out});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+                  QStringLiteral("+faststart"), part});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        QFile::remove(part);
         return {};
-    return out;
+    }
+    // Another test may have made it meanwhile; either copy is the same clip.
+    if (!QFile::rename(part, out))
+        QFile::remove(part);
+    return QFile::exists(out) ? out : QString();
 }
 
 // Serves one file over HTTP on loopback, with byte ranges, and keeps the header fields of

@@ -27,7 +27,7 @@ class TestMediaEngine : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_clip = makeTestClip(m_tmp.path());
+        m_clip = makeTestClip();
         QVERIFY2(!m_clip.isEmpty(), "ffmpeg could not make the test clip");
     }
 

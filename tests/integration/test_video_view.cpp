@@ -57,7 +57,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
-        m_clip = makeTestClip(m_tmp.path(), 5, QStringLiteral("640x360"));
+        m_clip = makeTestClip(5, QStringLiteral("640x360"));
         QVERIFY2(!m_clip.isEmpty(), "ffmpeg could not make the test clip");
     }
 

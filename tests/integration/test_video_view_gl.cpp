@@ -23,7 +23,7 @@ private Q_SLOTS:
     {
         initUiTests();
         MediaLayer::selectGraphicsApi();
-        m_clip = makeTestClip(m_tmp.path());
+        m_clip = makeTestClip();
         QVERIFY2(!m_clip.isEmpty(), "ffmpeg could not make the test clip");
     }
 
