@@ -36,6 +36,16 @@ double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The clip server answers from this event loop, so a child process is waited for with the
+// loop running.
+void waitForProcess(QProcess &process, int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    QSignalSpy done(&process, &QProcess::finished);
+    done.wait(timeoutMs);
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -69,11 +79,11 @@ double appFirstFrameMs(const QString &url)
 double mpvFirstFrameMs(const QString &url)
 {
     QProcess mpv;
-    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
                                       QStringLiteral("--frames=1"), QStringLiteral("--msg-time"), QStringLiteral("-v"), url});
-    mpv.waitForFinished(30000);
+    waitForProcess(mpv, 30000);
     const QString log = QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError());
-    static const QRegularExpression line(QStringLiteral(R"RX(\[\s*([0-9.]+)\]\[[a-z]\]\[([a-z/_]+)\]\s*(.*))RX"));
+    static const QRegularExpression line(QStringLiteral(R"RX(^\[\s*([0-9.]+)\]\s*\[([^\]]+)\]\s*(.*)$)RX"));
     double start = -1;
     double first = -1;
     for (const QString &l : log.split(QLatin1Char('\n'))) {
@@ -118,10 +128,10 @@ double mpvCpuPercent(const QString &url)
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     QProcess mpv;
-    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
                                       QStringLiteral("--length=%1").arg((kPlayMs + 500) / 1000.0), url});
     t.start();
-    mpv.waitForFinished(60000);
+    waitForProcess(mpv, 60000);
     const double wall = t.nsecsElapsed() / 1e9;
     return 100.0 * (cpuSeconds(RUSAGE_CHILDREN) - cpu0) / wall;
 }
