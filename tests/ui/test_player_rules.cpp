@@ -2,6 +2,9 @@
 // table and save positions.
 #include "presentation/screens/player/player_rules.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace PlayerRules;
@@ -44,6 +47,40 @@ private Q_SLOTS:
         QVERIFY(!isStreamUrl(QStringLiteral("file:///home/u/film.mp4")));
         QVERIFY(isStreamUrl(QStringLiteral("HTTP://cdn.example.com/a.mp4")));
         QCOMPARE(referrerFor(QStringLiteral("C:/Users/u/film.mp4")), QString());
+    }
+
+    void sourcesThatMayBeOpened()
+    {
+        QTemporaryDir tmp;
+        const QString downloads = tmp.filePath(QStringLiteral("دانلودها"));
+        QVERIFY(QDir().mkpath(downloads));
+        const QString listed = downloads + QStringLiteral("/فیلم ۱.mp4");
+        const QString unlisted = downloads + QStringLiteral("/other.mp4");
+        const QString outside = tmp.filePath(QStringLiteral("secret.mp4"));
+        for (const QString &f : {listed, unlisted, outside}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QStringList db{listed, outside};
+        // Online: http and https only.
+        QVERIFY(mayOpen(QStringLiteral("https://cdn.example.com/a.m3u8"), false, downloads, db));
+        QVERIFY(mayOpen(QStringLiteral("http://cdn.example.com/a.mp4"), false, downloads, db));
+        QVERIFY(!mayOpen(listed, false, downloads, db));
+        QVERIFY(!mayOpen(QStringLiteral("av://lavfi:testsrc"), false, downloads, db));
+        QVERIFY(!mayOpen(QStringLiteral("edl://a.mp4"), false, downloads, db));
+        QVERIFY(!mayOpen(QStringLiteral("file:///etc/passwd"), false, downloads, db));
+        // Offline: a listed file inside the download folder only.
+        QVERIFY(mayOpen(listed, true, downloads, db));
+        QVERIFY(!mayOpen(unlisted, true, downloads, db));
+        QVERIFY(!mayOpen(outside, true, downloads, db)); // listed, but outside the folder
+        QVERIFY(!mayOpen(downloads + QStringLiteral("/../secret.mp4"), true, downloads, db));
+        QVERIFY(!mayOpen(downloads + QStringLiteral("/missing.mp4"), true, downloads, {downloads + QStringLiteral("/missing.mp4")}));
+        QVERIFY(!mayOpen(QStringLiteral("https://cdn.example.com/a.mp4"), true, downloads, db));
+        QVERIFY(!mayOpen(listed, true, QString(), db));
+        // A link inside the folder that points outside it is followed before comparing.
+        const QString link = downloads + QStringLiteral("/link.mp4");
+        QVERIFY(QFile::link(outside, link));
+        QVERIFY(!mayOpen(link, true, downloads, {link, outside}));
     }
 
     void headers()

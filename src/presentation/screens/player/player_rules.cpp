@@ -1,5 +1,7 @@
 #include "player_rules.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
 
@@ -18,6 +20,25 @@ QString referrerFor(const QString &videoUrl)
     if (!url.isValid() || url.host().isEmpty())
         return {};
     return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char('/');
+}
+
+bool mayOpen(const QString &videoUrl, bool offline, const QString &downloadFolder, const QStringList &listedFiles)
+{
+    if (!offline)
+        return isStreamUrl(videoUrl);
+    if (videoUrl.isEmpty() || downloadFolder.isEmpty() || videoUrl.contains(QLatin1String("://")))
+        return false;
+    const QString file = QFileInfo(videoUrl).canonicalFilePath();
+    const QString folder = QFileInfo(downloadFolder).canonicalFilePath();
+    if (file.isEmpty() || folder.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    if (!file.startsWith(folder + QLatin1Char('/')))
+        return false;
+    for (const QString &listed : listedFiles) {
+        if (QFileInfo(listed).canonicalFilePath() == file)
+            return true;
+    }
+    return false;
 }
 
 bool playAtOpen(bool autoPlay, std::optional<qint64> startAtMs)

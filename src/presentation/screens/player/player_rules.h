@@ -21,6 +21,11 @@ inline const QString kUserAgentHeader = QStringLiteral("Mozilla/5.0 (Linux; Andr
 bool isStreamUrl(const QString &videoUrl);
 // The URL's scheme, "://", host and "/" (no port, no path); empty when it has no host.
 QString referrerFor(const QString &videoUrl);
+// Whether a source may be handed to the engine at all. Online playback opens only http and
+// https URLs (libmpv would also open its own special protocols, playlists and local files);
+// offline playback opens only an existing local file that the downloads database lists and
+// that lies inside the download folder, both compared after resolving links and "..".
+bool mayOpen(const QString &videoUrl, bool offline, const QString &downloadFolder, const QStringList &listedFiles);
 // Whether the open itself starts playback: autoPlay, unless a start point of 1 s or more
 // is to be sought first.
 bool playAtOpen(bool autoPlay, std::optional<qint64> startAtMs);
