@@ -26,14 +26,17 @@ class LinuxKeepAwake : public KeepAwake
 public:
     ~LinuxKeepAwake() override
     {
-        if (m_cookie)
-            sendUnInhibit(*m_cookie);
+        // An inhibit still on its way is taken back when its cookie arrives (the state
+        // outlives this object for that).
+        m_state->wanted = false;
+        if (m_state->cookie)
+            sendUnInhibit(*m_state->cookie);
     }
 
     void acquire(const QString &reason) override
     {
-        m_wanted = true;
-        if (m_cookie || m_pending)
+        m_state->wanted = true;
+        if (m_state->cookie || m_state->pending)
             return;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
@@ -43,18 +46,18 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
         const QString app = QGuiApplication::applicationName().isEmpty() ? QStringLiteral("Nivra") : QGuiApplication::applicationName();
         call << app << reason;
-        m_pending = true;
-        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &m_context);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context, [this](QDBusPendingCallWatcher *w) {
+        m_state->pending = true;
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [state = m_state](QDBusPendingCallWatcher *w) {
             w->deleteLater();
-            m_pending = false;
+            state->pending = false;
             const QDBusPendingReply<uint> reply = *w;
             if (reply.isError()) {
                 qCDebug(lcKeepAwake).noquote() << "keep-awake: the screen saver refused:" << reply.error().name();
                 return;
             }
-            if (m_wanted)
-                m_cookie = reply.value();
+            if (state->wanted)
+                state->cookie = reply.value();
             else
                 sendUnInhibit(reply.value());
         });
@@ -62,14 +65,21 @@ public:
 
     void release() override
     {
-        m_wanted = false;
-        if (m_cookie)
-            sendUnInhibit(*std::exchange(m_cookie, std::nullopt));
+        m_state->wanted = false;
+        if (m_state->cookie)
+            sendUnInhibit(*std::exchange(m_state->cookie, std::nullopt));
     }
 
-    bool isHeld() const override { return m_wanted; }
+    bool isHeld() const override { return m_state->wanted; }
 
 private:
+    struct State
+    {
+        bool wanted = false;
+        bool pending = false;
+        std::optional<uint> cookie;
+    };
+
     static void sendUnInhibit(uint cookie)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
@@ -77,10 +87,7 @@ private:
         QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
     }
 
-    QObject m_context;
-    bool m_wanted = false;
-    bool m_pending = false;
-    std::optional<uint> m_cookie;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace

@@ -42,9 +42,11 @@ void finish(const WaiterPtr &w, Waiter::State state, const QString &message = {}
     }
 }
 
+// Holds a plain pointer: the awaiting coroutine keeps the waiter alive in a local, and g++ 12
+// may destroy a temporary with a non-trivial destructor twice inside a co_await expression.
 struct WaiterAwaitable
 {
-    WaiterPtr w;
+    Waiter *w;
     bool await_ready() const noexcept { return w->state != Waiter::State::Pending; }
     void await_suspend(std::coroutine_handle<> h) noexcept { w->handle = h; }
     void await_resume() const noexcept {}
@@ -250,6 +252,10 @@ void LibmpvEngine::start()
     option("load-scripts", QStringLiteral("no"));
     option("ytdl", QStringLiteral("no"));
     option("osc", QStringLiteral("no"));
+    // The built-in statistics page, console and profile scripts each start a Lua thread.
+    option("load-stats-overlay", QStringLiteral("no"));
+    option("load-osd-console", QStringLiteral("no"));
+    option("load-auto-profiles", QStringLiteral("no"));
     option("input-default-bindings", QStringLiteral("no"));
     option("input-vo-keyboard", QStringLiteral("no"));
     option("terminal", QStringLiteral("no"));
@@ -335,7 +341,7 @@ QCoro::Task<bool> LibmpvEngine::open(QString source, MediaOpenOptions options)
         issueLoad();
     }
 
-    co_await WaiterAwaitable{waiter};
+    co_await WaiterAwaitable{waiter.get()};
     switch (waiter->state) {
     case Waiter::State::Done:
         co_return true;
@@ -455,7 +461,7 @@ QCoro::Task<> LibmpvEngine::seek(qint64 positionMs)
     // A seek the core never confirms (a stream that stalls) must not hold its caller for ever.
     QTimer::singleShot(10000, this, [waiter] { finish(waiter, Waiter::State::Done); });
 
-    co_await WaiterAwaitable{waiter};
+    co_await WaiterAwaitable{waiter.get()};
     if (waiter->state == Waiter::State::Failed)
         throw MediaEngineError(QStringLiteral("seek failed: %1").arg(waiter->message));
     if (waiter->state == Waiter::State::Disposed)
@@ -513,7 +519,7 @@ QCoro::Task<> LibmpvEngine::setRawProperty(QString name, QString value)
         qCDebug(lcMedia).nospace() << "media engine: libmpv refused " << name << ": " << mpv_error_string(rc);
         co_return;
     }
-    co_await WaiterAwaitable{waiter};
+    co_await WaiterAwaitable{waiter.get()};
     if (waiter->state == Waiter::State::Disposed)
         throw MediaEngineError(kClosed);
 }

@@ -3,10 +3,13 @@
 #include "dev_server.h"
 
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace nivra::test {
 
@@ -49,15 +52,57 @@ private:
     QByteArray m_previousOrigin;
 };
 
+namespace detail {
+// QCoro::waitFor never returns when the task throws (its runner swallows the exception and
+// never quits the loop); this runner keeps the exception and hands it back.
+template<typename T>
+QCoro::Task<> runToEnd(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done, QEventLoop &loop)
+{
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+inline QCoro::Task<> runToEnd(QCoro::Task<> task, std::exception_ptr &error, bool &done, QEventLoop &loop)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+} // namespace detail
+
 // Runs a task to completion on the event loop and returns its result (throws what it throws).
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    std::exception_ptr error;
+    auto runner = detail::runToEnd<T>(std::move(task), result, error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
 inline void await(QCoro::Task<> &&task)
 {
-    QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    auto runner = detail::runToEnd(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // Copies a file from tests/data to `dest`; returns false when it is missing.

@@ -1,0 +1,149 @@
+// The video items over real libmpv: the software item offscreen (the view picks it there),
+// loads waiting for a video surface, and either side going away while a video plays.
+#include "media_test_support.h"
+#include "presentation/media/libmpv_engine.h"
+#include "presentation/media/software_video_item.h"
+#include "presentation/media/video_view.h"
+#include "ui_test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+std::unique_ptr<LibmpvEngine> makeEngine()
+{
+    LibmpvEngine::Options options;
+    options.audioOutput = QStringLiteral("null");
+    return std::make_unique<LibmpvEngine>(options);
+}
+
+// testsrc draws colour bars: a real frame has many colours and no transparency.
+void checkVideoFrame(const QImage &image)
+{
+    QVERIFY(!image.isNull());
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
+    int transparent = 0;
+    for (int y = 0; y < img.height(); y += 4) {
+        for (int x = 0; x < img.width(); x += 4) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) != 255)
+                ++transparent;
+            colours.insert(p | 0xFF000000U);
+        }
+    }
+    QCOMPARE(transparent, 0);
+    QVERIFY2(colours.size() > 8, qPrintable(QStringLiteral("%1 colours").arg(colours.size())));
+    const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
+    QVERIFY(qRed(centre) + qGreen(centre) + qBlue(centre) > 60);
+}
+
+} // namespace
+
+class TestVideoView : public QObject
+{
+    Q_OBJECT
+
+    TempDir m_tmp;
+    QString m_clip;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        m_clip = makeTestClip(5, QStringLiteral("640x360"));
+        QVERIFY2(!m_clip.isEmpty(), "ffmpeg could not make the test clip");
+    }
+
+    void softwareFramesOffscreen()
+    {
+        auto engine = makeEngine();
+        QmlScreen screen(QStringLiteral("VideoView"),
+                         {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(640, 360));
+        QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
+        auto *view = qobject_cast<VideoView *>(screen.root());
+        QVERIFY(view);
+        QCOMPARE(view->backend(), VideoView::kSoftware);
+        auto *surface = qobject_cast<SoftwareVideoItem *>(view->surface());
+        QVERIFY(surface);
+        QCOMPARE(surface->size(), QSizeF(640, 360));
+
+        QVERIFY(await(engine->open(m_clip)));
+        await(engine->seek(2000));
+        QTRY_VERIFY(surface->framesRendered() > 0);
+        checkVideoFrame(surface->lastFrame());
+        QCOMPARE(surface->lastFrame().size(), QSize(640, 360));
+
+        const QImage shot = screen.grab();
+        checkVideoFrame(shot);
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/player-video-frame.png")));
+
+        // Playing keeps frames coming.
+        const int before = surface->framesRendered();
+        engine->play();
+        QTRY_VERIFY(surface->framesRendered() > before + 5);
+    }
+
+    void loadWaitsForASurface()
+    {
+        auto engine = makeEngine();
+        QSignalSpy loaded(engine.get(), &MediaEngine::loaded);
+        auto open = engine->open(m_clip);
+        // Without a surface libmpv would end the file at once; the load waits instead.
+        QTest::qWait(300);
+        QCOMPARE(loaded.count(), 0);
+        SoftwareVideoItem item;
+        item.setSize(QSizeF(320, 180));
+        item.setEngine(engine.get());
+        QVERIFY(await(std::move(open)));
+        QTRY_VERIFY(item.framesRendered() > 0);
+        checkVideoFrame(item.lastFrame());
+    }
+
+    void engineGoesFirstWhilePlaying()
+    {
+        auto engine = makeEngine();
+        QmlScreen screen(QStringLiteral("VideoView"),
+                         {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(320, 180));
+        auto *view = qobject_cast<VideoView *>(screen.root());
+        auto *surface = qobject_cast<SoftwareVideoItem *>(view->surface());
+        QVERIFY(await(engine->open(m_clip)));
+        engine->play();
+        QTRY_VERIFY(surface->framesRendered() > 3);
+        engine.reset();
+        QVERIFY(view->engine() == nullptr);
+        // The view keeps drawing its last frame and nothing else happens.
+        const int frames = surface->framesRendered();
+        screen.grab();
+        QTest::qWait(100);
+        QCOMPARE(surface->framesRendered(), frames);
+    }
+
+    void viewGoesFirstWhilePlaying()
+    {
+        auto engine = makeEngine();
+        {
+            QmlScreen screen(QStringLiteral("VideoView"),
+                             {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(320, 180));
+            QVERIFY(await(engine->open(m_clip)));
+            engine->play();
+            auto *surface = qobject_cast<SoftwareVideoItem *>(qobject_cast<VideoView *>(screen.root())->surface());
+            QTRY_VERIFY(surface->framesRendered() > 3);
+        }
+        // The engine outlives its view for a moment (the player pauses and closes it later).
+        engine->pause();
+        QTRY_VERIFY(!engine->isPlaying());
+        engine.reset();
+    }
+};
+
+QTEST_MAIN(TestVideoView)
+#include "test_video_view.moc"
