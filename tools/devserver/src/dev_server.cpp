@@ -336,10 +336,13 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
             fault = takeFault(QStringLiteral("*"));
     } else {
         response = route(request);
-        for (auto it = m_faults.begin(); it != m_faults.end() && !fault; ++it) {
-            if (it.key().startsWith(QLatin1Char('/')) && request.path.startsWith(it.key()))
-                fault = takeFault(it.key());
+        QString matched;
+        for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
+            if (it.key().startsWith(QLatin1Char('/')) && request.path.startsWith(it.key()) && it.key().size() > matched.size())
+                matched = it.key();
         }
+        if (!matched.isEmpty())
+            fault = takeFault(matched);
     }
 
     m_log.append(entry);
