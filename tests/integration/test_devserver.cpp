@@ -766,6 +766,23 @@ private Q_SLOTS:
         }
         QCOMPARE(withThumb, 2);
         QCOMPARE(missing, 1);
+
+        // One address for both scripts: a Persian name is answered from the Persian wiki.
+        QString persian;
+        for (const QJsonValue &v : actors) {
+            const QJsonObject a = v.toObject();
+            if (persian.isEmpty() && a.value(QStringLiteral("id")).toInteger() % 5 == 1 && a.value(QStringLiteral("name")).toString().at(0).unicode() >= 0x0600)
+                persian = a.value(QStringLiteral("name")).toString();
+        }
+        QVERIFY(!persian.isEmpty());
+        QUrl both(fx.server().wikiApiUrl());
+        QUrlQuery bq;
+        bq.addQueryItem(QStringLiteral("action"), QStringLiteral("query"));
+        bq.addQueryItem(QStringLiteral("titles"), QString::fromUtf8(QUrl::toPercentEncoding(persian)));
+        both.setQuery(bq);
+        r = c.send("GET", both);
+        QCOMPARE(r.json().value(QStringLiteral("query")).toObject().value(QStringLiteral("redirects")).toArray().first().toObject().value(QStringLiteral("to")).toString(),
+                 persian + QStringLiteral(" (بازیگر)"));
     }
 };
 

@@ -208,6 +208,8 @@ QString DevServer::apiUrl() const
 
 QString DevServer::wikiApiUrl(const QString &language) const
 {
+    if (language.isEmpty())
+        return origin() + QStringLiteral("/w/api.php");
     return origin() + QStringLiteral("/wiki/") + language + QStringLiteral("/w/api.php");
 }
 
@@ -492,10 +494,10 @@ HttpResponse DevServer::route(const HttpRequest &request)
         return r;
     }
 
-    // The MediaWiki-like look-up: "/wiki/<lang>/w/api.php" (and "/w/api.php", language fa).
+    // The MediaWiki-like look-up: "/wiki/<lang>/w/api.php", and "/w/api.php" for both languages.
     static const QRegularExpression wikiRe(QStringLiteral("^(?:/wiki/([a-z]{2,3}))?/w/api\\.php$"));
     if (const auto m = wikiRe.match(path); m.hasMatch()) {
-        const QString lang = m.captured(1).isEmpty() ? QStringLiteral("fa") : m.captured(1);
+        const QString lang = m.captured(1);
         if (request.queryValue(QStringLiteral("action")) != QLatin1String("query"))
             return HttpResponse::json(200, QByteArrayLiteral("{\"error\":{\"code\":\"badvalue\",\"info\":\"Unrecognized value for parameter \\\"action\\\".\"}}"));
         const QStringList titles = request.queryValue(QStringLiteral("titles")).split(QLatin1Char('|'), Qt::SkipEmptyParts);

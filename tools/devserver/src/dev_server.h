@@ -115,8 +115,9 @@ public:
     [[nodiscard]] const Options &options() const { return m_options; }
     [[nodiscard]] QString mediaDir() const { return m_mediaDir; }
     [[nodiscard]] QString uploadsDir() const;
-    // "<origin>/wiki/<language>/w/api.php": the MediaWiki-like look-up for actor portraits.
-    [[nodiscard]] QString wikiApiUrl(const QString &language = QStringLiteral("fa")) const;
+    // The MediaWiki-like look-up for actor portraits: "<origin>/wiki/<language>/w/api.php", or
+    // with no language "<origin>/w/api.php", which answers each title from the wiki of its script.
+    [[nodiscard]] QString wikiApiUrl(const QString &language = {}) const;
 
     // Demo account of the sample data.
     static QString demoUsername();
