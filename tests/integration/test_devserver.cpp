@@ -445,6 +445,42 @@ private Q_SLOTS:
         QVERIFY(c.send("GET", QUrl(fx.origin() + QStringLiteral("/health"))).status == 200);
     }
 
+    void rawRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("statusLine");
+
+        QTest::newRow("garbage") << QByteArray("HELLO\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("header without colon") << QByteArray("GET /health HTTP/1.1\r\nbroken\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("bad length") << QByteArray("POST /nivra/api.php?action=login HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << QByteArray("HTTP/1.1 400");
+        QTest::newRow("head too large") << QByteArray("GET /health HTTP/1.1\r\nX-Long: ") + QByteArray(70000, 'x') << QByteArray("HTTP/1.1 431");
+        QTest::newRow("chunked body") << QByteArray("POST /nivra/api.php?action=check_username HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+                                                    "Content-Type: application/x-www-form-urlencoded\r\n\r\n4\r\nabcd\r\n0\r\n\r\n")
+                                      << QByteArray("HTTP/1.1 405");
+        QTest::newRow("pipelined") << QByteArray("GET /health HTTP/1.1\r\n\r\nGET /health HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 200");
+    }
+
+    void rawRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, statusLine);
+        DevServerFixture fx;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, fx.server().port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write(request);
+        QByteArray got;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { got += socket.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains("\r\n\r\n"), 5000);
+        QVERIFY2(got.startsWith(statusLine), got.left(80));
+        if (QTest::currentDataTag() == QByteArrayLiteral("pipelined"))
+            QTRY_COMPARE_WITH_TIMEOUT(got.count("HTTP/1.1 200"), 2, 5000);
+        else
+            QVERIFY(got.contains("\"status\":\"error\""));
+        Client c(fx);
+        QCOMPARE(c.send("GET", QUrl(fx.origin() + QStringLiteral("/health"))).status, 200);
+    }
+
     void range_data()
     {
         QTest::addColumn<QByteArray>("range");
@@ -630,6 +666,15 @@ private Q_SLOTS:
             r = c.send("GET", QUrl(fx.mediaUrl(QStringLiteral("short.mp4"))));
             QVERIFY(r.error != QNetworkReply::NoError);
             QVERIFY(r.body.size() <= 10000);
+
+            Fault busy;
+            busy.httpStatus = 503;
+            busy.times = 1;
+            fx.server().setFault(QStringLiteral("/media/"), busy);
+            r = c.send("GET", QUrl(fx.mediaUrl(QStringLiteral("short.mp4"))));
+            QCOMPARE(r.status, 503);
+            QVERIFY(r.isError());
+            QCOMPARE(c.send("GET", QUrl(fx.mediaUrl(QStringLiteral("short.mp4")))).status, 200);
         }
     }
 

@@ -447,8 +447,15 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
     case Fault::Answer::Disconnect:
         break;
     }
-    if (status > 0)
+    if (status > 0) {
+        // A file answered with an error status carries an error text, not the file.
+        if (fault.answer == Fault::Answer::Normal && !response.filePath.isEmpty() && (status < 200 || status >= 300)) {
+            const bool head = response.headOnly;
+            response = errorJson(status, QStringLiteral("خطای آزمایشی سرور"));
+            response.headOnly = head;
+        }
         response.status = status;
+    }
     return response;
 }
 
