@@ -732,6 +732,28 @@ private Q_SLOTS:
         QCOMPARE(last.data().toObject().value(QStringLiteral("has_more")).toBool(), false);
     }
 
+    void stateSurvivesRestartWithFile()
+    {
+        TempDir dir;
+        devserver::DevServer::Options o;
+        o.databasePath = dir.path(QStringLiteral("server.db"));
+        o.keepExistingData = true;
+        QString token;
+        {
+            DevServerFixture fx(o);
+            Client c(fx);
+            token = c.token = fx.demoToken();
+            QVERIFY(c.post(QStringLiteral("add_favorite"), {{QStringLiteral("user_id"), str(fx.demoUserId())}, {QStringLiteral("movie_id"), QStringLiteral("30")}}).ok());
+        }
+        DevServerFixture again(o);
+        Client c(again);
+        c.token = token; // the session lives on with the file
+        const Reply r = c.get(QStringLiteral("get_favorites"), {{QStringLiteral("user_id"), str(again.demoUserId())}});
+        QVERIFY2(r.ok(), r.body);
+        QCOMPARE(r.data().toArray().first().toObject().value(QStringLiteral("movie_id")).toInt(), 30);
+        QCOMPARE(again.server().database().count(QStringLiteral("SELECT COUNT(*) FROM users WHERE username = 'demo'")), 1);
+    }
+
     void sampleShapes()
     {
         DevServerFixture fx;
