@@ -612,6 +612,8 @@ void SampleData::generate(Database &db, const Options &options)
             o.insert(QStringLiteral("rotten_score"), QStringLiteral("%1%").arg(60 + t.id % 40));
         if (t.id % 9 == 0)
             o.insert(QStringLiteral("awards"), S("برنده ۲ جایزه"));
+        if (t.id % 7 == 3) // the server sometimes has the Persian name already
+            o.insert(QStringLiteral("country"), S(country.fa));
         if (t.id % 4 == 1) // a country list under another key
             o.insert(QStringLiteral("production_country"), QJsonArray{S(country.en), S(kCountries[(t.country + 1) % countOf(kCountries)].en)});
         if (t.lenient) {
