@@ -778,6 +778,13 @@ private Q_SLOTS:
             (e.toObject().value(QStringLiteral("subtitle_url")).toString().isEmpty() ? without : with) = true;
         QVERIFY(with && without);
 
+        // The anime series' second season comes in the older shape, its episodes unsorted.
+        const QJsonArray anime = c.get(QStringLiteral("get_movie_episodes"), {{QStringLiteral("movie_id"), str(F::AnimeSeries)}}).data().toObject()
+                                     .value(QStringLiteral("seasons")).toArray();
+        QCOMPARE(anime.at(1).toObject().value(QStringLiteral("season")).toInt(), 2);
+        const QJsonArray older = anime.at(1).toObject().value(QStringLiteral("episodes")).toArray();
+        QVERIFY(older.first().toObject().value(QStringLiteral("number")).toInt() > older.last().toObject().value(QStringLiteral("number")).toInt());
+
         const QJsonArray links = c.get(QStringLiteral("get_movie_links"), {{QStringLiteral("movie_id"), str(F::LatinMovie)}}).data().toObject()
                                      .value(QStringLiteral("links")).toArray();
         QStringList types;

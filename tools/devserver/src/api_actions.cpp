@@ -127,11 +127,21 @@ void ApiHandler::registerActions()
         QJsonArray current;
         qint64 season = -1;
         auto flush = [&] {
-            if (season >= 0)
-                seasons.append(QJsonObject{{QStringLiteral("season_number"), season},
+            if (season >= 0) {
+                // A season in the older shape (episodes numbered by "number") comes as "season",
+                // with its episodes in reverse: the client has to sort them itself.
+                const bool older = !current.isEmpty() && !current.first().toObject().contains(QStringLiteral("episode_number"));
+                if (older) {
+                    QJsonArray reversed;
+                    for (qsizetype i = current.size() - 1; i >= 0; --i)
+                        reversed.append(current.at(i));
+                    current = reversed;
+                }
+                seasons.append(QJsonObject{{older ? QStringLiteral("season") : QStringLiteral("season_number"), season},
                                            {QStringLiteral("title"), QStringLiteral("فصل %1").arg(season)},
                                            {QStringLiteral("episodes_count"), current.size()},
                                            {QStringLiteral("episodes"), current}});
+            }
             current = QJsonArray();
         };
         for (const QJsonValue &v : rows) {

@@ -648,7 +648,14 @@ void SampleData::generate(Database &db, const Options &options)
                         {QStringLiteral("thumbnail"), QStringLiteral("/images/episode/%1.jpg").arg(episodeId)},
                         {QStringLiteral("air_date"), QStringLiteral("%1-%2-01").arg(t.year).arg(qMin(12, s + e), 2, 10, QLatin1Char('0'))},
                     };
-                    insEpisode.add({episodeId, t.id, s, e, json(ep)});
+                    QJsonObject stored = ep;
+                    if (t.id == AnimeSeries && s == 2) {
+                        // An older shape the server still sends for some seasons: "number"
+                        // instead of "episode_number" (and the season as "season", in reverse).
+                        stored.remove(QStringLiteral("episode_number"));
+                        stored.insert(QStringLiteral("number"), e);
+                    }
+                    insEpisode.add({episodeId, t.id, s, e, json(stored)});
                     if (t.links) {
                         insLink.add({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("1080p WEB-DL")},
                                                                               {QStringLiteral("url"), QStringLiteral("/media/short.mp4?e=%1&q=1080").arg(episodeId)},
