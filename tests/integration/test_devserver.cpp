@@ -338,6 +338,49 @@ private Q_SLOTS:
         QCOMPARE(c.get(QStringLiteral("get_unread_notification_count"), {{QStringLiteral("user_id"), me}}).data().toObject().value(QStringLiteral("count")).toInt(), 0);
     }
 
+    void strictParameterForms_data()
+    {
+        QTest::addColumn<QString>("rating");      // "-" leaves it out
+        QTest::addColumn<QString>("spoiler");     // "-" leaves it out
+        QTest::addColumn<QString>("movieId");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("as the client must send") << "4.5" << "0" << "1" << 200;
+        QTest::newRow("whole rating with .0") << "4.0" << "1" << "1" << 200;
+        QTest::newRow("no rating") << "-" << "0" << "1" << 200;
+        QTest::newRow("rating without a point") << "4" << "0" << "1" << 400;
+        QTest::newRow("rating with a comma") << "4,5" << "0" << "1" << 400;
+        QTest::newRow("rating out of range") << "7.0" << "0" << "1" << 400;
+        QTest::newRow("flag as true") << "4.0" << "true" << "1" << 400;
+        QTest::newRow("flag missing") << "4.0" << "-" << "1" << 400;
+        QTest::newRow("id with spaces") << "4.0" << "0" << " 1" << 400;
+        QTest::newRow("id as decimal") << "4.0" << "0" << "1.0" << 400;
+        QTest::newRow("unknown title") << "4.0" << "0" << "999999" << 404;
+    }
+
+    void strictParameterForms()
+    {
+        QFETCH(QString, rating);
+        QFETCH(QString, spoiler);
+        QFETCH(QString, movieId);
+        QFETCH(int, status);
+        DevServerFixture fx;
+        Client c(fx);
+        c.token = fx.demoToken();
+        QList<QPair<QString, QString>> fields = {{QStringLiteral("user_id"), str(fx.demoUserId())}, {QStringLiteral("movie_id"), movieId},
+                                                 {QStringLiteral("comment"), QStringLiteral("خوب")}};
+        if (spoiler != QLatin1String("-"))
+            fields.append({QStringLiteral("has_spoiler"), spoiler});
+        if (rating != QLatin1String("-"))
+            fields.append({QStringLiteral("rating"), rating});
+        const Reply r = c.post(QStringLiteral("add_comment"), fields);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.ok(), status == 200);
+        // A refused write leaves nothing behind.
+        if (status != 200)
+            QCOMPARE(fx.server().database().count(QStringLiteral("SELECT COUNT(*) FROM comments WHERE text = 'خوب'")), 0);
+    }
+
     void multipartActions()
     {
         DevServerFixture fx;

@@ -185,7 +185,13 @@ void ApiHandler::registerActions()
         const qint64 user = c.selfUser(QStringLiteral("user_id"));
         const qint64 titleId = c.integer(QStringLiteral("movie_id"));
         const QString text = c.text(QStringLiteral("comment")).trimmed();
+        if (!c.has(QStringLiteral("has_spoiler")))
+            fail(400, S("پارامتر has_spoiler الزامی است"));
         const bool spoiler = c.flag(QStringLiteral("has_spoiler"), false);
+        // A rating is a decimal with at least one digit after the point ("4.0", "3.5").
+        static const QRegularExpression ratingRe(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+        if (c.has(QStringLiteral("rating")) && !ratingRe.match(c.raw(QStringLiteral("rating"))).hasMatch())
+            fail(400, S("امتیاز باید عددی اعشاری مانند 4.0 باشد"));
         const double rating = c.number(QStringLiteral("rating"), 0);
         requireTitle(titleId);
         if (rating < 0 || rating > 5)
@@ -905,6 +911,8 @@ void ApiHandler::registerActions()
         const QString caption = c.text(QStringLiteral("caption"), true);
         const QString duration = c.text(QStringLiteral("duration"), true);
         const qint64 titleId = c.integer(QStringLiteral("movie_id"));
+        if (!c.has(QStringLiteral("is_published")))
+            fail(400, S("پارامتر is_published الزامی است"));
         const bool published = c.flag(QStringLiteral("is_published"), true);
         if (titleId > 0)
             requireTitle(titleId);
