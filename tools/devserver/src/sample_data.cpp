@@ -246,7 +246,9 @@ QString SampleData::demoUsername()
 
 QString SampleData::demoPassword()
 {
-    return QStringLiteral("nivra-demo-2024");
+    // A setting with the documented default, so a shared demo machine can change it.
+    const QString env = qEnvironmentVariable("NIVRA_DEVSERVER_DEMO_PASSWORD");
+    return env.isEmpty() ? QStringLiteral("nivra-demo-2024") : env;
 }
 
 QString SampleData::samplePassword()
