@@ -317,7 +317,9 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
     entry.query = request.query;
     entry.rawQuery = request.rawQuery;
     entry.headers = request.headers;
-    entry.body = request.body;
+    // Uploads can be large and the log keeps thousands of requests.
+    entry.body = request.body.left(4 * 1024 * 1024);
+    entry.bodySize = request.body.size();
     entry.id = m_nextLogId++;
 
     const QString apiPath = QLatin1Char('/') + m_options.apiFolder + QStringLiteral("/api.php");

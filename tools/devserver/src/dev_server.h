@@ -26,7 +26,8 @@ struct LoggedRequest
     ParamList query;        // decoded, in the order sent
     QByteArray rawQuery;
     HeaderList headers;     // as sent
-    QByteArray body;        // raw body
+    QByteArray body;        // raw body (its first 4 MiB; bodySize tells the whole size)
+    qint64 bodySize = 0;
     ParamList form;         // decoded form fields (url-encoded or the text parts of multipart), in order
     QStringList fileParts;  // names of multipart file parts
     int status = 0;         // the HTTP status answered (0 while unanswered or stalled)
