@@ -670,6 +670,34 @@ private Q_SLOTS:
         QVERIFY(c.get(QStringLiteral("get_sliders")).ok());
     }
 
+    void faultOnlyForSomeParameters()
+    {
+        // The notifications fault of the product's server: the plain read fails, the read with
+        // an offset works.
+        DevServerFixture fx;
+        Client c(fx);
+        c.token = fx.demoToken();
+        const QString me = str(fx.demoUserId());
+        Fault f;
+        f.answer = Fault::Answer::ErrorEnvelope;
+        f.message = QStringLiteral("Warning: mb_convert_encoding(): Unable to detect character encoding");
+        f.times = 1;
+        fx.server().setFault(QStringLiteral("get_notifications"), f);
+        Reply r = c.get(QStringLiteral("get_notifications"), {{QStringLiteral("user_id"), me}});
+        QVERIFY(r.isError());
+        QVERIFY(r.message().contains(QStringLiteral("mb_convert_encoding")));
+        QVERIFY(c.get(QStringLiteral("get_notifications"), {{QStringLiteral("user_id"), me}, {QStringLiteral("offset"), QStringLiteral("1")}}).ok());
+
+        // Keyed on parameter values: only the matching requests fail, however many there are.
+        f.times = -1;
+        f.onlyWith = {{QStringLiteral("offset"), QStringLiteral("2")}, {QStringLiteral("user_id"), me}};
+        fx.server().setFault(QStringLiteral("get_notifications"), f);
+        QVERIFY(c.get(QStringLiteral("get_notifications"), {{QStringLiteral("user_id"), me}}).ok());
+        QVERIFY(c.get(QStringLiteral("get_notifications"), {{QStringLiteral("user_id"), me}, {QStringLiteral("offset"), QStringLiteral("1")}}).ok());
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(c.get(QStringLiteral("get_notifications"), {{QStringLiteral("user_id"), me}, {QStringLiteral("offset"), QStringLiteral("2")}}).isError());
+    }
+
     void delayStallDisconnect()
     {
         DevServerFixture fx;

@@ -290,11 +290,17 @@ int DevServer::openConnections() const
     return m_http->openConnections();
 }
 
-std::optional<Fault> DevServer::takeFault(const QString &key)
+std::optional<Fault> DevServer::takeFault(const QString &key, const LoggedRequest &request)
 {
     auto it = m_faults.find(key);
     if (it == m_faults.end())
         return std::nullopt;
+    for (const auto &want : std::as_const(it->onlyWith)) {
+        const bool inQuery = request.query.contains(want);
+        const bool inForm = request.form.contains(want);
+        if (!inQuery && !inForm)
+            return std::nullopt;
+    }
     Fault f = it.value();
     if (it->times > 0 && --it->times == 0)
         m_faults.erase(it);
@@ -337,9 +343,9 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
         entry.form = form;
         entry.fileParts = files;
         response = HttpResponse::json(result.status, envelopeBytes(result.envelope, origin()));
-        fault = takeFault(entry.action);
+        fault = takeFault(entry.action, entry);
         if (!fault)
-            fault = takeFault(QStringLiteral("*"));
+            fault = takeFault(QStringLiteral("*"), entry);
     } else {
         response = route(request);
         QString matched;
@@ -348,7 +354,7 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
                 matched = it.key();
         }
         if (!matched.isEmpty())
-            fault = takeFault(matched);
+            fault = takeFault(matched, entry);
     }
 
     m_log.append(entry);

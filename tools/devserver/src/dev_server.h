@@ -67,6 +67,9 @@ struct Fault
     qint64 cutAfterBytes = -1;
     QString message = QStringLiteral("خطای آزمایشی سرور");
     int times = -1;           // apply to this many matching requests, then switch itself off (-1: always)
+    // Only requests whose query or form holds every one of these name/value pairs match
+    // (e.g. {{"offset", "1"}}); empty: every request of the key.
+    QList<QPair<QString, QString>> onlyWith;
 };
 
 // The development server: the product API, media with Range, generated images, subtitles,
@@ -158,7 +161,7 @@ private:
     HttpResponse route(const HttpRequest &request);
     static HttpResponse applyFault(const Fault &fault, HttpResponse response, bool isApi);
     HttpResponse serveFile(const HttpRequest &request, const QString &filePath, const QByteArray &contentType) const;
-    std::optional<Fault> takeFault(const QString &key);
+    std::optional<Fault> takeFault(const QString &key, const LoggedRequest &request);
     void setStatus(qint64 logId, int status);
 
     Options m_options;
