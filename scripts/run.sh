@@ -8,7 +8,8 @@ scripts/make-sample-media.sh
 scripts/build.sh
 BUILD_DIR="${NIVRA_BUILD_DIR:-build}"
 PORT="${NIVRA_DEV_PORT:-8787}"
-"$BUILD_DIR/tools/devserver/nivra-devserver" --port "$PORT" &
+# The server keeps its state in a file, so a sign-in saved by the app survives a restart.
+"$BUILD_DIR/tools/devserver/nivra-devserver" --port "$PORT" --db "$BUILD_DIR/devserver-state.db" &
 SERVER_PID=$!
 trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do

@@ -58,6 +58,6 @@ int main(int argc, char *argv[])
         << "  API:    " << server.apiUrl() << "\n"
         << "  media:  " << server.origin() << "/media/<file> from " << server.mediaDir() << "\n"
         << "  wiki:   " << server.wikiApiUrl() << "\n"
-        << "  demo user: " << devserver::DevServer::demoUsername() << " / " << devserver::DevServer::demoPassword() << Qt::endl;
+        << "  demo user: " << devserver::DevServer::demoUsername() << " (password: tools/devserver/README.md)" << Qt::endl;
     return app.exec();
 }

@@ -200,10 +200,11 @@ bool ApiCall::flag(const QString &name, bool fallback) const
 {
     if (!has(name))
         return fallback;
-    const QString v = raw(name).trimmed().toLower();
-    if (v == QLatin1String("1") || v == QLatin1String("true"))
+    // Flags travel as "1" or "0" and nothing else: "true" or "" is a client fault.
+    const QString v = raw(name);
+    if (v == QLatin1String("1"))
         return true;
-    if (v == QLatin1String("0") || v == QLatin1String("false") || v.isEmpty())
+    if (v == QLatin1String("0"))
         return false;
     fail(400, QStringLiteral("پارامتر %1 باید ۰ یا ۱ باشد").arg(name));
 }

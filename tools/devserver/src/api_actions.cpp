@@ -127,11 +127,21 @@ void ApiHandler::registerActions()
         QJsonArray current;
         qint64 season = -1;
         auto flush = [&] {
-            if (season >= 0)
-                seasons.append(QJsonObject{{QStringLiteral("season_number"), season},
+            if (season >= 0) {
+                // A season in the older shape (episodes numbered by "number") comes as "season",
+                // with its episodes in reverse: the client has to sort them itself.
+                const bool older = !current.isEmpty() && !current.first().toObject().contains(QStringLiteral("episode_number"));
+                if (older) {
+                    QJsonArray reversed;
+                    for (qsizetype i = current.size() - 1; i >= 0; --i)
+                        reversed.append(current.at(i));
+                    current = reversed;
+                }
+                seasons.append(QJsonObject{{older ? QStringLiteral("season") : QStringLiteral("season_number"), season},
                                            {QStringLiteral("title"), QStringLiteral("فصل %1").arg(season)},
                                            {QStringLiteral("episodes_count"), current.size()},
                                            {QStringLiteral("episodes"), current}});
+            }
             current = QJsonArray();
         };
         for (const QJsonValue &v : rows) {
@@ -175,7 +185,13 @@ void ApiHandler::registerActions()
         const qint64 user = c.selfUser(QStringLiteral("user_id"));
         const qint64 titleId = c.integer(QStringLiteral("movie_id"));
         const QString text = c.text(QStringLiteral("comment")).trimmed();
+        if (!c.has(QStringLiteral("has_spoiler")))
+            fail(400, S("پارامتر has_spoiler الزامی است"));
         const bool spoiler = c.flag(QStringLiteral("has_spoiler"), false);
+        // A rating is a decimal with at least one digit after the point ("4.0", "3.5").
+        static const QRegularExpression ratingRe(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+        if (c.has(QStringLiteral("rating")) && !ratingRe.match(c.raw(QStringLiteral("rating"))).hasMatch())
+            fail(400, S("امتیاز باید عددی اعشاری مانند 4.0 باشد"));
         const double rating = c.number(QStringLiteral("rating"), 0);
         requireTitle(titleId);
         if (rating < 0 || rating > 5)
@@ -895,6 +911,8 @@ void ApiHandler::registerActions()
         const QString caption = c.text(QStringLiteral("caption"), true);
         const QString duration = c.text(QStringLiteral("duration"), true);
         const qint64 titleId = c.integer(QStringLiteral("movie_id"));
+        if (!c.has(QStringLiteral("is_published")))
+            fail(400, S("پارامتر is_published الزامی است"));
         const bool published = c.flag(QStringLiteral("is_published"), true);
         if (titleId > 0)
             requireTitle(titleId);

@@ -210,6 +210,8 @@ QString DevServer::apiUrl() const
 
 QString DevServer::wikiApiUrl(const QString &language) const
 {
+    if (language.isEmpty())
+        return origin() + QStringLiteral("/w/api.php");
     return origin() + QStringLiteral("/wiki/") + language + QStringLiteral("/w/api.php");
 }
 
@@ -288,11 +290,17 @@ int DevServer::openConnections() const
     return m_http->openConnections();
 }
 
-std::optional<Fault> DevServer::takeFault(const QString &key)
+std::optional<Fault> DevServer::takeFault(const QString &key, const LoggedRequest &request)
 {
     auto it = m_faults.find(key);
     if (it == m_faults.end())
         return std::nullopt;
+    for (const auto &want : std::as_const(it->onlyWith)) {
+        const bool inQuery = request.query.contains(want);
+        const bool inForm = request.form.contains(want);
+        if (!inQuery && !inForm)
+            return std::nullopt;
+    }
     Fault f = it.value();
     if (it->times > 0 && --it->times == 0)
         m_faults.erase(it);
@@ -317,7 +325,9 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
     entry.query = request.query;
     entry.rawQuery = request.rawQuery;
     entry.headers = request.headers;
-    entry.body = request.body;
+    // Uploads can be large and the log keeps thousands of requests.
+    entry.body = request.body.left(4 * 1024 * 1024);
+    entry.bodySize = request.body.size();
     entry.id = m_nextLogId++;
 
     const QString apiPath = QLatin1Char('/') + m_options.apiFolder + QStringLiteral("/api.php");
@@ -333,15 +343,18 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
         entry.form = form;
         entry.fileParts = files;
         response = HttpResponse::json(result.status, envelopeBytes(result.envelope, origin()));
-        fault = takeFault(entry.action);
+        fault = takeFault(entry.action, entry);
         if (!fault)
-            fault = takeFault(QStringLiteral("*"));
+            fault = takeFault(QStringLiteral("*"), entry);
     } else {
         response = route(request);
-        for (auto it = m_faults.begin(); it != m_faults.end() && !fault; ++it) {
-            if (it.key().startsWith(QLatin1Char('/')) && request.path.startsWith(it.key()))
-                fault = takeFault(it.key());
+        QString matched;
+        for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
+            if (it.key().startsWith(QLatin1Char('/')) && request.path.startsWith(it.key()) && it.key().size() > matched.size())
+                matched = it.key();
         }
+        if (!matched.isEmpty())
+            fault = takeFault(matched, entry);
     }
 
     m_log.append(entry);
@@ -444,8 +457,15 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
     case Fault::Answer::Disconnect:
         break;
     }
-    if (status > 0)
+    if (status > 0) {
+        // A file answered with an error status carries an error text, not the file.
+        if (fault.answer == Fault::Answer::Normal && !response.filePath.isEmpty() && (status < 200 || status >= 300)) {
+            const bool head = response.headOnly;
+            response = errorJson(status, QStringLiteral("خطای آزمایشی سرور"));
+            response.headOnly = head;
+        }
         response.status = status;
+    }
     return response;
 }
 
@@ -491,10 +511,10 @@ HttpResponse DevServer::route(const HttpRequest &request)
         return r;
     }
 
-    // The MediaWiki-like look-up: "/wiki/<lang>/w/api.php" (and "/w/api.php", language fa).
+    // The MediaWiki-like look-up: "/wiki/<lang>/w/api.php", and "/w/api.php" for both languages.
     static const QRegularExpression wikiRe(QStringLiteral("^(?:/wiki/([a-z]{2,3}))?/w/api\\.php$"));
     if (const auto m = wikiRe.match(path); m.hasMatch()) {
-        const QString lang = m.captured(1).isEmpty() ? QStringLiteral("fa") : m.captured(1);
+        const QString lang = m.captured(1);
         if (request.queryValue(QStringLiteral("action")) != QLatin1String("query"))
             return HttpResponse::json(200, QByteArrayLiteral("{\"error\":{\"code\":\"badvalue\",\"info\":\"Unrecognized value for parameter \\\"action\\\".\"}}"));
         const QStringList titles = request.queryValue(QStringLiteral("titles")).split(QLatin1Char('|'), Qt::SkipEmptyParts);

@@ -26,7 +26,8 @@ struct LoggedRequest
     ParamList query;        // decoded, in the order sent
     QByteArray rawQuery;
     HeaderList headers;     // as sent
-    QByteArray body;        // raw body
+    QByteArray body;        // raw body (its first 4 MiB; bodySize tells the whole size)
+    qint64 bodySize = 0;
     ParamList form;         // decoded form fields (url-encoded or the text parts of multipart), in order
     QStringList fileParts;  // names of multipart file parts
     int status = 0;         // the HTTP status answered (0 while unanswered or stalled)
@@ -66,6 +67,9 @@ struct Fault
     qint64 cutAfterBytes = -1;
     QString message = QStringLiteral("خطای آزمایشی سرور");
     int times = -1;           // apply to this many matching requests, then switch itself off (-1: always)
+    // Only requests whose query or form holds every one of these name/value pairs match
+    // (e.g. {{"offset", "1"}}); empty: every request of the key.
+    QList<QPair<QString, QString>> onlyWith;
 };
 
 // The development server: the product API, media with Range, generated images, subtitles,
@@ -115,8 +119,9 @@ public:
     [[nodiscard]] const Options &options() const { return m_options; }
     [[nodiscard]] QString mediaDir() const { return m_mediaDir; }
     [[nodiscard]] QString uploadsDir() const;
-    // "<origin>/wiki/<language>/w/api.php": the MediaWiki-like look-up for actor portraits.
-    [[nodiscard]] QString wikiApiUrl(const QString &language = QStringLiteral("fa")) const;
+    // The MediaWiki-like look-up for actor portraits: "<origin>/wiki/<language>/w/api.php", or
+    // with no language "<origin>/w/api.php", which answers each title from the wiki of its script.
+    [[nodiscard]] QString wikiApiUrl(const QString &language = {}) const;
 
     // Demo account of the sample data.
     static QString demoUsername();
@@ -156,7 +161,7 @@ private:
     HttpResponse route(const HttpRequest &request);
     static HttpResponse applyFault(const Fault &fault, HttpResponse response, bool isApi);
     HttpResponse serveFile(const HttpRequest &request, const QString &filePath, const QByteArray &contentType) const;
-    std::optional<Fault> takeFault(const QString &key);
+    std::optional<Fault> takeFault(const QString &key, const LoggedRequest &request);
     void setStatus(qint64 logId, int status);
 
     Options m_options;

@@ -11,6 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
 #include <mutex>
 
 namespace devserver {
@@ -143,6 +147,67 @@ private:
     QSqlQuery m_query;
 };
 
+// Rows straight through SQLite's own interface: the Qt layer costs tens of microseconds per row,
+// which made a catalogue of 66,000 titles take half a minute to build.
+class BatchInsert
+{
+public:
+    BatchInsert(Database &db, const QString &head, int columns)
+        : m_columns(columns)
+    {
+        const QVariant h = db.handle().driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+            throw SqlError("not an SQLite connection");
+        m_db = *static_cast<sqlite3 *const *>(h.constData());
+        const QByteArray sql = (head + QStringLiteral(" VALUES (") + QStringLiteral("?,").repeated(columns - 1) + QStringLiteral("?)")).toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw SqlError(std::string("prepare: ") + sqlite3_errmsg(m_db));
+    }
+    ~BatchInsert() { sqlite3_finalize(m_stmt); }
+    BatchInsert(const BatchInsert &) = delete;
+    BatchInsert &operator=(const BatchInsert &) = delete;
+
+    void add(const QVariantList &row)
+    {
+        Q_ASSERT(row.size() == m_columns);
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant &v = row[i];
+            int rc = SQLITE_OK;
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                rc = sqlite3_bind_null(m_stmt, i + 1);
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_stmt, i + 1, v.toDouble());
+                break;
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK)
+                throw SqlError(std::string("bind: ") + sqlite3_errmsg(m_db));
+        }
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            throw SqlError(std::string("insert: ") + sqlite3_errmsg(m_db));
+    }
+    void flush() {}
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_columns;
+};
+
 struct TitleSpec
 {
     qint64 id = 0;
@@ -181,7 +246,9 @@ QString SampleData::demoUsername()
 
 QString SampleData::demoPassword()
 {
-    return QStringLiteral("nivra-demo-2024");
+    // A setting with the documented default, so a shared demo machine can change it.
+    const QString env = qEnvironmentVariable("NIVRA_DEVSERVER_DEMO_PASSWORD");
+    return env.isEmpty() ? QStringLiteral("nivra-demo-2024") : env;
 }
 
 QString SampleData::samplePassword()
@@ -475,11 +542,10 @@ void SampleData::generate(Database &db, const Options &options)
         specs << t;
     }
 
-    Prepared insTitle(db, QStringLiteral("INSERT INTO titles (id, kind, is_series, is_anime, year, views, rating, added_seq, updated_seq, is_trending, is_new, search, genres, json)"
-                                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    Prepared insEpisode(db, QStringLiteral("INSERT INTO episodes (id, title_id, season_number, episode_number, json) VALUES (?, ?, ?, ?, ?)"));
-    Prepared insLink(db, QStringLiteral("INSERT INTO links (title_id, episode_id, json) VALUES (?, ?, ?)"));
-    Prepared insCast(db, QStringLiteral("INSERT OR IGNORE INTO title_cast (title_id, actor_id, role, character, position) VALUES (?, ?, ?, ?, ?)"));
+    BatchInsert insTitle(db, QStringLiteral("INSERT INTO titles (id, kind, is_series, is_anime, year, views, rating, added_seq, updated_seq, is_trending, is_new, search, genres, json)"), 14);
+    BatchInsert insEpisode(db, QStringLiteral("INSERT INTO episodes (id, title_id, season_number, episode_number, json)"), 5);
+    BatchInsert insLink(db, QStringLiteral("INSERT INTO links (title_id, episode_id, json)"), 3);
+    BatchInsert insCast(db, QStringLiteral("INSERT OR IGNORE INTO title_cast (title_id, actor_id, role, character, position)"), 5);
 
     qint64 episodeId = 1;
     for (const TitleSpec &t : std::as_const(specs)) {
@@ -499,7 +565,7 @@ void SampleData::generate(Database &db, const Options &options)
         for (int k = 0; k < castSize; ++k) {
             const qint64 actor = 1 + (t.id * 11 + k * 17) % actorCount;
             castNames.append(actorNames.value(actor));
-            insCast.run({t.id, actor, k < 2 ? S("نقش اصلی") : S("نقش مکمل"), S("شخصیت %1").arg(k + 1), k});
+            insCast.add({t.id, actor, k < 2 ? S("نقش اصلی") : S("نقش مکمل"), S("شخصیت %1").arg(k + 1), k});
         }
         const QString director = S(kFirstFa[t.id % countOf(kFirstFa)]) + QLatin1Char(' ') + S(kLastFa[(t.id * 3) % countOf(kLastFa)]);
         int totalEpisodes = 0;
@@ -548,6 +614,8 @@ void SampleData::generate(Database &db, const Options &options)
             o.insert(QStringLiteral("rotten_score"), QStringLiteral("%1%").arg(60 + t.id % 40));
         if (t.id % 9 == 0)
             o.insert(QStringLiteral("awards"), S("برنده ۲ جایزه"));
+        if (t.id % 7 == 3) // the server sometimes has the Persian name already
+            o.insert(QStringLiteral("country"), S(country.fa));
         if (t.id % 4 == 1) // a country list under another key
             o.insert(QStringLiteral("production_country"), QJsonArray{S(country.en), S(kCountries[(t.country + 1) % countOf(kCountries)].en)});
         if (t.lenient) {
@@ -582,13 +650,20 @@ void SampleData::generate(Database &db, const Options &options)
                         {QStringLiteral("thumbnail"), QStringLiteral("/images/episode/%1.jpg").arg(episodeId)},
                         {QStringLiteral("air_date"), QStringLiteral("%1-%2-01").arg(t.year).arg(qMin(12, s + e), 2, 10, QLatin1Char('0'))},
                     };
-                    insEpisode.run({episodeId, t.id, s, e, json(ep)});
+                    QJsonObject stored = ep;
+                    if (t.id == AnimeSeries && s == 2) {
+                        // An older shape the server still sends for some seasons: "number"
+                        // instead of "episode_number" (and the season as "season", in reverse).
+                        stored.remove(QStringLiteral("episode_number"));
+                        stored.insert(QStringLiteral("number"), e);
+                    }
+                    insEpisode.add({episodeId, t.id, s, e, json(stored)});
                     if (t.links) {
-                        insLink.run({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("1080p WEB-DL")},
+                        insLink.add({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("1080p WEB-DL")},
                                                                               {QStringLiteral("url"), QStringLiteral("/media/short.mp4?e=%1&q=1080").arg(episodeId)},
                                                                               {QStringLiteral("type"), QString()},
                                                                               {QStringLiteral("size"), QStringLiteral("420 MB")}})});
-                        insLink.run({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("720p Dubbed")},
+                        insLink.add({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("720p Dubbed")},
                                                                               {QStringLiteral("url"), QStringLiteral("/media/short.mp4?e=%1&v=dubbed&q=720").arg(episodeId)},
                                                                               {QStringLiteral("type"), QStringLiteral("watch")},
                                                                               {QStringLiteral("size"), QStringLiteral("250 MB")}})});
@@ -601,24 +676,29 @@ void SampleData::generate(Database &db, const Options &options)
             o.insert(QStringLiteral("seasons_count"), t.seasons);
         } else if (t.links) {
             const QString video = t.video.isEmpty() ? QStringLiteral("/media/feature.mp4") : t.video;
-            insLink.run({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("1080p BluRay")},
+            insLink.add({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("1080p BluRay")},
                                                              {QStringLiteral("url"), video + QStringLiteral("?t=%1&v=original&q=1080").arg(t.id)},
                                                              {QStringLiteral("type"), QString()},
                                                              {QStringLiteral("size"), QStringLiteral("1.8 GB")}})});
-            insLink.run({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("720p WEB-DL")},
+            insLink.add({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("720p WEB-DL")},
                                                              {QStringLiteral("url"), video + QStringLiteral("?t=%1&v=dubbed&q=720").arg(t.id)},
                                                              {QStringLiteral("type"), QStringLiteral("watch")},
                                                              {QStringLiteral("size"), QStringLiteral("900 MB")}})});
-            insLink.run({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("480p SoftSub")},
+            insLink.add({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("480p SoftSub")},
                                                              {QStringLiteral("url"), QStringLiteral("/media/short.mp4?t=%1&v=softsub&q=480").arg(t.id)},
                                                              {QStringLiteral("type"), QStringLiteral("download")},
                                                              {QStringLiteral("size"), QStringLiteral("350 MB")}})});
         }
         const QString search = (t.title + QLatin1Char(' ') + t.persianTitle + QLatin1Char(' ') + t.originalTitle).toLower();
-        insTitle.run({t.id, t.anime ? QStringLiteral("anime") : t.kind, series ? 1 : 0, t.anime ? 1 : 0, t.year, t.views, t.rating,
+        insTitle.add({t.id, t.anime ? QStringLiteral("anime") : t.kind, series ? 1 : 0, t.anime ? 1 : 0, t.year, t.views, t.rating,
                       t.id, t.updatedSeq, t.trending ? 1 : 0, t.isNew ? 1 : 0, search,
                       S(ga.en) + QLatin1Char(',') + S(gb.en), json(o)});
     }
+
+    insTitle.flush();
+    insEpisode.flush();
+    insLink.flush();
+    insCast.flush();
 
     // --- Social state ---------------------------------------------------------------------------
     Prepared insComment(db, QStringLiteral("INSERT INTO comments (title_id, user_id, parent_id, text, rating, has_spoiler, is_pinned, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));

@@ -8,13 +8,24 @@ namespace devserver {
 
 QJsonObject wikiLookup(Database &db, const QString &language, const QStringList &titles, const QString &origin)
 {
-    const bool english = language != QLatin1String("fa");
+    const bool autoLanguage = language.isEmpty();
     QJsonArray normalized;
     QJsonArray redirects;
     QJsonObject pages;
     int missing = 0;
     QStringList done;
     for (const QString &asked : titles) {
+        // Without a language, each title picks its wiki by its script.
+        bool english = language != QLatin1String("fa");
+        if (autoLanguage) {
+            english = true;
+            for (const QChar ch : asked) {
+                if (ch.unicode() >= 0x0600 && ch.unicode() <= 0x06FF) {
+                    english = false;
+                    break;
+                }
+            }
+        }
         QString title = asked;
         // MediaWiki writes a title with an upper-case first letter and spaces for underscores.
         QString norm = title;
