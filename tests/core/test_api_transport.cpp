@@ -289,6 +289,112 @@ private Q_SLOTS:
         m_server->setReply(CannedHttpServer::json(J({"status":"success","data":[1]})));
         QCOMPARE(settle(api().homePreload()).apiError, QStringLiteral("پاسخ home_preload نامعتبر است"));
     }
+
+    // A sign-in answer without a positive user id is refused and its token is not kept.
+    void signInNeedsAUserId_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("id and token") << J({"status":"success","data":{"id":7,"token":"new"}}) << true;
+        QTest::newRow("id as text") << J({"status":"success","data":{"id":"7","token":"new"}}) << true;
+        QTest::newRow("no id") << J({"status":"success","data":{"token":"new"}}) << false;
+        QTest::newRow("id 0") << J({"status":"success","data":{"id":0,"token":"new"}}) << false;
+        QTest::newRow("id not numeric") << J({"status":"success","data":{"id":"x","token":"new"}}) << false;
+        QTest::newRow("data a list") << J({"status":"success","data":[]}) << false;
+    }
+
+    void signInNeedsAUserId()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        m_server->setReply(CannedHttpServer::json(body));
+        api().setToken(QStringLiteral("old"));
+        const auto login = settle(api().login(QStringLiteral("demo"), QStringLiteral("pw")));
+        const auto reg = settle(api().registerUser(QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("c"), QStringLiteral("pw")));
+        if (accepted) {
+            QVERIFY(login.value && reg.value);
+            QCOMPARE(api().token(), QStringLiteral("new"));
+        } else {
+            QCOMPARE(login.apiError, QStringLiteral("پاسخ ورود نامعتبر است"));
+            QCOMPARE(reg.apiError, QStringLiteral("پاسخ ثبت\u200cنام نامعتبر است"));
+            QCOMPARE(api().token(), QStringLiteral("old"));
+        }
+    }
+
+    void signInWithoutTokenKeepsTheOldOne()
+    {
+        m_server->setReply(CannedHttpServer::json(J({"status":"success","data":{"id":7,"token":""}})));
+        api().setToken(QStringLiteral("old"));
+        QVERIFY(settle(api().login(QStringLiteral("a"), QStringLiteral("b"))).value);
+        QCOMPARE(api().token(), QStringLiteral("old"));
+    }
+
+    void reelPostOutcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome"); // "id:N", "unconfirmed" or the error message
+        QTest::newRow("id") << 200 << J({"status":"success","data":{"id":42}}) << "id:42";
+        QTest::newRow("id as text") << 201 << J({"status":"success","data":{"id":"43"}}) << "id:43";
+        QTest::newRow("no id") << 200 << J({"status":"success","data":{}}) << "unconfirmed";
+        QTest::newRow("data not an object") << 200 << J({"status":"success","data":5}) << "unconfirmed";
+        QTest::newRow("not json") << 200 << QByteArray("OK") << "unconfirmed";
+        QTest::newRow("empty") << 200 << QByteArray() << "unconfirmed";
+        QTest::newRow("error envelope") << 200 << J({"status":"error","message":"فایل بزرگ است"}) << "فایل بزرگ است";
+        QTest::newRow("server error") << 500 << QByteArray("oops") << "خطای سرور (500)";
+    }
+
+    void reelPostOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        m_server->setReply(CannedHttpServer::json(body, status));
+        api().setToken(QStringLiteral("t"));
+        const auto r = settle(api().saveReel({{QStringLiteral("caption"), QStringLiteral("c")}}));
+        QString got = r.apiError;
+        if (r.value)
+            got = r.value->confirmed() ? QStringLiteral("id:%1").arg(*r.value->id) : QStringLiteral("unconfirmed");
+        QCOMPARE(got, outcome);
+        const auto &req = m_server->requests().first();
+        QCOMPARE(req.rawQuery(), QByteArray("action=create_reel"));
+        QCOMPARE(req.headers.value("authorization"), QByteArray("Bearer t"));
+        QVERIFY(req.body.contains("name=\"user_id\"\r\n\r\n0\r\n"));
+        QVERIFY(req.body.contains("name=\"is_published\"\r\n\r\n0\r\n"));
+    }
+
+    void reelEditReadsTheAnswer()
+    {
+        m_server->setReply(CannedHttpServer::json(J({"status":"error","message":"ریل شما نیست"})));
+        QCOMPARE(settle(api().updateReel(QStringLiteral("c"), 1, 2, {}, 3)).apiError, QStringLiteral("ریل شما نیست"));
+        m_server->setReply(CannedHttpServer::json(QByteArray("done")));
+        QVERIFY(*settle(api().updateReel(QStringLiteral("c"), 1, 2, {}, 3)).value);
+        m_server->setReply(CannedHttpServer::json(QByteArray("x"), 500));
+        QVERIFY(settle(api().updateReel(QStringLiteral("c"), 1, 2, {}, 3)).transportError);
+    }
+
+    void uploadMissingFileFails()
+    {
+        const auto r = settle(api().saveReel({{QStringLiteral("video"), QStringLiteral("/nonexistent/clip.mp4")}}));
+        QVERIFY(r.value == std::nullopt && !r.otherError.isEmpty() && r.apiError.isEmpty());
+        QCOMPARE(m_server->count(), 0);
+    }
+
+    void multipartHeadTimeoutIsRaisedUnchanged()
+    {
+        CannedHttpServer::Reply stall;
+        stall.stall = true;
+        m_server->setReply(stall);
+        api().setToken(QStringLiteral("t"));
+        QObject context;
+        auto out = startTask(api().updateProfile(QStringLiteral("b"), QStringLiteral("d")), &context);
+        QTRY_COMPARE(m_server->count(), 1);
+        QCOMPARE(m_server->requests().first().rawQuery(), QByteArray("action=update_profile"));
+        m_clock->advance(15000);
+        QTRY_VERIFY(out->done);
+        QVERIFY(out->transportError);
+        QCOMPARE(m_server->count(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApiTransport)
