@@ -68,6 +68,10 @@ class TestActorPhotos : public QObject
                 QTest::qWait(2);
             out.append(r->done ? *r->value : std::optional<QString>(QStringLiteral("<not done>")));
         }
+        // Answers are handed out before the batch saves them: wait for the save too.
+        QDeadlineTimer deadline(10000);
+        while (m_store->isFlushing() && !deadline.hasExpired())
+            QTest::qWait(2);
         return out;
     }
 

@@ -67,6 +67,8 @@ public:
     // Number of look-up requests sent so far (diagnostics and tests).
     [[nodiscard]] int requestsSent() const { return m_requestsSent; }
     [[nodiscard]] int flushesStarted() const { return m_flushesStarted; }
+    // True while a batch runs (its answers may be out before it has saved them).
+    [[nodiscard]] bool isFlushing() const { return m_flushing; }
 
 private:
     struct PendingActor {
