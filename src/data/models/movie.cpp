@@ -3,6 +3,7 @@
 #include "core/services/app_services.h"
 #include "core/services/server_config.h"
 #include "core/utils/json_read.h"
+#include "core/utils/persian_utils.h"
 
 #include <QJsonDocument>
 
@@ -141,16 +142,6 @@ QJsonValue optInt(const std::optional<qint64> &v)
 QJsonValue optList(const std::optional<QStringList> &v)
 {
     return v ? QJsonValue(QJsonArray::fromStringList(*v)) : QJsonValue(QJsonValue::Null);
-}
-
-QString faDigits(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            c = QChar(0x06F0 + (c.unicode() - '0'));
-    }
-    return out;
 }
 
 } // namespace
@@ -354,14 +345,5 @@ QString Movie::displayYear() const
 
 QString Movie::formattedRuntime() const
 {
-    if (duration < 1)
-        return QStringLiteral("۰ دقیقه");
-    const qint64 hours = duration / 60;
-    const qint64 rest = duration % 60;
-    if (hours == 0)
-        return faDigits(QString::number(rest)) + QStringLiteral(" دقیقه");
-    if (rest == 0)
-        return faDigits(QString::number(hours)) + QStringLiteral(" ساعت");
-    return faDigits(QString::number(hours)) + QStringLiteral(" ساعت و ") + faDigits(QString::number(rest))
-        + QStringLiteral(" دقیقه");
+    return PersianUtils::formatRuntime(duration);
 }

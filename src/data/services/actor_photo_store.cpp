@@ -129,6 +129,13 @@ QUrl ActorPhotoStore::endpointFor(const QString &lang) const
     if (url.contains(QLatin1String("{lang}")))
         return QUrl(url.replace(QLatin1String("{lang}"), lang));
     QUrl u(url);
+    // A stand-in that keeps the language in the path: ".../wiki/fa/w/api.php".
+    static const QRegularExpression langInPath(QStringLiteral("^(.*/)(fa|en)(/w/api\\.php)$"));
+    const auto m = langInPath.match(u.path());
+    if (m.hasMatch()) {
+        u.setPath(m.captured(1) + lang + m.captured(3));
+        return u;
+    }
     static const QRegularExpression wikiHost(QStringLiteral("^[a-z-]+\\.wikipedia\\.org$"));
     if (wikiHost.match(u.host()).hasMatch())
         u.setHost(lang + u.host().mid(u.host().indexOf(QLatin1Char('.'))));
@@ -230,7 +237,7 @@ QHash<QString, QJsonObject> ActorPhotoStore::indexPages(const QJsonObject &resul
 // ---------------------------------------------------------------------------------------------
 // Look-up
 
-QCoro::Task<std::optional<QString>> ActorPhotoStore::photoFor(qint64 id, const QString &name, const QString &nameEn)
+QCoro::Task<std::optional<QString>> ActorPhotoStore::photoFor(qint64 id, QString name, QString nameEn)
 {
     if (id < 1)
         co_return std::nullopt;
@@ -403,7 +410,7 @@ QCoro::Task<> ActorPhotoStore::resolveBatch(QString lang, QList<PendingActor> ac
     }
 }
 
-QCoro::Task<std::optional<QJsonObject>> ActorPhotoStore::query(const QString &lang, const QStringList &titles)
+QCoro::Task<std::optional<QJsonObject>> ActorPhotoStore::query(QString lang, const QStringList &titles)
 {
     QUrl url = endpointFor(lang);
     QUrlQuery q(url);

@@ -53,7 +53,7 @@ public:
     [[nodiscard]] QUrl endpointFor(const QString &lang) const;
 
     // The portrait URL of an actor, or none. Never fails.
-    QCoro::Task<std::optional<QString>> photoFor(qint64 id, const QString &name, const QString &nameEn);
+    QCoro::Task<std::optional<QString>> photoFor(qint64 id, QString name, QString nameEn);
 
     // Pure helpers (public for tests).
     static QString cleanName(const QString &name);
@@ -67,6 +67,8 @@ public:
     // Number of look-up requests sent so far (diagnostics and tests).
     [[nodiscard]] int requestsSent() const { return m_requestsSent; }
     [[nodiscard]] int flushesStarted() const { return m_flushesStarted; }
+    // True while a batch runs (its answers may be out before it has saved them).
+    [[nodiscard]] bool isFlushing() const { return m_flushing; }
 
 private:
     struct PendingActor {
@@ -80,7 +82,7 @@ private:
     void flush();
     QCoro::Task<> runFlush();
     QCoro::Task<> resolveBatch(QString lang, QList<PendingActor> actors);
-    QCoro::Task<std::optional<QJsonObject>> query(const QString &lang, const QStringList &titles);
+    QCoro::Task<std::optional<QJsonObject>> query(QString lang, const QStringList &titles);
     void complete(qint64 id, const std::optional<QString> &url, bool saved);
     void setDisk(qint64 id, const QString &url);
     void persistDisk();

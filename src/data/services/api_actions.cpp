@@ -95,7 +95,7 @@ QCoro::Task<QList<Movie>> ApiService::getMovies()
     co_return listOfTitles(data);
 }
 
-QCoro::Task<ApiService::MoviesPage> ApiService::getMoviesPaginated(const QString &category, int limit, int page)
+QCoro::Task<ApiService::MoviesPage> ApiService::getMoviesPaginated(QString category, int limit, int page)
 {
     const Params params{{QStringLiteral("page"), QString::number(page)},
                         {QStringLiteral("limit"), QString::number(limit)},
@@ -112,7 +112,7 @@ QCoro::Task<ApiService::MoviesPage> ApiService::getMoviesPaginated(const QString
     co_return result;
 }
 
-QCoro::Task<QList<Movie>> ApiService::searchMovies(const QString &query, int limit, int page)
+QCoro::Task<QList<Movie>> ApiService::searchMovies(QString query, int limit, int page)
 {
     const QString cleaned = cleanSearchQuery(query);
     if (cleaned.trimmed().isEmpty())
@@ -210,8 +210,7 @@ QCoro::Task<ApiService::MapList> ApiService::getComments(qint64 movieId)
     co_return listOfMaps(data);
 }
 
-QCoro::Task<bool> ApiService::addComment(qint64 userId, qint64 movieId, const QString &text, bool hasSpoiler,
-                                         double rating)
+QCoro::Task<bool> ApiService::addComment(qint64 userId, qint64 movieId, QString text, bool hasSpoiler, double rating)
 {
     Params body{{QStringLiteral("user_id"), idText(userId)},
                 {QStringLiteral("movie_id"), idText(movieId)},
@@ -223,7 +222,7 @@ QCoro::Task<bool> ApiService::addComment(qint64 userId, qint64 movieId, const QS
     co_return true;
 }
 
-QCoro::Task<bool> ApiService::replyComment(qint64 commentId, const QString &text)
+QCoro::Task<bool> ApiService::replyComment(qint64 commentId, QString text)
 {
     const Params params{{QStringLiteral("comment_id"), idText(commentId)}, {QStringLiteral("text"), text}};
     co_await post(QStringLiteral("reply_comment"), params);
@@ -314,7 +313,7 @@ QCoro::Task<QList<Movie>> ApiService::getActorMovies(qint64 actorId)
     co_return listOfTitles(data);
 }
 
-QCoro::Task<ApiService::MapList> ApiService::searchActors(const QString &query)
+QCoro::Task<ApiService::MapList> ApiService::searchActors(QString query)
 {
     const QString q = query.trimmed();
     if (q.isEmpty())
@@ -380,7 +379,7 @@ QCoro::Task<std::optional<ApiService::Map>> ApiService::getWatchStatus(qint64 us
 }
 
 QCoro::Task<bool> ApiService::saveWatchStatus(qint64 userId, qint64 movieId, qint64 position, qint64 duration,
-                                              std::optional<qint64> episodeId, const QString &quality)
+                                              std::optional<qint64> episodeId, QString quality)
 {
     Params body{{QStringLiteral("user_id"), idText(userId)},
                 {QStringLiteral("movie_id"), idText(movieId)},
@@ -415,8 +414,7 @@ QCoro::Task<std::optional<Movie>> ApiService::fetchDetailsQuietly(qint64 id)
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<Movie>> ApiService::getMovieDetailsBatch(const QList<qint64> &ids, int batchSize,
-                                                           BatchCallback onBatch)
+QCoro::Task<QList<Movie>> ApiService::getMovieDetailsBatch(QList<qint64> ids, int batchSize, BatchCallback onBatch)
 {
     QList<qint64> unique;
     QSet<qint64> seen;
@@ -506,15 +504,15 @@ ApiService::Map ApiService::acceptSignIn(const QJsonValue &data, const QString &
     return user;
 }
 
-QCoro::Task<ApiService::Map> ApiService::login(const QString &identifier, const QString &password)
+QCoro::Task<ApiService::Map> ApiService::login(QString identifier, QString password)
 {
     const Params params{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}};
     const QJsonValue data = co_await post(QStringLiteral("login"), params);
     co_return acceptSignIn(data, QStringLiteral("پاسخ ورود نامعتبر است"));
 }
 
-QCoro::Task<ApiService::Map> ApiService::registerUser(const QString &username, const QString &displayName,
-                                                      const QString &contact, const QString &password)
+QCoro::Task<ApiService::Map> ApiService::registerUser(QString username, QString displayName, QString contact,
+                                                      QString password)
 {
     const Params params{{QStringLiteral("username"), username},
                         {QStringLiteral("display_name"), displayName},
@@ -534,7 +532,7 @@ QCoro::Task<> ApiService::logout()
     clearToken();
 }
 
-QCoro::Task<ApiService::Map> ApiService::checkUsername(const QString &username)
+QCoro::Task<ApiService::Map> ApiService::checkUsername(QString username)
 {
     const Params params{{QStringLiteral("username"), username}};
     const QJsonValue data = co_await get(QStringLiteral("check_username"), params);
@@ -549,8 +547,8 @@ QCoro::Task<ApiService::Map> ApiService::getProfile(qint64 userId)
     co_return mapOrError(data, QStringLiteral("پروفایل یافت نشد"));
 }
 
-QCoro::Task<bool> ApiService::updateProfile(const QString &bio, const QString &displayName,
-                                            const std::optional<QString> &username, const QString &avatarPath)
+QCoro::Task<bool> ApiService::updateProfile(QString bio, QString displayName, std::optional<QString> username,
+                                            QString avatarPath)
 {
     Params fields{{QStringLiteral("display_name"), displayName}};
     if (username)
@@ -561,7 +559,7 @@ QCoro::Task<bool> ApiService::updateProfile(const QString &bio, const QString &d
     co_return true;
 }
 
-QCoro::Task<bool> ApiService::changePassword(const QString &currentPassword, const QString &newPassword)
+QCoro::Task<bool> ApiService::changePassword(QString currentPassword, QString newPassword)
 {
     const Params params{{QStringLiteral("current_password"), currentPassword},
                         {QStringLiteral("new_password"), newPassword}};
@@ -585,7 +583,7 @@ QCoro::Task<bool> ApiService::setUserPrivacy(bool isPrivate)
 // ---------------------------------------------------------------------------------------------
 // Other users and following
 
-QCoro::Task<ApiService::Map> ApiService::readPublicProfile(const QString &action, const Params &query)
+QCoro::Task<ApiService::Map> ApiService::readPublicProfile(QString action, Params query)
 {
     const QJsonValue data = co_await get(action, query);
     if (!data.isObject())
@@ -607,7 +605,7 @@ QCoro::Task<ApiService::Map> ApiService::publicProfile(qint64 userId)
     return readPublicProfile(QStringLiteral("public_profile"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
-QCoro::Task<ApiService::Map> ApiService::publicProfileByUsername(const QString &username)
+QCoro::Task<ApiService::Map> ApiService::publicProfileByUsername(QString username)
 {
     return readPublicProfile(QStringLiteral("public_profile_by_username"), {{QStringLiteral("username"), username}});
 }
@@ -635,7 +633,7 @@ QCoro::Task<ApiService::MapList> ApiService::getFollowing(qint64 userId)
     co_return listOfMaps(data);
 }
 
-QCoro::Task<ApiService::MapList> ApiService::searchUsers(const QString &query)
+QCoro::Task<ApiService::MapList> ApiService::searchUsers(QString query)
 {
     const QString q = query.trimmed();
     if (q.isEmpty())
@@ -759,8 +757,8 @@ QCoro::Task<bool> ApiService::deleteNotification(qint64 notificationId)
     co_return true;
 }
 
-QCoro::Task<bool> ApiService::createRequest(qint64 userId, const QString &title, const QString &type,
-                                            const QString &description, const QString &year)
+QCoro::Task<bool> ApiService::createRequest(qint64 userId, QString title, QString type, QString description,
+                                            QString year)
 {
     const Params params{{QStringLiteral("user_id"), idText(userId)},
                         {QStringLiteral("title"), title},
@@ -794,8 +792,7 @@ QCoro::Task<ApiService::MapList> ApiService::getFavoritePlaylists(qint64 userId)
     co_return listOfMaps(data);
 }
 
-QCoro::Task<ApiService::Map> ApiService::createPlaylist(qint64 userId, const QString &name, const QString &bio,
-                                                        const QString &coverPath)
+QCoro::Task<ApiService::Map> ApiService::createPlaylist(qint64 userId, QString name, QString bio, QString coverPath)
 {
     const Params fields{
         {QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("name"), name}, {QStringLiteral("bio"), bio}};
@@ -805,8 +802,7 @@ QCoro::Task<ApiService::Map> ApiService::createPlaylist(qint64 userId, const QSt
     co_return data.isObject() ? data.toObject() : Map{};
 }
 
-QCoro::Task<bool> ApiService::updatePlaylist(qint64 playlistId, const QString &bio, const QString &coverPath,
-                                             const QString &name)
+QCoro::Task<bool> ApiService::updatePlaylist(qint64 playlistId, QString bio, QString coverPath, QString name)
 {
     const Params fields{
         {QStringLiteral("id"), idText(playlistId)}, {QStringLiteral("name"), name}, {QStringLiteral("bio"), bio}};
@@ -968,7 +964,7 @@ void raiseEnvelopeError(const std::optional<QJsonValue> &value)
 
 } // namespace
 
-QCoro::Task<ApiService::ReelPostResult> ApiService::saveReel(const QVariantMap &fields, ProgressCallback onProgress)
+QCoro::Task<ApiService::ReelPostResult> ApiService::saveReel(QVariantMap fields, ProgressCallback onProgress)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     std::unique_ptr<QHttpMultiPart, void (*)(QHttpMultiPart *)> owner(multipart,
@@ -1018,8 +1014,8 @@ QCoro::Task<ApiService::ReelPostResult> ApiService::saveReel(const QVariantMap &
     co_return result;
 }
 
-QCoro::Task<bool> ApiService::updateReel(const QString &caption, qint64 movieId, qint64 reelId,
-                                         const QString &thumbnailPath, qint64 userId)
+QCoro::Task<bool> ApiService::updateReel(QString caption, qint64 movieId, qint64 reelId, QString thumbnailPath,
+                                         qint64 userId)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     std::unique_ptr<QHttpMultiPart, void (*)(QHttpMultiPart *)> owner(multipart,
@@ -1081,7 +1077,7 @@ QCoro::Task<ApiService::MapList> ApiService::getReelCommentReplies(qint64 parent
     co_return listOfMaps(data);
 }
 
-QCoro::Task<qint64> ApiService::addReelComment(qint64 reelId, const QString &text, std::optional<qint64> parentId)
+QCoro::Task<qint64> ApiService::addReelComment(qint64 reelId, QString text, std::optional<qint64> parentId)
 {
     Params body{{QStringLiteral("reel_id"), idText(reelId)}, {QStringLiteral("text"), text}};
     if (parentId)

@@ -279,8 +279,8 @@ QString ApiService::decodeBody(const QByteArray &contentType, const QByteArray &
     return QString::fromLatin1(body);
 }
 
-QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, const QString &action, const QUrl &url,
-                                                     const QByteArray &body, qint64 timeoutMs)
+QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, QString action, QUrl url, QByteArray body,
+                                                     qint64 timeoutMs)
 {
     QNetworkRequest req = makeRequest(url);
     if (method == Method::Post)
@@ -319,7 +319,7 @@ QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, const QStrin
     co_return answer;
 }
 
-QCoro::Task<QJsonValue> ApiService::send(Method method, const QString &action, const Params &params)
+QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params params)
 {
     Params query{{QStringLiteral("action"), action}};
     QByteArray body;
@@ -349,12 +349,12 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, const QString &action, c
     throw friendlyError(*lastFailure);
 }
 
-QCoro::Task<QJsonValue> ApiService::get(const QString &action, const Params &query)
+QCoro::Task<QJsonValue> ApiService::get(QString action, const Params &query)
 {
     return send(Method::Get, action, query);
 }
 
-QCoro::Task<QJsonValue> ApiService::post(const QString &action, const Params &body)
+QCoro::Task<QJsonValue> ApiService::post(QString action, const Params &body)
 {
     return send(Method::Post, action, body);
 }
@@ -428,9 +428,8 @@ ApiException ApiService::friendlyError(const std::exception &failure)
 // ---------------------------------------------------------------------------------------------
 // Multipart writes and uploads
 
-QCoro::Task<QJsonValue> ApiService::sendMultipart(const QString &action, bool tokenInQuery, const Params &fields,
-                                                  const QString &fileField, const QString &filePath,
-                                                  qint64 headTimeoutMs)
+QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQuery, Params fields, QString fileField,
+                                                  QString filePath, qint64 headTimeoutMs)
 {
     LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
     for (const auto &[name, value] : fields)
@@ -474,9 +473,8 @@ QCoro::Task<QJsonValue> ApiService::sendMultipart(const QString &action, bool to
     co_return unwrap(status.toInt(), text);
 }
 
-QCoro::Task<ApiService::UploadAnswer> ApiService::upload(const QString &action, QHttpMultiPart *multipart,
-                                                         UploadLimits limits, ProgressCallback onProgress,
-                                                         UploadPhase *timedOutIn)
+QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, QHttpMultiPart *multipart, UploadLimits limits,
+                                                         ProgressCallback onProgress, UploadPhase *timedOutIn)
 {
     QNetworkRequest req = makeRequest(apiUrl({{QStringLiteral("action"), action}}));
     QElapsedTimer elapsed;

@@ -88,8 +88,8 @@ public:
 
     // ---- transport ----
     // The envelope's `data` (undefined when it has none). Throws ApiException.
-    QCoro::Task<QJsonValue> get(const QString &action, const Params &query = {});
-    QCoro::Task<QJsonValue> post(const QString &action, const Params &body = {});
+    QCoro::Task<QJsonValue> get(QString action, const Params &query = {});
+    QCoro::Task<QJsonValue> post(QString action, const Params &body = {});
     // Reads one answer: its status, its body text (already decoded). Throws ApiException.
     static QJsonValue unwrap(int httpStatus, const QString &body);
     // Decodes a body by the charset of its Content-Type. Throws TransportError when the bytes
@@ -108,8 +108,8 @@ public:
         QList<Movie> movies;
     };
     QCoro::Task<QList<Movie>> getMovies();
-    QCoro::Task<MoviesPage> getMoviesPaginated(const QString &category, int limit, int page);
-    QCoro::Task<QList<Movie>> searchMovies(const QString &query, int limit, int page = 1);
+    QCoro::Task<MoviesPage> getMoviesPaginated(QString category, int limit, int page);
+    QCoro::Task<QList<Movie>> searchMovies(QString query, int limit, int page = 1);
     // Absent on any failure or an empty answer.
     QCoro::Task<std::optional<QList<Movie>>> tryGetTopSearches();
     QCoro::Task<Movie> getMovieDetails(qint64 id);
@@ -123,8 +123,8 @@ public:
 
     // ---- comments on titles ----
     QCoro::Task<MapList> getComments(qint64 movieId);
-    QCoro::Task<bool> addComment(qint64 userId, qint64 movieId, const QString &text, bool hasSpoiler, double rating);
-    QCoro::Task<bool> replyComment(qint64 commentId, const QString &text);
+    QCoro::Task<bool> addComment(qint64 userId, qint64 movieId, QString text, bool hasSpoiler, double rating);
+    QCoro::Task<bool> replyComment(qint64 commentId, QString text);
     QCoro::Task<bool> likeComment(qint64 commentId);
     QCoro::Task<bool> deleteComment(qint64 commentId);
 
@@ -138,7 +138,7 @@ public:
     QCoro::Task<MapList> getActors(int offset);
     QCoro::Task<Map> getActor(qint64 id);
     QCoro::Task<QList<Movie>> getActorMovies(qint64 actorId);
-    QCoro::Task<MapList> searchActors(const QString &query);
+    QCoro::Task<MapList> searchActors(QString query);
     QCoro::Task<MapList> getActorFavoritesFull(qint64 userId);
     QCoro::Task<bool> addActorFavorite(qint64 userId, qint64 actorId);
     QCoro::Task<bool> removeActorFavorite(qint64 userId, qint64 actorId);
@@ -147,14 +147,14 @@ public:
     QCoro::Task<MapList> getContinueWatching(std::optional<qint64> userId = std::nullopt);
     QCoro::Task<std::optional<Map>> getWatchStatus(qint64 userId, qint64 movieId, std::optional<qint64> episodeId);
     QCoro::Task<bool> saveWatchStatus(qint64 userId, qint64 movieId, qint64 position, qint64 duration,
-                                      std::optional<qint64> episodeId, const QString &quality);
+                                      std::optional<qint64> episodeId, QString quality);
 
     // ---- details cache and country index ----
     [[nodiscard]] std::optional<Movie> cachedDetails(qint64 id) const;
     using BatchCallback = std::function<void(const QList<Movie> &)>;
     // Details of many titles: cached ones first, then the missing ones fetched `batchSize` at a
     // time. A title that fails is left out; the batch itself never fails.
-    QCoro::Task<QList<Movie>> getMovieDetailsBatch(const QList<qint64> &ids, int batchSize, BatchCallback onBatch = {});
+    QCoro::Task<QList<Movie>> getMovieDetailsBatch(QList<qint64> ids, int batchSize, BatchCallback onBatch = {});
     void indexMovieCountries(const Movie &movie);
     // Ids indexed under a key already normalised by GenreCountryTranslations::normalizeKey.
     [[nodiscard]] QSet<qint64> getMovieIdsForCountry(const QString &key) const;
@@ -162,28 +162,26 @@ public:
 
     // ---- account ----
     // Keep the token of the answer. An answer without a positive integer `id` is refused.
-    QCoro::Task<Map> login(const QString &identifier, const QString &password);
-    QCoro::Task<Map> registerUser(const QString &username, const QString &displayName, const QString &contact,
-                                  const QString &password);
+    QCoro::Task<Map> login(QString identifier, QString password);
+    QCoro::Task<Map> registerUser(QString username, QString displayName, QString contact, QString password);
     // Never fails; the token is cleared afterwards whatever happened.
     QCoro::Task<> logout();
-    QCoro::Task<Map> checkUsername(const QString &username);
+    QCoro::Task<Map> checkUsername(QString username);
     QCoro::Task<Map> getProfile(qint64 userId);
     // Multipart; `avatarPath` a local image file or empty.
-    QCoro::Task<bool> updateProfile(const QString &bio, const QString &displayName,
-                                    const std::optional<QString> &username = std::nullopt,
-                                    const QString &avatarPath = {});
-    QCoro::Task<bool> changePassword(const QString &currentPassword, const QString &newPassword);
+    QCoro::Task<bool> updateProfile(QString bio, QString displayName, std::optional<QString> username = std::nullopt,
+                                    QString avatarPath = {});
+    QCoro::Task<bool> changePassword(QString currentPassword, QString newPassword);
     QCoro::Task<bool> deleteAccount();
     QCoro::Task<bool> setUserPrivacy(bool isPrivate);
 
     // ---- other users and following ----
     QCoro::Task<Map> publicProfile(qint64 userId);
-    QCoro::Task<Map> publicProfileByUsername(const QString &username);
+    QCoro::Task<Map> publicProfileByUsername(QString username);
     QCoro::Task<Map> toggleFollow(qint64 followerId, qint64 followingId);
     QCoro::Task<MapList> getFollowers(qint64 userId);
     QCoro::Task<MapList> getFollowing(qint64 userId);
-    QCoro::Task<MapList> searchUsers(const QString &query);
+    QCoro::Task<MapList> searchUsers(QString query);
     QCoro::Task<MapList> getFollowRequests();
     QCoro::Task<bool> acceptFollowRequest(qint64 followerId);
     QCoro::Task<bool> rejectFollowRequest(qint64 followerId);
@@ -197,17 +195,14 @@ public:
     QCoro::Task<bool> markNotificationRead(qint64 notificationId);
     QCoro::Task<bool> markAllNotificationsRead();
     QCoro::Task<bool> deleteNotification(qint64 notificationId);
-    QCoro::Task<bool> createRequest(qint64 userId, const QString &title, const QString &type,
-                                    const QString &description, const QString &year);
+    QCoro::Task<bool> createRequest(qint64 userId, QString title, QString type, QString description, QString year);
 
     // ---- playlists ----
     QCoro::Task<MapList> getPlaylists();
     QCoro::Task<Map> getPlaylist(qint64 playlistId);
     QCoro::Task<MapList> getFavoritePlaylists(qint64 userId);
-    QCoro::Task<Map> createPlaylist(qint64 userId, const QString &name, const QString &bio,
-                                    const QString &coverPath = {});
-    QCoro::Task<bool> updatePlaylist(qint64 playlistId, const QString &bio, const QString &coverPath,
-                                     const QString &name);
+    QCoro::Task<Map> createPlaylist(qint64 userId, QString name, QString bio, QString coverPath = {});
+    QCoro::Task<bool> updatePlaylist(qint64 playlistId, QString bio, QString coverPath, QString name);
     QCoro::Task<bool> deletePlaylist(qint64 playlistId);
     QCoro::Task<bool> addToPlaylist(qint64 playlistId, qint64 movieId, std::optional<qint64> userId = std::nullopt);
     QCoro::Task<bool> removeFromPlaylist(qint64 playlistId, qint64 movieId,
@@ -228,18 +223,16 @@ public:
     using ProgressCallback = std::function<void(int percent)>;
     // `fields`: user_id, caption, duration, movie_id, is_published, video and thumbnail (local
     // file paths or file URLs).
-    QCoro::Task<ReelPostResult> saveReel(const QVariantMap &fields, ProgressCallback onProgress = {});
+    QCoro::Task<ReelPostResult> saveReel(QVariantMap fields, ProgressCallback onProgress = {});
     // True once the server accepted the change; an error envelope raises its message.
-    QCoro::Task<bool> updateReel(const QString &caption, qint64 movieId, qint64 reelId, const QString &thumbnailPath,
-                                 qint64 userId);
+    QCoro::Task<bool> updateReel(QString caption, qint64 movieId, qint64 reelId, QString thumbnailPath, qint64 userId);
     QCoro::Task<bool> deleteReel(qint64 reelId);
     QCoro::Task<bool> recordView(qint64 reelId);
     QCoro::Task<bool> toggleReelLike(qint64 userId, qint64 reelId);
     QCoro::Task<bool> toggleReelSave(qint64 userId, qint64 reelId);
     QCoro::Task<MapList> getReelComments(qint64 reelId);
     QCoro::Task<MapList> getReelCommentReplies(qint64 parentId);
-    QCoro::Task<qint64> addReelComment(qint64 reelId, const QString &text,
-                                       std::optional<qint64> parentId = std::nullopt);
+    QCoro::Task<qint64> addReelComment(qint64 reelId, QString text, std::optional<qint64> parentId = std::nullopt);
     QCoro::Task<bool> deleteReelComment(qint64 commentId);
     QCoro::Task<bool> pinReelComment(qint64 commentId);
     QCoro::Task<bool> likeReelComment(qint64 commentId);
@@ -261,14 +254,13 @@ private:
         QString body;
     };
 
-    QCoro::Task<QJsonValue> send(Method method, const QString &action, const Params &params);
-    QCoro::Task<Answer> transfer(Method method, const QString &action, const QUrl &url, const QByteArray &body,
-                                 qint64 timeoutMs);
+    QCoro::Task<QJsonValue> send(Method method, QString action, Params params);
+    QCoro::Task<Answer> transfer(Method method, QString action, QUrl url, QByteArray body, qint64 timeoutMs);
     QUrl apiUrl(const Params &query) const;
     QNetworkRequest makeRequest(const QUrl &url) const;
     [[nodiscard]] TransportError transportErrorOf(QNetworkReply *reply, bool timedOut) const;
-    QCoro::Task<QJsonValue> sendMultipart(const QString &action, bool tokenInQuery, const Params &fields,
-                                          const QString &fileField, const QString &filePath, qint64 headTimeoutMs);
+    QCoro::Task<QJsonValue> sendMultipart(QString action, bool tokenInQuery, Params fields, QString fileField,
+                                          QString filePath, qint64 headTimeoutMs);
     struct UploadLimits {
         qint64 connectMs;
         qint64 sendMs;
@@ -280,10 +272,10 @@ private:
         QByteArray body;
     };
     // Throws TransportError; `timedOutIn` tells which limit passed.
-    QCoro::Task<UploadAnswer> upload(const QString &action, QHttpMultiPart *multipart, UploadLimits limits,
+    QCoro::Task<UploadAnswer> upload(QString action, QHttpMultiPart *multipart, UploadLimits limits,
                                      ProgressCallback onProgress, UploadPhase *timedOutIn);
     Map acceptSignIn(const QJsonValue &data, const QString &invalidMessage);
-    QCoro::Task<Map> readPublicProfile(const QString &action, const Params &query);
+    QCoro::Task<Map> readPublicProfile(QString action, Params query);
     QCoro::Task<std::optional<Movie>> fetchDetailsQuietly(qint64 id);
 
     Options m_options;
