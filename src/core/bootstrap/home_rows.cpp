@@ -216,28 +216,37 @@ QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear)
     return out;
 }
 
-QList<Movie> uniquePosterPool(const QList<Movie> &titles)
+QList<Movie> uniquePosterPool(std::initializer_list<const QList<Movie> *> lists)
 {
+    qsizetype total = 0;
+    for (const QList<Movie> *list : lists)
+        total += list->size();
     QList<Movie> out;
     QSet<qint64> seen;
-    for (const Movie &m : titles) {
-        if (m.id <= 0 || m.posterUrl.isEmpty() || seen.contains(m.id))
-            continue;
-        seen.insert(m.id);
-        out.append(m);
+    out.reserve(total);
+    seen.reserve(total);
+    for (const QList<Movie> *list : lists) {
+        for (const Movie &m : *list) {
+            if (m.id <= 0 || m.posterUrl.isEmpty() || seen.contains(m.id))
+                continue;
+            seen.insert(m.id);
+            out.append(m);
+        }
     }
     return out;
 }
 
+QList<Movie> uniquePosterPool(const QList<Movie> &titles)
+{
+    return uniquePosterPool({&titles});
+}
+
 QList<Movie> randomPoolOf(const HomeRows &rows)
 {
-    QList<Movie> all;
-    for (const QList<Movie> *row : {&rows.allMovies, &rows.trending, &rows.movies, &rows.series, &rows.newReleases,
-                                    &rows.updatedSeries, &rows.recentlyUpdated, &rows.bestRecentMovies,
-                                    &rows.bestRecentMoviesMore, &rows.bestRecentSeries, &rows.bestRecentSeriesMore,
-                                    &rows.animeRow, &rows.animeMore})
-        all.append(*row);
-    return uniquePosterPool(all);
+    return uniquePosterPool({&rows.allMovies, &rows.trending, &rows.movies, &rows.series, &rows.newReleases,
+                             &rows.updatedSeries, &rows.recentlyUpdated, &rows.bestRecentMovies,
+                             &rows.bestRecentMoviesMore, &rows.bestRecentSeries, &rows.bestRecentSeriesMore,
+                             &rows.animeRow, &rows.animeMore});
 }
 
 QStringList sliderImageUrls(const QList<QJsonObject> &sliders, const ServerConfig &server)

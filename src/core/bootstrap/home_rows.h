@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 class ServerConfig;
@@ -80,6 +81,8 @@ QList<Movie> trendRank(const QList<Movie> &titles, int currentYear, bool enforce
 QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear);
 // Titles with an id above 0 and a poster, each id once (the first with a poster wins).
 QList<Movie> uniquePosterPool(const QList<Movie> &titles);
+// The same over several lists taken one after the other.
+QList<Movie> uniquePosterPool(std::initializer_list<const QList<Movie> *> lists);
 // The pool of random picks over every row of `rows`, in the order the home data lists them.
 QList<Movie> randomPoolOf(const HomeRows &rows);
 
