@@ -11,6 +11,8 @@ class Clock;
 class Preferences;
 class DownloadDatabase;
 class DownloadManager;
+class ApiService;
+class ActorPhotoStore;
 
 // The single shared services of the process (preferences, clock, server address, downloads,
 // and whatever later features add). The application object owns one; tests build their own
@@ -42,6 +44,8 @@ public:
     [[nodiscard]] Preferences *preferences() const { return m_prefs.get(); }
     [[nodiscard]] DownloadDatabase *downloadDatabase() const { return m_downloadDb.get(); }
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
+    [[nodiscard]] ApiService *api() const { return m_api.get(); }
+    [[nodiscard]] ActorPhotoStore *actorPhotos() const { return m_actorPhotos.get(); }
 
 private:
     Options m_options;
@@ -49,5 +53,7 @@ private:
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<DownloadDatabase> m_downloadDb;
     std::unique_ptr<DownloadManager> m_downloads;
+    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ActorPhotoStore> m_actorPhotos;
     AppServices *m_previousInstance = nullptr;
 };
