@@ -5,6 +5,7 @@
 #include "core/services/app_services.h"
 #include "core/utils/clock.h"
 #include "core/utils/preferences.h"
+#include "data/services/api_service.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -19,21 +20,19 @@ Q_LOGGING_CATEGORY(lcBootstrap, "nivra.bootstrap")
 
 namespace {
 
-AppBootstrap::Sources sourcesOf(AppServices *services)
+QCoro::Task<QList<Movie>> pageTitles(QPointer<ApiService> api, QString category, int limit, int page)
 {
-    Q_UNUSED(services)
-    AppBootstrap::Sources s;
-    // The API client is not part of the shared services yet: until it is, a load ends in the
-    // connection error and the gate offers its retry.
-    s.homePreload = []() -> QCoro::Task<QJsonObject> {
-        throw std::runtime_error("Connection refused: the API client is not connected");
-        co_return QJsonObject{};
-    };
-    s.categoryPage = [](const QString &, int, int) -> QCoro::Task<QList<Movie>> {
-        throw std::runtime_error("Connection refused: the API client is not connected");
-        co_return QList<Movie>{};
-    };
-    return s;
+    if (!api)
+        throw std::runtime_error("the API client is gone");
+    ApiService::MoviesPage answer = co_await api->getMoviesPaginated(category, limit, page);
+    co_return std::move(answer.movies);
+}
+
+QCoro::Task<QJsonObject> homeAnswer(QPointer<ApiService> api)
+{
+    if (!api)
+        throw std::runtime_error("the API client is gone");
+    co_return co_await api->homePreload();
 }
 
 ServerConfig serverOf(AppServices *services)
@@ -43,9 +42,22 @@ ServerConfig serverOf(AppServices *services)
 
 } // namespace
 
+AppBootstrap::Sources AppBootstrap::sourcesFrom(ApiService *api)
+{
+    Sources s;
+    if (!api)
+        return s;
+    QPointer<ApiService> guard(api);
+    s.homePreload = [guard] { return homeAnswer(guard); };
+    s.categoryPage = [guard](const QString &category, int limit, int page) {
+        return pageTitles(guard, category, limit, page);
+    };
+    return s;
+}
+
 AppBootstrap::AppBootstrap(AppServices *services, QObject *parent)
     : AppBootstrap(services ? services->preferences() : nullptr, services ? services->clock() : nullptr,
-                   serverOf(services), sourcesOf(services), parent)
+                   serverOf(services), sourcesFrom(services ? services->api() : nullptr), parent)
 {
 }
 
@@ -124,6 +136,8 @@ QCoro::Task<> AppBootstrap::preload(bool force)
 
     std::exception_ptr failure;
     try {
+        if (!m_sources.homePreload)
+            throw std::runtime_error("Connection refused: no API client");
         const QJsonObject answer = co_await m_sources.homePreload();
         if (abandoned())
             co_return;
@@ -179,6 +193,8 @@ QCoro::Task<> AppBootstrap::refresh()
 
     std::exception_ptr failure;
     try {
+        if (!m_sources.homePreload)
+            throw std::runtime_error("Connection refused: no API client");
         const QJsonObject answer = co_await m_sources.homePreload();
         if (abandoned())
             co_return;

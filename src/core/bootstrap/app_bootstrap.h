@@ -14,6 +14,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcBootstrap)
 
+class ApiService;
 class AppServices;
 class Clock;
 class HomeSearchCatalog;
@@ -73,6 +74,10 @@ public:
         // A page number drawn uniformly from [first, last]. Empty: a process-wide generator.
         std::function<int(int first, int last)> randomPage;
     };
+
+    // The sources that talk to the product API (home preload and category pages). Today's picks
+    // and the search catalogue are added by their owners.
+    static Sources sourcesFrom(ApiService *api);
 
     // The root view's instance: the sources are the app's shared services.
     explicit AppBootstrap(AppServices *services, QObject *parent = nullptr);
