@@ -78,7 +78,7 @@ class TestHomeDataBootstrap : public QObject
     std::unique_ptr<AppBootstrap> makeBootstrap()
     {
         auto b = std::make_unique<AppBootstrap>(prefs.get(), clock.get(), kFakeServer, home->sources(catalog.get()));
-        b->initWasEverLoaded();
+        await(b->initWasEverLoaded());
         return b;
     }
 
@@ -389,7 +389,7 @@ private Q_SLOTS:
         b->reset();
 
         // User 2 signs in.
-        b->initWasEverLoaded();
+        await(b->initWasEverLoaded());
         QVERIFY(!b->wasEverLoaded());
         home->answer(QJsonObject{{"all", titles(1, 10)}, {"continue_watching", titles(201, 202)}});
         await(b->preload());

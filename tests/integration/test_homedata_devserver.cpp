@@ -46,7 +46,7 @@ class TestHomeDataDevServer : public QObject
         AppBootstrap::Sources s = AppBootstrap::sourcesFrom(api.get());
         s.randomPage = [randomPage](int, int) { return randomPage; };
         auto b = std::make_unique<AppBootstrap>(prefs.get(), clock.get(), api->server(), s);
-        b->initWasEverLoaded();
+        await(b->initWasEverLoaded());
         return b;
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         const QString token = fx->server().signIn("sara", "nivra-sample-2024");
         QVERIFY(!token.isEmpty());
         api->setToken(token);
-        b->initWasEverLoaded();
+        await(b->initWasEverLoaded());
         QVERIFY(!b->wasEverLoaded());
         await(b->preload());
         QVERIFY(b->isLoaded());

@@ -254,9 +254,10 @@ QCoro::Task<> AppBootstrap::clearCache()
     co_return;
 }
 
-void AppBootstrap::initWasEverLoaded()
+QCoro::Task<> AppBootstrap::initWasEverLoaded()
 {
     m_wasEverLoaded = m_prefs->getBool(kEverLoadedKey).value_or(false);
+    co_return;
 }
 
 // ---------------------------------------------------------------------------------------------

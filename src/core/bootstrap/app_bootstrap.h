@@ -99,7 +99,8 @@ public:
     // memory are left alone.
     QCoro::Task<> clearCache();
     // Reads the ever-loaded flag from the preference store (false when absent). No notification.
-    void initWasEverLoaded();
+    // Completes at once; a task so the gate can await it like the other steps.
+    QCoro::Task<> initWasEverLoaded();
 
     // ---- state ----
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
