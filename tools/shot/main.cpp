@@ -1,6 +1,10 @@
 // nivra-shot: renders the app offscreen to a PNG after its screen has loaded.
 //
 //   nivra-shot --out start.png [--size 1280x800] [--wait 800]
+//   nivra-shot --component KitGallery --out kit.png [--size WxH] [--wait 800]
+//
+// With --component, one QML type of the Nivra module is shown alone (right to left, dark,
+// with the app's fonts), at --size or else at the type's own size.
 //
 // The app runs against NIVRA_SERVER_ORIGIN with its data below a fresh temporary folder
 // (or NIVRA_DATA_DIR when set), so a shot never touches the user's own data.
@@ -11,8 +15,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -20,6 +29,63 @@
 #include <clocale>
 
 Q_IMPORT_QML_PLUGIN(NivraPlugin)
+
+namespace {
+
+bool writeImage(const QImage &image, const QString &out)
+{
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    if (image.isNull() || !image.save(out)) {
+        QTextStream(stderr) << "nivra-shot: could not write " << out << "\n";
+        return false;
+    }
+    QTextStream(stdout) << "nivra-shot: wrote " << out << " (" << image.width() << "x" << image.height() << ")\n";
+    return true;
+}
+
+int renderComponent(const QString &typeName, QSize size, const QString &out, int waitMs)
+{
+    static const QRegularExpression validName(QStringLiteral("^[A-Z][A-Za-z0-9_]*$"));
+    if (!validName.match(typeName).hasMatch()) {
+        QTextStream(stderr) << "nivra-shot: not a QML type name: " << typeName << "\n";
+        return 2;
+    }
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setColor(QColor(0xFF0A0A0AU));
+    QQmlComponent component(view.engine());
+    component.setData(QStringLiteral("import QtQuick\nimport Nivra\n%1 { LayoutMirroring.enabled: true; "
+                                     "LayoutMirroring.childrenInherit: true }\n")
+                          .arg(typeName)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/nivra-shot/Component.qml")));
+    QObject *obj = component.create(view.rootContext());
+    auto *item = qobject_cast<QQuickItem *>(obj);
+    if (!item) {
+        QTextStream(stderr) << "nivra-shot: " << component.errorString() << "\n";
+        delete obj;
+        return 1;
+    }
+    if (!size.isValid() || size.isEmpty()) {
+        size = QSize(int(item->width() > 0 ? item->width() : item->implicitWidth()),
+                     int(item->height() > 0 ? item->height() : item->implicitHeight()));
+        if (size.isEmpty())
+            size = QSize(1280, 800);
+    }
+    view.setContent(QUrl(), &component, item);
+    view.resize(size);
+    item->setSize(QSizeF(size));
+    view.show();
+    int rc = 0;
+    QTimer::singleShot(waitMs, &view, [&] {
+        rc = writeImage(view.grabWindow(), out) ? 0 : 1;
+        QCoreApplication::exit(rc);
+    });
+    const int exec = QGuiApplication::exec();
+    return rc ? rc : exec;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,7 +105,10 @@ int main(int argc, char *argv[])
                                QStringLiteral("1280x800"));
     QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to let the screen settle."),
                                QStringLiteral("ms"), QStringLiteral("800"));
-    parser.addOptions({outOpt, sizeOpt, waitOpt});
+    QCommandLineOption componentOpt(QStringLiteral("component"),
+                                    QStringLiteral("Render this QML type of the Nivra module alone."),
+                                    QStringLiteral("type"));
+    parser.addOptions({outOpt, sizeOpt, waitOpt, componentOpt});
     parser.process(app);
 
     QSize size(1280, 800);
@@ -49,6 +118,10 @@ int main(int argc, char *argv[])
 
     QTemporaryDir tmp;
     AppRuntime::initToolkit();
+
+    if (parser.isSet(componentOpt))
+        return renderComponent(parser.value(componentOpt), parser.isSet(sizeOpt) ? size : QSize(),
+                               parser.value(outOpt), parser.value(waitOpt).toInt());
     AppRuntime::Options options;
     options.services.paths = qEnvironmentVariableIsEmpty("NIVRA_DATA_DIR") ? AppPaths::under(tmp.path())
                                                                            : AppPaths::standard();
