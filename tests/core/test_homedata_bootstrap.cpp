@@ -2,6 +2,7 @@
 // answers, a fake clock and an in-memory preference store.
 
 #include "core/bootstrap/app_bootstrap.h"
+#include "core/utils/daily_picks.h"
 #include "core/utils/preferences.h"
 #include "fake_clock.h"
 #include "homedata_fakes.h"
@@ -519,6 +520,22 @@ private Q_SLOTS:
         await(b->preload());
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(ids(b->allMovies()), range(5, 6));
+    }
+
+    void dailyPicksReceiveTheFinalPools()
+    {
+        DailyPicks picks(prefs.get(), clock.get());
+        AppBootstrap::Sources s = home->sources(catalog.get());
+        AppBootstrap::connectDailyPicks(s, &picks);
+        AppBootstrap b(prefs.get(), clock.get(), kFakeServer, s);
+        home->answer(QJsonObject{{"all", titles(1, 20)}, {"best_recent_movies", titles(1, 8)}});
+        QSignalSpy finished(&b, &AppBootstrap::derivedRowsFinished);
+        await(b.preload());
+        QVERIFY(picks.isLoaded());
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(picks.poolsReady());
+        QCOMPARE(picks.savedDay(), std::optional<qint64>(picks.currentDayIndex()));
+        QVERIFY(prefs->contains(DailyPicks::kKey));
     }
 
     void slidersAndTheirColours()

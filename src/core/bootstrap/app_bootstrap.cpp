@@ -4,6 +4,7 @@
 #include "core/bootstrap/home_search_catalog.h"
 #include "core/services/app_services.h"
 #include "core/utils/clock.h"
+#include "core/utils/daily_picks.h"
 #include "core/utils/preferences.h"
 #include "data/services/api_service.h"
 
@@ -53,6 +54,19 @@ AppBootstrap::Sources AppBootstrap::sourcesFrom(ApiService *api)
         return pageTitles(guard, category, limit, page);
     };
     return s;
+}
+
+void AppBootstrap::connectDailyPicks(Sources &sources, DailyPicks *picks)
+{
+    if (!picks)
+        return;
+    sources.loadDailyPicks = [picks]() -> QCoro::Task<> {
+        picks->load();
+        co_return;
+    };
+    sources.handDailyPickPools = [picks](const DailyPickPools &pools, bool final) {
+        picks->setPools(pools.movies, pools.series, pools.anime, final);
+    };
 }
 
 AppBootstrap::AppBootstrap(AppServices *services, QObject *parent)

@@ -16,6 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcBootstrap)
 
 class ApiService;
 class AppServices;
+class DailyPicks;
 class Clock;
 class HomeSearchCatalog;
 class Preferences;
@@ -78,6 +79,9 @@ public:
     // The sources that talk to the product API (home preload and category pages). Today's picks
     // and the search catalogue are added by their owners.
     static Sources sourcesFrom(ApiService *api);
+    // Adds today's picks to `sources`: their saved state is read at the start of each preload
+    // and they receive their candidate pools after each answer and each derived pass.
+    static void connectDailyPicks(Sources &sources, DailyPicks *picks);
 
     // The root view's instance: the sources are the app's shared services.
     explicit AppBootstrap(AppServices *services, QObject *parent = nullptr);
