@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "root_input_filter.h"
 #include "core/services/deep_link_service.h"
+#include "platform/keychain_credential_store.h"
 #include "data/download/download_manager.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/theme/app_theme.h"
@@ -88,6 +89,8 @@ QCoro::Task<bool> AppRuntime::start()
     //    QPixmapCache and both limits are enforced by the app's network image loader.
     QPixmapCache::setCacheLimit(static_cast<int>(kImageCacheMaxBytes / 1024));
 
+    if (!m_options.services.credentialStore && !m_options.services.credentialStoreFactory)
+        m_options.services.credentialStoreFactory = [] { return std::make_unique<KeychainCredentialStore>(); };
     m_services = std::make_unique<AppServices>(m_options.services);
     m_state = std::make_unique<AppState>(m_services.get());
 

@@ -5,9 +5,11 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class Clock;
+class CredentialStore;
 class Preferences;
 class DownloadDatabase;
 class DownloadManager;
@@ -28,6 +30,11 @@ public:
         Clock *clock = nullptr;
         // True: preferences live in memory only (tests).
         bool memoryPreferences = false;
+        // The operating system's credential store. The core cannot reach it itself, so the app
+        // passes a factory (tests pass an in-memory double, or a store they keep: not owned).
+        // With neither, no credential store is available and nothing secret is remembered.
+        std::function<std::unique_ptr<CredentialStore>()> credentialStoreFactory;
+        CredentialStore *credentialStore = nullptr;
     };
 
     explicit AppServices(Options options, QObject *parent = nullptr);
@@ -42,11 +49,15 @@ public:
     [[nodiscard]] Preferences *preferences() const { return m_prefs.get(); }
     [[nodiscard]] DownloadDatabase *downloadDatabase() const { return m_downloadDb.get(); }
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
+    // Never null.
+    [[nodiscard]] CredentialStore *credentialStore() const { return m_credentials; }
 
 private:
     Options m_options;
     Clock *m_clock;
     std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<CredentialStore> m_ownedCredentials;
+    CredentialStore *m_credentials = nullptr;
     std::unique_ptr<DownloadDatabase> m_downloadDb;
     std::unique_ptr<DownloadManager> m_downloads;
     AppServices *m_previousInstance = nullptr;
