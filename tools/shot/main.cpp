@@ -1,6 +1,10 @@
 // nivra-shot: renders the app offscreen to a PNG after its screen has loaded.
 //
 //   nivra-shot --out start.png [--size 1280x800] [--wait 800]
+//              [--component SplashPage [--set showError=true ...]] [--toast error:text]
+//
+// --component shows one QML type of the app over the root view, with properties from --set;
+// --toast shows a toast (success, error or info) once the app has started.
 //
 // The app runs against NIVRA_SERVER_ORIGIN with its data below a fresh temporary folder
 // (or NIVRA_DATA_DIR when set), so a shot never touches the user's own data.
@@ -11,11 +15,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+
+#include "presentation/widgets/toast/app_toast.h"
 
 #include <clocale>
 
@@ -39,7 +48,13 @@ int main(int argc, char *argv[])
                                QStringLiteral("1280x800"));
     QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to let the screen settle."),
                                QStringLiteral("ms"), QStringLiteral("800"));
-    parser.addOptions({outOpt, sizeOpt, waitOpt});
+    QCommandLineOption componentOpt(QStringLiteral("component"), QStringLiteral("QML type to show over the root view."),
+                                    QStringLiteral("name"));
+    QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Property of the component (name=value)."),
+                              QStringLiteral("name=value"));
+    QCommandLineOption toastOpt(QStringLiteral("toast"), QStringLiteral("Show a toast (success|error|info:text)."),
+                                QStringLiteral("kind:text"));
+    parser.addOptions({outOpt, sizeOpt, waitOpt, componentOpt, setOpt, toastOpt});
     parser.process(app);
 
     QSize size(1280, 800);
@@ -66,6 +81,43 @@ int main(int argc, char *argv[])
             return;
         }
         runtime.window()->resize(size);
+        if (parser.isSet(componentOpt)) {
+            QVariantMap props;
+            for (const QString &pair : parser.values(setOpt)) {
+                const qsizetype eq = pair.indexOf(QLatin1Char('='));
+                if (eq <= 0)
+                    continue;
+                const QString value = pair.mid(eq + 1);
+                QVariant v = value;
+                if (value == QLatin1String("true") || value == QLatin1String("false"))
+                    v = value == QLatin1String("true");
+                props.insert(pair.left(eq), v);
+            }
+            auto *component = new QQmlComponent(runtime.engine(),
+                                                QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(parser.value(componentOpt))),
+                                                &runtime);
+            auto *item = qobject_cast<QQuickItem *>(component->createWithInitialProperties(props));
+            if (!item) {
+                QTextStream(stderr) << "nivra-shot: " << component->errorString() << "\n";
+                rc = 1;
+                QCoreApplication::exit(1);
+                return;
+            }
+            item->setParentItem(runtime.window()->contentItem());
+            item->setSize(size);
+            item->setZ(500);
+        }
+        if (parser.isSet(toastOpt)) {
+            const QString spec = parser.value(toastOpt);
+            const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+            const QString text = spec.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("success"))
+                AppToast::instance()->success(text, QStringLiteral("مشاهده"), [] {});
+            else if (kind == QLatin1String("error"))
+                AppToast::instance()->error(text);
+            else
+                AppToast::instance()->info(text);
+        }
         QTimer::singleShot(waitMs, &runtime, [&] {
             const QImage image = runtime.window()->grabWindow();
             QDir().mkpath(QFileInfo(out).absolutePath());
