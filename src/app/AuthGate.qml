@@ -8,7 +8,7 @@ Item {
 
     objectName: "authGate"
 
-    readonly property alias state: gateState
+    readonly property alias gateStateObject: gateState
 
     AuthGateState {
         id: gateState

@@ -103,7 +103,9 @@ int main(int argc, char *argv[])
                 QCoreApplication::exit(1);
                 return;
             }
-            item->setParentItem(runtime.window()->contentItem());
+            // Under the toast overlay: into the window's own content item, beside the root view.
+            auto *content = runtime.window()->property("contentItem").value<QQuickItem *>();
+            item->setParentItem(content ? content : runtime.window()->contentItem());
             item->setSize(size);
             item->setZ(500);
         }

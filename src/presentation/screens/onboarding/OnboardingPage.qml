@@ -11,7 +11,7 @@ Item {
     signal done()
 
     OnboardingState {
-        id: state
+        id: onboarding
 
         objectName: "onboardingState"
         onDone: page.done()
@@ -48,7 +48,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: state.skip()
+            onClicked: onboarding.skip()
         }
     }
 
@@ -75,8 +75,8 @@ Item {
         highlightMoveVelocity: -1
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        model: state.pages
-        onCurrentIndexChanged: state.page = pager.currentIndex
+        model: onboarding.pages
+        onCurrentIndexChanged: onboarding.page = pager.currentIndex
 
         delegate: Item {
             id: slide
@@ -152,7 +152,7 @@ Item {
         spacing: 8
 
         Repeater {
-            model: state.pageCount
+            model: onboarding.pageCount
 
             Rectangle {
                 id: dot
@@ -161,8 +161,8 @@ Item {
 
                 height: 7
                 radius: 3.5
-                width: dot.index === state.page ? 24 : 7
-                color: dot.index === state.page ? "white" : "#FF555555"
+                width: dot.index === onboarding.page ? 24 : 7
+                color: dot.index === onboarding.page ? "white" : "#FF555555"
 
                 Behavior on width { NumberAnimation { duration: 260; easing.type: Easing.OutQuad } }
                 Behavior on color { ColorAnimation { duration: 260; easing.type: Easing.OutQuad } }
@@ -191,7 +191,7 @@ Item {
         Text {
             objectName: "onboardingNextText"
             anchors.centerIn: parent
-            text: state.buttonText
+            text: onboarding.buttonText
             textFormat: Text.PlainText
             color: "black"
             font.family: Theme.persianFamily
@@ -201,7 +201,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: state.next()
+            onClicked: onboarding.next()
         }
     }
 }

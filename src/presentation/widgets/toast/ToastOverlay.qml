@@ -16,6 +16,7 @@ Item {
     Item {
         id: slot
 
+        objectName: "toastSlot"
         // The card keeps its content while it slides out after the toast has been cleared.
         property int shownSerial: -1
 

@@ -5,8 +5,9 @@
 
 #include <QTimer>
 
-AppToast::AppToast(QObject *parent)
+AppToast::AppToast(Clock *clock, QObject *parent)
     : QObject(parent)
+    , m_clock(clock)
 {
 }
 
@@ -14,7 +15,7 @@ AppToast::~AppToast() = default;
 
 AppToast *AppToast::instance()
 {
-    static AppToast *toast = new AppToast();
+    static AppToast *toast = new AppToast(nullptr);
     return toast;
 }
 

@@ -47,7 +47,9 @@ public:
     // A downward swipe faster than this (px/s) closes the toast.
     static constexpr double kSwipeSpeed = 200.0;
 
-    explicit AppToast(QObject *parent = nullptr);
+    // `clock` null: the clock of the app's services, or the system clock. (Not default
+    // constructible, so QML takes the process-wide instance through create().)
+    explicit AppToast(Clock *clock, QObject *parent = nullptr);
     ~AppToast() override;
     static AppToast *instance();
     static AppToast *create(QQmlEngine *, QJSEngine *);

@@ -9,7 +9,7 @@ Item {
 
     property AuthGateState gate
     readonly property bool desktop: page.width >= 800
-    readonly property alias state: registerState
+    readonly property alias formState: registerState
 
     RegisterState {
         id: registerState

@@ -1,0 +1,1 @@
+nivra_add_test(test_toast UI LABELS signin SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_toast.cpp)
