@@ -2,13 +2,16 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     // A GUI application object: the server draws its sample images with QPainter.
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nivra-devserver"));
 
@@ -17,15 +20,44 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                QStringLiteral("port"), QStringLiteral("8787"));
-    parser.addOption(portOpt);
+    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("SQLite file of the server's state (kept between runs); default: in memory."),
+                             QStringLiteral("file"));
+    QCommandLineOption titlesOpt(QStringLiteral("titles"), QStringLiteral("Number of sample titles (up to 66000)."),
+                                 QStringLiteral("n"), QStringLiteral("0"));
+    QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the sample data."), QStringLiteral("n"), QStringLiteral("1"));
+    QCommandLineOption mediaOpt(QStringLiteral("media"), QStringLiteral("Folder of the sample clips (default: $NIVRA_MEDIA_DIR or the build's)."),
+                                QStringLiteral("dir"));
+    QCommandLineOption folderOpt(QStringLiteral("api-folder"), QStringLiteral("Folder of api.php."), QStringLiteral("name"), QStringLiteral("nivra"));
+    QCommandLineOption resetOpt(QStringLiteral("reset"), QStringLiteral("With --db: make fresh sample data even when the file has some."));
+    parser.addOptions({portOpt, dbOpt, titlesOpt, seedOpt, mediaOpt, folderOpt, resetOpt});
     parser.process(app);
 
-    devserver::DevServer server;
+    devserver::DevServer::Options options;
+    options.apiFolder = parser.value(folderOpt);
+    options.databasePath = parser.value(dbOpt);
+    options.keepExistingData = !parser.isSet(resetOpt);
+    options.titles = parser.value(titlesOpt).toInt();
+    options.seed = parser.value(seedOpt).toUInt();
+    options.mediaDir = parser.value(mediaOpt);
+    if (parser.isSet(resetOpt) && !options.databasePath.isEmpty()) {
+        QFile::remove(options.databasePath);
+        QFile::remove(options.databasePath + QStringLiteral("-wal"));
+        QFile::remove(options.databasePath + QStringLiteral("-shm"));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    devserver::DevServer server(options);
     const quint16 port = server.listen(QHostAddress::LocalHost, parser.value(portOpt).toUShort());
     if (port == 0) {
         QTextStream(stderr) << "nivra-devserver: cannot listen on port " << parser.value(portOpt) << "\n";
         return 1;
     }
-    QTextStream(stdout) << "nivra-devserver listening on " << server.origin() << Qt::endl;
+    QTextStream out(stdout);
+    out << "nivra-devserver listening on " << server.origin() << " (ready in " << timer.elapsed() << " ms)\n"
+        << "  API:    " << server.apiUrl() << "\n"
+        << "  media:  " << server.origin() << "/media/<file> from " << server.mediaDir() << "\n"
+        << "  wiki:   " << server.wikiApiUrl() << "\n"
+        << "  demo user: " << devserver::DevServer::demoUsername() << " / " << devserver::DevServer::demoPassword() << Qt::endl;
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace nivra::test {
 
@@ -21,6 +22,17 @@ DevServerFixture::DevServerFixture(devserver::DevServer::Options options)
 DevServerFixture::~DevServerFixture()
 {
     qputenv("NIVRA_SERVER_ORIGIN", m_previousOrigin);
+}
+
+bool DevServerFixture::hasSampleMedia() const
+{
+    const QDir dir(m_server->mediaDir());
+    return QFileInfo(dir.filePath(QStringLiteral("feature.mp4"))).size() > 0 && QFileInfo(dir.filePath(QStringLiteral("short.mp4"))).size() > 0;
+}
+
+QString DevServerFixture::demoToken()
+{
+    return m_server->signIn(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword());
 }
 
 QString fixturePath(const QString &name)

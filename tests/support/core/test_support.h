@@ -24,7 +24,8 @@ private:
 };
 
 // The dev server started in this process on a free loopback port, with NIVRA_SERVER_ORIGIN
-// pointed at it for as long as the object lives.
+// pointed at it for as long as the object lives. Its state is in memory and fresh for every
+// fixture; the sample clips come from the build's media folder (see tools/devserver/README.md).
 class DevServerFixture
 {
 public:
@@ -33,6 +34,15 @@ public:
     [[nodiscard]] devserver::DevServer &server() { return *m_server; }
     [[nodiscard]] QString origin() const { return m_server->origin(); }
     [[nodiscard]] bool isListening() const { return m_server->port() != 0; }
+    // "<origin>/<apiFolder>/api.php"
+    [[nodiscard]] QString apiUrl() const { return m_server->apiUrl(); }
+    // "<origin>/media/<name>", e.g. mediaUrl("feature.mp4")
+    [[nodiscard]] QString mediaUrl(const QString &name) const { return origin() + QStringLiteral("/media/") + name; }
+    // True when the sample clips exist (scripts/make-sample-media.sh has run).
+    [[nodiscard]] bool hasSampleMedia() const;
+    // Signs the demo user in on the server (no HTTP) and returns the session token.
+    QString demoToken();
+    [[nodiscard]] qint64 demoUserId() const { return m_server->userId(devserver::DevServer::demoUsername()); }
 
 private:
     std::unique_ptr<devserver::DevServer> m_server;

@@ -1,15 +1,75 @@
 #pragma once
 
+#include "http.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
+#include <QJsonValue>
 #include <QObject>
 
 #include <memory>
-
-class QHttpServer;
+#include <optional>
 
 namespace devserver {
 
-// The development server: the product API, media, images and sample data on loopback.
+class Database;
+class ApiHandler;
+class ImageFactory;
+
+// One request as the server received it, for tests to read.
+struct LoggedRequest
+{
+    QByteArray method;
+    QString path;
+    QString action;         // the `action` query parameter ("" for other routes)
+    ParamList query;        // decoded, in the order sent
+    QByteArray rawQuery;
+    HeaderList headers;     // as sent
+    QByteArray body;        // raw body
+    ParamList form;         // decoded form fields (url-encoded or the text parts of multipart), in order
+    QStringList fileParts;  // names of multipart file parts
+    int status = 0;         // the HTTP status answered (0 while unanswered or stalled)
+    qint64 id = 0;          // running number
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    [[nodiscard]] QString queryValue(const QString &name) const;
+    [[nodiscard]] QString formValue(const QString &name) const;
+    [[nodiscard]] QStringList queryNames() const;
+    [[nodiscard]] QStringList formNames() const;
+};
+
+// What a fault switch does to the answers of one action (or a route, see setFault()).
+struct Fault
+{
+    enum class Answer {
+        Normal,          // the real answer (still delayed / re-statused when asked)
+        WarningPrefix,   // PHP warning text, then the real JSON
+        TrailingText,    // the real JSON, then stray text
+        HtmlError,       // an HTML error page (no JSON), status 500 unless httpStatus says otherwise
+        EmptyBody,       // nothing at all
+        SuccessWith500,  // a success envelope with HTTP 500
+        ErrorWith404,    // an error envelope ("message" below) with HTTP 404
+        PlainText,       // `plainTextLength` characters of plain text
+        TopLevelList,    // a JSON list instead of an envelope
+        WrongCharset,    // the real JSON (UTF-8) declared as charset=iso-8859-1
+        InvalidUtf8,     // the real JSON with bytes that are not UTF-8, declared as charset=utf-8
+        ErrorEnvelope,   // an error envelope with `message`, status httpStatus (200 when 0)
+        Disconnect,      // the connection is dropped without any answer
+        Truncate,        // the head and part of the body (cutAfterBytes, else half), then the connection drops
+    };
+    Answer answer = Answer::Normal;
+    int delayMs = 0;          // answer this much later
+    bool stall = false;       // never answer (the client has to time out)
+    int httpStatus = 0;       // replace the HTTP status (0: keep)
+    int plainTextLength = 150;
+    qint64 cutAfterBytes = -1;
+    QString message = QStringLiteral("خطای آزمایشی سرور");
+    int times = -1;           // apply to this many matching requests, then switch itself off (-1: always)
+};
+
+// The development server: the product API, media with Range, generated images, subtitles,
+// a MediaWiki-like look-up and sample data, on loopback. It shares no code with the client.
 class DevServer : public QObject
 {
     Q_OBJECT
@@ -19,6 +79,24 @@ public:
     {
         // Folder of the API script on the server ("<origin>/<apiFolder>/api.php").
         QString apiFolder = QStringLiteral("nivra");
+        // SQLite file of the server's state; empty keeps it in memory (tests).
+        QString databasePath;
+        // Reuse the file's data when it already holds a catalogue (the command line does).
+        bool keepExistingData = false;
+        // Folder of the sample clips; empty: $NIVRA_MEDIA_DIR, else the build's media folder
+        // (NIVRA_DEVSERVER_MEDIA_DIR compiled in), else "build-media".
+        QString mediaDir;
+        // Number of generated titles (the hand-made shapes are part of them); 0: the default.
+        int titles = 0;
+        // Seed of the sample data; the same seed gives the same catalogue.
+        quint32 seed = 1;
+        // Where uploaded files go; empty: "uploads" beside the database file, or a temporary
+        // folder for an in-memory database.
+        QString uploadsDir;
+        // Largest request body accepted; bigger ones get an error envelope.
+        qint64 maxBodyBytes = 64 * 1024 * 1024;
+        // Keep at most this many requests in the log (oldest dropped first).
+        int requestLogLimit = 5000;
     };
 
     explicit DevServer(Options options, QObject *parent = nullptr);
@@ -30,13 +108,70 @@ public:
     [[nodiscard]] quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>"
     [[nodiscard]] QString origin() const;
+    // "<origin>/<apiFolder>"
+    [[nodiscard]] QString apiFolderUrl() const;
+    // "<origin>/<apiFolder>/api.php"
+    [[nodiscard]] QString apiUrl() const;
+    [[nodiscard]] const Options &options() const { return m_options; }
+    [[nodiscard]] QString mediaDir() const { return m_mediaDir; }
+    [[nodiscard]] QString uploadsDir() const;
+    // "<origin>/wiki/<language>/w/api.php": the MediaWiki-like look-up for actor portraits.
+    [[nodiscard]] QString wikiApiUrl(const QString &language = QStringLiteral("fa")) const;
+
+    // Demo account of the sample data.
+    static QString demoUsername();
+    static QString demoPassword();
+
+    // --- Fault switches ---------------------------------------------------------------------
+    // `key` is an action name ("home_preload"), "*" for every API action, or a path prefix that
+    // begins with "/" ("/media/", "/images/") for the other routes.
+    void setFault(const QString &key, const Fault &fault);
+    void clearFault(const QString &key);
+    void clearFaults();
+
+    // --- Request log ------------------------------------------------------------------------
+    [[nodiscard]] QList<LoggedRequest> requestLog() const { return m_log; }
+    // The logged requests of one action, oldest first.
+    [[nodiscard]] QList<LoggedRequest> requestsFor(const QString &action) const;
+    [[nodiscard]] int requestCount(const QString &action) const;
+    void clearRequestLog();
+
+    // --- State for tests --------------------------------------------------------------------
+    // Signs a user in without HTTP; returns the token ("" for unknown user or bad password).
+    QString signIn(const QString &identifier, const QString &password);
+    // The id of a user by username (0 when unknown).
+    qint64 userId(const QString &username) const;
+    // A direct handle on the state (SQL) for checks tests cannot make over HTTP.
+    Database &database();
+    // Open HTTP connections (for disconnect tests).
+    [[nodiscard]] int openConnections() const;
+
+Q_SIGNALS:
+    // A request was logged (before it is answered).
+    void requestLogged(const devserver::LoggedRequest &request);
 
 private:
-    void setupRoutes();
+    struct Private;
+    void handle(const HttpRequest &request, Responder responder);
+    HttpResponse route(const HttpRequest &request);
+    static HttpResponse applyFault(const Fault &fault, HttpResponse response, bool isApi);
+    HttpResponse serveFile(const HttpRequest &request, const QString &filePath, const QByteArray &contentType) const;
+    std::optional<Fault> takeFault(const QString &key);
+    void setStatus(qint64 logId, int status);
 
     Options m_options;
-    std::unique_ptr<QHttpServer> m_http;
+    QString m_mediaDir;
+    std::unique_ptr<HttpServer> m_http;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<ApiHandler> m_api;
+    std::unique_ptr<ImageFactory> m_images;
+    QHash<QString, Fault> m_faults;
+    QList<LoggedRequest> m_log;
+    qint64 m_nextLogId = 1;
     quint16 m_port = 0;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace devserver
+
+Q_DECLARE_METATYPE(devserver::LoggedRequest)

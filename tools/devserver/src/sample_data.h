@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+namespace devserver {
+
+class Database;
+
+// The deterministic sample catalogue: the same options give the same data.
+class SampleData
+{
+public:
+    struct Options
+    {
+        int titles = 0;   // 0: the default size
+        quint32 seed = 1;
+    };
+
+    static constexpr int kDefaultTitles = 120;
+    static constexpr int kMaxTitles = 66000;
+
+    // Fills an empty database.
+    static void generate(Database &db, const Options &options);
+
+    static QString demoUsername();
+    static QString demoPassword();
+    // Password of every other sample user.
+    static QString samplePassword();
+
+    // The text printed on a generated picture.
+    static QString imageLabel(Database &db, const QString &kind, qint64 id);
+
+    // Ids of the hand-made titles, for tests.
+    enum Fixed : int {
+        LatinMovie = 1,        // "Silent River": links in three versions, SRT subtitle, imdb score
+        PersianNoPoster = 2,   // Persian title without poster
+        MixedNoBackdrop = 3,   // mixed Latin/Persian title without backdrop or imdb score
+        MultiSeason = 4,       // series with three seasons, episodes with and without subtitles
+        AiringSeries = 5,      // airing series with airing days and time
+        AnimeSeries = 6,       // anime series with two seasons
+        AnimeMovie = 7,        // anime film
+        AbsolutePaths = 8,     // absolute poster URL, folder-relative backdrop, VTT subtitle
+        ShortClip = 9,         // the short clip, ASS subtitle
+        LenientKeys = 10,      // numbers as text, lists as comma text, country under another key
+        NoLinks = 11,          // a title without any link
+    };
+};
+
+} // namespace devserver
