@@ -5,6 +5,8 @@
 #include "core/services/deep_link_service.h"
 #include "platform/keychain_credential_store.h"
 #include "data/download/download_manager.h"
+#include "data/models/genre_country_translations.h"
+#include "data/services/api_service.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/theme/app_theme.h"
 
@@ -105,7 +107,9 @@ QCoro::Task<bool> AppRuntime::start()
         co_return false;
     }
 
-    // 5. API client hooks: installed by the API client when it is created.
+    // 5. API client hooks: the country index of titles is keyed by normalised Persian names.
+    m_services->api()->setCountryHooks(&GenreCountryTranslations::countryToPersian,
+                                       &GenreCountryTranslations::normalizeKey);
 
     // 6. Downloads database: open, repair, interrupted downloads paused; never fails.
     co_await m_services->downloadManager()->init();

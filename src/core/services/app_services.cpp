@@ -5,6 +5,8 @@
 #include "core/utils/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
+#include "data/services/actor_photo_store.h"
+#include "data/services/api_service.h"
 
 #include <QDir>
 
@@ -34,6 +36,12 @@ AppServices::AppServices(Options options, QObject *parent)
     }
     m_downloadDb = std::make_unique<DownloadDatabase>(m_options.paths.documentsDir, m_options.paths.supportDir, m_prefs.get());
     m_downloads = std::make_unique<DownloadManager>(m_downloadDb.get(), m_clock);
+    m_api = std::make_unique<ApiService>(ApiService::Options{m_options.server, m_clock, {}});
+    ActorPhotoStore::Options photoOptions;
+    photoOptions.clock = m_clock;
+    photoOptions.preferences = m_prefs.get();
+    photoOptions.userAgentSite = m_options.server.origin();
+    m_actorPhotos = std::make_unique<ActorPhotoStore>(photoOptions);
 
     m_previousInstance = g_instance;
     g_instance = this;
@@ -43,6 +51,8 @@ AppServices::~AppServices()
 {
     if (g_instance == this)
         g_instance = m_previousInstance;
+    m_actorPhotos.reset();
+    m_api.reset();
     m_downloads.reset();
     m_downloadDb.reset();
     m_prefs.reset();

@@ -13,6 +13,8 @@ class CredentialStore;
 class Preferences;
 class DownloadDatabase;
 class DownloadManager;
+class ApiService;
+class ActorPhotoStore;
 
 // The single shared services of the process (preferences, clock, server address, downloads,
 // and whatever later features add). The application object owns one; tests build their own
@@ -51,6 +53,8 @@ public:
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
     // Never null.
     [[nodiscard]] CredentialStore *credentialStore() const { return m_credentials; }
+    [[nodiscard]] ApiService *api() const { return m_api.get(); }
+    [[nodiscard]] ActorPhotoStore *actorPhotos() const { return m_actorPhotos.get(); }
 
 private:
     Options m_options;
@@ -60,5 +64,7 @@ private:
     CredentialStore *m_credentials = nullptr;
     std::unique_ptr<DownloadDatabase> m_downloadDb;
     std::unique_ptr<DownloadManager> m_downloads;
+    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ActorPhotoStore> m_actorPhotos;
     AppServices *m_previousInstance = nullptr;
 };

@@ -14,7 +14,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+namespace devserver {
 Q_LOGGING_CATEGORY(lcApi, "nivra.devserver.api", QtWarningMsg)
+} // namespace devserver
 
 namespace devserver {
 

@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+namespace devserver {
 Q_LOGGING_CATEGORY(lcServer, "nivra.devserver", QtInfoMsg)
+} // namespace devserver
 
 namespace devserver {
 

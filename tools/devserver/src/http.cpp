@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace devserver {
 Q_LOGGING_CATEGORY(lcHttp, "nivra.devserver.http", QtWarningMsg)
+} // namespace devserver
 
 namespace devserver {
 
