@@ -5,12 +5,7 @@
 #include "core/services/credential_store.h"
 #include "core/utils/preferences.h"
 
-#if __has_include("data/services/api_service.h")
 #include "data/services/api_service.h"
-#define NIVRA_HAVE_API 1
-#else
-#define NIVRA_HAVE_API 0
-#endif
 
 #include <QCoroSignal>
 #include <QJsonValue>
@@ -67,11 +62,7 @@ CredentialStore *AuthProvider::credentials() const
 
 ApiService *AuthProvider::api() const
 {
-#if NIVRA_HAVE_API
     return m_services ? m_services->api() : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 QCoro::Task<> AuthProvider::restored()
@@ -140,10 +131,8 @@ QCoro::Task<> AuthProvider::load()
             if (Preferences *p = prefs())
                 p->removeAll({kUserIdKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
         }
-#if NIVRA_HAVE_API
         if (m_token && api())
             api()->setToken(m_token);
-#endif
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "restoring the sign-in state failed:" << e.what();
     }
@@ -206,10 +195,8 @@ void AuthProvider::applyUserMap(const QJsonObject &map)
     m_isVerified = flagOf(map.value(QStringLiteral("is_verified")));
     m_avatar = textOf(map, QStringLiteral("avatar"));
     m_bio = textOf(map, QStringLiteral("bio"));
-#if NIVRA_HAVE_API
     if (m_token && api())
         api()->setToken(m_token);
-#endif
 }
 
 void AuthProvider::clearUser()
@@ -226,14 +213,7 @@ void AuthProvider::clearUser()
 QCoro::Task<bool> AuthProvider::login(const QString &identifier, const QString &password)
 {
     QPointer<AuthProvider> self(this);
-#if NIVRA_HAVE_API
     const QJsonObject map = co_await api()->login(identifier, password);
-#else
-    Q_UNUSED(identifier)
-    Q_UNUSED(password)
-    const QJsonObject map;
-    throw std::runtime_error("no API client");
-#endif
     if (!self)
         co_return true;
     applyUserMap(map);
@@ -248,16 +228,7 @@ QCoro::Task<bool> AuthProvider::registerUser(const QString &contact, const QStri
                                              const QString &password, const QString &username)
 {
     QPointer<AuthProvider> self(this);
-#if NIVRA_HAVE_API
     const QJsonObject map = co_await api()->registerUser(username, displayName, contact, password);
-#else
-    Q_UNUSED(contact)
-    Q_UNUSED(displayName)
-    Q_UNUSED(password)
-    Q_UNUSED(username)
-    const QJsonObject map;
-    throw std::runtime_error("no API client");
-#endif
     if (!self)
         co_return true;
     applyUserMap(map);
@@ -273,7 +244,6 @@ QCoro::Task<> AuthProvider::refreshProfile()
     QPointer<AuthProvider> self(this);
     if (!m_userId)
         co_return;
-#if NIVRA_HAVE_API
     try {
         const qint64 id = *m_userId;
         const QJsonObject map = co_await api()->getProfile(id);
@@ -294,20 +264,17 @@ QCoro::Task<> AuthProvider::refreshProfile()
     } catch (const std::exception &e) {
         qCInfo(lcAuth) << "profile refresh failed";
     }
-#endif
 }
 
 QCoro::Task<> AuthProvider::logout()
 {
     QPointer<AuthProvider> self(this);
-#if NIVRA_HAVE_API
     if (api())
         co_await api()->logout();
     if (!self)
         co_return;
     if (api())
         api()->clearToken();
-#endif
     clearUser();
     if (Preferences *p = prefs())
         p->removeAll({kUserIdKey, kLegacyTokenKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});

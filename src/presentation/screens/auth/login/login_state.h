@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/auth_gate_state.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -7,7 +9,7 @@
 
 #include <QCoroTask>
 
-class AuthGateState;
+
 class AuthProvider;
 class CredentialStore;
 class NavigationProvider;

@@ -8,12 +8,7 @@
 #include "presentation/screens/auth/auth_failure.h"
 #include "presentation/widgets/toast/app_toast.h"
 
-#if __has_include("data/services/api_service.h")
 #include "data/services/api_service.h"
-#define NIVRA_HAVE_API 1
-#else
-#define NIVRA_HAVE_API 0
-#endif
 
 #include <QRegularExpression>
 
@@ -58,7 +53,6 @@ void RegisterState::componentComplete()
         if (AppServices *services = state->services()) {
             if (!m_clock)
                 m_clock = services->clock();
-#if NIVRA_HAVE_API
             if (!m_checker) {
                 QPointer<ApiService> api = services->api();
                 m_checker = [api](const QString &name) -> QCoro::Task<QJsonObject> {
@@ -67,7 +61,6 @@ void RegisterState::componentComplete()
                     co_return co_await api->checkUsername(name);
                 };
             }
-#endif
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include "app/auth_gate_state.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -11,7 +13,7 @@
 
 #include <functional>
 
-class AuthGateState;
+
 class AuthProvider;
 class Clock;
 class ClockTimer;
