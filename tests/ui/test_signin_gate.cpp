@@ -31,6 +31,8 @@ struct Installation
         AppServices::Options o;
         o.paths = AppPaths::under(dir.path());
         o.memoryPreferences = true;
+        // Nothing listens there: the sign-out's server call fails at once and is ignored.
+        o.server = ServerConfig(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("nivra"));
         o.clock = &clock;
         o.credentialStore = &credentials;
         services = std::make_unique<AppServices>(o);
@@ -224,7 +226,14 @@ private Q_SLOTS:
         Start s(inst);
         inst.clock.advance(2000);
         QCOMPARE(s.gate->view(), View::Shell);
-        QCoro::waitFor(s.auth->logout());
+        // The server call fails and is retried on the fake clock; sign-out happens regardless.
+        bool done = false;
+        QCoro::connect(s.auth->logout(), s.auth.get(), [&] { done = true; });
+        for (int i = 0; i < 200 && !done; ++i) {
+            QTest::qWait(5);
+            inst.clock.advance(500);
+        }
+        QVERIFY(done);
         QCOMPARE(s.gate->view(), View::Login);
     }
 };
