@@ -9,6 +9,7 @@
 #include "data/services/api_service.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/network_image.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -90,6 +91,7 @@ QCoro::Task<bool> AppRuntime::start()
     // 2. Image cache. Qt Quick's own pixmap cache has no public limits; the byte limit goes to
     //    QPixmapCache and both limits are enforced by the app's network image loader.
     QPixmapCache::setCacheLimit(static_cast<int>(kImageCacheMaxBytes / 1024));
+    NetworkImageLoader::instance()->setLimits(kImageCacheMaxImages, kImageCacheMaxBytes);
 
     if (!m_options.services.credentialStore && !m_options.services.credentialStoreFactory)
         m_options.services.credentialStoreFactory = [] { return std::make_unique<KeychainCredentialStore>(); };

@@ -4,6 +4,8 @@
 #include "core/auth/auth_provider.h"
 #include "core/bootstrap/app_bootstrap.h"
 #include "core/services/app_services.h"
+#include "core/utils/app_stores.h"
+#include "core/utils/profile_stats_cache.h"
 #include "core/utils/clock.h"
 #include "core/utils/preferences.h"
 
@@ -54,6 +56,13 @@ void AuthGateState::componentComplete()
         if (AppServices *services = state->services()) {
             m_prefs = services->preferences();
             m_clock = services->clock();
+            if (AppStores *stores = services->stores()) {
+                QPointer<ProfileStatsCache> stats = stores->profileStats();
+                m_statsPreloader = [this, stats](qint64 userId) {
+                    if (stats)
+                        QCoro::connect(ignoringFailure(stats->preload(userId)), this, [] {});
+                };
+            }
         }
     }
     if (!m_clock)

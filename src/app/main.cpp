@@ -1,4 +1,5 @@
 #include "app/app_runtime.h"
+#include "presentation/media/media_layer.h"
 
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale; QGuiApplication has just set it from the environment.
     std::setlocale(LC_NUMERIC, "C");
+    // The video item draws with OpenGL; the choice has to be made before the first window.
+    MediaLayer::selectGraphicsApi();
     QGuiApplication::setApplicationName(QStringLiteral("Nivra"));
     QGuiApplication::setOrganizationName(QStringLiteral("Nivra"));
 

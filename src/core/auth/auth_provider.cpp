@@ -3,6 +3,7 @@
 #include "core/auth/remembered_login.h"
 #include "core/services/app_services.h"
 #include "core/services/credential_store.h"
+#include "core/utils/app_stores.h"
 #include "core/utils/preferences.h"
 
 #include "data/services/api_service.h"
@@ -135,6 +136,8 @@ QCoro::Task<> AuthProvider::load()
             api()->setToken(m_token);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "restoring the sign-in state failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "restoring the sign-in state failed";
     }
     if (!self)
         co_return;
@@ -261,7 +264,7 @@ QCoro::Task<> AuthProvider::refreshProfile()
         if (!self)
             co_return;
         Q_EMIT changed();
-    } catch (const std::exception &e) {
+    } catch (...) {
         qCInfo(lcAuth) << "profile refresh failed";
     }
 }
@@ -285,6 +288,9 @@ QCoro::Task<> AuthProvider::logout()
         if (result != CredentialStore::Result::Ok)
             qCInfo(lcAuth) << "the session token could not be removed from the credential store";
     }
+    // The next user never sees the screens or the counts cached for this one.
+    if (m_services && m_services->stores())
+        m_services->stores()->clearUserCaches();
     Q_EMIT signedOut();
     Q_EMIT changed();
 }

@@ -15,6 +15,7 @@ class DownloadDatabase;
 class DownloadManager;
 class ApiService;
 class ActorPhotoStore;
+class AppStores;
 
 // The single shared services of the process (preferences, clock, server address, downloads,
 // and whatever later features add). The application object owns one; tests build their own
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] CredentialStore *credentialStore() const { return m_credentials; }
     [[nodiscard]] ApiService *api() const { return m_api.get(); }
     [[nodiscard]] ActorPhotoStore *actorPhotos() const { return m_actorPhotos.get(); }
+    // Watch progress, continue-watching items and the small caches.
+    [[nodiscard]] AppStores *stores() const { return m_stores.get(); }
 
 private:
     Options m_options;
@@ -66,5 +69,6 @@ private:
     std::unique_ptr<DownloadManager> m_downloads;
     std::unique_ptr<ApiService> m_api;
     std::unique_ptr<ActorPhotoStore> m_actorPhotos;
+    std::unique_ptr<AppStores> m_stores;
     AppServices *m_previousInstance = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "media_layer.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <clocale>
 #include <mpv/client.h>
@@ -22,6 +25,16 @@ bool initialize(QString *error)
     mpv_destroy(probe);
     qCDebug(lcMedia) << "MediaLayer: libmpv client API" << clientApiVersion();
     return true;
+}
+
+void selectGraphicsApi()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 QString clientApiVersion()

@@ -9,6 +9,10 @@ namespace MediaLayer {
 // separator, which QGuiApplication installs from the environment) and checks that libmpv can
 // create a player. Returns false, with `error` set, when it cannot.
 bool initialize(QString *error = nullptr);
+// Asks Qt Quick for the OpenGL scene graph, which the video item draws with, unless the
+// platform has no OpenGL (offscreen, minimal) or a backend was chosen through
+// QT_QUICK_BACKEND. Call after the application object exists and before any window.
+void selectGraphicsApi();
 // libmpv's client API version as "major.minor".
 QString clientApiVersion();
 } // namespace MediaLayer

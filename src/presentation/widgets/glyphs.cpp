@@ -179,6 +179,8 @@ QString Glyphs::nameOf(int designCodePoint) const
 
 QString Glyphs::text(int designCodePoint, bool solid) const
 {
+    if (designCodePoint == 0)
+        return {};
     const QString name = nameOf(designCodePoint);
     if (name.isEmpty()) {
         qCWarning(lcGlyphs).noquote() << "no glyph for U+" + QString::number(designCodePoint, 16).toUpper();

@@ -1,0 +1,69 @@
+#pragma once
+
+// Internal to the media layer: the libmpv handle shared by an engine and the video items
+// that draw it. Kept out of media_engine.h so that only the media layer sees the C headers.
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// The player core. An engine and the render contexts of its video items each hold a
+// reference; the core is destroyed when the last one lets go, so a render context is always
+// freed before the core it belongs to (libmpv requires that order).
+struct MpvCore
+{
+    explicit MpvCore(mpv_handle *h)
+        : handle(h)
+    {
+    }
+    ~MpvCore()
+    {
+        if (handle)
+            mpv_terminate_destroy(handle);
+    }
+    MpvCore(const MpvCore &) = delete;
+    MpvCore &operator=(const MpvCore &) = delete;
+
+    mpv_handle *handle = nullptr;
+    // Render contexts currently created on this core. A file loaded while there is none
+    // ends at once with "No render context set", so engines queue their loads until then.
+    std::atomic<int> renderContexts{0};
+};
+
+// Where libmpv's render-update callback (called on an mpv thread) posts a redraw. The item
+// clears the target in its destructor; the lock makes sure no post reaches a deleted item.
+class MpvUpdateRelay
+{
+public:
+    explicit MpvUpdateRelay(QObject *target, const char *method)
+        : m_target(target)
+        , m_method(method)
+    {
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = nullptr;
+    }
+    // Called by libmpv on its own threads: only posts, never calls libmpv.
+    static void onUpdate(void *ctx)
+    {
+        auto *self = static_cast<MpvUpdateRelay *>(ctx);
+        std::lock_guard lock(self->m_mutex);
+        if (self->m_target)
+            QMetaObject::invokeMethod(self->m_target, self->m_method, Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex m_mutex;
+    QObject *m_target;
+    const char *m_method;
+};

@@ -1,0 +1,160 @@
+#include "software_video_item.h"
+
+#include "libmpv_engine.h"
+#include "mpv_core.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <cstdlib>
+
+namespace {
+// libmpv's software renderer takes its fast paths with 64-byte aligned rows and buffers.
+constexpr qsizetype kAlign = 64;
+// Rendered even while the item has no size: an unrendered frame holds libmpv's video
+// output back for a while on every frame.
+constexpr int kMinSide = 16;
+} // namespace
+
+SoftwareVideoItem::SoftwareVideoItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setOpaquePainting(true);
+    setFillColor(Qt::black);
+}
+
+SoftwareVideoItem::~SoftwareVideoItem()
+{
+    detach();
+}
+
+void SoftwareVideoItem::setEngine(MediaEngine *engine)
+{
+    if (m_engine == engine)
+        return;
+    if (m_engine)
+        disconnect(m_engine, nullptr, this, nullptr);
+    detach();
+    m_engine = engine;
+    if (m_engine)
+        connect(m_engine, &QObject::destroyed, this, [this] { detach(); update(); });
+    attach();
+    Q_EMIT engineChanged();
+}
+
+void SoftwareVideoItem::attach()
+{
+    auto *mpv = qobject_cast<LibmpvEngine *>(m_engine.data());
+    if (!mpv || !mpv->isStarted())
+        return;
+    m_core = mpv->core();
+    const char *apiType = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(apiType)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int rc = mpv_render_context_create(&m_context, m_core->handle, params);
+    if (rc < 0) {
+        qCWarning(lcMedia) << "software video: no render context:" << mpv_error_string(rc);
+        m_context = nullptr;
+        m_core.reset();
+        return;
+    }
+    ++m_core->renderContexts;
+    m_relay = std::make_unique<MpvUpdateRelay>(this, "onMpvUpdate");
+    mpv_render_context_set_update_callback(m_context, &MpvUpdateRelay::onUpdate, m_relay.get());
+    m_framesRendered = 0;
+    mpv->renderTargetReady();
+}
+
+void SoftwareVideoItem::detach()
+{
+    if (m_context) {
+        mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
+        m_relay->clear();
+        mpv_render_context_free(m_context);
+        m_context = nullptr;
+        --m_core->renderContexts;
+    }
+    m_relay.reset();
+    // The core goes with its last holder: the engine, or this item when the engine went first.
+    m_core.reset();
+}
+
+void SoftwareVideoItem::onMpvUpdate()
+{
+    if (!m_context)
+        return;
+    if (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME)
+        renderFrame();
+}
+
+void SoftwareVideoItem::renderFrame()
+{
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize size(std::max(kMinSide, qRound(width() * dpr)), std::max(kMinSide, qRound(height() * dpr)));
+    if (size != m_backSize) {
+        m_buffers[0].reset();
+        m_buffers[1].reset();
+        m_backSize = size;
+        m_backStride = (size.width() * 4 + kAlign - 1) / kAlign * kAlign;
+    }
+    // Two buffers: libmpv renders into the one the shown frame does not hold.
+    std::shared_ptr<uchar> *back = nullptr;
+    for (auto &b : m_buffers) {
+        if (!b || b.use_count() == 1) {
+            back = &b;
+            break;
+        }
+    }
+    if (!back)
+        return;
+    if (!*back) {
+        void *mem = std::aligned_alloc(kAlign, static_cast<size_t>(m_backStride * size.height()));
+        if (!mem)
+            return;
+        back->reset(static_cast<uchar *>(mem), [](uchar *p) { std::free(p); });
+    }
+    int swSize[2] = {size.width(), size.height()};
+    size_t stride = static_cast<size_t>(m_backStride);
+    // "bgra" fills the alpha byte; "bgr0"/"rgb0" leave it 0 and the frame would be transparent.
+    const char *format = "bgra";
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, swSize},
+        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(format)},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, back->get()},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int rc = mpv_render_context_render(m_context, params);
+    if (rc < 0) {
+        qCWarning(lcMedia) << "software video: render failed:" << mpv_error_string(rc);
+        return;
+    }
+    // The image holds its buffer until the last copy of it is gone.
+    QImage frame(back->get(), size.width(), size.height(), m_backStride, QImage::Format_ARGB32_Premultiplied,
+                 [](void *info) { delete static_cast<std::shared_ptr<uchar> *>(info); },
+                 new std::shared_ptr<uchar>(*back));
+    frame.setDevicePixelRatio(dpr);
+    {
+        QMutexLocker lock(&m_frameLock);
+        m_frame = frame;
+    }
+    ++m_framesRendered;
+    Q_EMIT framesRenderedChanged();
+    update();
+}
+
+QImage SoftwareVideoItem::lastFrame() const
+{
+    QMutexLocker lock(&m_frameLock);
+    return m_frame.copy();
+}
+
+void SoftwareVideoItem::paint(QPainter *painter)
+{
+    QMutexLocker lock(&m_frameLock);
+    if (m_frame.isNull())
+        return;
+    painter->drawImage(QRectF(0, 0, width(), height()), m_frame);
+}

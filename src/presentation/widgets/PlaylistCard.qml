@@ -1,0 +1,125 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Nivra
+
+// A user playlist's tile: its cover, the titles and likes counts in two frosted badges, and
+// its name over a dark scrim. Takes whatever size its parent gives it; lifts on hover.
+HoverLift {
+    id: root
+
+    property string cover: ""
+    property string name: ""
+    property var titleCount: 0
+    property var likeCount: 0
+    // Optional: maps `cover` to the URL to load.
+    property var urlMapper: null
+    readonly property string imageUrl: root.urlMapper ? String(root.urlMapper(root.cover)) : root.cover
+
+    signal tapped()
+
+    liftScale: 1.025
+    lift: 0.018
+    shadowRadius: 17
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    Rectangle {
+        id: frame
+
+        width: root.width
+        height: root.height
+        radius: 17
+        color: "black"
+
+        Item {
+            id: content
+
+            anchors.fill: parent
+            anchors.margins: 1
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 16
+                color: "#141414"
+            }
+            Rectangle {
+                objectName: "playlistPlaceholder"
+                anchors.fill: parent
+                radius: 16
+                color: "#0A0A0A"
+                visible: !cover.ready
+
+                KitIcon {
+                    anchors.centerIn: parent
+                    glyph: 0xE837
+                    size: 30
+                    color: "#666666"
+                }
+            }
+            RoundedImage {
+                id: cover
+
+                objectName: "playlistCover"
+                anchors.fill: parent
+                radius: 16
+                decodeWidth: 400
+                url: root.imageUrl
+            }
+            Rectangle {
+                objectName: "playlistScrim"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 88
+                radius: 16
+                enabled: false
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.55; color: Qt.rgba(0, 0, 0, 0.45) }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.85) }
+                }
+            }
+            PlaylistBadge {
+                objectName: "titlesBadge"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 10
+                glyph: 0xE7D3
+                text: Kit.faText(root.titleCount)
+                backdrop: cover
+            }
+            PlaylistBadge {
+                objectName: "likesBadge"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.margins: 10
+                glyph: 0xE9A1
+                text: Kit.faText(root.likeCount)
+                backdrop: cover
+            }
+            Text {
+                objectName: "playlistName"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 10
+                text: root.name
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignRight
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                lineHeight: 1.25
+                color: "white"
+                font.family: Theme.persianFamily
+                font.pointSize: Kit.pt(12.5)
+                font.weight: 700
+                style: Text.Raised
+                styleColor: Qt.rgba(0, 0, 0, 0.54)
+            }
+        }
+    }
+    TapHandler {
+        onTapped: root.tapped()
+    }
+}

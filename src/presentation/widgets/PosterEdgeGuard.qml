@@ -1,0 +1,13 @@
+import QtQuick
+
+// A thin dark frame over a poster's edge; takes no pointer input.
+Rectangle {
+    property real frameRadius: 24
+
+    anchors.fill: parent
+    radius: frameRadius
+    color: "transparent"
+    border.width: 1
+    border.color: Qt.rgba(0, 0, 0, 0.4)
+    enabled: false
+}

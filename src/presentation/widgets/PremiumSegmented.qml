@@ -1,0 +1,90 @@
+import QtQuick
+import Nivra
+
+// The segmented tab control: equal slots for up to 5 options, a scrollable strip of 80 px slots
+// beyond. Reports taps (also on the selected slot); the caller passes the new index back.
+Rectangle {
+    id: root
+
+    property var options: []
+    property int selectedIndex: 0
+    property real windowWidth: Window.width > 0 ? Window.width : 1280
+    readonly property bool strip: Kit.segmentedUsesStrip(root.options.length)
+    readonly property alias stripView: stripList
+    readonly property real stripStart: stripList.originX + stripList.contentWidth - stripList.width
+    // How far the strip is scrolled from its start (the right end).
+    readonly property real stripOffset: root.strip ? root.stripStart - stripList.contentX : 0
+
+    signal indexTapped(int index)
+
+    function scrollToActive() {
+        if (!root.strip)
+            return;
+        const maxExtent = Math.max(0, stripList.contentWidth - stripList.width);
+        scrollAnim.stop();
+        // The strip runs right to left: offset 0 is its right end.
+        scrollAnim.to = root.stripStart - Kit.segmentedScrollTarget(root.selectedIndex, root.windowWidth, maxExtent);
+        scrollAnim.start();
+    }
+
+    implicitHeight: 38
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+    radius: 14
+    color: "#0A0A0A"
+    border.width: 0.5
+    border.color: "#222222"
+    clip: true
+    onSelectedIndexChanged: root.scrollToActive()
+    onStripChanged: if (root.strip) Qt.callLater(root.scrollToActive)
+    Component.onCompleted: if (root.strip) Qt.callLater(root.scrollToActive)
+
+    NumberAnimation {
+        id: scrollAnim
+
+        target: stripList
+        property: "contentX"
+        duration: 300
+        easing.type: Easing.OutCubic
+    }
+    Row {
+        objectName: "segmentedEqual"
+        anchors.fill: parent
+        visible: !root.strip
+        layoutDirection: Qt.RightToLeft
+
+        Repeater {
+            model: root.strip ? 0 : root.options.length
+
+            SegmentedSlot {
+                required property int index
+
+                width: root.width / Math.max(1, root.options.length)
+                height: root.height
+                label: String(root.options[index])
+                selected: index === root.selectedIndex
+                onTapped: root.indexTapped(index)
+            }
+        }
+    }
+    ListView {
+        id: stripList
+
+        objectName: "segmentedStrip"
+        anchors.fill: parent
+        visible: root.strip
+        orientation: ListView.Horizontal
+        layoutDirection: Qt.RightToLeft
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.strip ? root.options.length : 0
+        delegate: SegmentedSlot {
+            required property int index
+
+            width: 80
+            height: root.height
+            label: String(root.options[index])
+            selected: index === root.selectedIndex
+            onTapped: root.indexTapped(index)
+        }
+    }
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+// A full-width hairline.
+Rectangle {
+    implicitHeight: 0.5
+    height: 0.5
+    color: "#181818"
+}

@@ -1,0 +1,417 @@
+#include "backdrop_expand_hover.h"
+
+#include "premium_widgets.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QWindow>
+
+#include <QCoroSignal>
+
+Q_LOGGING_CATEGORY(lcHover, "nivra.kit.hover")
+
+// ---- HoverSummary ----
+
+HoverSummary *HoverSummary::instance()
+{
+    static HoverSummary *s = new HoverSummary();
+    return s;
+}
+
+void HoverSummary::reset()
+{
+    m_cache.clear();
+    m_tried.clear();
+}
+
+QString HoverSummary::of(const QVariantMap &movie) const
+{
+    const int id = movie.value(QStringLiteral("id")).toInt();
+    const QString cached = m_cache.value(id).trimmed();
+    if (!cached.isEmpty())
+        return cached;
+    const QString description = movie.value(QStringLiteral("description")).toString().trimmed();
+    if (!description.isEmpty())
+        return description;
+    return movie.value(QStringLiteral("summary")).toString().trimmed();
+}
+
+QCoro::Task<> HoverSummary::fetchIfNeeded(QVariantMap movie)
+{
+    const int id = movie.value(QStringLiteral("id")).toInt();
+    if (id <= 0 || m_cache.contains(id) || m_tried.contains(id)
+        || !movie.value(QStringLiteral("description")).toString().trimmed().isEmpty())
+        co_return;
+    m_tried.insert(id);
+    if (!m_fetcher)
+        co_return;
+    try {
+        const QString text = co_await m_fetcher(id);
+        m_cache.insert(id, text.trimmed());
+    } catch (...) {
+        // The title's own texts stay; the title is not asked for again in this process.
+        qCDebug(lcHover) << "summary fetch failed for title" << id;
+    }
+}
+
+// ---- HoverDrag ----
+
+HoverDrag *HoverDrag::instance()
+{
+    static HoverDrag *d = new HoverDrag();
+    return d;
+}
+
+void HoverDrag::install()
+{
+    if (m_installed || !QCoreApplication::instance())
+        return;
+    m_installed = true;
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void HoverDrag::registerCard(BackdropExpandController *c)
+{
+    install();
+    m_live.append(c);
+}
+
+void HoverDrag::unregisterCard(BackdropExpandController *c)
+{
+    m_live.removeIf([c](const QPointer<BackdropExpandController> &p) { return !p || p == c; });
+}
+
+bool HoverDrag::eventFilter(QObject *watched, QEvent *event)
+{
+    // Events reach the window first and its items after; only the window's copy counts.
+    if (!watched->isWindowType())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        pointerPressed();
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        pointerReleased();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void HoverDrag::pointerPressed()
+{
+    ++m_down;
+    if (m_down != 1)
+        return;
+    m_dragHome.clear();
+    m_dragHomeRows.clear();
+    for (const auto &c : std::as_const(m_live)) {
+        if (!c)
+            continue;
+        QQuickItem *row = c->measureRow();
+        if (!row || !RowHoverSync::hasExtents(row) || m_dragHome.contains(row))
+            continue;
+        RowHoverSync *sync = RowHoverSync::liveFor(row);
+        m_dragHome.insert(row, sync ? sync->anchor() : RowHoverSync::offset(row));
+        m_dragHomeRows.append(row);
+    }
+}
+
+void HoverDrag::pointerReleased()
+{
+    if (m_down > 0)
+        --m_down;
+    if (m_down != 0)
+        return;
+    releaseRowsHome();
+    const auto live = m_live;
+    for (const auto &c : live) {
+        if (c && c->card() && c->card()->window() && c->hovered() && !c->completed() && m_down == 0)
+            c->enter();
+    }
+}
+
+void HoverDrag::releaseRowsHome()
+{
+    const auto rows = m_dragHomeRows;
+    for (const auto &row : rows) {
+        if (!row || !m_dragHome.contains(row))
+            continue;
+        const qreal home = m_dragHome.value(row);
+        if (!RowHoverSync::hasExtents(row) || std::abs(RowHoverSync::offset(row) - home) < 0.5)
+            continue;
+        RowHoverSync *sync = RowHoverSync::liveFor(row);
+        if (!sync) {
+            RowHoverSync::createGliding(row, home);
+        } else if (!sync->gliding()) {
+            sync->setAnchor(home);
+            sync->setLastPixels(RowHoverSync::offset(row));
+        } else {
+            sync->setAnchor(home);
+        }
+    }
+    m_dragHome.clear();
+    m_dragHomeRows.clear();
+}
+
+// ---- RowHoverSync ----
+
+QList<RowHoverSync *> RowHoverSync::s_live;
+
+RowHoverSync::RowHoverSync(QQuickItem *flickable, qreal anchor)
+    : m_flick(flickable)
+    , m_anchor(anchor)
+{
+    m_glideTimer.setSingleShot(true);
+    m_glideTimer.setInterval(16);
+    connect(&m_glideTimer, &QTimer::timeout, this, &RowHoverSync::glideStep);
+    s_live.append(this);
+}
+
+qreal RowHoverSync::offset(QQuickItem *f) { return f ? f->property("contentX").toReal() : 0; }
+qreal RowHoverSync::minExtent(QQuickItem *f) { return f->property("originX").toReal(); }
+qreal RowHoverSync::maxExtent(QQuickItem *f)
+{
+    return std::max(minExtent(f), minExtent(f) + f->property("contentWidth").toReal() - f->width());
+}
+bool RowHoverSync::hasExtents(QQuickItem *f)
+{
+    return f && f->width() > 0 && f->property("contentWidth").toReal() >= 0;
+}
+bool RowHoverSync::jumpTo(QQuickItem *f, qreal offset)
+{
+    return f && f->setProperty("contentX", offset);
+}
+
+RowHoverSync *RowHoverSync::liveFor(QQuickItem *flickable)
+{
+    for (RowHoverSync *s : std::as_const(s_live)) {
+        if (!s->m_destroyed && s->m_flick == flickable)
+            return s;
+    }
+    return nullptr;
+}
+
+RowHoverSync *RowHoverSync::join(BackdropExpandController *card, QQuickItem *flickable)
+{
+    if (!flickable)
+        return nullptr;
+    RowHoverSync *sync = liveFor(flickable);
+    if (!sync)
+        sync = new RowHoverSync(flickable, offset(flickable));
+    else if (sync->m_gliding)
+        sync->stopGlide();
+    sync->m_cards.insert(card);
+    sync->m_lastPixels = offset(flickable);
+    sync->tick();
+    return sync;
+}
+
+RowHoverSync *RowHoverSync::createGliding(QQuickItem *flickable, qreal home)
+{
+    auto *sync = new RowHoverSync(flickable, home);
+    sync->glideHome();
+    return sync;
+}
+
+void RowHoverSync::tick()
+{
+    if (m_destroyed || m_gliding || m_cards.isEmpty() || HoverDrag::instance()->pointersDown() > 0 || !hasExtents(m_flick))
+        return;
+    const qreal now = offset(m_flick);
+    if (m_lastPixels >= 0 && std::abs(now - m_lastPixels) > 1.5) {
+        // The user scrolled the row meanwhile: follow.
+        const qreal d = now - m_lastPixels;
+        m_anchor += d;
+        m_lastPixels += d;
+    }
+    const qreal target = std::clamp(m_anchor, minExtent(m_flick), maxExtent(m_flick));
+    if (std::abs(target - now) >= 0.5) {
+        if (!jumpTo(m_flick, target)) {
+            destroySync();
+            return;
+        }
+        m_lastPixels = target;
+    } else {
+        m_lastPixels = now;
+    }
+}
+
+void RowHoverSync::leaveCard(BackdropExpandController *card)
+{
+    if (m_destroyed)
+        return;
+    m_cards.remove(card);
+    if (!m_cards.isEmpty())
+        return;
+    if (HoverDrag::instance()->pointersDown() > 0) {
+        destroySync();
+        return;
+    }
+    if (hasExtents(m_flick) && std::abs(offset(m_flick) - m_anchor) > 0.5)
+        glideHome();
+    else
+        destroySync();
+}
+
+void RowHoverSync::glideHome()
+{
+    m_gliding = true;
+    m_glideStart = offset(m_flick);
+    m_glideClock.start();
+    glideStep();
+}
+
+void RowHoverSync::glideStep()
+{
+    if (m_destroyed || !hasExtents(m_flick) || HoverDrag::instance()->pointersDown() > 0) {
+        destroySync();
+        return;
+    }
+    const qreal k = std::clamp<qreal>(m_glideClock.elapsed() / 260.0, 0, 1);
+    const qreal pos = std::clamp(m_glideStart + (m_anchor - m_glideStart) * Kit::easeOutCubic(k), minExtent(m_flick),
+                                 maxExtent(m_flick));
+    if (!jumpTo(m_flick, pos)) {
+        destroySync();
+        return;
+    }
+    m_lastPixels = pos;
+    if (k >= 1)
+        destroySync();
+    else
+        m_glideTimer.start();
+}
+
+void RowHoverSync::stopGlide()
+{
+    m_gliding = false;
+    m_glideTimer.stop();
+}
+
+void RowHoverSync::destroySync()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_glideTimer.stop();
+    s_live.removeAll(this);
+    deleteLater();
+}
+
+// ---- BackdropExpandController ----
+
+BackdropExpandController::BackdropExpandController(QObject *parent)
+    : QObject(parent)
+{
+    m_ctrl.setStartValue(0.0);
+    m_ctrl.setEndValue(1.0);
+    connect(&m_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { onValue(v.toReal()); });
+    HoverDrag::instance()->registerCard(this);
+}
+
+BackdropExpandController::~BackdropExpandController()
+{
+    HoverDrag::instance()->unregisterCard(this);
+    if (m_sync)
+        m_sync->leaveCard(this);
+}
+
+void BackdropExpandController::setCard(QQuickItem *card)
+{
+    if (m_card == card)
+        return;
+    m_card = card;
+    Q_EMIT cardChanged();
+}
+
+void BackdropExpandController::setMovie(const QVariantMap &m)
+{
+    m_movie = m;
+    Q_EMIT movieChanged();
+    Q_EMIT summaryChanged();
+}
+
+QQuickItem *BackdropExpandController::measureRow() const
+{
+    for (QQuickItem *p = m_card ? m_card->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (p->inherits("QQuickFlickable")) {
+            const QVariant orientation = p->property("orientation");
+            const int dir = p->property("flickableDirection").toInt();
+            const bool horizontal = orientation.isValid() ? orientation.toInt() == Qt::Horizontal : dir == 1;
+            return horizontal && p->window() ? p : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void BackdropExpandController::enter()
+{
+    if (!m_hovered) {
+        m_hovered = true;
+        Q_EMIT hoveredChanged();
+    }
+    QCoro::connect(maybeFetchSummary(), this, [] {});
+    if (HoverDrag::instance()->pointersDown() > 0)
+        return;
+    m_sync = RowHoverSync::join(this, measureRow());
+    run(true);
+}
+
+void BackdropExpandController::exit()
+{
+    if (m_hovered) {
+        m_hovered = false;
+        Q_EMIT hoveredChanged();
+    }
+    run(false);
+}
+
+void BackdropExpandController::run(bool forward)
+{
+    m_ctrl.stop();
+    m_forward = forward;
+    const qreal target = forward ? 1.0 : 0.0;
+    const qreal distance = std::abs(target - m_value);
+    if (distance <= 0) {
+        onValue(m_value);
+        return;
+    }
+    m_ctrl.setStartValue(m_value);
+    m_ctrl.setEndValue(target);
+    m_ctrl.setDuration(std::max(1, int(std::round(distance * (forward ? kForwardMs : kReverseMs)))));
+    m_ctrl.start();
+}
+
+void BackdropExpandController::onValue(qreal v)
+{
+    m_value = std::clamp<qreal>(v, 0, 1);
+    const qreal t = m_forward ? Kit::easeOutCubic(m_value) : Kit::easeInOutCubic(m_value);
+    if (t != m_t) {
+        m_t = t;
+        Q_EMIT tChanged();
+    }
+    if (m_sync)
+        m_sync->tick();
+    if (m_value <= 0 && !m_forward) {
+        if (m_sync)
+            m_sync->leaveCard(this);
+        m_sync = nullptr;
+    }
+}
+
+QCoro::Task<> BackdropExpandController::maybeFetchSummary()
+{
+    QPointer<BackdropExpandController> self(this);
+    co_await HoverSummary::instance()->fetchIfNeeded(m_movie);
+    if (!self || !self->m_card || !self->m_card->window() || self->m_value <= 0)
+        co_return;
+    if (!HoverSummary::instance()->of(self->m_movie).isEmpty())
+        Q_EMIT self->summaryChanged();
+}

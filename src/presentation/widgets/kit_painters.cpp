@@ -1,0 +1,310 @@
+#include "kit_painters.h"
+
+#include <QCache>
+#include <QLinearGradient>
+#include <QConicalGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace {
+
+QPainterPath roundedPath(const QRectF &r, qreal radius, bool topOnly)
+{
+    QPainterPath path;
+    const qreal rr = std::min({radius, r.width() / 2, r.height() / 2});
+    if (!topOnly) {
+        path.addRoundedRect(r, rr, rr);
+        return path;
+    }
+    path.moveTo(r.left(), r.bottom());
+    path.lineTo(r.left(), r.top() + rr);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * rr, 2 * rr), 180, -90);
+    path.lineTo(r.right() - rr, r.top());
+    path.arcTo(QRectF(r.right() - 2 * rr, r.top(), 2 * rr, 2 * rr), 90, -90);
+    path.lineTo(r.right(), r.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+// One pass of a box blur of half-width `r` along rows (or columns) of an 8-bit alpha image.
+void boxBlur(QImage &img, int r, bool horizontal)
+{
+    if (r <= 0)
+        return;
+    const int w = img.width();
+    const int h = img.height();
+    const int lines = horizontal ? h : w;
+    const int len = horizontal ? w : h;
+    std::vector<int> buf(len);
+    const int win = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto px = [&](int i) -> uchar & {
+            return horizontal ? img.scanLine(l)[i] : img.scanLine(i)[l];
+        };
+        for (int i = 0; i < len; ++i)
+            buf[i] = px(i);
+        int sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < len) ? buf[i] : 0;
+        for (int i = 0; i < len; ++i) {
+            px(i) = uchar(sum / win);
+            const int add = i + r + 1;
+            const int sub = i - r;
+            sum += (add < len ? buf[add] : 0) - (sub >= 0 ? buf[sub] : 0);
+        }
+    }
+}
+
+struct ShadowKey
+{
+    int w, h, r2, b2;
+    QRgb color;
+    bool circle;
+};
+QString shadowKey(const ShadowKey &k)
+{
+    return QStringLiteral("%1x%2r%3b%4c%5%6").arg(k.w).arg(k.h).arg(k.r2).arg(k.b2).arg(k.color, 0, 16).arg(k.circle ? 'o' : 'q');
+}
+QCache<QString, QImage> &shadowCache()
+{
+    static QCache<QString, QImage> cache(48 * 1024 * 1024); // cost: bytes
+    return cache;
+}
+
+} // namespace
+
+// ---- GradientBox ----
+
+GradientBox::GradientBox(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &GradientBox::changed, this, [this] { update(); });
+}
+
+QPointF GradientBox::relativePoint(const QRectF &box, QPointF rel)
+{
+    return {box.left() + (rel.x() + 1) / 2 * box.width(), box.top() + (rel.y() + 1) / 2 * box.height()};
+}
+
+QLinearGradient GradientBox::violet(const QRectF &box)
+{
+    QLinearGradient g(relativePoint(box, {-0.87, -0.5}), relativePoint(box, {0.87, 0.5}));
+    g.setColorAt(0, QColor(0xFFC4B0FDU));
+    g.setColorAt(0.45, QColor(0xFFA78BFAU));
+    g.setColorAt(1, QColor(0xFF7C3AEDU));
+    return g;
+}
+
+void GradientBox::paint(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, width(), height());
+    if (box.isEmpty())
+        return;
+    const QPainterPath path = roundedPath(box, m_radius, m_topOnly);
+    if (m_clipEllipse.isValid()) {
+        QPainterPath clip;
+        clip.addEllipse(m_clipEllipse);
+        painter->setClipPath(clip);
+    }
+    if (m_colors.size() == 1) {
+        painter->fillPath(path, m_colors.first().value<QColor>());
+    } else if (m_colors.size() > 1) {
+        QLinearGradient g(relativePoint(box, m_start), relativePoint(box, m_end));
+        for (int i = 0; i < m_colors.size(); ++i) {
+            const qreal at = i < m_stops.size() ? m_stops.at(i).toReal() : qreal(i) / (m_colors.size() - 1);
+            g.setColorAt(std::clamp<qreal>(at, 0, 1), m_colors.at(i).value<QColor>());
+        }
+        painter->fillPath(path, g);
+    }
+    if (m_borderWidth > 0 && m_borderColor.alpha() > 0) {
+        // The edge lies inside the box.
+        const qreal half = m_borderWidth / 2;
+        const QPainterPath edge = roundedPath(box.adjusted(half, half, -half, m_topOnly ? 0 : -half),
+                                              std::max<qreal>(0, m_radius - half), m_topOnly);
+        painter->strokePath(edge, QPen(m_borderColor, m_borderWidth));
+    }
+}
+
+void GradientBox::setColors(const QVariantList &v) { m_colors = v; Q_EMIT changed(); }
+void GradientBox::setStops(const QVariantList &v) { m_stops = v; Q_EMIT changed(); }
+void GradientBox::setStart(QPointF p) { if (m_start != p) { m_start = p; Q_EMIT changed(); } }
+void GradientBox::setEnd(QPointF p) { if (m_end != p) { m_end = p; Q_EMIT changed(); } }
+void GradientBox::setRadius(qreal r) { if (m_radius != r) { m_radius = r; Q_EMIT changed(); } }
+void GradientBox::setTopOnly(bool v) { if (m_topOnly != v) { m_topOnly = v; Q_EMIT changed(); } }
+void GradientBox::setBorderColor(const QColor &c) { if (m_borderColor != c) { m_borderColor = c; Q_EMIT changed(); } }
+void GradientBox::setClipEllipse(const QRectF &r) { if (m_clipEllipse != r) { m_clipEllipse = r; Q_EMIT changed(); } }
+void GradientBox::setBorderWidth(qreal w) { if (m_borderWidth != w) { m_borderWidth = w; Q_EMIT changed(); } }
+
+// ---- ShadowBox ----
+
+ShadowBox::ShadowBox(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    connect(this, &ShadowBox::changed, this, [this] { update(); });
+}
+
+qreal ShadowBox::sigmaForBlur(qreal blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
+qreal ShadowBox::extentForBlur(qreal blur)
+{
+    return std::ceil(3 * sigmaForBlur(blur));
+}
+
+qreal ShadowBox::extent() const
+{
+    return extentForBlur(m_blur);
+}
+
+QImage ShadowBox::mask(int w, int h, qreal radius, qreal blur)
+{
+    const int e = int(extentForBlur(blur));
+    QImage img(w + 2 * e, h + 2 * e, QImage::Format_Alpha8);
+    img.fill(0);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const qreal rr = std::min({radius, w / 2.0, h / 2.0});
+        p.drawRoundedRect(QRectF(e, e, w, h), rr, rr);
+    }
+    // Three box blurs approximate the Gaussian (box widths for sigma as in the usual
+    // successive-box method).
+    const qreal sigma = sigmaForBlur(blur);
+    if (sigma > 0) {
+        const qreal wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+        int wl = int(std::floor(wIdeal));
+        if (wl % 2 == 0)
+            --wl;
+        const int wu = wl + 2;
+        const qreal mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4);
+        const int m = int(std::round(mIdeal));
+        for (int i = 0; i < 3; ++i) {
+            const int r = ((i < m ? wl : wu) - 1) / 2;
+            boxBlur(img, r, true);
+            boxBlur(img, r, false);
+        }
+    }
+    return img;
+}
+
+void ShadowBox::paint(QPainter *painter)
+{
+    const int e = int(extent());
+    const int w = int(std::round(width())) - 2 * e;
+    const int h = int(std::round(height())) - 2 * e;
+    if (w <= 0 || h <= 0 || m_color.alpha() == 0)
+        return;
+    const qreal r = m_circle ? std::min(w, h) / 2.0 : m_radius;
+    // Blur values are rounded to half pixels so animated shadows reuse their masks.
+    const qreal b = std::round(m_blur * 2) / 2;
+    const ShadowKey k{w, h, int(std::round(r * 2)), int(b * 2), m_color.rgba(), m_circle};
+    const QString key = shadowKey(k);
+    QImage *cached = shadowCache().object(key);
+    if (!cached) {
+        const QImage alpha = mask(w, h, r, b);
+        auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+        colored->fill(m_color);
+        QPainter p(colored);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alpha);
+        p.end();
+        shadowCache().insert(key, colored, int(colored->sizeInBytes()));
+        cached = colored;
+    }
+    painter->drawImage(QPointF(0, 0), *cached);
+}
+
+void ShadowBox::setRadius(qreal v) { if (m_radius != v) { m_radius = v; Q_EMIT changed(); } }
+void ShadowBox::setBlur(qreal v) { if (m_blur != v) { m_blur = v; Q_EMIT changed(); } }
+void ShadowBox::setColor(const QColor &c) { if (m_color != c) { m_color = c; Q_EMIT changed(); } }
+void ShadowBox::setOffsetX(qreal v) { if (m_offsetX != v) { m_offsetX = v; Q_EMIT changed(); } }
+void ShadowBox::setOffsetY(qreal v) { if (m_offsetY != v) { m_offsetY = v; Q_EMIT changed(); } }
+void ShadowBox::setCircle(bool v) { if (m_circle != v) { m_circle = v; Q_EMIT changed(); } }
+
+// ---- PosterArt ----
+
+PosterArt::PosterArt(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void PosterArt::paintArt(QPainter *p, const QSizeF &s)
+{
+    const qreal w = s.width();
+    const qreal h = s.height();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QPointF c(0.7 * w, 0.25 * h);
+    const qreal r = 0.55 * w;
+    QRadialGradient glow(c, r);
+    glow.setColorAt(0, QColor(255, 255, 255, int(std::round(0.12 * 255))));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p->setPen(Qt::NoPen);
+    p->setBrush(glow);
+    p->drawEllipse(c, r, r);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(QColor(255, 255, 255, int(std::round(0.05 * 255))), 1.0));
+    p->drawLine(QPointF(0.5 * w, 0.1 * h), QPointF(0.5 * w, 0.45 * h));
+    p->drawLine(QPointF(0.25 * w, 0.7 * h), QPointF(0.75 * w, 0.7 * h));
+    p->setPen(QPen(QColor(255, 255, 255, int(std::round(0.03 * 255))), 1.0));
+    p->drawLine(QPointF(0.1 * w, 0.85 * h), QPointF(0.9 * w, 0.25 * h));
+}
+
+void PosterArt::paint(QPainter *painter)
+{
+    paintArt(painter, size());
+}
+
+// ---- TopBottomStroke ----
+
+TopBottomStroke::TopBottomStroke(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &TopBottomStroke::changed, this, [this] { update(); });
+}
+
+void TopBottomStroke::paint(QPainter *p)
+{
+    const qreal side = std::min(width(), height());
+    if (side <= 0)
+        return;
+    p->setRenderHint(QPainter::Antialiasing);
+    const QPointF c(width() / 2, height() / 2);
+    const qreal r = (side - m_width) / 2;
+    const QRectF arcBox(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    QColor clear = m_color;
+    clear.setAlpha(0);
+    // Angles here are clockwise from +x (screen), as the design gives them; QPainter's arcs run
+    // counter-clockwise, and QConicalGradient's angle too.
+    auto drawArc = [&](qreal fromCw, qreal toCw) {
+        const qreal span = toCw - fromCw;
+        QConicalGradient g(c, -fromCw); // 0 at the arc's start, growing counter-clockwise
+        // The conical gradient runs counter-clockwise; our arc runs clockwise from its start, so
+        // its fraction f along the arc sits at 1 - f * span / 360 of the gradient.
+        const qreal k = span / 360.0;
+        g.setColorAt(0, clear);
+        g.setColorAt(1 - 0.25 * k, m_color);
+        g.setColorAt(1 - 0.75 * k, m_color);
+        g.setColorAt(1 - k, clear);
+        g.setColorAt(1, clear);
+        QPen pen(QBrush(g), m_width);
+        pen.setCapStyle(Qt::RoundCap);
+        p->setPen(pen);
+        p->drawArc(arcBox, int(-fromCw * 16), int(-span * 16));
+    };
+    drawArc(210, 330);
+    drawArc(30, 150);
+}
+
+void TopBottomStroke::setColor(const QColor &c) { if (m_color != c) { m_color = c; Q_EMIT changed(); } }
+void TopBottomStroke::setStrokeWidth(qreal w) { if (m_width != w) { m_width = w; Q_EMIT changed(); } }

@@ -1,0 +1,8 @@
+nivra_add_test(test_watch_stores LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watch_stores.cpp)
+nivra_add_test(test_offline_watch LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_offline_watch.cpp)
+nivra_add_test(test_cw_hidden_backdrop LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_cw_hidden_backdrop.cpp)
+nivra_add_test(test_small_stores LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_small_stores.cpp)
+nivra_add_test(test_screen_cache_errors LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_screen_cache_errors.cpp)
+nivra_add_test(test_daily_picks LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_daily_picks.cpp)
+nivra_add_test(test_slider_palette LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_slider_palette.cpp)
+nivra_add_test(test_app_stores LABELS stores SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_stores.cpp)

@@ -1,0 +1,208 @@
+// The one network image loader: only http(s), decode width, one request per image in flight,
+// a memory cache that keeps to its image count and byte limits, failures without entries.
+#include "network_image.h"
+#include "rounded_image.h"
+#include "ui_test_support.h"
+
+#include <QBuffer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace nivra::test;
+
+namespace {
+QByteArray pngOf(int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+// A RoundedImage outside QML: completes itself like the QML engine would.
+struct StandaloneImage : RoundedImage
+{
+    StandaloneImage()
+    {
+        classBegin();
+        componentComplete();
+    }
+};
+} // namespace
+
+class TestKitImages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, int> m_hits;
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        m_server.route(QStringLiteral("/img/<arg>"), [this](const QString &name) {
+            ++m_hits[name];
+            return QHttpServerResponse("image/png", pngOf(640, 960, QColor(0x33, 0x66, 0x99)));
+        });
+        m_server.route(QStringLiteral("/broken"), [this] {
+            ++m_hits[QStringLiteral("broken")];
+            return QHttpServerResponse("image/png", QByteArray("not an image"));
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(m_port != 0);
+        NetworkImageLoader::instance()->setDiskCacheDir({});
+    }
+    void init()
+    {
+        NetworkImageLoader::instance()->clearMemoryCache();
+        NetworkImageLoader::instance()->setLimits(NetworkImageLoader::kDefaultMaxImages, NetworkImageLoader::kDefaultMaxBytes);
+        m_hits.clear();
+    }
+
+    void loadable_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("http") << "http://cdn.example.org/p/1.jpg" << true;
+        QTest::newRow("https with query") << "https://cdn.example.org/p/1.jpg?w=2&x=a b" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("qrc") << "qrc:/fonts/uicons/regular-rounded.map" << false;
+        QTest::newRow("data") << "data:image/png;base64,AAAA" << false;
+        QTest::newRow("ftp") << "ftp://example.org/a.png" << false;
+        QTest::newRow("no host") << "http:///a.png" << false;
+        QTest::newRow("relative") << "/uploads/a.png" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void loadable()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, ok);
+        QCOMPARE(NetworkImageLoader::loadable(url), ok);
+        QCOMPARE(NetworkImageLoader::sourceFor(url, 320).isEmpty(), !ok);
+    }
+
+    void decodesAtWidthAndShares()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        const int before = loader->requestCount();
+        QImage a, b;
+        int done = 0;
+        loader->load(QUrl(url("/img/a")), 320, this, [&](const QImage &i) { a = i; ++done; });
+        loader->load(QUrl(url("/img/a")), 320, this, [&](const QImage &i) { b = i; ++done; });
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(loader->requestCount() - before, 1); // one request for both
+        QCOMPARE(m_hits.value("a"), 1);
+        QCOMPARE(a.size(), QSize(320, 480));
+        QCOMPARE(a.cacheKey(), b.cacheKey()); // one decoded image shared
+        // From memory now.
+        QImage c;
+        loader->load(QUrl(url("/img/a")), 320, this, [&](const QImage &i) { c = i; });
+        QCOMPARE(c.cacheKey(), a.cacheKey());
+        QCOMPARE(m_hits.value("a"), 1);
+        // Another decode width is another image.
+        QImage wide;
+        loader->load(QUrl(url("/img/a")), 760, this, [&](const QImage &i) { wide = i; });
+        QTRY_VERIFY(!wide.isNull());
+        QCOMPARE(wide.width(), 760);
+    }
+
+    void failureLeavesNoEntry()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        bool called = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        loader->load(QUrl(url("/broken")), 320, this, [&](const QImage &i) { got = i; called = true; });
+        QTRY_VERIFY(called);
+        QVERIFY(got.isNull());
+        QCOMPARE(loader->cachedImages(), 0);
+        called = false;
+        loader->load(QUrl(url("/nothing-here")), 320, this, [&](const QImage &i) { got = i; called = true; });
+        QTRY_VERIFY(called);
+        QVERIFY(got.isNull());
+    }
+
+    void keepsToCountLimit()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        loader->setLimits(2, NetworkImageLoader::kDefaultMaxBytes);
+        for (const char *n : {"c1", "c2", "c3"}) {
+            bool done = false;
+            loader->load(QUrl(url(QStringLiteral("/img/") + QLatin1String(n))), 100, this, [&](const QImage &) { done = true; });
+            QTRY_VERIFY(done);
+        }
+        QCOMPARE(loader->cachedImages(), 2);
+        QVERIFY(loader->cached(QUrl(url("/img/c1")), 100).isNull()); // least recently used goes
+        QVERIFY(!loader->cached(QUrl(url("/img/c3")), 100).isNull());
+    }
+
+    void keepsToByteLimit()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        const qint64 one = qint64(100) * 150 * 4;
+        loader->setLimits(100, one + one / 2);
+        for (const char *n : {"b1", "b2"}) {
+            bool done = false;
+            loader->load(QUrl(url(QStringLiteral("/img/") + QLatin1String(n))), 100, this, [&](const QImage &) { done = true; });
+            QTRY_VERIFY(done);
+        }
+        QCOMPARE(loader->cachedImages(), 1);
+        QVERIFY(loader->cachedBytes() <= one + one / 2);
+        QVERIFY(!loader->cached(QUrl(url("/img/b2")), 100).isNull());
+    }
+
+    // The QML image provider path: decoded off the UI thread at the asked width.
+    void kitImageThroughProvider()
+    {
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent c(view.engine());
+        c.setData(QStringLiteral("import QtQuick\nimport Nivra\nKitImage { decodeWidth: 200; url: '%1' }\n").arg(url("/img/q%20x")).toUtf8(),
+                  QUrl(QStringLiteral("qrc:/kit-test/Img.qml")));
+        std::unique_ptr<QObject> obj(c.create());
+        QVERIFY2(obj, qPrintable(c.errorString()));
+        QTRY_COMPARE(obj->property("status").toInt(), 1 /* Image.Ready */);
+        QCOMPARE(obj->property("implicitWidth").toReal(), 200.0);
+        QCOMPARE(obj->property("implicitHeight").toReal(), 300.0);
+        QCOMPARE(m_hits.value(QStringLiteral("q x")), 1);
+
+        QQmlComponent local(view.engine());
+        local.setData("import QtQuick\nimport Nivra\nKitImage { url: 'file:///etc/hostname' }\n", QUrl(QStringLiteral("qrc:/kit-test/Img2.qml")));
+        std::unique_ptr<QObject> refused(local.create());
+        QVERIFY(refused);
+        QCOMPARE(refused->property("status").toInt(), 0 /* Image.Null: nothing requested */);
+    }
+
+    // Server data never loads local files: a file: or qrc: poster is a failed image, no request.
+    void roundedImageRefusesLocalUrls()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        const int before = loader->requestCount();
+        StandaloneImage img;
+        img.setUrl(QStringLiteral("file:///etc/hostname"));
+        QCOMPARE(img.status(), RoundedImage::Error);
+        img.setUrl(QStringLiteral("qrc:/fonts/uicons/regular-rounded.map"));
+        QCOMPARE(img.status(), RoundedImage::Error);
+        img.setUrl(QString());
+        QCOMPARE(img.status(), RoundedImage::Null);
+        QCOMPARE(loader->requestCount(), before);
+        img.setUrl(url("/img/r"));
+        QCOMPARE(img.status(), RoundedImage::Loading);
+        QTRY_COMPARE(img.status(), RoundedImage::Ready);
+        QCOMPARE(img.imageSize().width(), 320);
+    }
+};
+
+QTEST_MAIN(TestKitImages)
+#include "test_kit_images.moc"
