@@ -146,6 +146,9 @@ Item {
         id: dots
 
         objectName: "onboardingDots"
+        // The first page's dot stands at the start of the reading order, on the right.
+        LayoutMirroring.enabled: false
+        layoutDirection: Qt.RightToLeft
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: button.top
         anchors.bottomMargin: 28
