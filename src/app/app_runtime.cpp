@@ -1,6 +1,8 @@
 #include "app_runtime.h"
 
 #include "app_state.h"
+#include "data/models/movie.h"
+#include "presentation/widgets/backdrop_expand_hover.h"
 #include "root_input_filter.h"
 #include "core/services/deep_link_service.h"
 #include "platform/keychain_credential_store.h"
@@ -112,6 +114,13 @@ QCoro::Task<bool> AppRuntime::start()
     // 5. API client hooks: the country index of titles is keyed by normalised Persian names.
     m_services->api()->setCountryHooks(&GenreCountryTranslations::countryToPersian,
                                        &GenreCountryTranslations::normalizeKey);
+    // Widened poster cards ask the details action for a title's description once per title.
+    HoverSummary::instance()->setFetcher([api = QPointer<ApiService>(m_services->api())](int id) -> QCoro::Task<QString> {
+        if (!api)
+            co_return QString();
+        const Movie details = co_await api->getMovieDetails(id);
+        co_return details.description;
+    });
 
     // 6. Downloads database: open, repair, interrupted downloads paused; never fails.
     co_await m_services->downloadManager()->init();
