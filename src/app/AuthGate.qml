@@ -1,17 +1,19 @@
 import QtQuick
 import Nivra
 
-// The sign-in gate: decides between the splash, onboarding, the signed-in shell and the
-// account screens. Until those screens exist it shows the start screen.
+// The sign-in gate: shows the one view AuthGateState decides on (splash, onboarding, the
+// signed-in shell, register, login, or the offline downloads reached from the splash).
 Item {
     id: gate
 
     objectName: "authGate"
 
-    // The gate is where sign-in state and home data come into being.
-    Component.onCompleted: {
-        AppState.auth;
-        AppState.bootstrap;
+    readonly property alias gateStateObject: gateState
+
+    AuthGateState {
+        id: gateState
+
+        objectName: "authGateState"
     }
 
     Rectangle {
@@ -19,28 +21,112 @@ Item {
         color: Theme.windowBackground
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
+    Loader {
+        id: viewLoader
 
-        Text {
-            objectName: "startTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "نیورا"
-            textFormat: Text.PlainText
-            color: Theme.textPrimary
-            font: Theme.displayLarge
+        objectName: "gateView"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (gateState.view) {
+            case AuthGateState.Onboarding:
+                return onboardingView;
+            case AuthGateState.Shell:
+                return shellView;
+            case AuthGateState.Register:
+                return registerView;
+            case AuthGateState.Login:
+                return loginView;
+            case AuthGateState.OfflineDownloads:
+                return downloadsView;
+            default:
+                return splashView;
+            }
         }
+    }
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Nivra Streaming"
-            textFormat: Text.PlainText
-            color: Theme.textSecondary
-            font.family: Theme.latinFamily
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
-            font.letterSpacing: 2
+    Component {
+        id: splashView
+
+        SplashPage {
+            showError: gateState.splashShowsError
+            errorMessage: gateState.errorMessage
+            onRetry: gateState.retry()
+            onOpenDownloads: gateState.openDownloads()
+            onClearCacheAndRetry: gateState.clearCacheAndRetry()
+        }
+    }
+
+    Component {
+        id: onboardingView
+
+        OnboardingPage {
+            onDone: gateState.onOnboardingDone()
+        }
+    }
+
+    Component {
+        id: loginView
+
+        LoginPage {
+            gate: gateState
+        }
+    }
+
+    Component {
+        id: registerView
+
+        RegisterPage {
+            gate: gateState
+        }
+    }
+
+    // The signed-in shell and the downloads screen come from their own parts of the app;
+    // until one is there, a plain page stands in for it.
+    Component {
+        id: shellView
+
+        Loader {
+            objectName: "shellLoader"
+            source: "qrc:/Nivra/MainApp.qml"
+            onStatusChanged: {
+                if (status === Loader.Error)
+                    sourceComponent = placeholder;
+            }
+
+            Component {
+                id: placeholder
+
+                GatePlaceholder {
+                    title: "نیورا"
+                }
+            }
+        }
+    }
+
+    Component {
+        id: downloadsView
+
+        Loader {
+            objectName: "offlineDownloadsLoader"
+            source: "qrc:/Nivra/OfflineDownloadsPage.qml"
+            onLoaded: {
+                if (item && item.hasOwnProperty("back"))
+                    item.back.connect(gateState.closeDownloads);
+            }
+            onStatusChanged: {
+                if (status === Loader.Error)
+                    sourceComponent = downloadsPlaceholder;
+            }
+
+            Component {
+                id: downloadsPlaceholder
+
+                GatePlaceholder {
+                    title: "دانلودهای من"
+                    showBack: true
+                    onBack: gateState.closeDownloads()
+                }
+            }
         }
     }
 }

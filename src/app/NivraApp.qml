@@ -35,4 +35,7 @@ ApplicationWindow {
         active: root.rootStarted
         sourceComponent: AuthGate {}
     }
+
+    // Above every screen, the sign-in screens included; navigation never removes a toast.
+    ToastOverlay {}
 }

@@ -5,6 +5,7 @@
 #include "presentation/widgets/backdrop_expand_hover.h"
 #include "root_input_filter.h"
 #include "core/services/deep_link_service.h"
+#include "platform/keychain_credential_store.h"
 #include "data/download/download_manager.h"
 #include "data/models/genre_country_translations.h"
 #include "data/services/api_service.h"
@@ -94,6 +95,8 @@ QCoro::Task<bool> AppRuntime::start()
     QPixmapCache::setCacheLimit(static_cast<int>(kImageCacheMaxBytes / 1024));
     NetworkImageLoader::instance()->setLimits(kImageCacheMaxImages, kImageCacheMaxBytes);
 
+    if (!m_options.services.credentialStore && !m_options.services.credentialStoreFactory)
+        m_options.services.credentialStoreFactory = [] { return std::make_unique<KeychainCredentialStore>(); };
     m_services = std::make_unique<AppServices>(m_options.services);
     m_state = std::make_unique<AppState>(m_services.get());
 

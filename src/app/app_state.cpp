@@ -54,8 +54,17 @@ ThemeProvider *AppState::theme()
 
 AuthProvider *AppState::auth()
 {
-    if (!m_auth)
+    if (!m_auth) {
         m_auth = std::make_unique<AuthProvider>(m_services);
+        // The next user in this process must not see anything of the previous one: the home
+        // rows, the navigation stacks (and the caches kept per user).
+        connect(m_auth.get(), &AuthProvider::signedOut, this, [this] {
+            if (m_bootstrap)
+                m_bootstrap->reset();
+            if (m_navigation)
+                m_navigation->reset();
+        });
+    }
     return m_auth.get();
 }
 

@@ -2,9 +2,12 @@
 //
 //   nivra-shot --out start.png [--size 1280x800] [--wait 800]
 //   nivra-shot --component KitGallery --out kit.png [--size WxH] [--wait 800]
+//   nivra-shot --over SplashPage [--set showError=true ...] [--toast error:text] --out x.png
 //
 // With --component, one QML type of the Nivra module is shown alone (right to left, dark,
 // with the app's fonts), at --size or else at the type's own size.
+// With --over, the running app shows one QML type above its root view (and below the toast
+// overlay), with properties from --set; --toast shows a toast (success, error or info).
 //
 // The app runs against NIVRA_SERVER_ORIGIN with its data below a fresh temporary folder
 // (or NIVRA_DATA_DIR when set), so a shot never touches the user's own data.
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -25,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+
+#include "presentation/widgets/toast/app_toast.h"
 
 #include <clocale>
 
@@ -108,7 +114,13 @@ int main(int argc, char *argv[])
     QCommandLineOption componentOpt(QStringLiteral("component"),
                                     QStringLiteral("Render this QML type of the Nivra module alone."),
                                     QStringLiteral("type"));
-    parser.addOptions({outOpt, sizeOpt, waitOpt, componentOpt});
+    QCommandLineOption overOpt(QStringLiteral("over"), QStringLiteral("QML type to show over the running app."),
+                               QStringLiteral("type"));
+    QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Property of the --over type (name=value)."),
+                              QStringLiteral("name=value"));
+    QCommandLineOption toastOpt(QStringLiteral("toast"), QStringLiteral("Show a toast (success|error|info:text)."),
+                                QStringLiteral("kind:text"));
+    parser.addOptions({outOpt, sizeOpt, waitOpt, componentOpt, overOpt, setOpt, toastOpt});
     parser.process(app);
 
     QSize size(1280, 800);
@@ -139,6 +151,45 @@ int main(int argc, char *argv[])
             return;
         }
         runtime.window()->resize(size);
+        if (parser.isSet(overOpt)) {
+            QVariantMap props;
+            for (const QString &pair : parser.values(setOpt)) {
+                const qsizetype eq = pair.indexOf(QLatin1Char('='));
+                if (eq <= 0)
+                    continue;
+                const QString value = pair.mid(eq + 1);
+                QVariant v = value;
+                if (value == QLatin1String("true") || value == QLatin1String("false"))
+                    v = value == QLatin1String("true");
+                props.insert(pair.left(eq), v);
+            }
+            auto *component = new QQmlComponent(runtime.engine(),
+                                                QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(parser.value(overOpt))),
+                                                &runtime);
+            auto *item = qobject_cast<QQuickItem *>(component->createWithInitialProperties(props));
+            if (!item) {
+                QTextStream(stderr) << "nivra-shot: " << component->errorString() << "\n";
+                rc = 1;
+                QCoreApplication::exit(1);
+                return;
+            }
+            // Under the toast overlay: into the window's own content item, beside the root view.
+            auto *content = runtime.window()->property("contentItem").value<QQuickItem *>();
+            item->setParentItem(content ? content : runtime.window()->contentItem());
+            item->setSize(size);
+            item->setZ(500);
+        }
+        if (parser.isSet(toastOpt)) {
+            const QString spec = parser.value(toastOpt);
+            const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+            const QString text = spec.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("success"))
+                AppToast::instance()->success(text, QStringLiteral("مشاهده"), [] {});
+            else if (kind == QLatin1String("error"))
+                AppToast::instance()->error(text);
+            else
+                AppToast::instance()->info(text);
+        }
         QTimer::singleShot(waitMs, &runtime, [&] {
             const QImage image = runtime.window()->grabWindow();
             QDir().mkpath(QFileInfo(out).absolutePath());

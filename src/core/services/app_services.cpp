@@ -1,5 +1,6 @@
 #include "app_services.h"
 
+#include "core/services/credential_store.h"
 #include "core/utils/app_stores.h"
 #include "core/utils/clock.h"
 #include "core/utils/preferences.h"
@@ -25,6 +26,15 @@ AppServices::AppServices(Options options, QObject *parent)
         QDir().mkpath(m_options.paths.dataDir);
         m_prefs = std::make_unique<Preferences>(QDir(m_options.paths.dataDir).filePath(QStringLiteral("preferences.json")));
     }
+    if (m_options.credentialStore) {
+        m_credentials = m_options.credentialStore;
+    } else {
+        m_ownedCredentials = m_options.credentialStoreFactory ? m_options.credentialStoreFactory()
+                                                               : std::make_unique<MemoryCredentialStore>(false);
+        if (!m_ownedCredentials)
+            m_ownedCredentials = std::make_unique<MemoryCredentialStore>(false);
+        m_credentials = m_ownedCredentials.get();
+    }
     m_downloadDb = std::make_unique<DownloadDatabase>(m_options.paths.documentsDir, m_options.paths.supportDir, m_prefs.get());
     m_downloads = std::make_unique<DownloadManager>(m_downloadDb.get(), m_clock);
     m_api = std::make_unique<ApiService>(ApiService::Options{m_options.server, m_clock, {}});
@@ -49,6 +59,7 @@ AppServices::~AppServices()
     m_downloads.reset();
     m_downloadDb.reset();
     m_prefs.reset();
+    m_ownedCredentials.reset();
 }
 
 AppServices *AppServices::instance()

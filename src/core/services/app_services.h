@@ -5,9 +5,11 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class Clock;
+class CredentialStore;
 class Preferences;
 class DownloadDatabase;
 class DownloadManager;
@@ -31,6 +33,11 @@ public:
         Clock *clock = nullptr;
         // True: preferences live in memory only (tests).
         bool memoryPreferences = false;
+        // The operating system's credential store. The core cannot reach it itself, so the app
+        // passes a factory (tests pass an in-memory double, or a store they keep: not owned).
+        // With neither, no credential store is available and nothing secret is remembered.
+        std::function<std::unique_ptr<CredentialStore>()> credentialStoreFactory;
+        CredentialStore *credentialStore = nullptr;
     };
 
     explicit AppServices(Options options, QObject *parent = nullptr);
@@ -45,6 +52,8 @@ public:
     [[nodiscard]] Preferences *preferences() const { return m_prefs.get(); }
     [[nodiscard]] DownloadDatabase *downloadDatabase() const { return m_downloadDb.get(); }
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
+    // Never null.
+    [[nodiscard]] CredentialStore *credentialStore() const { return m_credentials; }
     [[nodiscard]] ApiService *api() const { return m_api.get(); }
     [[nodiscard]] ActorPhotoStore *actorPhotos() const { return m_actorPhotos.get(); }
     // Watch progress, continue-watching items and the small caches.
@@ -54,6 +63,8 @@ private:
     Options m_options;
     Clock *m_clock;
     std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<CredentialStore> m_ownedCredentials;
+    CredentialStore *m_credentials = nullptr;
     std::unique_ptr<DownloadDatabase> m_downloadDb;
     std::unique_ptr<DownloadManager> m_downloads;
     std::unique_ptr<ApiService> m_api;

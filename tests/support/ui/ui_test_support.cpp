@@ -1,5 +1,7 @@
 #include "ui_test_support.h"
 
+#include "core/services/credential_store.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -38,12 +40,15 @@ void initUiTests()
     AppRuntime::initToolkit();
 }
 
-AppHarness::AppHarness(const QString &dataRoot)
+AppHarness::AppHarness(const QString &dataRoot, CredentialStore *credentials)
     : m_root(dataRoot.isEmpty() ? m_tmp.path() : dataRoot)
 {
     AppRuntime::Options options;
     options.services.paths = AppPaths::under(m_root);
     options.services.server = ServerConfig::fromEnvironment();
+    // Never the user's own keyring from a test.
+    options.services.credentialStore = credentials;
+    options.services.credentialStoreFactory = [] { return std::make_unique<MemoryCredentialStore>(true); };
     options.showWindow = true;
     m_runtime = std::make_unique<AppRuntime>(std::move(options));
 }

@@ -7,6 +7,8 @@
 #include <QQuickView>
 #include <QQuickWindow>
 
+class CredentialStore;
+
 namespace nivra::test {
 
 // Finds a descendant of `root` (items and objects) by objectName.
@@ -22,7 +24,9 @@ T *find(QObject *root, const QString &objectName)
 class AppHarness
 {
 public:
-    explicit AppHarness(const QString &dataRoot = {});
+    // `credentials`: a store the test keeps across restarts (not owned); without one each
+    // harness gets its own empty in-memory store.
+    explicit AppHarness(const QString &dataRoot = {}, CredentialStore *credentials = nullptr);
     ~AppHarness();
     // Runs the start-up sequence; true when the root view started.
     bool start();

@@ -1,0 +1,232 @@
+import QtQuick
+import Nivra
+
+// The sign-in form over the blurred auth picture. Behaviour lives in LoginState.
+Item {
+    id: page
+
+    objectName: "loginPage"
+
+    property AuthGateState gate
+    readonly property bool desktop: page.width >= 800
+    readonly property alias formState: loginState
+
+    LoginState {
+        id: loginState
+
+        objectName: "loginState"
+        gate: page.gate
+    }
+
+    AuthBackground {
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: scroller
+
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + column.y + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: column
+
+            x: (scroller.width - column.width) / 2
+            y: page.desktop ? Math.max(56, (scroller.height - column.implicitHeight) / 2) : 40
+            width: page.desktop ? Math.min(440, scroller.width - 48) : scroller.width - 48
+            spacing: 0
+
+            Rectangle {
+                objectName: "loginEmblem"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 88
+                height: 88
+                radius: 44
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#FFC4B0FD" }
+                    GradientStop { position: 0.45; color: "#FFA78BFA" }
+                    GradientStop { position: 1; color: "#FF7C3AED" }
+                }
+
+                Text {
+                    anchors.centerIn: parent
+                    text: Glyphs.text(0xE45C)
+                    textFormat: Text.PlainText
+                    font.family: Theme.iconsRegularFamily
+                    font.pixelSize: 38
+                    color: "black"
+                }
+            }
+
+            Item { width: 1; height: 24 }
+
+            Text {
+                width: parent.width
+                text: "خوش آمدید"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                color: "white"
+                font.family: Theme.persianFamily
+                font.pixelSize: 28
+                font.weight: Font.ExtraBold
+            }
+
+            Item { width: 1; height: 8 }
+
+            Text {
+                width: parent.width
+                text: "به دنیای سینما قدم بگذارید"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                color: "#FFB0B0B0"
+                font.family: Theme.persianFamily
+                font.pixelSize: 15
+            }
+
+            Item { width: 1; height: 36 }
+
+            AuthSoftField {
+                objectName: "loginIdentifier"
+                width: parent.width
+                translucent: true
+                hint: "نام کاربری، شماره یا ایمیل"
+                glyph: 0xF3A9
+                text: loginState.identifier
+                onEdited: (value) => loginState.identifier = value
+            }
+
+            Item { width: 1; height: 14 }
+
+            AuthSoftField {
+                objectName: "loginPassword"
+                width: parent.width
+                translucent: true
+                hint: "رمز عبور"
+                glyph: 0xEB79
+                hidden: loginState.passwordHidden
+                showToggle: true
+                text: loginState.password
+                onEdited: (value) => loginState.password = value
+                onToggle: loginState.togglePasswordHidden()
+            }
+
+            Item { width: 1; height: 12 }
+
+            // Tapping it does nothing.
+            Text {
+                width: parent.width
+                text: "رمز عبور را فراموش کرده‌اید؟"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                color: "#FFA78BFA"
+                font.family: Theme.persianFamily
+                font.pixelSize: 13
+            }
+
+            Item { width: 1; height: 16 }
+
+            Item {
+                objectName: "loginRemember"
+                // The start side: mirrored to the right.
+                anchors.left: parent.left
+                width: rememberRow.implicitWidth
+                height: rememberRow.implicitHeight
+
+            Row {
+                id: rememberRow
+
+                spacing: 10
+
+                Rectangle {
+                    objectName: "loginRememberBox"
+                    width: 22
+                    height: 22
+                    radius: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: loginState.remember ? "#FFA78BFA" : "transparent"
+                    border.color: loginState.remember ? "#FFA78BFA" : "#FF666666"
+                    border.width: loginState.remember ? 0 : 1.5
+
+                    Text {
+                        anchors.centerIn: parent
+                        visible: loginState.remember
+                        text: Glyphs.text(0xE3D7)
+                        textFormat: Text.PlainText
+                        font.family: Theme.iconsRegularFamily
+                        font.pixelSize: 13
+                        color: "black"
+                    }
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "مرا به خاطر بسپار"
+                    textFormat: Text.PlainText
+                    color: "#FFB0B0B0"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 14
+                }
+
+            }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: loginState.toggleRemember()
+                }
+            }
+
+            Item { width: 1; height: 28 }
+
+            AuthPrimaryButton {
+                objectName: "loginButton"
+                width: parent.width
+                label: "ورود"
+                loading: loginState.loading
+                onClicked: {
+                    if (!loginState.loading)
+                        loginState.login();
+                }
+            }
+
+            Item { width: 1; height: 24 }
+
+            Item {
+                objectName: "loginFooter"
+                width: parent.width
+                height: footer.implicitHeight + 12
+
+                Row {
+                    id: footer
+
+                    anchors.centerIn: parent
+
+                    Text {
+                        text: "حساب کاربری ندارید؟ "
+                        textFormat: Text.PlainText
+                        color: "#FFB0B0B0"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 14
+                    }
+
+                    Text {
+                        text: "ساخت حساب"
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: loginState.goToRegister()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,183 @@
+import QtQuick
+import Nivra
+
+// The one toast of the app, above every screen. Placed once in the root window; AppToast says
+// what to show and when it leaves, this view only slides and fades it.
+Item {
+    id: overlay
+
+    objectName: "toastOverlay"
+    // The window's bottom inset (none on the desktop).
+    property real bottomInset: 0
+
+    anchors.fill: parent
+    z: 1000
+
+    Item {
+        id: slot
+
+        objectName: "toastSlot"
+        // The card keeps its content while it slides out after the toast has been cleared.
+        property int shownSerial: -1
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 92 + overlay.bottomInset
+        width: Math.min(460, overlay.width - 32)
+        height: card.height
+        visible: AppToast.active
+
+        Rectangle {
+            id: card
+
+            objectName: "toastCard"
+            property real progress: 0
+
+            width: parent.width
+            height: row.implicitHeight + 28
+            radius: 18
+            color: "#F2161616"
+            opacity: card.progress
+            // Slides from 1.2 card heights below its place.
+            transform: Translate { y: (1 - card.slideProgress) * 1.2 * card.height }
+            property real slideProgress: 0
+
+            Row {
+                id: row
+
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 14
+
+                Rectangle {
+                    width: 40
+                    height: 40
+                    radius: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Qt.rgba(AppToast.color.r, AppToast.color.g, AppToast.color.b, 0.18)
+
+                    Text {
+                        objectName: "toastIcon"
+                        anchors.centerIn: parent
+                        text: Glyphs.text(AppToast.glyph)
+                        textFormat: Text.PlainText
+                        font.family: Theme.iconsRegularFamily
+                        font.pixelSize: 22
+                        color: AppToast.color
+                    }
+                }
+
+                Text {
+                    objectName: "toastMessage"
+                    width: row.width - 40 - row.spacing - (chip.visible ? chip.width + 12 + row.spacing : 0)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppToast.message
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 15
+                    font.weight: 600
+                    lineHeight: 1.4
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+
+                Rectangle {
+                    id: chip
+
+                    objectName: "toastChip"
+                    visible: AppToast.showsChip
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: chipText.implicitWidth + 24
+                    height: chipText.implicitHeight + 14
+                    radius: 12
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "#FFC4B0FD" }
+                        GradientStop { position: 0.45; color: "#FFA78BFA" }
+                        GradientStop { position: 1; color: "#FF7C3AED" }
+                    }
+
+                    Text {
+                        id: chipText
+
+                        anchors.centerIn: parent
+                        text: AppToast.actionLabel
+                        textFormat: Text.PlainText
+                        color: "black"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 13
+                        font.weight: 800
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: AppToast.tapAction()
+                    }
+                }
+            }
+
+            TapHandler {
+                enabled: AppToast.cardTappable
+                onTapped: AppToast.tapAction()
+            }
+
+            DragHandler {
+                id: drag
+
+                target: null
+                xAxis.enabled: false
+                onActiveChanged: {
+                    if (!drag.active)
+                        AppToast.swipeEnded(drag.centroid.velocity.y);
+                }
+            }
+        }
+    }
+
+    ParallelAnimation {
+        id: enter
+
+        NumberAnimation { target: card; property: "progress"; from: 0; to: 1; duration: 280; easing.type: Easing.OutQuad }
+        NumberAnimation { target: card; property: "slideProgress"; from: 0; to: 1; duration: 280; easing.type: Easing.OutCubic }
+    }
+
+    ParallelAnimation {
+        id: leave
+
+        property int serial: -1
+
+        NumberAnimation { target: card; property: "progress"; to: 0; duration: 280; easing.type: Easing.OutQuad }
+        NumberAnimation { target: card; property: "slideProgress"; to: 0; duration: 280; easing.type: Easing.OutCubic }
+        onFinished: AppToast.exitFinished(leave.serial)
+    }
+
+    Connections {
+        target: AppToast
+
+        function onToastChanged() {
+            if (!AppToast.active || AppToast.serial === slot.shownSerial)
+                return;
+            // A new toast replaces the shown one at once, without its exit.
+            slot.shownSerial = AppToast.serial;
+            leave.stop();
+            enter.stop();
+            card.progress = 0;
+            card.slideProgress = 0;
+            enter.start();
+        }
+
+        function onLeavingChanged() {
+            if (!AppToast.leaving)
+                return;
+            enter.stop();
+            leave.serial = AppToast.serial;
+            leave.start();
+        }
+    }
+}

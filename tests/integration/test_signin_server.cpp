@@ -1,0 +1,428 @@
+// Sign-in against the dev server: login with remember-me through the credential-store double,
+// a restart that restores the session and sends the token, the server's refusal, an answer
+// without a user id, a missing credential store, sign-out, and registration with the
+// user-name check.
+#include "app/auth_gate_state.h"
+#include "core/auth/auth_provider.h"
+#include "core/auth/remembered_login.h"
+#include "core/services/app_services.h"
+#include "core/services/credential_store.h"
+#include "core/utils/preferences.h"
+#include "data/services/api_service.h"
+#include "fake_clock.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/screens/auth/login/login_state.h"
+#include "presentation/screens/auth/register/register_state.h"
+#include "presentation/widgets/toast/app_toast.h"
+#include "test_support.h"
+
+#include <QHttpServer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
+
+// One start of the app: its services over a data folder and a credential store that outlive it.
+struct App
+{
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<AuthProvider> auth;
+    NavigationProvider navigation;
+
+    App(const QString &root, CredentialStore *credentials, const ServerConfig &server = ServerConfig::fromEnvironment())
+    {
+        AppServices::Options o;
+        o.paths = AppPaths::under(root);
+        o.server = server;
+        o.credentialStore = credentials;
+        services = std::make_unique<AppServices>(o);
+        auth = std::make_unique<AuthProvider>(services.get());
+        QCoro::waitFor(auth->restored());
+    }
+    Preferences *prefs() const { return services->preferences(); }
+    ApiService *api() const { return services->api(); }
+    std::unique_ptr<LoginState> loginForm()
+    {
+        return std::make_unique<LoginState>(auth.get(), prefs(), services->credentialStore(), &navigation);
+    }
+};
+
+} // namespace
+
+class TestSigninServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loginRememberAndRestart()
+    {
+        DevServerFixture fx;
+        QVERIFY(fx.isListening());
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        QString token;
+        {
+            App app(dir.path(), &credentials);
+            QVERIFY(!app.auth->signedIn());
+            app.navigation.jumpToTab(3);
+            auto form = app.loginForm();
+            QCoro::waitFor(form->loadSavedCredentials());
+            QVERIFY(form->identifier().isEmpty());
+            QVERIFY(form->remember());
+            form->setIdentifier(QStringLiteral("  demo "));
+            form->setPassword(kDemoPassword);
+            QSignalSpy loggedIn(form.get(), &LoginState::loggedIn);
+            QCoro::waitFor(form->loginTask());
+            QCOMPARE(loggedIn.count(), 1);
+            QVERIFY(!form->loading());
+
+            QCOMPARE(fx.server().requestsFor(QStringLiteral("login")).last().formValue(QStringLiteral("identifier")),
+                     QStringLiteral("demo"));
+            QVERIFY(app.auth->signedIn());
+            QCOMPARE(app.auth->userId(), std::optional<qint64>(fx.demoUserId()));
+            QCOMPARE(app.auth->username(), std::optional<QString>(QStringLiteral("demo")));
+            QCOMPARE(app.navigation.currentIndex(), 0);
+            token = app.api()->token().value_or(QString());
+            QVERIFY(!token.isEmpty());
+            // The token lives in the credential store only.
+            QCOMPARE(credentials.secrets().value(AuthProvider::kTokenSecret), token);
+            QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
+            // Remembered: identifier trimmed in the preferences, the password as typed in the store.
+            QCOMPARE(app.prefs()->string(RememberedLogin::kIdentifierKey), QStringLiteral("demo"));
+            QCOMPARE(app.prefs()->getBool(RememberedLogin::kRememberKey), std::optional<bool>(true));
+            QCOMPARE(credentials.secrets().value(RememberedLogin::kPasswordSecret), kDemoPassword);
+            QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
+        }
+
+        fx.server().clearRequestLog();
+        App restarted(dir.path(), &credentials);
+        QVERIFY(restarted.auth->signedIn());
+        QCOMPARE(restarted.auth->userId(), std::optional<qint64>(fx.demoUserId()));
+        QCOMPARE(restarted.api()->token(), std::optional<QString>(token));
+        QCoro::waitFor(restarted.api()->homePreload());
+        const auto requests = fx.server().requestLog();
+        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.first().header("Authorization"), QByteArray("Bearer ") + token.toUtf8());
+        QCOMPARE(requests.first().queryValue(QStringLiteral("token")), token);
+
+        // The login form of the restarted app is filled from the remembered login.
+        auto form = restarted.loginForm();
+        QCoro::waitFor(form->loadSavedCredentials());
+        QCOMPARE(form->identifier(), QStringLiteral("demo"));
+        QCOMPARE(form->password(), kDemoPassword);
+        QVERIFY(form->remember());
+
+        // Sign-out: the sign-in keys and the token go, the remembered login stays.
+        QSignalSpy signedOut(restarted.auth.get(), &AuthProvider::signedOut);
+        QCoro::waitFor(restarted.auth->logout());
+        QCOMPARE(signedOut.count(), 1);
+        QCOMPARE(fx.server().requestCount(QStringLiteral("logout")), 1);
+        QVERIFY(!restarted.auth->signedIn());
+        QVERIFY(!restarted.api()->token());
+        for (const QString &key : {AuthProvider::kUserIdKey, AuthProvider::kUsernameKey, AuthProvider::kDisplayNameKey,
+                                   AuthProvider::kIsVerifiedKey, AuthProvider::kAvatarKey, AuthProvider::kBioKey})
+            QVERIFY2(!restarted.prefs()->contains(key), qPrintable(key));
+        QVERIFY(!credentials.secrets().contains(AuthProvider::kTokenSecret));
+        QCOMPARE(restarted.prefs()->string(RememberedLogin::kIdentifierKey), QStringLiteral("demo"));
+        QCOMPARE(credentials.secrets().value(RememberedLogin::kPasswordSecret), kDemoPassword);
+    }
+
+    void loginWithoutRememberForgetsTheLogin()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        app.prefs()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("old"));
+        QCoro::waitFor(credentials.write(RememberedLogin::kPasswordSecret, QStringLiteral("old-pw")));
+        auto form = app.loginForm();
+        form->toggleRemember();
+        form->setIdentifier(QStringLiteral("demo"));
+        form->setPassword(kDemoPassword);
+        QCoro::waitFor(form->loginTask());
+        QVERIFY(app.auth->signedIn());
+        QVERIFY(!app.prefs()->contains(RememberedLogin::kIdentifierKey));
+        QVERIFY(!credentials.secrets().contains(RememberedLogin::kPasswordSecret));
+        QCOMPARE(app.prefs()->getBool(RememberedLogin::kRememberKey), std::optional<bool>(false));
+    }
+
+    void wrongPasswordShowsTheServersMessage()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        auto form = app.loginForm();
+        form->setIdentifier(QStringLiteral("demo"));
+        form->setPassword(QStringLiteral("wrong-password"));
+        QSignalSpy failed(form.get(), &LoginState::failed);
+        QCoro::waitFor(form->loginTask());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("نام کاربری یا رمز عبور اشتباه است"));
+        QCOMPARE(AppToast::instance()->message(), QStringLiteral("نام کاربری یا رمز عبور اشتباه است"));
+        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Error);
+        QVERIFY(!app.auth->signedIn());
+        QVERIFY(!form->loading());
+        QCOMPARE(form->identifier(), QStringLiteral("demo")); // the form keeps what was typed
+        QCOMPARE(form->password(), QStringLiteral("wrong-password"));
+        QVERIFY(credentials.secrets().isEmpty());
+    }
+
+    void emptyFieldsSendNothing_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("blank identifier") << QStringLiteral("   ") << kDemoPassword;
+        QTest::newRow("empty password") << QStringLiteral("demo") << QString();
+    }
+    void emptyFieldsSendNothing()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, password);
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        auto form = app.loginForm();
+        form->setIdentifier(identifier);
+        form->setPassword(password);
+        QCoro::waitFor(form->loginTask());
+        QCOMPARE(fx.server().requestCount(QStringLiteral("login")), 0);
+    }
+
+    void answerWithoutUserIdFails()
+    {
+        // A server that signs in without saying who: a token for nobody is refused.
+        QHttpServer stub;
+        stub.route(QStringLiteral("/nivra/api.php"), [] {
+            return QHttpServerResponse(
+                QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                            {QStringLiteral("message"), QString()},
+                            {QStringLiteral("data"),
+                             QJsonObject{{QStringLiteral("username"), QStringLiteral("ghost")},
+                                         {QStringLiteral("token"), QStringLiteral("tok-ghost")}}}});
+        });
+        const quint16 port = stub.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port != 0);
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials, ServerConfig(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("nivra")));
+        auto form = app.loginForm();
+        form->setIdentifier(QStringLiteral("ghost"));
+        form->setPassword(QStringLiteral("whatever"));
+        QSignalSpy failed(form.get(), &LoginState::failed);
+        QCoro::waitFor(form->loginTask());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("پاسخ ورود نامعتبر است"));
+        QVERIFY(!app.auth->signedIn());
+        QVERIFY(!app.api()->token());
+        QVERIFY(credentials.secrets().isEmpty());
+    }
+
+    // Without a credential store the sign-in still succeeds; the token lives for this run only
+    // and is never written in plain text.
+    void noCredentialStoreKeepsTheTokenInMemory()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore unavailable(false);
+        {
+            App app(dir.path(), &unavailable);
+            auto form = app.loginForm();
+            form->setIdentifier(QStringLiteral("demo"));
+            form->setPassword(kDemoPassword);
+            QSignalSpy failed(form.get(), &LoginState::failed);
+            QCoro::waitFor(form->loginTask());
+            QCOMPARE(failed.count(), 0);
+            QVERIFY(app.auth->signedIn());
+            QVERIFY(app.api()->token());
+            QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
+            QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
+            app.prefs()->flush();
+            QFile file(app.prefs()->filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray stored = file.readAll();
+            QVERIFY(!stored.contains(app.api()->token()->toUtf8()));
+            QVERIFY(!stored.contains(kDemoPassword.toUtf8()));
+        }
+        App restarted(dir.path(), &unavailable);
+        QVERIFY(restarted.auth->isRestored());
+        QVERIFY(!restarted.auth->signedIn());
+    }
+
+    // A token and a password that an older installation kept in plain text move to the
+    // credential store at the next start; the plain keys go even when the move fails.
+    void legacyPlainTextSecretsMove_data()
+    {
+        QTest::addColumn<bool>("storeAvailable");
+        QTest::newRow("store available") << true;
+        QTest::newRow("no store") << false;
+    }
+    void legacyPlainTextSecretsMove()
+    {
+        QFETCH(bool, storeAvailable);
+        DevServerFixture fx;
+        const QString token = fx.demoToken();
+        TempDir dir;
+        MemoryCredentialStore credentials(storeAvailable);
+        {
+            AppServices::Options o;
+            o.paths = AppPaths::under(dir.path());
+            o.credentialStore = &credentials;
+            AppServices old(o);
+            old.preferences()->setInt(AuthProvider::kUserIdKey, fx.demoUserId());
+            old.preferences()->setString(AuthProvider::kLegacyTokenKey, token);
+            old.preferences()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
+            old.preferences()->setBool(RememberedLogin::kRememberKey, true);
+            old.preferences()->setString(RememberedLogin::kLegacyPasswordKey, kDemoPassword);
+        }
+        App app(dir.path(), &credentials);
+        QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
+        QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
+        // The session goes on with the moved token this run.
+        QVERIFY(app.auth->signedIn());
+        QCOMPARE(app.api()->token(), std::optional<QString>(token));
+        if (storeAvailable) {
+            QCOMPARE(credentials.secrets().value(AuthProvider::kTokenSecret), token);
+            QCOMPARE(credentials.secrets().value(RememberedLogin::kPasswordSecret), kDemoPassword);
+            auto form = app.loginForm();
+            QCoro::waitFor(form->loadSavedCredentials());
+            QCOMPARE(form->password(), kDemoPassword);
+        }
+    }
+
+    void registerWithTheUsernameCheck()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        FakeClock clock;
+        QPointer<ApiService> api = app.api();
+        RegisterState form(app.auth.get(), &clock, [api](const QString &name) -> QCoro::Task<QJsonObject> {
+            co_return co_await api->checkUsername(name);
+        });
+
+        // Typing quickly asks once, for the text that stands 600 ms after the last change,
+        // trimmed and lower-cased as registration will send it.
+        form.setUsername(QStringLiteral("New"));
+        clock.advance(300);
+        form.setUsername(QStringLiteral("NewU"));
+        clock.advance(300);
+        form.setUsername(QStringLiteral("NewUser_7"));
+        QCOMPARE(form.usernameStatus(), QStringLiteral("checking"));
+        QCOMPARE(form.statusMessage(), QStringLiteral("در حال بررسی..."));
+        clock.advance(599);
+        QCOMPARE(fx.server().requestCount(QStringLiteral("check_username")), 0);
+        clock.advance(1);
+        QTRY_COMPARE(form.usernameStatus(), QStringLiteral("available"));
+        QCOMPARE(form.statusMessage(), QStringLiteral("نام کاربری آزاد است"));
+        const auto checks = fx.server().requestsFor(QStringLiteral("check_username"));
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(checks.first().queryValue(QStringLiteral("username")), QStringLiteral("newuser_7"));
+
+        QVERIFY(!form.canRegister());
+        form.setDisplayName(QStringLiteral("کاربر تازه"));
+        form.setContact(QStringLiteral(" new7@example.com "));
+        form.setPassword(QStringLiteral("Secret123"));
+        QVERIFY(!form.canRegister()); // no confirmation yet
+        form.setConfirmPassword(QStringLiteral("Secret123"));
+        QVERIFY(form.canRegister());
+        QCOMPARE(form.strength(), 3);
+
+        QSignalSpy registered(&form, &RegisterState::registered);
+        QCoro::waitFor(form.registerTask());
+        QCOMPARE(registered.count(), 1);
+        const auto sent = fx.server().requestsFor(QStringLiteral("register")).last();
+        QCOMPARE(sent.formValue(QStringLiteral("username")), QStringLiteral("newuser_7"));
+        QCOMPARE(sent.formValue(QStringLiteral("contact")), QStringLiteral("new7@example.com"));
+        QCOMPARE(sent.formValue(QStringLiteral("display_name")), QStringLiteral("کاربر تازه"));
+        QVERIFY(app.auth->signedIn());
+        QCOMPARE(app.auth->username(), std::optional<QString>(QStringLiteral("newuser_7")));
+        QVERIFY(credentials.secrets().contains(AuthProvider::kTokenSecret));
+
+        // A field the server no longer sends is dropped from the stored state too.
+        app.prefs()->setString(AuthProvider::kBioKey, QStringLiteral("کهنه"));
+        app.prefs()->setString(AuthProvider::kAvatarKey, QStringLiteral("/uploads/old.png"));
+        QCoro::waitFor(app.auth->refreshProfile());
+        QVERIFY(!app.auth->avatar());
+        QVERIFY(app.prefs()->string(AuthProvider::kAvatarKey).isEmpty());
+        QVERIFY(app.prefs()->string(AuthProvider::kBioKey) != QStringLiteral("کهنه"));
+    }
+
+    void takenNameAndStaleAnswers()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        FakeClock clock;
+        QPointer<ApiService> api = app.api();
+        RegisterState form(app.auth.get(), &clock, [api](const QString &name) -> QCoro::Task<QJsonObject> {
+            co_return co_await api->checkUsername(name);
+        });
+
+        // The demo user exists; asked in lower case, "Demo" is taken.
+        form.setUsername(QStringLiteral("Demo"));
+        clock.advance(600);
+        QTRY_COMPARE(form.usernameStatus(), QStringLiteral("taken"));
+        QCOMPARE(form.statusMessage(), QStringLiteral("این نام کاربری قبلاً گرفته شده"));
+
+        // An answer that comes back after the text changed is dropped.
+        devserver::Fault slow;
+        slow.delayMs = 300;
+        fx.server().setFault(QStringLiteral("check_username"), slow);
+        form.setUsername(QStringLiteral("demo_free1"));
+        clock.advance(600);
+        form.setUsername(QStringLiteral("demo"));
+        QCOMPARE(form.usernameStatus(), QStringLiteral("checking"));
+        QTRY_COMPARE(fx.server().requestCount(QStringLiteral("check_username")), 2);
+        QTest::qWait(600); // the stale "available" answer arrives and is dropped
+        QCOMPARE(form.usernameStatus(), QStringLiteral("checking"));
+        clock.advance(600);
+        QTRY_COMPARE(form.usernameStatus(), QStringLiteral("taken"));
+
+        // A change to a short name cancels the pending check.
+        form.setUsername(QStringLiteral("abcdef"));
+        form.setUsername(QStringLiteral("ab"));
+        clock.advance(1000);
+        QTest::qWait(50);
+        QCOMPARE(fx.server().requestCount(QStringLiteral("check_username")), 3);
+        QCOMPARE(form.usernameStatus(), QStringLiteral("invalid"));
+    }
+
+    void refusedRegistrationShowsTheServersMessage()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        FakeClock clock;
+        // The check says yes; the server then refuses the existing contact.
+        RegisterState form(app.auth.get(), &clock, [](const QString &) -> QCoro::Task<QJsonObject> {
+            co_return QJsonObject{{QStringLiteral("available"), true}};
+        });
+        form.setUsername(QStringLiteral("someone_new"));
+        clock.advance(600);
+        QTRY_COMPARE(form.usernameStatus(), QStringLiteral("available"));
+        form.setDisplayName(QStringLiteral("کسی"));
+        form.setContact(QStringLiteral("demo@example.com"));
+        form.setPassword(QStringLiteral("abc12345"));
+        form.setConfirmPassword(QStringLiteral("abc12345"));
+        QSignalSpy failed(&form, &RegisterState::failed);
+        QCoro::waitFor(form.registerTask());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("با این ایمیل یا شماره قبلاً حساب ساخته شده است"));
+        QVERIFY(!app.auth->signedIn());
+        QVERIFY(!form.loading());
+        QCOMPARE(form.contact(), QStringLiteral("demo@example.com"));
+    }
+};
+
+QTEST_MAIN(TestSigninServer)
+#include "test_signin_server.moc"

@@ -1,0 +1,338 @@
+// The sign-in forms and screens without a server: password strength, user-name rules, the
+// register button's rule, the signed-in user's derived values, and each page's QML.
+#include "app/auth_gate_state.h"
+#include "core/auth/auth_provider.h"
+#include "core/auth/remembered_login.h"
+#include "core/services/app_services.h"
+#include "core/services/credential_store.h"
+#include "core/utils/preferences.h"
+#include "fake_clock.h"
+#include "presentation/screens/auth/login/login_state.h"
+#include "presentation/screens/auth/register/register_state.h"
+#include "presentation/screens/onboarding/onboarding_state.h"
+#include "ui_test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+class TestSigninForms : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void strength_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("strength");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("empty") << QString() << 0 << QString();
+        QTest::newRow("five") << QStringLiteral("abcde") << 0 << QString();
+        QTest::newRow("six") << QStringLiteral("abcdef") << 1 << QStringLiteral("ضعیف");
+        QTest::newRow("seven") << QStringLiteral("Abcdef1") << 1 << QStringLiteral("ضعیف");
+        QTest::newRow("eight digits") << QStringLiteral("12345678") << 1 << QStringLiteral("ضعیف");
+        QTest::newRow("eight lower") << QStringLiteral("abcdefgh") << 2 << QStringLiteral("متوسط");
+        QTest::newRow("eight upper") << QStringLiteral("ABCDEFGH") << 2 << QStringLiteral("متوسط");
+        QTest::newRow("lower and digit") << QStringLiteral("abcdefg1") << 2 << QStringLiteral("متوسط");
+        QTest::newRow("upper lower digit") << QStringLiteral("Abcdefg1") << 3 << QStringLiteral("قوی");
+        QTest::newRow("persian letters") << QStringLiteral("رمزعبورمن۱۲") << 1 << QStringLiteral("ضعیف");
+        QTest::newRow("persian digits do not count") << QStringLiteral("Abcdefg۱") << 2 << QStringLiteral("متوسط");
+    }
+    void strength()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, strength);
+        QFETCH(QString, label);
+        QCOMPARE(RegisterState::strengthOf(password), strength);
+        QCOMPARE(RegisterState::strengthLabelOf(strength), label);
+    }
+
+    void strengthColors()
+    {
+        QCOMPARE(RegisterState::strengthColorOf(0), QColor(0xFF222222U));
+        QCOMPARE(RegisterState::strengthColorOf(1), QColor(0xFFFF453AU));
+        QCOMPARE(RegisterState::strengthColorOf(2), QColor(0xFFFFD60AU));
+        QCOMPARE(RegisterState::strengthColorOf(3), QColor(0xFF34D058U));
+    }
+
+    void usernameRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        const QString chars = QStringLiteral("فقط حروف انگلیسی، اعداد و _ مجاز است");
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("two valid") << QStringLiteral("ab") << QStringLiteral("invalid") << QStringLiteral("حداقل ۳ کاراکتر");
+        QTest::newRow("hyphen") << QStringLiteral("a-b") << QStringLiteral("invalid") << chars;
+        QTest::newRow("blank") << QStringLiteral("ab c") << QStringLiteral("invalid") << chars;
+        QTest::newRow("short with blank") << QStringLiteral("a ") << QStringLiteral("invalid") << chars;
+        QTest::newRow("persian") << QStringLiteral("علی") << QStringLiteral("invalid") << chars;
+        QTest::newRow("valid") << QStringLiteral("Ali_99") << QStringLiteral("checking") << QStringLiteral("در حال بررسی...");
+    }
+    void usernameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        FakeClock clock;
+        int asked = 0;
+        RegisterState form(nullptr, &clock, [&](const QString &) -> QCoro::Task<QJsonObject> {
+            ++asked;
+            co_return QJsonObject{{QStringLiteral("available"), true}};
+        });
+        form.setUsername(QStringLiteral("x"));
+        form.setUsername(name);
+        QCOMPARE(form.usernameStatus(), status);
+        QCOMPARE(form.statusMessage(), message);
+        clock.advance(600);
+        QCOMPARE(asked, status == QLatin1String("checking") ? 1 : 0);
+    }
+
+    void checkVerdicts_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("true") << QJsonObject{{QStringLiteral("available"), true}} << QStringLiteral("available");
+        QTest::newRow("false") << QJsonObject{{QStringLiteral("available"), false}} << QStringLiteral("taken");
+        QTest::newRow("one is not true") << QJsonObject{{QStringLiteral("available"), 1}} << QStringLiteral("taken");
+        QTest::newRow("missing") << QJsonObject{} << QStringLiteral("taken");
+    }
+    void checkVerdicts()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, status);
+        FakeClock clock;
+        RegisterState form(nullptr, &clock, [answer](const QString &) -> QCoro::Task<QJsonObject> { co_return answer; });
+        form.setUsername(QStringLiteral("someone"));
+        clock.advance(600);
+        QTRY_COMPARE(form.usernameStatus(), status);
+        QCOMPARE(form.statusColor(), RegisterState::statusColorOf(status));
+    }
+
+    void failedCheckHidesTheStatus()
+    {
+        FakeClock clock;
+        RegisterState form(nullptr, &clock, [](const QString &) -> QCoro::Task<QJsonObject> {
+            throw std::runtime_error("offline");
+            co_return QJsonObject{};
+        });
+        form.setUsername(QStringLiteral("someone"));
+        clock.advance(600);
+        QTRY_COMPARE(form.usernameStatus(), QString());
+        QCOMPARE(form.statusMessage(), QString());
+        QVERIFY(!form.canRegister());
+    }
+
+    void registerButtonRule()
+    {
+        FakeClock clock;
+        RegisterState form(nullptr, &clock, [](const QString &) -> QCoro::Task<QJsonObject> {
+            co_return QJsonObject{{QStringLiteral("available"), true}};
+        });
+        form.setUsername(QStringLiteral("someone"));
+        clock.advance(600);
+        QTRY_COMPARE(form.usernameStatus(), QStringLiteral("available"));
+        form.setPassword(QStringLiteral("abc"));
+        form.setConfirmPassword(QStringLiteral("abc"));
+        form.setContact(QStringLiteral("a@b.c"));
+        QVERIFY(!form.canRegister());
+        form.setDisplayName(QStringLiteral("   "));
+        QVERIFY(!form.canRegister());
+        form.setDisplayName(QStringLiteral("نام"));
+        QVERIFY(form.canRegister()); // a weak password is advice only
+        form.setConfirmPassword(QStringLiteral("abc "));
+        QVERIFY(form.showMatchRow());
+        QVERIFY(!form.passwordsMatch());
+        QVERIFY(!form.canRegister());
+        form.setConfirmPassword(QStringLiteral("abc"));
+        QVERIFY(form.canRegister());
+        form.setUsername(QString());
+        QCOMPARE(form.usernameStatus(), QString());
+        QVERIFY(!form.canRegister());
+    }
+
+    void initials_data()
+    {
+        QTest::addColumn<QVariant>("displayName");
+        QTest::addColumn<QVariant>("username");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("leading blanks") << QVariant(QStringLiteral("  سارا")) << QVariant(QStringLiteral("sara")) << QStringLiteral("س");
+        QTest::newRow("empty display name") << QVariant(QString()) << QVariant(QStringLiteral("sara")) << QStringLiteral("ن");
+        QTest::newRow("blank display name") << QVariant(QStringLiteral("  ")) << QVariant(QStringLiteral("sara")) << QStringLiteral("ن");
+        QTest::newRow("no display name") << QVariant() << QVariant(QStringLiteral("sara")) << QStringLiteral("s");
+        QTest::newRow("nothing") << QVariant() << QVariant() << QStringLiteral("ن");
+    }
+    void initials()
+    {
+        QFETCH(QVariant, displayName);
+        QFETCH(QVariant, username);
+        QFETCH(QString, initial);
+        auto opt = [](const QVariant &v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
+        QCOMPARE(AuthProvider::initialOf(opt(displayName), opt(username)), initial);
+    }
+
+    void avatarAndUnreadCount()
+    {
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        AppServices::Options o;
+        o.paths = AppPaths::under(dir.path());
+        o.memoryPreferences = true;
+        o.credentialStore = &credentials;
+        o.server = ServerConfig(QStringLiteral("https://example.org"), QStringLiteral("nivra"));
+        AppServices services(o);
+        const QList<std::pair<QString, QString>> rows{
+            {QStringLiteral("/uploads/a.png"), QStringLiteral("https://example.org/uploads/a.png")},
+            {QStringLiteral("a.png"), QStringLiteral("https://example.org/nivra/a.png")},
+            {QStringLiteral("https://cdn.example.com/a.png"), QStringLiteral("https://cdn.example.com/a.png")},
+        };
+        for (const auto &[raw, expected] : rows) {
+            services.preferences()->setString(AuthProvider::kAvatarKey, raw);
+            AuthProvider auth(&services);
+            QCOMPARE(auth.avatar(), std::optional<QString>(expected));
+        }
+        services.preferences()->setString(AuthProvider::kAvatarKey, QString());
+        AuthProvider auth(&services);
+        QVERIFY(!auth.avatar());
+
+        QSignalSpy changed(&auth, &AuthProvider::changed);
+        auth.setUnreadNotifications(3);
+        auth.setUnreadNotifications(3);
+        QCOMPARE(changed.count(), 1);
+        auth.clearUnreadNotifications();
+        auth.clearUnreadNotifications();
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void rememberedLoginFillsTheForm_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("remembered") << true << true << true;
+        QTest::newRow("flag off") << false << true << false;
+        QTest::newRow("no password") << true << false << false;
+    }
+    void rememberedLoginFillsTheForm()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(bool, withPassword);
+        QFETCH(bool, filled);
+        Preferences prefs;
+        MemoryCredentialStore credentials;
+        prefs.setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
+        prefs.setBool(RememberedLogin::kRememberKey, remembered);
+        if (withPassword)
+            QCoro::waitFor(credentials.write(RememberedLogin::kPasswordSecret, QStringLiteral(" pw ")));
+        LoginState form(nullptr, &prefs, &credentials, nullptr);
+        QCoro::waitFor(form.loadSavedCredentials());
+        QCOMPARE(form.identifier(), filled ? QStringLiteral("demo") : QString());
+        QCOMPARE(form.password(), filled ? QStringLiteral(" pw ") : QString());
+        QVERIFY(form.remember()); // ticked whenever the form opens
+    }
+
+    void onboardingSteps()
+    {
+        OnboardingState s;
+        QSignalSpy done(&s, &OnboardingState::done);
+        QSignalSpy requested(&s, &OnboardingState::pageRequested);
+        QCOMPARE(s.buttonText(), QStringLiteral("ادامه"));
+        s.next();
+        QCOMPARE(requested.last().first().toInt(), 1);
+        s.setPage(2); // a swipe to the last page
+        QCOMPARE(s.buttonText(), QStringLiteral("شروع کنید"));
+        QCOMPARE(done.count(), 0);
+        s.next();
+        QCOMPARE(done.count(), 1);
+        OnboardingState first;
+        QSignalSpy skipped(&first, &OnboardingState::done);
+        first.skip();
+        QCOMPARE(skipped.count(), 1);
+        QCOMPARE(first.pages().size(), 3);
+    }
+
+    // Every page builds without QML errors and shows its main parts.
+    void pagesLoad_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("splash") << QStringLiteral("SplashPage")
+                                << QStringList{QStringLiteral("splashWordmark"), QStringLiteral("splashSpinner"), QStringLiteral("splashVersion")};
+        QTest::newRow("onboarding") << QStringLiteral("OnboardingPage")
+                                    << QStringList{QStringLiteral("onboardingSkip"), QStringLiteral("onboardingNext"), QStringLiteral("onboardingDots")};
+        QTest::newRow("login") << QStringLiteral("LoginPage")
+                               << QStringList{QStringLiteral("loginIdentifier"), QStringLiteral("loginPassword"), QStringLiteral("loginButton")};
+        QTest::newRow("register") << QStringLiteral("RegisterPage")
+                                  << QStringList{QStringLiteral("registerUsername"), QStringLiteral("registerConfirm"), QStringLiteral("registerButton")};
+    }
+    void pagesLoad()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, parts);
+        QmlScreen screen(type);
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        for (const QString &name : parts)
+            QVERIFY2(screen.find(name), qPrintable(name));
+    }
+
+    void splashErrorState()
+    {
+        QmlScreen screen(QStringLiteral("SplashPage"), {{QStringLiteral("showError"), true}});
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QVERIFY(screen.find(QStringLiteral("splashError"))->isVisible());
+        QVERIFY(!screen.find(QStringLiteral("splashSpinner"))->isVisible());
+        QCOMPARE(screen.find(QStringLiteral("splashErrorMessage"))->property("text").toString(),
+                 QStringLiteral("ارتباط با سرور برقرار نشد"));
+        QTRY_COMPARE(screen.root()->property("fade").toDouble(), 1.0);
+        QSignalSpy retry(screen.root(), SIGNAL(retry()));
+        QSignalSpy downloads(screen.root(), SIGNAL(openDownloads()));
+        QSignalSpy clear(screen.root(), SIGNAL(clearCacheAndRetry()));
+        auto click = [&](const QString &name) {
+            QQuickItem *item = screen.find(name);
+            QTest::mouseClick(screen.view(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        click(QStringLiteral("splashRetry"));
+        click(QStringLiteral("splashDownloads"));
+        click(QStringLiteral("splashClearCache"));
+        QCOMPARE(retry.count(), 1);
+        QCOMPARE(downloads.count(), 1);
+        QCOMPARE(clear.count(), 1);
+    }
+
+    void splashWordmarkShrinksButNeverGrows()
+    {
+        for (const int width : {900, 1280, 2400}) {
+            QmlScreen screen(QStringLiteral("SplashPage"), {}, QSize(width, 800));
+            QVERIFY2(screen.root(), qPrintable(screen.errors()));
+            QQuickItem *mark = screen.find(QStringLiteral("splashWordmark"));
+            QVERIFY(mark->scale() <= 1.0);
+            QVERIFY(mark->width() * mark->scale() <= width);
+        }
+        QmlScreen narrow(QStringLiteral("SplashPage"), {}, QSize(320, 600));
+        QVERIFY(narrow.find(QStringLiteral("splashWordmark"))->scale() < 1.0);
+    }
+
+    void onboardingButtonFinishes()
+    {
+        QmlScreen screen(QStringLiteral("OnboardingPage"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QSignalSpy done(screen.root(), SIGNAL(done()));
+        QQuickItem *next = screen.find(QStringLiteral("onboardingNext"));
+        QQuickItem *label = screen.find(QStringLiteral("onboardingNextText"));
+        auto tap = [&] {
+            QTest::mouseClick(screen.view(), Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        };
+        tap();
+        tap();
+        QTRY_COMPARE(label->property("text").toString(), QStringLiteral("شروع کنید"));
+        QCOMPARE(done.count(), 0);
+        tap();
+        QCOMPARE(done.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestSigninForms)
+#include "test_signin_forms.moc"

@@ -1,0 +1,243 @@
+// The sign-in gate: 2 s of splash at least, then onboarding, the shell, register or login in
+// that order of precedence; the splash's error state and its actions.
+#include "app/auth_gate_state.h"
+#include "core/auth/auth_provider.h"
+#include "core/bootstrap/app_bootstrap.h"
+#include "core/services/app_services.h"
+#include "core/services/credential_store.h"
+#include "core/utils/preferences.h"
+#include "fake_clock.h"
+#include "test_support.h"
+
+#include <QTest>
+
+using namespace nivra::test;
+using View = AuthGateState::View;
+
+Q_DECLARE_METATYPE(AuthGateState::Inputs)
+
+namespace {
+
+// One installation: its preferences and credential store survive "restarts" (new objects).
+struct Installation
+{
+    TempDir dir;
+    FakeClock clock;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<AppServices> services;
+
+    Installation()
+    {
+        AppServices::Options o;
+        o.paths = AppPaths::under(dir.path());
+        o.memoryPreferences = true;
+        // Nothing listens there: the sign-out's server call fails at once and is ignored.
+        o.server = ServerConfig(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("nivra"));
+        o.clock = &clock;
+        o.credentialStore = &credentials;
+        services = std::make_unique<AppServices>(o);
+    }
+    Preferences *prefs() const { return services->preferences(); }
+    void storeSignIn(qint64 userId)
+    {
+        prefs()->setInt(AuthProvider::kUserIdKey, userId);
+        prefs()->setString(AuthProvider::kUsernameKey, QStringLiteral("demo"));
+        QCoro::waitFor(credentials.write(AuthProvider::kTokenSecret, QStringLiteral("tok-1")));
+    }
+};
+
+// The gate with its own sign-in state and home data, as one start of the app.
+struct Start
+{
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<AppBootstrap> bootstrap;
+    std::unique_ptr<AuthGateState> gate;
+
+    explicit Start(Installation &inst)
+    {
+        auth = std::make_unique<AuthProvider>(inst.services.get());
+        bootstrap = std::make_unique<AppBootstrap>(inst.services.get());
+        gate = std::make_unique<AuthGateState>(auth.get(), bootstrap.get(), inst.prefs(), &inst.clock);
+        gate->start();
+    }
+};
+
+} // namespace
+
+class TestSigninGate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decide_data()
+    {
+        QTest::addColumn<AuthGateState::Inputs>("in");
+        QTest::addColumn<View>("view");
+        QTest::addColumn<bool>("error");
+
+        AuthGateState::Inputs ready;
+        ready.isRestored = true;
+        ready.minSplashElapsed = true;
+        ready.updateCheckDone = true;
+
+        auto with = [&](auto change) {
+            AuthGateState::Inputs in = ready;
+            change(in);
+            return in;
+        };
+        QTest::newRow("signed out") << ready << View::Login << false;
+        QTest::newRow("register chosen") << with([](auto &in) { in.showRegister = true; }) << View::Register << false;
+        QTest::newRow("onboarding before login") << with([](auto &in) { in.showOnboarding = true; in.showRegister = true; })
+                                                 << View::Onboarding << false;
+        QTest::newRow("onboarding before the shell")
+            << with([](auto &in) { in.showOnboarding = true; in.signedIn = true; in.wasEverLoaded = true; })
+            << View::Onboarding << false;
+        QTest::newRow("shell before register")
+            << with([](auto &in) { in.signedIn = true; in.hasData = true; in.showRegister = true; }) << View::Shell << false;
+        QTest::newRow("shell once loaded") << with([](auto &in) { in.signedIn = true; in.isLoaded = true; }) << View::Shell
+                                           << false;
+        QTest::newRow("shell when loaded before") << with([](auto &in) { in.signedIn = true; in.wasEverLoaded = true; })
+                                                  << View::Shell << false;
+        QTest::newRow("signed in, never loaded") << with([](auto &in) { in.signedIn = true; }) << View::Splash << false;
+        QTest::newRow("never loaded, failed") << with([](auto &in) { in.signedIn = true; in.hasFatalError = true; })
+                                              << View::Splash << true;
+        QTest::newRow("failed before 2 s") << with([](auto &in) {
+            in.signedIn = true;
+            in.hasFatalError = true;
+            in.minSplashElapsed = false;
+        }) << View::Splash << false;
+        QTest::newRow("offline downloads from the error")
+            << with([](auto &in) { in.signedIn = true; in.hasFatalError = true; in.showOfflineDownloads = true; })
+            << View::OfflineDownloads << true;
+        QTest::newRow("not restored") << with([](auto &in) { in.isRestored = false; }) << View::Splash << false;
+        QTest::newRow("before 2 s") << with([](auto &in) { in.minSplashElapsed = false; }) << View::Splash << false;
+        QTest::newRow("update step pending") << with([](auto &in) { in.updateCheckDone = false; }) << View::Splash << false;
+    }
+    void decide()
+    {
+        QFETCH(AuthGateState::Inputs, in);
+        QFETCH(View, view);
+        QFETCH(bool, error);
+        QCOMPARE(AuthGateState::decide(in), view);
+        QCOMPARE(AuthGateState::errorShown(in), error);
+    }
+
+    void firstRunSplashOnboardingLogin()
+    {
+        Installation inst;
+        Start s(inst);
+        QCOMPARE(s.gate->view(), View::Splash);
+        inst.clock.advance(1999);
+        QCOMPARE(s.gate->view(), View::Splash);
+        inst.clock.advance(1);
+        QCOMPARE(s.gate->view(), View::Onboarding);
+
+        s.gate->onOnboardingDone();
+        QCOMPARE(s.gate->view(), View::Login);
+        QCOMPARE(inst.prefs()->getBool(AuthGateState::kSeenOnboardingKey), std::optional<bool>(true));
+
+        s.gate->goToRegister();
+        QCOMPARE(s.gate->view(), View::Register);
+        s.gate->backToLogin();
+        QCOMPARE(s.gate->view(), View::Login);
+
+        // The next start goes from the splash straight to the login screen.
+        Start again(inst);
+        inst.clock.advance(2000);
+        QCOMPARE(again.gate->view(), View::Login);
+    }
+
+    void returningUserReachesTheShellAfterTwoSeconds()
+    {
+        Installation inst;
+        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
+        inst.storeSignIn(7);
+        Start s(inst);
+        QVERIFY(s.auth->isRestored());
+        QCOMPARE(s.auth->userId(), std::optional<qint64>(7));
+        inst.clock.advance(1999);
+        QCOMPARE(s.gate->view(), View::Splash);
+        inst.clock.advance(1);
+        QCOMPARE(s.gate->view(), View::Shell);
+    }
+
+    void storedSignInWithoutOnboardingShowsOnboardingFirst()
+    {
+        Installation inst;
+        inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
+        inst.storeSignIn(7);
+        Start s(inst);
+        inst.clock.advance(2000);
+        QCOMPARE(s.gate->view(), View::Onboarding);
+        s.gate->onOnboardingDone();
+        QCOMPARE(s.gate->view(), View::Shell);
+    }
+
+    void neverLoadedKeepsTheSplash()
+    {
+        Installation inst;
+        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.storeSignIn(7);
+        Start s(inst);
+        inst.clock.advance(10000);
+        QCOMPARE(s.gate->view(), View::Splash);
+        QVERIFY(!s.gate->splashShowsError());
+    }
+
+    void offlineDownloadsAndBack()
+    {
+        Installation inst;
+        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.storeSignIn(7);
+        Start s(inst);
+        inst.clock.advance(2000);
+        s.gate->openDownloads();
+        QCOMPARE(s.gate->view(), View::OfflineDownloads);
+        s.gate->closeDownloads();
+        QCOMPARE(s.gate->view(), View::Splash);
+    }
+
+    void clearCacheRemovesTheHomeKeysAndTheFlag()
+    {
+        Installation inst;
+        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setString(QStringLiteral("nivra_home_cache"), QStringLiteral("{}"));
+        inst.prefs()->setInt(QStringLiteral("nivra_home_cache_ts"), 1);
+        inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
+        inst.storeSignIn(7);
+        Start s(inst);
+        inst.clock.advance(2000);
+        QCOMPARE(s.gate->view(), View::Shell);
+        s.gate->clearCacheAndRetry();
+        QTRY_VERIFY(!inst.prefs()->contains(QStringLiteral("nivra_was_ever_loaded")));
+        QVERIFY(!inst.prefs()->contains(QStringLiteral("nivra_home_cache")));
+        QVERIFY(!inst.prefs()->contains(QStringLiteral("nivra_home_cache_ts")));
+        // Back to the never-loaded state: the splash stays until a load has data.
+        QTRY_COMPARE(s.gate->view(), View::Splash);
+    }
+
+    void signOutShowsTheLogin()
+    {
+        Installation inst;
+        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
+        inst.storeSignIn(7);
+        Start s(inst);
+        inst.clock.advance(2000);
+        QCOMPARE(s.gate->view(), View::Shell);
+        // The server call fails and is retried on the fake clock; sign-out happens regardless.
+        bool done = false;
+        QCoro::connect(s.auth->logout(), s.auth.get(), [&] { done = true; });
+        for (int i = 0; i < 200 && !done; ++i) {
+            QTest::qWait(5);
+            inst.clock.advance(500);
+        }
+        QVERIFY(done);
+        QCOMPARE(s.gate->view(), View::Login);
+    }
+};
+
+
+QTEST_MAIN(TestSigninGate)
+#include "test_signin_gate.moc"

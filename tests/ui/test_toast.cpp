@@ -1,0 +1,191 @@
+// Toasts: one at a time, replacement without exit, the chip rule, swipe and tap, each kind's look.
+#include "fake_clock.h"
+#include "presentation/widgets/toast/app_toast.h"
+#include "ui_test_support.h"
+
+#include <QQmlExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+class TestToast : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void init()
+    {
+        m_clock = std::make_unique<FakeClock>();
+        m_toast = std::make_unique<AppToast>(m_clock.get());
+    }
+    void cleanup()
+    {
+        m_toast.reset();
+        m_clock.reset();
+    }
+
+    void look_data()
+    {
+        QTest::addColumn<AppToast::ToastType>("type");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<int>("glyph");
+        QTest::newRow("success") << AppToast::ToastType::Success << QColor(0xFF34D058U) << 0xE3D8;
+        QTest::newRow("error") << AppToast::ToastType::Error << QColor(0xFFFF453AU) << 0xE717;
+        QTest::newRow("info") << AppToast::ToastType::Info << QColor(0xFF29A9EBU) << 0xEA4F;
+    }
+    void look()
+    {
+        QFETCH(AppToast::ToastType, type);
+        QFETCH(QColor, color);
+        QFETCH(int, glyph);
+        m_toast->show(QStringLiteral("پیام"), {}, 1000, {}, type);
+        QCOMPARE(m_toast->color(), color);
+        QCOMPARE(m_toast->glyph(), glyph);
+    }
+
+    void durations()
+    {
+        m_toast->success(QStringLiteral("ذخیره شد"));
+        m_clock->advance(2999);
+        QVERIFY(!m_toast->leaving());
+        m_clock->advance(1);
+        QVERIFY(m_toast->leaving());
+
+        m_toast->error(QStringLiteral("خطا"));
+        QVERIFY(!m_toast->leaving());
+        m_clock->advance(3999);
+        QVERIFY(!m_toast->leaving());
+        m_clock->advance(1);
+        QVERIFY(m_toast->leaving());
+
+        m_toast->info(QStringLiteral("اطلاع"), 5000);
+        m_clock->advance(4999);
+        QVERIFY(!m_toast->leaving());
+        m_clock->advance(1);
+        QVERIFY(m_toast->leaving());
+    }
+
+    void newToastReplacesTheShownOneAtOnce()
+    {
+        m_toast->success(QStringLiteral("اول"));
+        const int first = m_toast->serial();
+        m_clock->advance(2000);
+        m_toast->error(QStringLiteral("دوم"));
+        QVERIFY(m_toast->active());
+        QVERIFY(!m_toast->leaving());
+        QCOMPARE(m_toast->message(), QStringLiteral("دوم"));
+        QVERIFY(m_toast->serial() != first);
+        // The first toast's timer is gone: 3 s after it started nothing leaves.
+        m_clock->advance(1500);
+        QVERIFY(!m_toast->leaving());
+        // A late end of the first one's exit does not remove the second.
+        m_toast->exitFinished(first);
+        QVERIFY(m_toast->active());
+    }
+
+    void replacesOneThatIsLeaving()
+    {
+        m_toast->info(QStringLiteral("اول"));
+        m_toast->dismiss();
+        QVERIFY(m_toast->leaving());
+        m_toast->info(QStringLiteral("دوم"));
+        QVERIFY(!m_toast->leaving());
+        QCOMPARE(m_toast->message(), QStringLiteral("دوم"));
+    }
+
+    void chipRule_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<bool>("chip");
+        QTest::newRow("label and action") << QStringLiteral("مشاهده") << true << true;
+        QTest::newRow("label only") << QStringLiteral("مشاهده") << false << false;
+        QTest::newRow("action only") << QString() << true << false;
+    }
+    void chipRule()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, withAction);
+        QFETCH(bool, chip);
+        m_toast->success(QStringLiteral("ذخیره شد"), label, withAction ? std::function<void()>([] {}) : nullptr);
+        QCOMPARE(m_toast->showsChip(), chip);
+    }
+
+    void chipTapClosesAndRunsTheActionOnceAfterwards()
+    {
+        int runs = 0;
+        m_toast->success(QStringLiteral("ذخیره شد"), QStringLiteral("مشاهده"), [&] { ++runs; });
+        m_toast->tapAction();
+        QVERIFY(m_toast->leaving());
+        QCOMPARE(runs, 0); // not in the same frame
+        m_toast->tapAction(); // a second tap on the leaving card does nothing
+        QTRY_COMPARE(runs, 1);
+        QTest::qWait(20);
+        QCOMPARE(runs, 1);
+        m_toast->exitFinished(m_toast->serial());
+        QVERIFY(!m_toast->active());
+    }
+
+    void swipe_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("fast down") << 260.0 << true;
+        QTest::newRow("slow down") << 150.0 << false;
+        QTest::newRow("up") << -900.0 << false;
+    }
+    void swipe()
+    {
+        QFETCH(double, speed);
+        QFETCH(bool, closes);
+        m_toast->error(QStringLiteral("خطا"));
+        m_toast->swipeEnded(speed);
+        QCOMPARE(m_toast->leaving(), closes);
+        if (closes) {
+            QSignalSpy leaving(m_toast.get(), &AppToast::leavingChanged);
+            m_clock->advance(10000); // its timer does not fire afterwards
+            QCOMPARE(leaving.count(), 0);
+        }
+    }
+
+    void infoActionRunsOnTheCard()
+    {
+        int runs = 0;
+        m_toast->info(QStringLiteral("حذف شد"), 4000, [&] { ++runs; });
+        QVERIFY(!m_toast->showsChip());
+        QVERIFY(m_toast->cardTappable());
+        m_toast->tapAction();
+        QTRY_COMPARE(runs, 1);
+    }
+
+    // The overlay draws the toast: the card slides in with the message and leaves after its time.
+    void overlayShowsAndRemovesTheCard()
+    {
+        AppToast::instance()->setClock(m_clock.get());
+        QmlScreen screen(QStringLiteral("ToastOverlay"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        auto *card = screen.find(QStringLiteral("toastCard"));
+        QVERIFY(card);
+        AppToast::instance()->error(QStringLiteral("نام کاربری یا رمز عبور اشتباه است"));
+        QTRY_VERIFY(card->isVisible());
+        QTRY_COMPARE(card->opacity(), 1.0);
+        auto *text = screen.find(QStringLiteral("toastMessage"));
+        QCOMPARE(text->property("text").toString(), QStringLiteral("نام کاربری یا رمز عبور اشتباه است"));
+        QCOMPARE(text->property("maximumLineCount").toInt(), 3);
+        QVERIFY(!screen.find(QStringLiteral("toastChip"))->isVisible());
+        m_clock->advance(AppToast::kErrorMs);
+        QTRY_VERIFY(!AppToast::instance()->active());
+        QVERIFY(!card->isVisible());
+        AppToast::instance()->setClock(nullptr);
+    }
+
+private:
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<AppToast> m_toast;
+};
+
+QTEST_MAIN(TestToast)
+#include "test_toast.moc"
