@@ -1,5 +1,8 @@
 #include "app_bootstrap.h"
 
+#include "core/utils/app_stores.h"
+#include "core/utils/slider_palette_cache.h"
+
 #include "core/bootstrap/home_load_errors.h"
 #include "core/bootstrap/home_search_catalog.h"
 #include "core/services/app_services.h"
@@ -69,9 +72,26 @@ void AppBootstrap::connectDailyPicks(Sources &sources, DailyPicks *picks)
     };
 }
 
+namespace {
+// The app's own sources: the API client, today's picks and the slider colour cache.
+AppBootstrap::Sources appSources(AppServices *services)
+{
+    AppBootstrap::Sources sources = AppBootstrap::sourcesFrom(services ? services->api() : nullptr);
+    if (services && services->stores()) {
+        AppBootstrap::connectDailyPicks(sources, services->stores()->dailyPicks());
+        QPointer<SliderPaletteCache> palette = services->stores()->sliderPalette();
+        sources.warmSliderPalette = [palette](const QStringList &urls) {
+            if (palette)
+                QCoro::connect(palette->warm(urls), palette.data(), [] {});
+        };
+    }
+    return sources;
+}
+} // namespace
+
 AppBootstrap::AppBootstrap(AppServices *services, QObject *parent)
     : AppBootstrap(services ? services->preferences() : nullptr, services ? services->clock() : nullptr,
-                   serverOf(services), sourcesFrom(services ? services->api() : nullptr), parent)
+                   serverOf(services), appSources(services), parent)
 {
 }
 
