@@ -24,6 +24,18 @@ QString text(const QJsonValue &v, const QString &fallback)
     }
 }
 
+QString textOrJson(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return text(v);
+    }
+}
+
 qint64 integer(const QJsonValue &v, qint64 fallback)
 {
     if (v.isDouble()) {

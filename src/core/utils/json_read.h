@@ -16,6 +16,9 @@ namespace JsonRead {
 // The text form of a value: a string as it is, a number in its shortest decimal form
 // (integers without a point), true/false, and `fallback` for null, absent, lists and maps.
 QString text(const QJsonValue &v, const QString &fallback = {});
+// The text form of any value, as server messages are read: like text(), but lists and maps
+// come as compact JSON and null or absent as the empty text.
+QString textOrJson(const QJsonValue &v);
 // An integer from a number (truncated) or from a text that parses as a number; else `fallback`.
 qint64 integer(const QJsonValue &v, qint64 fallback = 0);
 // A number from a number or a numeric text; else `fallback`.

@@ -34,17 +34,6 @@ QString decimalText(double v)
     return s;
 }
 
-QString textOf(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return JsonRead::text(v);
-    }
-}
 
 // An integer from an integer value, else from its text form; absent when unparsable.
 std::optional<qint64> integerOf(const QJsonValue &v)
@@ -57,7 +46,7 @@ std::optional<qint64> integerOf(const QJsonValue &v)
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     bool ok = false;
-    const qint64 n = textOf(v).trimmed().toLongLong(&ok);
+    const qint64 n = JsonRead::textOrJson(v).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
@@ -498,7 +487,7 @@ ApiService::Map ApiService::acceptSignIn(const QJsonValue &data, const QString &
         throw ApiException(invalidMessage);
     }
     const QJsonValue token = user.value(QStringLiteral("token"));
-    const QString tokenText = token.isString() || token.isDouble() ? textOf(token) : QString();
+    const QString tokenText = token.isString() || token.isDouble() ? JsonRead::textOrJson(token) : QString();
     if (!tokenText.isEmpty())
         setToken(tokenText);
     return user;
@@ -959,7 +948,7 @@ void raiseEnvelopeError(const std::optional<QJsonValue> &value)
     const QJsonValue message = o.value(QStringLiteral("message"));
     if (message.isUndefined() || message.isNull())
         throw ApiException(QStringLiteral("خطای ناشناخته"));
-    throw ApiException(textOf(message));
+    throw ApiException(JsonRead::textOrJson(message));
 }
 
 } // namespace

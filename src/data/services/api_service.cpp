@@ -60,18 +60,6 @@ QByteArray formEncode(const ApiService::Params &params)
     return out;
 }
 
-// The text form of any JSON value, as envelope messages are read.
-QString textOf(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return JsonRead::text(v);
-    }
-}
 
 QString collapseSpaces(QString s)
 {
@@ -399,7 +387,7 @@ QJsonValue ApiService::unwrap(int httpStatus, const QString &body)
             const QJsonValue message = envelope.value(QStringLiteral("message"));
             if (message.isUndefined() || message.isNull())
                 throw ApiException(kUnknownError);
-            throw ApiException(textOf(message));
+            throw ApiException(JsonRead::textOrJson(message));
         }
         if (httpStatus != 200)
             throw ApiException(httpErrorText(httpStatus));
