@@ -2,6 +2,7 @@
 // answers, a fake clock and an in-memory preference store.
 
 #include "core/bootstrap/app_bootstrap.h"
+#include "homedata_probe.h"
 #include "core/utils/daily_picks.h"
 #include "core/utils/preferences.h"
 #include "fake_clock.h"
@@ -49,20 +50,6 @@ QJsonObject answerOf(qint64 first, qint64 last)
 QString jsonText(const QJsonObject &o)
 {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-// Every id in every row, to prove that nothing of an earlier user is left.
-QSet<qint64> everyId(const AppBootstrap &b)
-{
-    QSet<qint64> out;
-    const auto &r = b.rows();
-    for (const QList<Movie> *row :
-         {&r.allMovies, &r.trending, &r.movies, &r.series, &r.newReleases, &r.continueWatching, &r.updatedSeries,
-          &r.recentlyUpdated, &r.bestRecentMovies, &r.bestRecentMoviesMore, &r.bestRecentSeries,
-          &r.bestRecentSeriesMore, &r.animeRow, &r.animeMore, &r.randomPool})
-        for (const Movie &m : *row)
-            out.insert(m.id);
-    return out;
 }
 
 } // namespace
@@ -248,7 +235,7 @@ private Q_SLOTS:
             home->fail("Connection refused");
             await(b->preload());
             QVERIFY(!b->hasData());
-            QVERIFY(everyId(*b).isEmpty());
+            QVERIFY(everyHomeRowId(*b).isEmpty());
             QVERIFY(!b->softError().isEmpty());
             QVERIFY(!prefs->contains(AppBootstrap::kCacheKey));
             QVERIFY(!prefs->contains(AppBootstrap::kCacheTimeKey));
@@ -362,7 +349,7 @@ private Q_SLOTS:
         QSignalSpy changed(b.get(), &AppBootstrap::changed);
         b->reset();
         QCOMPARE(changed.size(), 1);
-        QVERIFY(everyId(*b).isEmpty());
+        QVERIFY(everyHomeRowId(*b).isEmpty());
         QVERIFY(b->sliders().isEmpty());
         QVERIFY(!b->isLoaded() && !b->hasData() && !b->wasEverLoaded() && !b->isLoading());
 
@@ -380,7 +367,7 @@ private Q_SLOTS:
         auto b = makeBootstrap();
         home->answer(QJsonObject{{"all", titles(1, 10)}, {"continue_watching", titles(101, 103)}});
         await(b->preload());
-        QVERIFY(everyId(*b).contains(101));
+        QVERIFY(everyHomeRowId(*b).contains(101));
 
         // User 1 pulls to refresh; the answer is still on its way when they sign out.
         Gate late;
@@ -400,7 +387,7 @@ private Q_SLOTS:
         await(std::move(stale));
         QTRY_VERIFY(!b->derivingInProgress());
 
-        const QSet<qint64> seen = everyId(*b);
+        const QSet<qint64> seen = everyHomeRowId(*b);
         for (qint64 id : {101, 102, 103, 104, 105})
             QVERIFY2(!seen.contains(id), qPrintable(QString::number(id)));
         QCOMPARE(ids(b->continueWatching()), (QList<qint64>{201, 202}));
@@ -511,7 +498,7 @@ private Q_SLOTS:
         held.open();
         QTest::qWait(0);
         QCoreApplication::processEvents();
-        QVERIFY(everyId(*b).isEmpty());
+        QVERIFY(everyHomeRowId(*b).isEmpty());
         QCOMPARE(finished.size(), 0);
 
         // The next user's answer gets its own pass.

@@ -2,6 +2,7 @@
 // fatal and soft errors, the random page past the end of the catalogue and a change of user.
 
 #include "core/bootstrap/app_bootstrap.h"
+#include "../core/homedata_probe.h"
 #include "core/utils/preferences.h"
 #include "data/services/api_service.h"
 #include "fake_clock.h"
@@ -14,23 +15,6 @@
 #include <memory>
 
 using namespace nivra::test;
-
-namespace {
-
-QSet<qint64> everyId(const AppBootstrap &b)
-{
-    QSet<qint64> out;
-    const auto &r = b.rows();
-    for (const QList<Movie> *row :
-         {&r.allMovies, &r.trending, &r.movies, &r.series, &r.newReleases, &r.continueWatching, &r.updatedSeries,
-          &r.recentlyUpdated, &r.bestRecentMovies, &r.bestRecentMoviesMore, &r.bestRecentSeries,
-          &r.bestRecentSeriesMore, &r.animeRow, &r.animeMore, &r.randomPool})
-        for (const Movie &m : *row)
-            out.insert(m.id);
-    return out;
-}
-
-} // namespace
 
 class TestHomeDataDevServer : public QObject
 {
@@ -152,7 +136,7 @@ private Q_SLOTS:
         // Sign-out.
         await(b->clearCache());
         b->reset();
-        QVERIFY(everyId(*b).isEmpty());
+        QVERIFY(everyHomeRowId(*b).isEmpty());
 
         // Another user signs in.
         const QString token = fx->server().signIn("sara", "nivra-sample-2024");
