@@ -158,9 +158,7 @@ QCoro::Task<ApiService::Map> ApiService::getMovieEpisodes(qint64 movieId)
 
 QCoro::Task<ApiService::MapList> ApiService::getMovieCast(qint64 movieId)
 {
-    const Params params{{QStringLiteral("movie_id"), idText(movieId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_movie_cast"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_movie_cast"), {{QStringLiteral("movie_id"), idText(movieId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getSliders()
@@ -194,9 +192,7 @@ QCoro::Task<ApiService::Map> ApiService::homePreload()
 
 QCoro::Task<ApiService::MapList> ApiService::getComments(qint64 movieId)
 {
-    const Params params{{QStringLiteral("movie_id"), idText(movieId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_comments"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_comments"), {{QStringLiteral("movie_id"), idText(movieId)}});
 }
 
 QCoro::Task<bool> ApiService::addComment(qint64 userId, qint64 movieId, QString text, bool hasSpoiler, double rating)
@@ -213,23 +209,17 @@ QCoro::Task<bool> ApiService::addComment(qint64 userId, qint64 movieId, QString 
 
 QCoro::Task<bool> ApiService::replyComment(qint64 commentId, QString text)
 {
-    const Params params{{QStringLiteral("comment_id"), idText(commentId)}, {QStringLiteral("text"), text}};
-    co_await post(QStringLiteral("reply_comment"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("reply_comment"), {{QStringLiteral("comment_id"), idText(commentId)}, {QStringLiteral("text"), text}});
 }
 
 QCoro::Task<bool> ApiService::likeComment(qint64 commentId)
 {
-    const Params params{{QStringLiteral("comment_id"), idText(commentId)}};
-    co_await post(QStringLiteral("like_comment"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("like_comment"), {{QStringLiteral("comment_id"), idText(commentId)}});
 }
 
 QCoro::Task<bool> ApiService::deleteComment(qint64 commentId)
 {
-    const Params params{{QStringLiteral("comment_id"), idText(commentId)}};
-    co_await post(QStringLiteral("delete_comment"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("delete_comment"), {{QStringLiteral("comment_id"), idText(commentId)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,16 +255,12 @@ QCoro::Task<ApiService::MapList> ApiService::getFavoritesFull(qint64 userId)
 
 QCoro::Task<bool> ApiService::addFavorite(qint64 userId, qint64 movieId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("movie_id"), idText(movieId)}};
-    co_await post(QStringLiteral("add_favorite"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("add_favorite"), {{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("movie_id"), idText(movieId)}});
 }
 
 QCoro::Task<bool> ApiService::removeFavorite(qint64 userId, qint64 movieId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("movie_id"), idText(movieId)}};
-    co_await post(QStringLiteral("remove_favorite"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("remove_favorite"), {{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("movie_id"), idText(movieId)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,16 +307,12 @@ QCoro::Task<ApiService::MapList> ApiService::getActorFavoritesFull(qint64 userId
 
 QCoro::Task<bool> ApiService::addActorFavorite(qint64 userId, qint64 actorId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("actor_id"), idText(actorId)}};
-    co_await post(QStringLiteral("add_actor_favorite"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("add_actor_favorite"), {{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("actor_id"), idText(actorId)}});
 }
 
 QCoro::Task<bool> ApiService::removeActorFavorite(qint64 userId, qint64 actorId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("actor_id"), idText(actorId)}};
-    co_await post(QStringLiteral("remove_actor_favorite"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("remove_actor_favorite"), {{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("actor_id"), idText(actorId)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,9 +546,7 @@ QCoro::Task<bool> ApiService::deleteAccount()
 
 QCoro::Task<bool> ApiService::setUserPrivacy(bool isPrivate)
 {
-    const Params params{{QStringLiteral("is_private"), isPrivate ? QStringLiteral("1") : QStringLiteral("0")}};
-    co_await post(QStringLiteral("set_user_privacy"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("set_user_privacy"), {{QStringLiteral("is_private"), isPrivate ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,16 +590,12 @@ QCoro::Task<ApiService::Map> ApiService::toggleFollow(qint64 followerId, qint64 
 
 QCoro::Task<ApiService::MapList> ApiService::getFollowers(qint64 userId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_followers"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_followers"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getFollowing(qint64 userId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_following"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_following"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::searchUsers(QString query)
@@ -640,37 +616,27 @@ QCoro::Task<ApiService::MapList> ApiService::getFollowRequests()
 
 QCoro::Task<bool> ApiService::acceptFollowRequest(qint64 followerId)
 {
-    const Params params{{QStringLiteral("follower_id"), idText(followerId)}};
-    co_await post(QStringLiteral("accept_follow_request"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("accept_follow_request"), {{QStringLiteral("follower_id"), idText(followerId)}});
 }
 
 QCoro::Task<bool> ApiService::rejectFollowRequest(qint64 followerId)
 {
-    const Params params{{QStringLiteral("follower_id"), idText(followerId)}};
-    co_await post(QStringLiteral("reject_follow_request"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("reject_follow_request"), {{QStringLiteral("follower_id"), idText(followerId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getUserReels(qint64 userId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_user_reels"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_user_reels"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getUserPlaylists(qint64 userId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_user_playlists"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_user_playlists"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getUserComments(qint64 userId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_user_comments"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_user_comments"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -728,9 +694,7 @@ QCoro::Task<qint64> ApiService::getUnreadNotificationCount(std::optional<qint64>
 
 QCoro::Task<bool> ApiService::markNotificationRead(qint64 notificationId)
 {
-    const Params params{{QStringLiteral("id"), idText(notificationId)}};
-    co_await post(QStringLiteral("mark_notification_read"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("mark_notification_read"), {{QStringLiteral("id"), idText(notificationId)}});
 }
 
 QCoro::Task<bool> ApiService::markAllNotificationsRead()
@@ -741,9 +705,7 @@ QCoro::Task<bool> ApiService::markAllNotificationsRead()
 
 QCoro::Task<bool> ApiService::deleteNotification(qint64 notificationId)
 {
-    const Params params{{QStringLiteral("id"), idText(notificationId)}};
-    co_await post(QStringLiteral("delete_notification"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("delete_notification"), {{QStringLiteral("id"), idText(notificationId)}});
 }
 
 QCoro::Task<bool> ApiService::createRequest(qint64 userId, QString title, QString type, QString description,
@@ -776,9 +738,7 @@ QCoro::Task<ApiService::Map> ApiService::getPlaylist(qint64 playlistId)
 
 QCoro::Task<ApiService::MapList> ApiService::getFavoritePlaylists(qint64 userId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_favorite_playlists"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_favorite_playlists"), {{QStringLiteral("user_id"), idText(userId)}});
 }
 
 QCoro::Task<ApiService::Map> ApiService::createPlaylist(qint64 userId, QString name, QString bio, QString coverPath)
@@ -802,9 +762,7 @@ QCoro::Task<bool> ApiService::updatePlaylist(qint64 playlistId, QString bio, QSt
 
 QCoro::Task<bool> ApiService::deletePlaylist(qint64 playlistId)
 {
-    const Params params{{QStringLiteral("id"), idText(playlistId)}};
-    co_await post(QStringLiteral("delete_playlist"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("delete_playlist"), {{QStringLiteral("id"), idText(playlistId)}});
 }
 
 QCoro::Task<bool> ApiService::addToPlaylist(qint64 playlistId, qint64 movieId, std::optional<qint64> userId)
@@ -1026,44 +984,32 @@ QCoro::Task<bool> ApiService::updateReel(QString caption, qint64 movieId, qint64
 
 QCoro::Task<bool> ApiService::deleteReel(qint64 reelId)
 {
-    const Params params{{QStringLiteral("id"), idText(reelId)}};
-    co_await post(QStringLiteral("delete_reel"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("delete_reel"), {{QStringLiteral("id"), idText(reelId)}});
 }
 
 QCoro::Task<bool> ApiService::recordView(qint64 reelId)
 {
-    const Params params{{QStringLiteral("reel_id"), idText(reelId)}};
-    co_await post(QStringLiteral("record_view"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("record_view"), {{QStringLiteral("reel_id"), idText(reelId)}});
 }
 
 QCoro::Task<bool> ApiService::toggleReelLike(qint64 userId, qint64 reelId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("reel_id"), idText(reelId)}};
-    co_await post(QStringLiteral("toggle_reel_like"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("toggle_reel_like"), {{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("reel_id"), idText(reelId)}});
 }
 
 QCoro::Task<bool> ApiService::toggleReelSave(qint64 userId, qint64 reelId)
 {
-    const Params params{{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("reel_id"), idText(reelId)}};
-    co_await post(QStringLiteral("toggle_reel_save"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("toggle_reel_save"), {{QStringLiteral("user_id"), idText(userId)}, {QStringLiteral("reel_id"), idText(reelId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getReelComments(qint64 reelId)
 {
-    const Params params{{QStringLiteral("reel_id"), idText(reelId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_reel_comments"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_reel_comments"), {{QStringLiteral("reel_id"), idText(reelId)}});
 }
 
 QCoro::Task<ApiService::MapList> ApiService::getReelCommentReplies(qint64 parentId)
 {
-    const Params params{{QStringLiteral("parent_id"), idText(parentId)}};
-    const QJsonValue data = co_await get(QStringLiteral("get_reel_comment_replies"), params);
-    co_return listOfMaps(data);
+    return getListOfMaps(QStringLiteral("get_reel_comment_replies"), {{QStringLiteral("parent_id"), idText(parentId)}});
 }
 
 QCoro::Task<qint64> ApiService::addReelComment(qint64 reelId, QString text, std::optional<qint64> parentId)
@@ -1079,9 +1025,7 @@ QCoro::Task<qint64> ApiService::addReelComment(qint64 reelId, QString text, std:
 
 QCoro::Task<bool> ApiService::deleteReelComment(qint64 commentId)
 {
-    const Params params{{QStringLiteral("comment_id"), idText(commentId)}};
-    co_await post(QStringLiteral("delete_reel_comment"), params);
-    co_return true;
+    return postAndConfirm(QStringLiteral("delete_reel_comment"), {{QStringLiteral("comment_id"), idText(commentId)}});
 }
 
 QCoro::Task<bool> ApiService::pinReelComment(qint64 commentId)
@@ -1102,4 +1046,16 @@ QCoro::Task<bool> ApiService::likeReelComment(qint64 commentId)
         co_return false;
     const QJsonValue liked = data.toObject().value(QStringLiteral("liked"));
     co_return liked.isBool() && liked.toBool();
+}
+
+QCoro::Task<ApiService::MapList> ApiService::getListOfMaps(QString action, Params query)
+{
+    const QJsonValue data = co_await get(action, query);
+    co_return listOfMaps(data);
+}
+
+QCoro::Task<bool> ApiService::postAndConfirm(QString action, Params body)
+{
+    co_await post(action, body);
+    co_return true;
 }

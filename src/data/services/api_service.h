@@ -248,6 +248,11 @@ Q_SIGNALS:
     void tokenChanged();
 
 private:
+    // The two commonest action shapes: a read whose answer is a list of maps, and a write whose
+    // only result is that the server accepted it. Parameters by value: they outlive the caller.
+    QCoro::Task<MapList> getListOfMaps(QString action, Params query);
+    QCoro::Task<bool> postAndConfirm(QString action, Params body);
+
     enum class Method { Get, Post };
     struct Answer {
         int status = 0;
