@@ -91,7 +91,7 @@ Item {
             }
 
             Binding {
-                target: screenLoader.item
+                target: layer.tracksActive ? screenLoader.item : null
                 property: "screenActive"
                 value: layer.active
                 when: layer.tracksActive

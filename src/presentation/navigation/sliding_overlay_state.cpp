@@ -129,16 +129,21 @@ void SlideController::advance(qint64 ms)
 {
     if (!m_animating || ms <= 0)
         return;
+    // Steps that add up to the whole duration must land on the end exactly, whatever the
+    // rounding of their sum.
+    constexpr double kEpsilon = 1e-9;
     const double step = double(ms) / double(m_durationMs);
     bool done = false;
     if (m_forwardDirection) {
-        m_value = std::min(1.0, m_value + step);
-        done = m_value >= 1.0;
+        m_value += step;
+        done = m_value >= 1.0 - kEpsilon;
     } else {
-        m_value = std::max(0.0, m_value - step);
-        done = m_value <= 0.0;
+        m_value -= step;
+        done = m_value <= kEpsilon;
     }
+    m_value = std::clamp(m_value, 0.0, 1.0);
     if (done) {
+        m_value = m_forwardDirection ? 1.0 : 0.0;
         m_status = m_forwardDirection ? Status::Completed : Status::Dismissed;
         stop();
     }
