@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Nivra
 
@@ -38,7 +40,7 @@ Item {
 
             property string loadedSource: ""
             readonly property bool hasScreen: screenLoader.item !== null
-            readonly property bool tracksActive: layer.hasScreen && screenLoader.item.screenActive !== undefined
+            readonly property bool tracksActive: layer.hasScreen && ("screenActive" in screenLoader.item)
 
             // A new screen loads; the same screen rebuilt with new settings only takes them,
             // keeping its state.
