@@ -59,7 +59,12 @@ SlidingOverlayState::RouteBuilder &testRouteBuilder()
 // ---- SlideController ----
 
 SlideController::SlideController()
-    : m_ticker(std::make_unique<SlideTicker>([this](qint64 ms) { advance(ms); }))
+    : m_ticker(std::make_unique<SlideTicker>([this](qint64 ms) {
+        if (onFrame)
+            onFrame(ms);
+        else
+            advance(ms);
+    }))
 {
 }
 
@@ -67,6 +72,7 @@ SlideController::~SlideController()
 {
     onValueChanged = nullptr;
     onStatusChanged = nullptr;
+    onFrame = nullptr;
     m_ticker->stop();
 }
 
@@ -269,6 +275,7 @@ SlidingOverlayState::SlidingOverlayState(QObject *parent)
 {
     m_ctrl.onValueChanged = [this] { refresh(); };
     m_ctrl.onStatusChanged = [this](SlideController::Status status) { onAnimStatus(status); };
+    m_ctrl.onFrame = [this](qint64 ms) { advance(static_cast<int>(ms)); };
     start();
 }
 
@@ -277,6 +284,7 @@ SlidingOverlayState::~SlidingOverlayState()
     // The status handling runs only while the overlay exists.
     m_ctrl.onValueChanged = nullptr;
     m_ctrl.onStatusChanged = nullptr;
+    m_ctrl.onFrame = nullptr;
 }
 
 void SlidingOverlayState::setRouteBuilderForTests(RouteBuilder builder)

@@ -34,6 +34,9 @@ public:
 
     std::function<void()> onValueChanged;
     std::function<void(Status)> onStatusChanged;
+    // What each frame of the animation driver calls; advance() itself unless replaced (the
+    // overlay wraps it to publish one consistent state per frame).
+    std::function<void(qint64)> onFrame;
 
     [[nodiscard]] double value() const { return m_value; }
     [[nodiscard]] Status status() const { return m_status; }
