@@ -214,6 +214,21 @@ private Q_SLOTS:
         QVERIFY(layer(0)->isVisible());
     }
 
+    // Without a test builder the screens come from the app's route table.
+    void routeTableScreens()
+    {
+        SlidingOverlayState::setRouteBuilderForTests({});
+        setStack({"/settings"});
+        m_state->advance(100);
+        saveShot(QStringLiteral("sliding-overlay-route-table-mid.png"));
+        settle();
+        SlidingOverlayState::setRouteBuilderForTests(testRoute);
+        auto *page = item(QStringLiteral("routePlaceholder"));
+        QVERIFY(page);
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->property("routeName").toString(), QStringLiteral("/settings"));
+    }
+
     void replacedStackSwapsTheScreen()
     {
         setStack({"/a"}, {"x"});
