@@ -146,7 +146,7 @@ const QStringList &DeepLinkParser::reservedNames()
 
 bool DeepLinkParser::looksLikeLink(const QString &arg)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    static const QRegularExpression re(QStringLiteral("^(nivra|https?):"), QRegularExpression::CaseInsensitiveOption);
     return re.match(arg).hasMatch();
 }
 

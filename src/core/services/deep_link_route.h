@@ -52,8 +52,9 @@ public:
     // Names on the short host that belong to the site's own files and pages, never to a user.
     static const QStringList &reservedNames();
 
-    // True when `arg` (a command-line argument) has the form of a link the system hands over:
-    // a scheme of two or more letters and a ":" (a drive letter or an option is not a link).
+    // True when `arg` (a command-line argument) is a link the system may hand over: it starts
+    // with "nivra:", "https:" or "http:" in any case. Options, file paths and other words are
+    // not links; an http link counts so that its refusal shows in the log.
     static bool looksLikeLink(const QString &arg);
 
     // "scheme://host/path" without query, fragment or user info, for log lines.
