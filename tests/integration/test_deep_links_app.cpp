@@ -2,7 +2,10 @@
 // room, a user and an unknown user), the launch link reaching a shell made later, the guard
 // against a shell that is gone, the system registration, and a second start of the real
 // program handing its link to the running one.
+#include "app/app_runtime.h"
 #include "app/deep_link_dispatcher.h"
+#include "core/services/app_services.h"
+#include "core/services/credential_store.h"
 #include "core/services/app_link_source.h"
 #include "core/services/app_paths.h"
 #include "core/services/deep_link_service.h"
@@ -10,6 +13,7 @@
 #include "data/models/movie.h"
 #include "data/services/api_service.h"
 #include "features/watch_party/domain/watch_party_provider.h"
+#include "platform/app_link_registration.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "test_support.h"
 #include "ui_test_support.h"
@@ -54,6 +58,24 @@ struct Shell
     }
 };
 
+// Writes the executables it is asked to register into a list the test keeps.
+class ListRegistration : public AppLinkRegistration
+{
+public:
+    explicit ListRegistration(QStringList *calls)
+        : m_calls(calls)
+    {
+    }
+    bool ensureRegistered(const QString &executable) override
+    {
+        *m_calls << executable;
+        return false; // a refusal must not stop the start
+    }
+
+private:
+    QStringList *m_calls;
+};
+
 DeepLinkRoute route(const QString &link)
 {
     return DeepLinkParser::parse(QUrl(link), kHosts).value();
@@ -79,6 +101,7 @@ class TestDeepLinksApp : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        initUiTests();
         m_server = std::make_unique<DevServerFixture>();
         QVERIFY(m_server->isListening());
         m_api = std::make_unique<ApiService>(ApiService::Options{ServerConfig::fromEnvironment(), nullptr, {}});
@@ -208,6 +231,25 @@ private Q_SLOTS:
         links.handleText(QStringLiteral("nivra://x/reel/4"));
         QTRY_VERIFY(links.heldRoute());
         QCOMPARE(shell.navigation.depth(), 2);
+    }
+
+    // Start-up registers the scheme (a refusal changes nothing) and holds the launch link of
+    // the arguments for the shell.
+    void startUpRegistersAndHoldsTheLaunchLink()
+    {
+        TempDir root;
+        QStringList registered;
+        AppRuntime::Options o;
+        o.services.paths = AppPaths::under(root.path());
+        o.services.credentialStoreFactory = [] { return std::make_unique<MemoryCredentialStore>(true); };
+        o.arguments = {QStringLiteral("nivra"), QStringLiteral("--verbose"), QStringLiteral("nivra://open/movie/12/5")};
+        o.appLinkRegistration = [&registered] { return std::make_unique<ListRegistration>(&registered); };
+        AppRuntime runtime(std::move(o));
+        QVERIFY(QCoro::waitFor(runtime.start()));
+        QCOMPARE(registered, QStringList{QCoreApplication::applicationFilePath()});
+        QTRY_VERIFY(runtime.deepLinks()->heldRoute());
+        QCOMPARE(runtime.deepLinks()->heldRoute()->toString(), QStringLiteral("DeepLinkRoute(movie/12/5)"));
+        QCOMPARE(runtime.services()->deepLinks(), runtime.deepLinks());
     }
 
     void systemRegistrationIsWrittenOnce()
