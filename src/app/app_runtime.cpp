@@ -4,7 +4,10 @@
 #include "data/models/movie.h"
 #include "presentation/widgets/backdrop_expand_hover.h"
 #include "root_input_filter.h"
+#include "core/services/app_link_source.h"
 #include "core/services/deep_link_service.h"
+#include "core/services/single_instance.h"
+#include "platform/app_link_registration.h"
 #include "platform/keychain_credential_store.h"
 #include "data/download/download_manager.h"
 #include "data/models/genre_country_translations.h"
@@ -39,8 +42,8 @@ AppRuntime::~AppRuntime()
     m_inputFilter.reset();
     m_engine.reset();
     m_state.reset();
-    m_deepLinks.reset();
     m_services.reset();
+    m_ownLinkSource.reset();
 }
 
 void AppRuntime::initToolkit()
@@ -88,6 +91,59 @@ bool AppRuntime::createWindow()
     return true;
 }
 
+std::unique_ptr<SingleInstance> AppRuntime::claimSingleInstance(const Options &options)
+{
+    auto instance = std::make_unique<SingleInstance>(SingleInstance::serverNameFor(options.services.paths.dataDir),
+                                                     DeepLinkService::linkFromArguments(options.arguments));
+    if (instance->claim() == SingleInstance::Role::HandedOver)
+        return nullptr;
+    return instance;
+}
+
+DeepLinkService *AppRuntime::deepLinks() const
+{
+    return m_services ? m_services->deepLinks() : nullptr;
+}
+
+namespace {
+QCoro::Task<> initAppLinks(QPointer<DeepLinkService> links, QPointer<AppLinkSource> source)
+{
+    try {
+        if (links)
+            co_await links->init(source.data());
+    } catch (const std::exception &e) {
+        qCWarning(lcStartup).noquote() << "DeepLinkService init failed: " + QString::fromUtf8(e.what());
+    }
+}
+} // namespace
+
+void AppRuntime::startAppLinks()
+{
+    if (m_options.appLinkRegistration) {
+        // Best effort: a system that refuses the registration still runs the app.
+        if (std::unique_ptr<AppLinkRegistration> registration = m_options.appLinkRegistration())
+            registration->ensureRegistered(QCoreApplication::applicationFilePath());
+    }
+    AppLinkSource *source = m_options.appLinks;
+    if (!source) {
+        m_ownLinkSource = std::make_unique<FixedAppLinkSource>(DeepLinkService::linkFromArguments(m_options.arguments));
+        source = m_ownLinkSource.get();
+    }
+    if (auto *instance = qobject_cast<SingleInstance *>(source))
+        connect(instance, &SingleInstance::activationRequested, this, &AppRuntime::bringWindowForward);
+    QCoro::connect(initAppLinks(m_services->deepLinks(), source), this, [] {});
+}
+
+void AppRuntime::bringWindowForward()
+{
+    if (!m_window)
+        return;
+    if (m_window->visibility() == QWindow::Minimized)
+        m_window->showNormal();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 QCoro::Task<bool> AppRuntime::start()
 {
     // 2. Image cache. Qt Quick's own pixmap cache has no public limits; the byte limit goes to
@@ -126,8 +182,7 @@ QCoro::Task<bool> AppRuntime::start()
     co_await m_services->downloadManager()->init();
 
     // 7. App links, not awaited.
-    m_deepLinks = std::make_unique<DeepLinkService>();
-    QCoro::connect(m_deepLinks->init(m_options.arguments), this, [] {});
+    startAppLinks();
 
     // 8. Root view.
     m_window->setProperty("rootStarted", true);

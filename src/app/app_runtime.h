@@ -9,13 +9,17 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
 
+class AppLinkRegistration;
+class AppLinkSource;
 class AppState;
 class DeepLinkService;
 class RootInputFilter;
+class SingleInstance;
 
 // Runs the start-up of the app in its fixed order and owns what it creates: the shared
 // services, the root view's state objects, the QML engine and the window.
@@ -33,6 +37,10 @@ public:
         AppServices::Options services;
         QStringList arguments;
         bool showWindow = true;
+        // Where app links come from (not owned). Null: the launch link in `arguments` only.
+        AppLinkSource *appLinks = nullptr;
+        // Registers the "nivra" scheme with the system at start-up. Null: nothing is registered.
+        std::function<std::unique_ptr<AppLinkRegistration>()> appLinkRegistration;
     };
 
     static constexpr int kImageCacheMaxImages = 4096;
@@ -50,6 +58,11 @@ public:
     // Where a window of `frame` size goes on a display whose free area is `available`.
     static QPoint centredFramePosition(const QRect &available, const QSize &frame);
 
+    // Before anything else: hands the launch link to an app already running on the same data
+    // folder and returns null (this process should end then), or returns the claimed channel
+    // that later starts will hand their links to.
+    static std::unique_ptr<SingleInstance> claimSingleInstance(const Options &options);
+
     // Runs steps 2 to 8. Resolves once the root view has started; false when a step before the
     // root view failed (it is not started then).
     QCoro::Task<bool> start();
@@ -58,7 +71,7 @@ public:
     [[nodiscard]] AppState *state() const { return m_state.get(); }
     [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
-    [[nodiscard]] DeepLinkService *deepLinks() const { return m_deepLinks.get(); }
+    [[nodiscard]] DeepLinkService *deepLinks() const;
     [[nodiscard]] bool rootStarted() const { return m_rootStarted; }
 
 Q_SIGNALS:
@@ -66,11 +79,13 @@ Q_SIGNALS:
 
 private:
     bool createWindow();
+    void startAppLinks();
+    void bringWindowForward();
 
     Options m_options;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<AppState> m_state;
-    std::unique_ptr<DeepLinkService> m_deepLinks;
+    std::unique_ptr<AppLinkSource> m_ownLinkSource;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<RootInputFilter> m_inputFilter;
     QPointer<QQuickWindow> m_window;

@@ -1,4 +1,6 @@
 #include "app/app_runtime.h"
+#include "core/services/single_instance.h"
+#include "platform/app_link_registration.h"
 #include "presentation/media/media_layer.h"
 
 #include <QGuiApplication>
@@ -13,15 +15,22 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale; QGuiApplication has just set it from the environment.
     std::setlocale(LC_NUMERIC, "C");
-    // The video item draws with OpenGL; the choice has to be made before the first window.
-    MediaLayer::selectGraphicsApi();
     QGuiApplication::setApplicationName(QStringLiteral("Nivra"));
     QGuiApplication::setOrganizationName(QStringLiteral("Nivra"));
 
-    AppRuntime::initToolkit();
     AppRuntime::Options options;
     options.services.paths = AppPaths::standard();
     options.arguments = QGuiApplication::arguments();
+    // A second start hands its link to the running app and ends here, before any window.
+    const std::unique_ptr<SingleInstance> instance = AppRuntime::claimSingleInstance(options);
+    if (!instance)
+        return 0;
+    options.appLinks = instance.get();
+    options.appLinkRegistration = &AppLinkRegistration::createSystem;
+
+    // The video item draws with OpenGL; the choice has to be made before the first window.
+    MediaLayer::selectGraphicsApi();
+    AppRuntime::initToolkit();
     AppRuntime runtime(std::move(options));
 
     int exitCode = 0;

@@ -1,6 +1,7 @@
 #include "app_services.h"
 
 #include "core/services/credential_store.h"
+#include "core/services/deep_link_service.h"
 #include "core/utils/app_stores.h"
 #include "core/utils/clock.h"
 #include "core/utils/preferences.h"
@@ -44,6 +45,7 @@ AppServices::AppServices(Options options, QObject *parent)
     photoOptions.userAgentSite = m_options.server.origin();
     m_actorPhotos = std::make_unique<ActorPhotoStore>(photoOptions);
     m_stores = std::make_unique<AppStores>(m_prefs.get(), m_clock);
+    m_deepLinks = std::make_unique<DeepLinkService>();
 
     m_previousInstance = g_instance;
     g_instance = this;
@@ -53,6 +55,7 @@ AppServices::~AppServices()
 {
     if (g_instance == this)
         g_instance = m_previousInstance;
+    m_deepLinks.reset();
     m_stores.reset(); // flushes pending store writes into the preferences before they go
     m_actorPhotos.reset();
     m_api.reset();

@@ -16,6 +16,7 @@ class DownloadManager;
 class ApiService;
 class ActorPhotoStore;
 class AppStores;
+class DeepLinkService;
 
 // The single shared services of the process (preferences, clock, server address, downloads,
 // and whatever later features add). The application object owns one; tests build their own
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] ActorPhotoStore *actorPhotos() const { return m_actorPhotos.get(); }
     // Watch progress, continue-watching items and the small caches.
     [[nodiscard]] AppStores *stores() const { return m_stores.get(); }
+    // App links: parsed, then held or handed to the signed-in shell.
+    [[nodiscard]] DeepLinkService *deepLinks() const { return m_deepLinks.get(); }
 
 private:
     Options m_options;
@@ -70,5 +73,6 @@ private:
     std::unique_ptr<ApiService> m_api;
     std::unique_ptr<ActorPhotoStore> m_actorPhotos;
     std::unique_ptr<AppStores> m_stores;
+    std::unique_ptr<DeepLinkService> m_deepLinks;
     AppServices *m_previousInstance = nullptr;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+#include <QCoroTask>
 
 // The current watch-party room with its members, chat and real-time client.
 class WatchPartyProvider : public QObject
@@ -11,6 +14,10 @@ class WatchPartyProvider : public QObject
 public:
     explicit WatchPartyProvider(QObject *parent = nullptr);
     [[nodiscard]] bool inRoom() const { return m_inRoom; }
+
+    // Joins the room with this code. True when joined (in-room is then set), false when joining
+    // failed (the error text is then set). Virtual so app-link tests can watch the call.
+    virtual QCoro::Task<bool> joinRoom(QString roomId);
 
 Q_SIGNALS:
     void changed();

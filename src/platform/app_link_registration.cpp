@@ -1,0 +1,3 @@
+#include "app_link_registration.h"
+
+AppLinkRegistration::~AppLinkRegistration() = default;
