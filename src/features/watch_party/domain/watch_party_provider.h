@@ -11,6 +11,14 @@ class WatchPartyProvider : public QObject
 public:
     explicit WatchPartyProvider(QObject *parent = nullptr);
     [[nodiscard]] bool inRoom() const { return m_inRoom; }
+    // Until joining rooms is part of the app, tests put the provider in a room themselves.
+    void setInRoomForTests(bool inRoom)
+    {
+        if (inRoom == m_inRoom)
+            return;
+        m_inRoom = inRoom;
+        Q_EMIT changed();
+    }
 
 Q_SIGNALS:
     void changed();
