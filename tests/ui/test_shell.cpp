@@ -221,12 +221,22 @@ private Q_SLOTS:
         QCOMPARE(w.fx.server().requestsFor(kAction).constFirst().queryValue(QStringLiteral("user_id")),
                  QString::number(user));
 
+        // Each answer differs from the one before, so the test knows it has arrived before it
+        // moves the clock (moving it past a request still in flight would time that one out).
+        auto setAllRead = [&](bool read) {
+            w.fx.server().database().exec(QStringLiteral("UPDATE notifications SET is_read = ? WHERE user_id = ?"),
+                                          {read ? 1 : 0, user});
+        };
+        setAllRead(true);
         w.clock.advance(119999);
         QCOMPARE(w.polls(), 1);
         w.clock.advance(1);
         QTRY_COMPARE(w.polls(), 2);
+        QTRY_COMPARE(w.state->auth()->unreadNotifications(), 0);
+        setAllRead(false);
         w.clock.advance(120000);
         QTRY_COMPARE(w.polls(), 3);
+        QTRY_COMPARE(w.state->auth()->unreadNotifications(), unread);
 
         // A failure is only logged; the count keeps its value and the next tick asks again.
         devserver::Fault fault;

@@ -15,7 +15,7 @@ Popup {
     // On the root navigator while open, so Escape and the mouse back button close it before
     // anything else.
     readonly property RootNavEntry navEntry: RootNavEntry {
-        active: root.opened
+        active: root.visible
         popup: true
         onPopRequested: root.close()
     }

@@ -17,7 +17,7 @@ Popup {
 
     // On the root navigator while open: Escape and the mouse back button close it first.
     readonly property RootNavEntry navEntry: RootNavEntry {
-        active: sheet.opened
+        active: sheet.visible
         popup: true
         onPopRequested: sheet.close()
     }
