@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <QCoroSignal>
+#include <QJSEngine>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -326,6 +327,23 @@ private Q_SLOTS:
         }
         QCOMPARE(root->depth(), 0); // destroyed entries leave
         QVERIFY(!root->pop());
+    }
+
+    void scriptHandlers()
+    {
+        QJSEngine js;
+        BackActionInterceptorQml facade;
+        const QJSValue yes = js.evaluate(QStringLiteral("(function () { return true; })"));
+        const QJSValue throws = js.evaluate(QStringLiteral("(function () { throw new Error('x'); })"));
+        facade.registerHandler(yes);
+        facade.registerHandler(yes);
+        QCOMPARE(BackActionInterceptor::count(), 1);
+        facade.registerHandler(throws);
+        QVERIFY(facade.consume()); // the throwing one is newest and counts as not handling
+        facade.unregisterHandler(yes);
+        QVERIFY(!facade.consume());
+        facade.unregisterHandler(throws);
+        QCOMPARE(BackActionInterceptor::count(), 0);
     }
 
     void keyHandlersAllSeeTheEvent()
