@@ -80,29 +80,14 @@ Item {
         }
     }
 
-    // The signed-in shell and the downloads screen come from their own parts of the app;
-    // until one is there, a plain page stands in for it.
     Component {
         id: shellView
 
-        Loader {
-            objectName: "shellLoader"
-            source: "qrc:/Nivra/MainApp.qml"
-            onStatusChanged: {
-                if (status === Loader.Error)
-                    sourceComponent = placeholder;
-            }
-
-            Component {
-                id: placeholder
-
-                GatePlaceholder {
-                    title: "نیورا"
-                }
-            }
-        }
+        MainApp {}
     }
 
+    // The downloads screen comes from its own part of the app; until it is there, a plain page
+    // stands in for it.
     Component {
         id: downloadsView
 

@@ -29,7 +29,7 @@ bool RootInputFilter::eventFilter(QObject *watched, QEvent *event)
     NavigationProvider *nav = m_state->navigation();
     const Qt::MouseButtons buttons = press->buttons() | press->button();
     if (buttons & Qt::BackButton)
-        BackHandling::handleMouseBack(nav, m_window);
+        BackHandling::handleMouseBack(nav, m_state->watchParty());
     else if (buttons & Qt::ForwardButton)
         BackHandling::handleMouseForward(nav);
     return false; // never takes the press from the views below

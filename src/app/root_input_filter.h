@@ -9,7 +9,7 @@ class AppState;
 //  1. A press releases keyboard focus from a text field; a press on a field itself gives the
 //     focus straight back through the field's own press handling.
 //  2. Reads the navigation state (creating it on the first press).
-//  3. Mouse back (0x08) goes back; else mouse forward (0x10) goes forward.
+//  3. Mouse back (0x08) goes back; else mouse forward (0x10) goes forward (BackHandling).
 class RootInputFilter : public QObject
 {
     Q_OBJECT

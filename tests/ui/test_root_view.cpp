@@ -64,17 +64,17 @@ private Q_SLOTS:
 
         QTest::mousePress(w, Qt::BackButton, {}, QPoint(100, 100));
         QTest::mouseRelease(w, Qt::BackButton, {}, QPoint(100, 100));
-        QCOMPARE(nav->topRoute(), QStringLiteral("/movie"));
+        QCOMPARE(nav->pushedRoute().value_or(QString()), QStringLiteral("/movie"));
 
         QTest::mouseClick(w, Qt::ForwardButton, {}, QPoint(100, 100));
-        QCOMPARE(nav->topRoute(), QStringLiteral("/actor"));
+        QCOMPARE(nav->pushedRoute().value_or(QString()), QStringLiteral("/actor"));
 
         // Both bits at once: back only.
         QMouseEvent both(QEvent::MouseButtonPress, QPointF(100, 100), w->mapToGlobal(QPointF(100, 100)),
                          Qt::BackButton, Qt::BackButton | Qt::ForwardButton, {});
         QGuiApplication::sendEvent(w, &both);
         QCOMPARE(nav->depth(), 1);
-        QCOMPARE(nav->topRoute(), QStringLiteral("/movie"));
+        QCOMPARE(nav->pushedRoute().value_or(QString()), QStringLiteral("/movie"));
 
         QTest::mouseClick(w, Qt::BackButton, {}, QPoint(100, 100));
         QCOMPARE(nav->depth(), 0);

@@ -5,55 +5,78 @@ NavigationProvider::NavigationProvider(QObject *parent)
 {
 }
 
-void NavigationProvider::setCurrentIndex(int index)
+std::optional<QString> NavigationProvider::pushedRoute() const
 {
-    if (index == m_currentIndex)
-        return;
-    m_currentIndex = index;
-    Q_EMIT currentIndexChanged();
+    if (m_routes.isEmpty())
+        return std::nullopt;
+    return m_routes.constLast();
 }
 
-QString NavigationProvider::topRoute() const
+QVariant NavigationProvider::pushedArgument() const
 {
-    return m_routes.empty() ? QString() : m_routes.back().name;
+    return m_args.isEmpty() ? QVariant() : m_args.constLast();
 }
 
-void NavigationProvider::push(const QString &name, const QVariant &argument)
+void NavigationProvider::push(const QString &name, const QVariant &argument, const QVariant &scrollCommentId)
 {
-    m_routes.push_back({name, argument});
-    m_forward.clear();
-    Q_EMIT stackChanged();
+    Q_UNUSED(scrollCommentId)
+    m_routes.append(name);
+    m_args.append(argument);
+    m_forwardRoutes.clear();
+    m_forwardArgs.clear();
+    Q_EMIT changed();
 }
 
 bool NavigationProvider::pop()
 {
-    if (m_routes.empty())
+    if (m_routes.isEmpty())
         return false;
-    m_forward.push_back(std::move(m_routes.back()));
-    m_routes.pop_back();
-    Q_EMIT stackChanged();
+    m_forwardRoutes.append(m_routes.takeLast());
+    m_forwardArgs.append(m_args.takeLast());
+    Q_EMIT changed();
     return true;
 }
 
 bool NavigationProvider::forward()
 {
-    if (m_forward.empty())
+    if (m_forwardRoutes.isEmpty())
         return false;
-    m_routes.push_back(std::move(m_forward.back()));
-    m_forward.pop_back();
-    Q_EMIT stackChanged();
+    m_routes.append(m_forwardRoutes.takeLast());
+    m_args.append(m_forwardArgs.takeLast());
+    Q_EMIT changed();
     return true;
 }
 
 void NavigationProvider::jumpToTab(int index)
 {
-    setCurrentIndex(index);
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    Q_EMIT changed();
+}
+
+void NavigationProvider::setCurrentIndex(int index)
+{
+    m_currentIndex = index;
+    Q_EMIT changed();
+}
+
+void NavigationProvider::openDownloadsFromAction()
+{
+    m_currentIndex = kProfileTab;
+    m_routes = {QStringLiteral("/downloads")};
+    m_args = {QVariant(0)};
+    m_forwardRoutes.clear();
+    m_forwardArgs.clear();
+    Q_EMIT changed();
 }
 
 void NavigationProvider::reset()
 {
+    m_currentIndex = 0;
     m_routes.clear();
-    m_forward.clear();
-    Q_EMIT stackChanged();
-    setCurrentIndex(0);
+    m_args.clear();
+    m_forwardRoutes.clear();
+    m_forwardArgs.clear();
+    Q_EMIT changed();
 }

@@ -2,52 +2,79 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
-// The selected tab and the stack of pushed routes with their arguments, plus the forward
-// stack that the mouse forward button replays.
+#include <optional>
+
+// Where the signed-in user is: the selected tab (0 home, 1 watch-party lobby, 2 reels, 3 own
+// profile, 4 search), the stack of full screens pushed above the tabs with the argument each
+// was pushed with, and the forward stack that the mouse forward button replays.
+//
+// Every operation that changes something emits `changed` exactly once, synchronously, before
+// it returns; listeners may call operations again from inside the notification.
 class NavigationProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the root view")
 
-    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
-    Q_PROPERTY(QString topRoute READ topRoute NOTIFY stackChanged)
-    Q_PROPERTY(bool canForward READ canForward NOTIFY stackChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY changed)
+    Q_PROPERTY(QStringList routeStack READ routeStack NOTIFY changed)
+    Q_PROPERTY(QVariantList routeStackArgs READ routeStackArgs NOTIFY changed)
+    // Empty when nothing is pushed.
+    Q_PROPERTY(QString pushedRoute READ pushedRouteText NOTIFY changed)
+    // Undefined when nothing is pushed or the top route was pushed without an argument.
+    Q_PROPERTY(QVariant pushedArgument READ pushedArgument NOTIFY changed)
+    Q_PROPERTY(bool canPop READ canPop NOTIFY changed)
+    Q_PROPERTY(int depth READ depth NOTIFY changed)
+    Q_PROPERTY(bool canForward READ canForward NOTIFY changed)
 
 public:
-    struct Route
-    {
-        QString name;
-        QVariant argument;
-    };
+    static constexpr int kTabCount = 5;
+    static constexpr int kProfileTab = 3;
 
     explicit NavigationProvider(QObject *parent = nullptr);
 
     [[nodiscard]] int currentIndex() const { return m_currentIndex; }
-    void setCurrentIndex(int index);
-    [[nodiscard]] int depth() const { return static_cast<int>(m_routes.size()); }
-    [[nodiscard]] QString topRoute() const;
-    [[nodiscard]] bool canForward() const { return !m_forward.empty(); }
-    [[nodiscard]] const std::vector<Route> &routes() const { return m_routes; }
+    // Copies: a later change of the stack leaves a copy already taken as it was.
+    [[nodiscard]] QStringList routeStack() const { return m_routes; }
+    [[nodiscard]] QVariantList routeStackArgs() const { return m_args; }
+    [[nodiscard]] std::optional<QString> pushedRoute() const;
+    [[nodiscard]] QVariant pushedArgument() const;
+    [[nodiscard]] bool canPop() const { return !m_routes.isEmpty(); }
+    [[nodiscard]] int depth() const { return int(m_routes.size()); }
+    [[nodiscard]] bool canForward() const { return !m_forwardRoutes.isEmpty(); }
+    [[nodiscard]] QStringList forwardRoutes() const { return m_forwardRoutes; }
 
-    Q_INVOKABLE void push(const QString &name, const QVariant &argument = {});
-    // Pops the top route onto the forward stack. False when nothing was pushed.
+    // Appends a route with its argument (invalid QVariant: none) and drops the forward entries.
+    // `scrollCommentId` is accepted for callers that pass it and has no effect.
+    Q_INVOKABLE void push(const QString &name, const QVariant &argument = QVariant(),
+                          const QVariant &scrollCommentId = QVariant());
+    // Moves the top route onto the forward stack. False (and no notification) when nothing is pushed.
     Q_INVOKABLE bool pop();
-    // Replays the last popped route. False when the forward stack is empty.
+    // Replays the most recently popped route. False (and no notification) when there is none.
     Q_INVOKABLE bool forward();
+    // Selects a tab; notifies only when the tab changes.
     Q_INVOKABLE void jumpToTab(int index);
-    // Clears the routes, the forward stack and selects tab 0 (sign-out).
+    // Selects a tab and always notifies (the tab pager reports every page change here).
+    void setCurrentIndex(int index);
+    // The own-profile tab with only the downloads screen (its first tab) pushed.
+    Q_INVOKABLE void openDownloadsFromAction();
+    // Sign-out: no routes, no forward entries, tab 0. Notifies once.
     Q_INVOKABLE void reset();
 
 Q_SIGNALS:
-    void currentIndexChanged();
-    void stackChanged();
+    void changed();
 
 private:
+    [[nodiscard]] QString pushedRouteText() const { return pushedRoute().value_or(QString()); }
+
     int m_currentIndex = 0;
-    std::vector<Route> m_routes;
-    std::vector<Route> m_forward;
+    // The two pairs of parallel lists always change together.
+    QStringList m_routes;
+    QVariantList m_args;
+    QStringList m_forwardRoutes;
+    QVariantList m_forwardArgs;
 };

@@ -24,6 +24,8 @@ struct RouteScreen
 namespace RouteTable {
 // Nothing for a name that is not in the table.
 std::optional<RouteScreen> build(const QString &name, const QVariant &argument);
+// True when the name is in the table (the narrow shell keeps its bar for any other name).
+bool yieldsScreen(const QString &name, const QVariant &argument = {});
 } // namespace RouteTable
 
 // QML face of the table: `RouteTable.build(name, argument)` gives
@@ -37,5 +39,5 @@ class RouteTableQml : public QObject
 public:
     using QObject::QObject;
     Q_INVOKABLE QVariantMap build(const QString &name, const QVariant &argument) const;
-    Q_INVOKABLE bool yieldsScreen(const QString &name) const;
+    Q_INVOKABLE bool yieldsScreen(const QString &name, const QVariant &argument = QVariant()) const;
 };

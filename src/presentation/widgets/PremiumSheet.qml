@@ -12,6 +12,13 @@ Popup {
     default property alias content: body.data
     property var onResult: null
     property bool delivered: false
+    // On the root navigator while open, so Escape and the mouse back button close it before
+    // anything else.
+    readonly property RootNavEntry navEntry: RootNavEntry {
+        active: root.visible
+        popup: true
+        onPopRequested: root.close()
+    }
 
     signal resultDelivered(var value)
     signal dismissed()

@@ -14,6 +14,14 @@ class WatchPartyProvider : public QObject
 public:
     explicit WatchPartyProvider(QObject *parent = nullptr);
     [[nodiscard]] bool inRoom() const { return m_inRoom; }
+    // Until joining rooms is part of the app, tests put the provider in a room themselves.
+    void setInRoomForTests(bool inRoom)
+    {
+        if (inRoom == m_inRoom)
+            return;
+        m_inRoom = inRoom;
+        Q_EMIT changed();
+    }
 
     // Joins the room with this code. True when joined (in-room is then set), false when joining
     // failed (the error text is then set). Virtual so app-link tests can watch the call.

@@ -15,6 +15,13 @@ Popup {
     property string errorText: ""
     readonly property real innerWidth: Math.max(0, sheet.availableWidth - 40)
 
+    // On the root navigator while open: Escape and the mouse back button close it first.
+    readonly property RootNavEntry navEntry: RootNavEntry {
+        active: sheet.visible
+        popup: true
+        onPopRequested: sheet.close()
+    }
+
     objectName: "downloadLocationSheet"
     width: T.Overlay.overlay ? T.Overlay.overlay.width : 0
     y: T.Overlay.overlay ? T.Overlay.overlay.height - height : 0

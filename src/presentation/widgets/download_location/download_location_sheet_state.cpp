@@ -1,5 +1,7 @@
 #include "download_location_sheet_state.h"
 
+#include "presentation/navigation/back_handling.h"
+
 #include "core/services/app_services.h"
 #include "data/download/download_database.h"
 #include "platform/folder_picker.h"
@@ -131,7 +133,7 @@ void DownloadLocationSheetState::pickFolder()
 
     QPointer<DownloadLocationSheetState> self(this);
     auto task = [](QPointer<DownloadLocationSheetState> self, QString start, QPointer<QQuickItem> context) -> QCoro::Task<> {
-        const auto picked = co_await FolderPicker::instance()->pickFolder(pickerTitle(), start, context);
+        const auto picked = co_await FilePickGuard::run(FolderPicker::instance()->pickFolder(pickerTitle(), start, context));
         if (!self || !picked || picked->trimmed().isEmpty())
             co_return;
         self->m_selectedPath = picked->trimmed();

@@ -1,0 +1,145 @@
+import QtQuick
+import Nivra
+
+// The signed-in shell: the five tab pages in a pager, the pushed full screens above them, and
+// one navigation bar (a floating top bar from 800 px wide, else a bottom bar with a round
+// search button). Behaviour lives in MainAppState.
+Item {
+    id: shell
+
+    objectName: "mainApp"
+
+    readonly property alias shellState: appState
+    readonly property NavigationProvider nav: appState.navigation
+
+    MainAppState {
+        id: appState
+
+        objectName: "mainAppState"
+        windowWidth: shell.width
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#0A0A0A"
+    }
+
+    // The tab pager: only the shown page is built (plus a page that asks to stay alive); it
+    // changes by jumps only, under a shade that fades out over 280 ms.
+    Item {
+        id: pager
+
+        objectName: "tabPager"
+        anchors.fill: parent
+
+        Repeater {
+            model: appState.tabPages
+
+            Loader {
+                id: tabLoader
+
+                required property int index
+                required property var modelData
+                readonly property bool shown: index === appState.shownIndex
+                // Set by a loaded page that asks to survive leaving the view.
+                property bool keep: false
+
+                objectName: "tabPage" + index
+                anchors.fill: parent
+                active: tabLoader.shown || tabLoader.keep
+                visible: tabLoader.shown
+                onLoaded: {
+                    if (tabLoader.item.hasOwnProperty("keepAlive"))
+                        tabLoader.keep = Qt.binding(() => tabLoader.item !== null && tabLoader.item.keepAlive === true);
+                    if (tabLoader.item.hasOwnProperty("tickersEnabled"))
+                        tabLoader.item.tickersEnabled = Qt.binding(() => appState.tickersEnabled);
+                }
+                Component.onCompleted: tabLoader.setSource(tabLoader.modelData.source, tabLoader.modelData.properties)
+            }
+        }
+
+        Item {
+            id: sweep
+
+            objectName: "tabSweep"
+            property real t: 0
+
+            anchors.fill: parent
+            visible: appState.sweeping
+
+            NumberAnimation {
+                id: sweepAnimation
+
+                target: sweep
+                property: "t"
+                from: 0
+                to: 1
+                duration: 280
+            }
+            Connections {
+                target: appState
+
+                function onSweepStarted() {
+                    sweepAnimation.restart();
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                opacity: (1 - sweep.t) * 0.35
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+
+                    GradientStop { position: 0.6; color: "#000A0A0A" }
+                    GradientStop { position: 1; color: "#FF0A0A0A" }
+                }
+            }
+        }
+    }
+
+    ShellTopNav {
+        id: topNav
+
+        objectName: "topNav"
+        z: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        visible: appState.topBarVisible
+        items: appState.navItems
+        currentIndex: appState.currentIndex
+        backdrop: pager
+        onChosen: (tab) => appState.chooseTab(tab)
+    }
+
+    // The pushed-route layer: above the desktop bar, below the narrow bar.
+    // The sliding overlay replaces this fallback: SlidingOverlay { routes: ...; arguments: ... }.
+    ShellRouteLayerFallback {
+        id: routeLayer
+
+        z: appState.desktopLayout ? 2 : 1
+        anchors.fill: parent
+        routes: shell.nav ? shell.nav.routeStack : []
+        arguments: shell.nav ? shell.nav.routeStackArgs : []
+    }
+
+    ShellBottomNav {
+        id: bottomNav
+
+        objectName: "bottomNav"
+        z: 3
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        height: implicitHeight
+        visible: appState.bottomBarVisible
+        items: appState.navItems
+        slotTabs: appState.narrowSlotTabs
+        currentIndex: appState.currentIndex
+        backdrop: pager
+        onChosen: (tab) => appState.chooseTab(tab)
+    }
+}

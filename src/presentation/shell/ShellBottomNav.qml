@@ -1,0 +1,75 @@
+import QtQuick
+import Nivra
+
+// The narrow layout's bottom bar: four equal slots (profile, reels, playroom, home from left to
+// right, whatever the text direction), a gap, then the round search button.
+Item {
+    id: bar
+
+    property var items: []
+    // The tab of each slot, left to right.
+    property var slotTabs: [3, 2, 1, 0]
+    property int currentIndex: 0
+    property Item backdrop: null
+
+    signal chosen(int tab)
+
+    implicitHeight: 56
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    ShellFrostedPill {
+        id: slots
+
+        objectName: "bottomNavSlots"
+        x: 0
+        width: Math.max(0, bar.width - 12 - 56)
+        height: 56
+        backdrop: bar.backdrop
+
+        Row {
+            anchors.fill: parent
+
+            Repeater {
+                model: bar.slotTabs
+
+                ShellNavSlot {
+                    required property int index
+                    required property int modelData
+                    readonly property var navItem: bar.items.length > modelData ? bar.items[modelData] : null
+
+                    objectName: "bottomNavSlot" + index
+                    width: slots.width / 4
+                    height: slots.height
+                    tab: modelData
+                    glyph: navItem ? navItem.glyph : 0
+                    asset: navItem ? navItem.asset : ""
+                    selected: bar.currentIndex === tab
+                    onChosen: (tab) => bar.chosen(tab)
+                }
+            }
+        }
+    }
+    ShellFrostedPill {
+        id: fab
+
+        objectName: "searchFab"
+        x: slots.width + 12
+        width: 56
+        height: 56
+        backdrop: bar.backdrop
+        fill: bar.currentIndex === 4 ? Qt.rgba(0x20 / 255, 0x20 / 255, 0x20 / 255, 0.85)
+                                     : Qt.rgba(0x1A / 255, 0x1A / 255, 0x1A / 255, 0.72)
+
+        KitIcon {
+            anchors.centerIn: parent
+            glyph: 0xF015
+            solid: bar.currentIndex === 4
+            size: 22
+            color: bar.currentIndex === 4 ? "white" : "#B0B0B0"
+        }
+        TapHandler {
+            onTapped: bar.chosen(4)
+        }
+    }
+}

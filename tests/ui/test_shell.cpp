@@ -1,0 +1,407 @@
+// The signed-in shell: tab choice and sweep, layout breakpoint, bar visibility, ticker gate,
+// the unread-notification poll against the dev server, Escape through the real key path, and
+// sign-out clearing the navigation.
+#include "app/app_state.h"
+#include "core/auth/auth_provider.h"
+#include "core/services/app_services.h"
+#include "core/services/credential_store.h"
+#include "data/services/api_service.h"
+#include "fake_clock.h"
+#include "features/watch_party/domain/watch_party_provider.h"
+#include "presentation/navigation/back_handling.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/main_app_state.h"
+#include "ui_test_support.h"
+
+#include "database.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+const QString kAction = QStringLiteral("get_unread_notification_count");
+
+QStringList g_pollErrors;
+void captureShellLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("Notification poll error")))
+        g_pollErrors.append(message);
+}
+
+// Services, state objects and (optionally) a signed-in demo user against the dev server.
+struct ShellWorld
+{
+    DevServerFixture fx;
+    TempDir dir;
+    FakeClock clock;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<AppState> state;
+
+    explicit ShellWorld(bool signIn)
+    {
+        AppServices::Options o;
+        o.paths = AppPaths::under(dir.path());
+        o.server = ServerConfig::fromEnvironment();
+        o.clock = &clock;
+        o.memoryPreferences = true;
+        o.credentialStore = &credentials;
+        services = std::make_unique<AppServices>(o);
+        state = std::make_unique<AppState>(services.get());
+        await(state->auth()->restored());
+        if (signIn)
+            await(state->auth()->login(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword()));
+    }
+    ~ShellWorld()
+    {
+        state.reset();
+        services.reset();
+    }
+    MainAppState::Dependencies deps()
+    {
+        return {state->navigation(), state->auth(), state->watchParty(), services->api(), &clock};
+    }
+    int polls() { return fx.server().requestCount(kAction); }
+};
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void tappingTheSelectedTabDoesNothing()
+    {
+        NavigationProvider nav;
+        FakeClock clock;
+        MainAppState shell({&nav, nullptr, nullptr, nullptr, &clock});
+        shell.start();
+        QSignalSpy changed(&nav, &NavigationProvider::changed);
+        QSignalSpy sweep(&shell, &MainAppState::sweepStarted);
+        shell.chooseTab(0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(sweep.count(), 0);
+        QVERIFY(!shell.sweeping());
+
+        shell.chooseTab(2); // nothing pushed: at once, with a sweep of 280 ms
+        QCOMPARE(nav.currentIndex(), 2);
+        QCOMPARE(shell.shownIndex(), 2);
+        QVERIFY(shell.sweeping());
+        clock.advance(279);
+        QVERIFY(shell.sweeping());
+        clock.advance(1);
+        QVERIFY(!shell.sweeping());
+    }
+
+    void tabChoicePopsOneRouteThenJumps()
+    {
+        NavigationProvider nav;
+        FakeClock clock;
+        MainAppState shell({&nav, nullptr, nullptr, nullptr, &clock});
+        shell.start();
+        nav.push(QStringLiteral("/movie"));
+        nav.push(QStringLiteral("/actor"), 4);
+        shell.chooseTab(3);
+        QCOMPARE(nav.routeStack(), QStringList{"/movie"});
+        QCOMPARE(nav.currentIndex(), 0);
+        clock.advance(319);
+        QCOMPARE(nav.currentIndex(), 0);
+        clock.advance(1);
+        QCOMPARE(nav.currentIndex(), 3);
+        QCOMPARE(nav.routeStack(), QStringList{"/movie"}); // still covers the tabs
+        QCOMPARE(shell.shownIndex(), 3);
+    }
+
+    void delayedJumpOutlivesTheShell()
+    {
+        NavigationProvider nav;
+        FakeClock clock;
+        auto shell = std::make_unique<MainAppState>(MainAppState::Dependencies{&nav, nullptr, nullptr, nullptr, &clock});
+        shell->start();
+        nav.push(QStringLiteral("/movie"));
+        shell->chooseTab(4);
+        shell.reset();
+        clock.advance(320);
+        QCOMPARE(nav.currentIndex(), 4);
+    }
+
+    void layoutBreakpoint_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("800") << 800.0 << true;
+        QTest::newRow("799.9") << 799.9 << false;
+        QTest::newRow("1280") << 1280.0 << true;
+        QTest::newRow("700") << 700.0 << false;
+    }
+
+    void layoutBreakpoint()
+    {
+        QFETCH(qreal, width);
+        QFETCH(bool, desktop);
+        NavigationProvider nav;
+        MainAppState shell({&nav, nullptr, nullptr, nullptr, nullptr});
+        shell.setWindowWidth(width);
+        QCOMPARE(shell.desktopLayout(), desktop);
+        QCOMPARE(shell.topBarVisible(), desktop);
+        QCOMPARE(shell.bottomBarVisible(), !desktop);
+    }
+
+    void barVisibility()
+    {
+        NavigationProvider nav;
+        WatchPartyProvider party;
+        FakeClock clock;
+        MainAppState shell({&nav, nullptr, &party, nullptr, &clock});
+        shell.start();
+        QSignalSpy changed(&shell, &MainAppState::shellChanged);
+
+        shell.setWindowWidth(1280);
+        nav.push(QStringLiteral("/nope"));
+        QVERIFY(!shell.topBarVisible()); // desktop: any pushed route hides it
+        QVERIFY(!shell.tickersEnabled());
+
+        shell.setWindowWidth(700);
+        QVERIFY(shell.bottomBarVisible()); // narrow: an unknown route keeps it
+        nav.push(QStringLiteral("/filtered-movies"), 3);
+        QVERIFY(!shell.bottomBarVisible()); // a known route, even as an empty box, hides it
+        nav.push(QStringLiteral("/movie"));
+        QVERIFY(!shell.bottomBarVisible());
+        QVERIFY(nav.pop());
+        QVERIFY(nav.pop());
+        QVERIFY(shell.bottomBarVisible());
+
+        QVERIFY(nav.pop());
+        QVERIFY(shell.tickersEnabled());
+        const int before = changed.count();
+        party.setInRoomForTests(true);
+        QVERIFY(changed.count() > before); // the shell follows the room state
+        QVERIFY(!shell.bottomBarVisible());
+        shell.setWindowWidth(1280);
+        QVERIFY(!shell.topBarVisible());
+        party.setInRoomForTests(false);
+        QVERIFY(shell.topBarVisible());
+    }
+
+    void narrowSlotsReadRightToLeftTabs()
+    {
+        NavigationProvider nav;
+        MainAppState shell({&nav, nullptr, nullptr, nullptr, nullptr});
+        QCOMPARE(shell.narrowSlotTabs(), (QVariantList{3, 2, 1, 0}));
+        const QVariantList items = shell.navItems();
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(items[0].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("خانه"));
+        QCOMPARE(items[4].toMap().value(QStringLiteral("glyph")).toInt(), 0xF015);
+        QCOMPARE(items[1].toMap().value(QStringLiteral("asset")).toString(), QStringLiteral("qrc:/lib/icon/together.svg"));
+    }
+
+    void pollAtStartAndEvery120Seconds()
+    {
+        ShellWorld w(true);
+        QVERIFY(w.state->auth()->signedIn());
+        const qint64 user = *w.state->auth()->userId();
+        w.fx.server().database().exec(QStringLiteral("UPDATE notifications SET is_read = 0 WHERE user_id = ?"), {user});
+        const int unread = w.fx.server().database().count(
+            QStringLiteral("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0"), {user});
+        QVERIFY(unread > 0);
+        w.state->auth()->setUnreadNotifications(0);
+
+        MainAppState shell(w.deps());
+        shell.start();
+        QTRY_COMPARE(w.polls(), 1);
+        QTRY_COMPARE(w.state->auth()->unreadNotifications(), unread);
+        QCOMPARE(w.fx.server().requestsFor(kAction).constFirst().queryValue(QStringLiteral("user_id")),
+                 QString::number(user));
+
+        // Each answer differs from the one before, so the test knows it has arrived before it
+        // moves the clock (moving it past a request still in flight would time that one out).
+        auto setAllRead = [&](bool read) {
+            w.fx.server().database().exec(QStringLiteral("UPDATE notifications SET is_read = ? WHERE user_id = ?"),
+                                          {read ? 1 : 0, user});
+        };
+        setAllRead(true);
+        w.clock.advance(119999);
+        QCOMPARE(w.polls(), 1);
+        w.clock.advance(1);
+        QTRY_COMPARE(w.polls(), 2);
+        QTRY_COMPARE(w.state->auth()->unreadNotifications(), 0);
+        setAllRead(false);
+        w.clock.advance(120000);
+        QTRY_COMPARE(w.polls(), 3);
+        QTRY_COMPARE(w.state->auth()->unreadNotifications(), unread);
+
+        // A failure is only logged; the count keeps its value and the next tick asks again.
+        devserver::Fault fault;
+        fault.answer = devserver::Fault::Answer::ErrorEnvelope;
+        fault.times = 1;
+        w.fx.server().setFault(kAction, fault);
+        g_pollErrors.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureShellLog);
+        w.clock.advance(120000);
+        QTRY_COMPARE(g_pollErrors.size(), 1);
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_pollErrors.constFirst(), QStringLiteral("Notification poll error: ApiException: خطای آزمایشی سرور"));
+        QCOMPARE(w.polls(), 4);
+        QCOMPARE(w.state->auth()->unreadNotifications(), unread);
+
+        shell.stop();
+        w.clock.advance(240000);
+        QCOMPARE(w.polls(), 4);
+        QCOMPARE(w.clock.activeTimers(), 0);
+    }
+
+    void noPollWithoutAUser()
+    {
+        ShellWorld w(false);
+        QVERIFY(!w.state->auth()->signedIn());
+        MainAppState shell(w.deps());
+        shell.start();
+        w.clock.advance(360000);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.polls(), 0);
+    }
+
+    void countAfterDisposalIsDropped()
+    {
+        ShellWorld w(true);
+        w.state->auth()->setUnreadNotifications(99);
+        auto shell = std::make_unique<MainAppState>(w.deps());
+        auto task = shell->fetchUnreadNotifications();
+        shell.reset();
+        await(std::move(task));
+        QCOMPARE(w.polls(), 1);
+        QCOMPARE(w.state->auth()->unreadNotifications(), 99);
+    }
+
+    void signOutClearsNavigation()
+    {
+        ShellWorld w(true);
+        NavigationProvider *nav = w.state->navigation();
+        nav->push(QStringLiteral("/movie"));
+        nav->push(QStringLiteral("/actor"));
+        QVERIFY(nav->pop());
+        nav->jumpToTab(3);
+        await(w.state->auth()->logout());
+        QVERIFY(!nav->canPop());
+        QVERIFY(!nav->canForward());
+        QCOMPARE(nav->currentIndex(), 0);
+    }
+
+    // ---- The QML shell ----
+
+    void shellViewBarsTabsAndTickers()
+    {
+        ShellWorld w(true);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        auto *shellState = screen.find<MainAppState>(QStringLiteral("mainAppState"));
+        QVERIFY(shellState);
+        NavigationProvider *nav = w.state->navigation();
+        QCOMPARE(shellState->navigation(), nav);
+        QVERIFY(shellState->started());
+
+        auto *top = screen.find(QStringLiteral("topNav"));
+        auto *bottom = screen.find(QStringLiteral("bottomNav"));
+        QVERIFY(top && bottom);
+        QVERIFY(top->isVisible());
+        QVERIFY(!bottom->isVisible());
+        auto *page0 = screen.find(QStringLiteral("tabPage0"));
+        QVERIFY(page0 && page0->isVisible());
+
+        // A tap on the profile item changes the tab at once.
+        auto *profileItem = screen.find(QStringLiteral("topNavItem3"));
+        QVERIFY(profileItem);
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {},
+                          profileItem->mapToScene(QPointF(profileItem->width() / 2, profileItem->height() / 2)).toPoint());
+        QTRY_COMPARE(nav->currentIndex(), 3);
+        auto *page3 = screen.find(QStringLiteral("tabPage3"));
+        QTRY_VERIFY(page3->isVisible());
+        QVERIFY(!page0->isVisible());
+        auto *placeholder = nivra::test::find(page3, QStringLiteral("tabPlaceholder"));
+        QVERIFY(placeholder);
+        QVERIFY(placeholder->property("tickersEnabled").toBool());
+
+        // A pushed route covers the tabs, hides the desktop bar and stops the tab animations.
+        nav->push(QStringLiteral("/actor"), 5);
+        QVERIFY(!top->isVisible());
+        QVERIFY(!placeholder->property("tickersEnabled").toBool());
+        auto *routePage = screen.find(QStringLiteral("routePlaceholder"));
+        QVERIFY(routePage);
+        QCOMPARE(routePage->property("routeName").toString(), QStringLiteral("/actor"));
+        QCOMPARE(routePage->property("actorId").toInt(), 5);
+        QVERIFY(nav->pop());
+        QVERIFY(placeholder->property("tickersEnabled").toBool());
+
+        // Narrow: the bottom bar, with an unknown route still showing it.
+        screen.root()->setWidth(700);
+        QVERIFY(!top->isVisible());
+        QVERIFY(bottom->isVisible());
+        nav->push(QStringLiteral("/nope"));
+        QVERIFY(bottom->isVisible());
+        nav->push(QStringLiteral("/movie"));
+        QVERIFY(!bottom->isVisible());
+        nav->reset();
+        QVERIFY(bottom->isVisible());
+
+        // Slot 0 (leftmost) is the profile tab, slot 3 home.
+        auto *slot0 = screen.find(QStringLiteral("bottomNavSlot0"));
+        auto *slot3 = screen.find(QStringLiteral("bottomNavSlot3"));
+        QVERIFY(slot0 && slot3);
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {},
+                          slot0->mapToScene(QPointF(slot0->width() / 2, slot0->height() / 2)).toPoint());
+        QTRY_COMPARE(nav->currentIndex(), 3);
+        auto *fab = screen.find(QStringLiteral("searchFab"));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, fab->mapToScene(QPointF(28, 28)).toPoint());
+        QTRY_COMPARE(nav->currentIndex(), 4);
+        QVERIFY(slot3->mapToScene(QPointF(0, 0)).x() > slot0->mapToScene(QPointF(0, 0)).x());
+    }
+
+    void escapeThroughTheKeyboardClosesTheSheetFirst()
+    {
+        ShellWorld w(true);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        NavigationProvider *nav = w.state->navigation();
+        nav->push(QStringLiteral("/movie"));
+
+        QQmlComponent c(screen.view()->engine());
+        c.setData("import QtQuick\nimport Nivra\nItem { property alias sheet: s\n"
+                  "  PremiumSheet { id: s; Item { width: 100; height: 120 } } }",
+                  QUrl());
+        auto *holder = qobject_cast<QQuickItem *>(c.beginCreate(screen.view()->rootContext()));
+        QVERIFY2(holder, qPrintable(c.errorString()));
+        holder->setParentItem(screen.root());
+        c.completeCreate();
+        auto *sheet = holder->property("sheet").value<QObject *>();
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(sheet, "openSheet", Q_ARG(QVariant, QVariant()));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(RootNavigator::instance()->hasPopupOnTop());
+
+        screen.view()->requestActivate();
+        QTest::keyClick(screen.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(nav->depth(), 1); // only the sheet
+        QVERIFY(!RootNavigator::instance()->canPop());
+
+        QTest::keyClick(screen.view(), Qt::Key_Escape);
+        QCOMPARE(nav->depth(), 0);
+
+        // With the player on top, Escape is the player's.
+        nav->push(QStringLiteral("/player"), QVariantMap());
+        QTest::keyClick(screen.view(), Qt::Key_Escape);
+        QCOMPARE(nav->depth(), 1);
+        delete holder;
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
