@@ -119,8 +119,8 @@ private Q_SLOTS:
         DeepLinkDispatcher dispatcher(shell.deps(m_api.get()));
         dispatchAndWait(dispatcher, route(QStringLiteral("nivra://open/movie/12/5")));
         QCOMPARE(shell.navigation.depth(), 1);
-        QCOMPARE(shell.navigation.topRoute(), QStringLiteral("/movie"));
-        const QVariant arg = shell.navigation.routes().back().argument;
+        QCOMPARE(shell.navigation.pushedRouteText(), QStringLiteral("/movie"));
+        const QVariant arg = shell.navigation.routeStackArgs().constLast();
         QVERIFY(arg.canConvert<Movie>());
         QCOMPARE(arg.value<Movie>().id, qint64(12));
         QVERIFY(!arg.value<Movie>().title.isEmpty());
@@ -141,8 +141,8 @@ private Q_SLOTS:
         Shell shell;
         DeepLinkDispatcher dispatcher(shell.deps(m_api.get()));
         dispatcher.dispatch(route(QStringLiteral("nivra://x/reel/7")));
-        QCOMPARE(shell.navigation.topRoute(), QStringLiteral("/reels"));
-        QCOMPARE(shell.navigation.routes().back().argument.toLongLong(), 7);
+        QCOMPARE(shell.navigation.pushedRouteText(), QStringLiteral("/reels"));
+        QCOMPARE(shell.navigation.routeStackArgs().constLast().toLongLong(), 7);
     }
 
     // Over a pushed screen, a room link selects the lobby behind it and starts joining.
@@ -172,8 +172,8 @@ private Q_SLOTS:
         Shell shell;
         DeepLinkDispatcher dispatcher(shell.deps(m_api.get()));
         dispatchAndWait(dispatcher, route(link));
-        QCOMPARE(shell.navigation.topRoute(), QStringLiteral("/public-profile"));
-        QCOMPARE(shell.navigation.routes().back().argument.toLongLong(), m_server->server().userId(username));
+        QCOMPARE(shell.navigation.pushedRouteText(), QStringLiteral("/public-profile"));
+        QCOMPARE(shell.navigation.routeStackArgs().constLast().toLongLong(), m_server->server().userId(username));
         QVERIFY(shell.toasts.isEmpty());
     }
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
         dispatchAndWait(mounted, route(QStringLiteral("https://nivra.me/john")));
         m_server->server().clearFaults();
         QCOMPARE(shell.navigation.depth(), 1);
-        QCOMPARE(shell.navigation.routes().back().argument.toLongLong(), m_server->server().userId(QStringLiteral("john")));
+        QCOMPARE(shell.navigation.routeStackArgs().constLast().toLongLong(), m_server->server().userId(QStringLiteral("john")));
         QVERIFY(shell.toasts.isEmpty());
     }
 
@@ -221,10 +221,10 @@ private Q_SLOTS:
         Shell shell;
         auto binding = std::make_unique<DeepLinkShellBinding>(&links, shell.deps(m_api.get()));
         QCOMPARE(links.subscriberCount(), 1);
-        QTRY_COMPARE(shell.navigation.topRoute(), QStringLiteral("/movie"));
+        QTRY_COMPARE(shell.navigation.pushedRouteText(), QStringLiteral("/movie"));
 
         links.handleText(QStringLiteral("nivra://x/reel/3"));
-        QTRY_COMPARE(shell.navigation.topRoute(), QStringLiteral("/reels"));
+        QTRY_COMPARE(shell.navigation.pushedRouteText(), QStringLiteral("/reels"));
 
         binding.reset();
         QCOMPARE(links.subscriberCount(), 0);

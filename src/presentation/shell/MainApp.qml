@@ -113,8 +113,7 @@ Item {
     }
 
     // The pushed-route layer: above the desktop bar, below the narrow bar.
-    // The sliding overlay replaces this fallback: SlidingOverlay { routes: ...; arguments: ... }.
-    ShellRouteLayerFallback {
+    SlidingOverlay {
         id: routeLayer
 
         z: appState.desktopLayout ? 2 : 1

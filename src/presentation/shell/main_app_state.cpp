@@ -1,5 +1,7 @@
 #include "main_app_state.h"
 
+#include "app/deep_link_dispatcher.h"
+
 #include "app/app_state.h"
 #include "core/auth/auth_provider.h"
 #include "core/services/app_services.h"
@@ -129,16 +131,20 @@ void MainAppState::stop()
 }
 
 // ---- App links ------------------------------------------------------------------------------
-// The app-link binding goes here: subscribe to the link service's route events (taking the
-// links held for a late listener) and hand each to the dispatcher; unsubscribe below.
+// The binding subscribes to the link service's route events (taking a link held for a late
+// listener, such as the launch link) and hands each to the dispatcher while the shell lives.
 void MainAppState::subscribeAppLinks()
 {
+    auto *services = AppServices::instance();
+    auto *state = AppState::current();
+    if (!services || !state || m_appLinks)
+        return;
+    m_appLinks = new DeepLinkShellBinding(services, state, this);
 }
 
 void MainAppState::unsubscribeAppLinks()
 {
-    if (m_appLinks)
-        disconnect(m_appLinks);
+    delete m_appLinks.data();
 }
 
 // ---- Layout ---------------------------------------------------------------------------------

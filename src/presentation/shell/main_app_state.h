@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 class ApiService;
+class DeepLinkShellBinding;
 class AuthProvider;
 class Clock;
 class ClockTimer;
@@ -121,7 +122,7 @@ private:
     Clock *m_clock = nullptr;
     ClockTimer *m_pollTimer = nullptr;
     ClockTimer *m_sweepTimer = nullptr;
-    QMetaObject::Connection m_appLinks;
+    QPointer<DeepLinkShellBinding> m_appLinks;
 
     qreal m_windowWidth = 0;
     int m_shownIndex = 0;
