@@ -108,6 +108,9 @@ private Q_SLOTS:
         QVERIFY2(qAbs(engine->position() - 40000) < 5000, qPrintable(QString::number(engine->position())));
         QCOMPARE(state->resumeText(), QStringLiteral("تا دقیقه ۰۰:۴۰ این فیلم رو دیدی"));
         QVERIFY(screen.find(QStringLiteral("playerResumeDialog"))->isVisible());
+        const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
+        QDir().mkpath(shots);
+        QVERIFY(screen.grab().save(shots + QStringLiteral("/player-resume.png")));
         QVERIFY(!m_lock.isHeld());
 
         // Every request for the stream carries the fixed headers and the referrer.
@@ -135,6 +138,9 @@ private Q_SLOTS:
         QVERIFY(engine->position() >= 35000);
         QVERIFY(m_lock.isHeld());
         QVERIFY(state->autoSaveRunning());
+        // Nothing the engine logged while probing its decoders counts as a playback error.
+        QTest::qWait(2500);
+        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
 
         // The picture: the playing frame under the controls.
         auto *view = screen.find<VideoView>(QStringLiteral("playerVideo"));

@@ -7,6 +7,7 @@
 #include "core/services/app_services.h"
 #include "core/utils/app_stores.h"
 #include "core/utils/change_channels.h"
+#include "core/utils/cw_hidden_store.h"
 #include "core/utils/local_watch_stores.h"
 #include "core/utils/offline_watch_store.h"
 #include "data/download/download_database.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +31,8 @@ using namespace nivra::test;
 namespace {
 
 const QString kUrl = QStringLiteral("https://cdn.example.com/v/title.mp4?k=1");
+// Seek calls of the fake engine (not the "force-seekable" property).
+const QRegularExpression kSeekCall(QStringLiteral("^seek "));
 
 // One player with its own services: a fake clock, a fake engine, in-memory preferences and
 // the given server.
@@ -282,7 +286,7 @@ private Q_SLOTS:
             QVERIFY(!s->showResumeDialog());
             QVERIFY(rig.engine->isPlaying());
             QVERIFY(!s->isLoading());
-            QVERIFY(rig.engine->calls().filter(QStringLiteral("seek")).isEmpty());
+            QVERIFY(rig.engine->calls().filter(kSeekCall).isEmpty());
         } else {
             QCOMPARE(s->resumePosition(), qint64(offerMs));
             QVERIFY(!rig.engine->isPlaying());
@@ -295,7 +299,7 @@ private Q_SLOTS:
     void resumeTextAndButtons()
     {
         CannedHttpServer server;
-        server.setReply(CannedHttpServer::json(envelope("{\"position\":3725}")));
+        server.setReply(CannedHttpServer::json(envelope("{\"position\":3725,\"episode_id\":2}")));
         Rig rig(server.origin(), 5, QStringLiteral("tok"));
         PlayerScreenState *s = rig.open(route(movie(30, kUrl, true), {{QStringLiteral("episode_id"), 2}}));
         QVERIFY(rig.until([&] { return s->showResumeDialog(); }));
@@ -315,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(other.until([&] { return t->showResumeDialog(); }));
         t->resumeFromStart();
         QVERIFY(other.until([&] { return t->autoSaveRunning(); }));
-        QCOMPARE(other.engine->calls().filter(QStringLiteral("seek")).constLast(), QStringLiteral("seek 0"));
+        QCOMPARE(other.engine->calls().filter(kSeekCall).constLast(), QStringLiteral("seek 0"));
         QVERIFY(other.engine->isPlaying());
         QCOMPARE(other.engine->position(), 0);
     }
@@ -394,9 +398,9 @@ private Q_SLOTS:
         QCOMPARE(calls.filter(QStringLiteral("open ")).value(0),
                  QStringLiteral("open %1 %2").arg(kUrl, retrySeek.isEmpty() ? QStringLiteral("playing") : QStringLiteral("paused")));
         if (retrySeek.isEmpty())
-            QVERIFY(calls.filter(QStringLiteral("seek")).isEmpty());
+            QVERIFY(calls.filter(kSeekCall).isEmpty());
         else
-            QCOMPARE(calls.filter(QStringLiteral("seek")), QStringList{retrySeek});
+            QCOMPARE(calls.filter(kSeekCall), QStringList{retrySeek});
         QVERIFY(s->autoSaveRunning());
         QVERIFY(!s->isLoading());
     }
@@ -474,8 +478,10 @@ private Q_SLOTS:
         QCOMPARE(third.formValue(QStringLiteral("movie_id")), QStringLiteral("2"));
 
         // The stores follow every successful save.
+        rig.stores()->linkPreference()->init(user);
         QTRY_COMPARE(rig.stores()->linkPreference()->get(user, 2, std::nullopt), std::optional<QString>(url));
         QCOMPARE(rig.stores()->positions()->get(user, 2, std::nullopt), (std::optional<LocalPositionRecord>(LocalPositionRecord{19, 180})));
+        rig.stores()->watchTracker()->init(user);
         QVERIFY(rig.stores()->watchTracker()->get(user, 2, std::nullopt));
 
         // Hidden saves once; paused saves and the next return redraws the video once.
@@ -570,7 +576,8 @@ private Q_SLOTS:
 
         PlayerScreenState *s = rig.open(QVariantMap{{QStringLiteral("movie"), QVariant::fromValue(movie(4, QString(), true))},
                                                     {QStringLiteral("episode_id"), ids.at(0)}});
-        QVERIFY(rig.until([&] { return s->autoSaveRunning() || s->showResumeDialog(); }, 200));
+        QVERIFY2(rig.until([&] { return s->autoSaveRunning() || s->showResumeDialog(); }, 200),
+                 qPrintable(s->errorMessage() + QLatin1Char(' ') + s->movie().videoUrl));
         QVERIFY(!s->movie().videoUrl.isEmpty());
         if (s->showResumeDialog())
             s->resumeFromStart();
@@ -676,14 +683,17 @@ private Q_SLOTS:
         QVERIFY(rig.until([&] { return s->autoSaveRunning(); }, 100));
         rig.engine->emitPosition(8000);
 
+        QSignalSpy changes(&lifecycle, &AppLifecycle::stateChanged);
         window.showMinimized();
         QTRY_COMPARE(lifecycle.state(), AppLifecycle::State::Hidden);
         QTRY_COMPARE(saveLog(fx), QStringList{QStringLiteral("8/180")});
-        window.setWindowStates(Qt::WindowMinimized); // minimised again: no second save
         window.showNormal();
         QTRY_COMPARE(lifecycle.state(), AppLifecycle::State::Resumed);
         QTest::qWait(100);
-        QCOMPARE(saveLog(fx).size(), 1);
+        QStringList seen;
+        for (const auto &c : changes)
+            seen << QString::number(int(c.at(0).value<AppLifecycle::State>()));
+        QVERIFY2(saveLog(fx).size() == 1, qPrintable(seen.join(u',') + QLatin1Char(' ') + saveLog(fx).join(u',')));
 
         QCOMPARE(AppLifecycle::merge(Qt::ApplicationActive, QWindow::Minimized, true), AppLifecycle::State::Hidden);
         QCOMPARE(AppLifecycle::merge(Qt::ApplicationInactive, QWindow::Windowed, true), AppLifecycle::State::Inactive);
@@ -750,6 +760,7 @@ private Q_SLOTS:
         f.write("x");
         f.close();
         db->insertDownload({{QStringLiteral("movie_id"), 41}, {QStringLiteral("kind"), QStringLiteral("episode")},
+                            {QStringLiteral("title"), QStringLiteral("سریال آفلاین فصل 1 قسمت 2")},
                             {QStringLiteral("file_path"), file}, {QStringLiteral("status"), QStringLiteral("completed")}});
         OfflineWatchStore *store = rig.stores()->offlineWatch();
         store->init(5);

@@ -24,6 +24,8 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "player_rules.h"
 
+#include <QCoreApplication>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QMetaObject>
 
@@ -114,8 +116,9 @@ bool routeFlag(const QVariantMap &map, const QString &key)
     return false;
 }
 
-std::optional<Movie> routeMovie(const QVariant &v)
+std::optional<Movie> routeMovie(const QVariant &given)
 {
+    const QVariant v = given.metaType() == QMetaType::fromType<QJSValue>() ? given.value<QJSValue>().toVariant() : given;
     if (v.canConvert<Movie>() && v.metaType() == QMetaType::fromType<Movie>())
         return v.value<Movie>();
     QJsonObject json;
@@ -177,8 +180,10 @@ PlayerEnvironment PlayerEnvironment::fromApp()
     return env;
 }
 
-PlayerRouteConfig PlayerScreenState::fromRouteArgument(const QVariant &argument)
+PlayerRouteConfig PlayerScreenState::fromRouteArgument(const QVariant &given)
 {
+    // A `var` property of QML hands the value over wrapped in a script value.
+    const QVariant argument = given.metaType() == QMetaType::fromType<QJSValue>() ? given.value<QJSValue>().toVariant() : given;
     PlayerRouteConfig c;
     if (argument.metaType() == QMetaType::fromType<Movie>()) {
         c.movie = argument.value<Movie>();
@@ -391,6 +396,12 @@ QList<QJsonObject> PlayerScreenState::playableLinks(const QJsonObject &answer)
     return links;
 }
 
+QString PlayerScreenState::resolveMediaUrl(const QString &url) const
+{
+    const QString trimmed = url.trimmed();
+    return m_env.api ? m_env.api->server().absoluteMediaUrl(trimmed) : trimmed;
+}
+
 Movie PlayerScreenState::withSource(const Movie &movie, const QString &videoUrl, const QString &subtitleUrl)
 {
     Movie m;
@@ -434,7 +445,8 @@ QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
                 const QString saved = prefs->get(*user, m_movie.id, std::nullopt).value_or(QString());
                 if (!saved.isEmpty()) {
                     for (const QJsonObject &link : links) {
-                        if (JsonRead::text(link.value(QStringLiteral("url"))) == saved) {
+                        const QString url = JsonRead::text(link.value(QStringLiteral("url")));
+                        if (url == saved || resolveMediaUrl(url) == saved) {
                             choice = link;
                             break;
                         }
@@ -443,9 +455,10 @@ QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
             } catch (...) {
             }
         }
-        const QString url = JsonRead::text(choice.value(QStringLiteral("url")));
+        // Links may name their file by a path on the server, as other media paths do.
+        const QString url = resolveMediaUrl(JsonRead::text(choice.value(QStringLiteral("url"))));
         const QString quality = JsonRead::text(choice.value(QStringLiteral("quality")));
-        QString subtitle = JsonRead::text(answer.value(QStringLiteral("subtitle_url")));
+        QString subtitle = resolveMediaUrl(JsonRead::text(answer.value(QStringLiteral("subtitle_url"))));
         if (subtitle.isEmpty())
             subtitle = m_movie.subtitleUrl;
         m_movie = withSource(m_movie, url, subtitle);
@@ -501,7 +514,8 @@ QCoro::Task<> PlayerScreenState::initSeriesEpisodeFromServer()
                 const QString saved = prefs->get(*user, m_movie.id, m_episodeId).value_or(QString());
                 if (!saved.isEmpty()) {
                     for (const QJsonObject &link : links) {
-                        if (JsonRead::text(link.value(QStringLiteral("url"))) == saved) {
+                        const QString url = JsonRead::text(link.value(QStringLiteral("url")));
+                        if (url == saved || resolveMediaUrl(url) == saved) {
                             choice = link;
                             break;
                         }
@@ -510,9 +524,10 @@ QCoro::Task<> PlayerScreenState::initSeriesEpisodeFromServer()
             } catch (...) {
             }
         }
-        const QString url = JsonRead::text(choice.value(QStringLiteral("url")));
+        // Links may name their file by a path on the server, as other media paths do.
+        const QString url = resolveMediaUrl(JsonRead::text(choice.value(QStringLiteral("url"))));
         const QString quality = JsonRead::text(choice.value(QStringLiteral("quality")));
-        QString subtitle = JsonRead::text(answer.value(QStringLiteral("subtitle_url")));
+        QString subtitle = resolveMediaUrl(JsonRead::text(answer.value(QStringLiteral("subtitle_url"))));
         if (subtitle.isEmpty())
             subtitle = m_movie.subtitleUrl;
         m_movie = withSource(m_movie, url, subtitle);
@@ -1334,7 +1349,10 @@ void PlayerScreenState::dispose()
 
     if (MediaEngine *engine = m_engine) {
         engine->pause();
-        // libmpv is closed a moment later, off the path of the closing screen.
+        // libmpv is closed a moment later, off the path of the closing screen; should the event
+        // loop end first (the window was closed), the application object closes it on exit.
+        if (engine->parent() == nullptr)
+            engine->setParent(QCoreApplication::instance());
         m_env.clock->singleShot(kEngineDisposeDelayMs, engine, [engine] {
             engine->pause();
             engine->stop();

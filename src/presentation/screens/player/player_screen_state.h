@@ -210,6 +210,7 @@ private:
     QCoro::Task<> initSeriesEpisodeFromServer();
     void showError(const QString &message);
     static QList<QJsonObject> playableLinks(const QJsonObject &answer);
+    [[nodiscard]] QString resolveMediaUrl(const QString &url) const;
     static Movie withSource(const Movie &movie, const QString &videoUrl, const QString &subtitleUrl);
 
     // Engine events.
