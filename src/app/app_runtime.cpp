@@ -1,10 +1,12 @@
 #include "app_runtime.h"
 
+#include "app_lifecycle.h"
 #include "app_state.h"
 #include "data/models/movie.h"
 #include "presentation/widgets/backdrop_expand_hover.h"
 #include "root_input_filter.h"
 #include "core/services/app_link_source.h"
+#include "window_close_guard.h"
 #include "core/services/deep_link_service.h"
 #include "core/services/single_instance.h"
 #include "platform/app_link_registration.h"
@@ -40,6 +42,8 @@ AppRuntime::~AppRuntime()
 {
     // The window and the QML that binds to the state objects go first.
     m_inputFilter.reset();
+    m_lifecycle.reset();
+    m_closeGuard.reset();
     m_engine.reset();
     m_state.reset();
     m_services.reset();
@@ -86,6 +90,10 @@ bool AppRuntime::createWindow()
         m_window->setFramePosition(centredFramePosition(screen->availableGeometry(), m_window->frameGeometry().size()));
     }
     m_inputFilter = std::make_unique<RootInputFilter>(m_window, m_state.get());
+    // Close requests and lifecycle changes of the root window, for the screens that must
+    // save before the app ends or is hidden (the title player).
+    m_closeGuard = std::make_unique<WindowCloseGuard>(m_window, m_services->clock());
+    m_lifecycle = std::make_unique<AppLifecycle>(m_window);
     if (m_options.showWindow)
         m_window->show();
     return true;

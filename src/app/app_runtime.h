@@ -14,12 +14,14 @@
 
 class QQmlApplicationEngine;
 
+class AppLifecycle;
 class AppLinkRegistration;
 class AppLinkSource;
 class AppState;
 class DeepLinkService;
 class RootInputFilter;
 class SingleInstance;
+class WindowCloseGuard;
 
 // Runs the start-up of the app in its fixed order and owns what it creates: the shared
 // services, the root view's state objects, the QML engine and the window.
@@ -73,6 +75,9 @@ public:
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
     [[nodiscard]] DeepLinkService *deepLinks() const;
     [[nodiscard]] bool rootStarted() const { return m_rootStarted; }
+    // Screens that must finish work before the window closes register here (the title player).
+    [[nodiscard]] WindowCloseGuard *closeGuard() const { return m_closeGuard.get(); }
+    [[nodiscard]] AppLifecycle *lifecycle() const { return m_lifecycle.get(); }
 
 Q_SIGNALS:
     void rootViewStarted();
@@ -88,6 +93,8 @@ private:
     std::unique_ptr<AppLinkSource> m_ownLinkSource;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<RootInputFilter> m_inputFilter;
+    std::unique_ptr<WindowCloseGuard> m_closeGuard;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
 };

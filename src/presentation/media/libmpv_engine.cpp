@@ -113,6 +113,19 @@ QList<MediaTrack> parseTracks(const QVariant &value)
     return tracks;
 }
 
+// Errors that libmpv logs while it falls back by itself, with playback unharmed: a hardware
+// decoder that is missing (software decoding takes over) and an audio device that cannot be
+// opened (the video plays on without sound). They are logged, not reported as playback errors.
+bool isFallbackNotice(const char *prefix, const QString &text)
+{
+    const QByteArray p(prefix ? prefix : "");
+    if (p == "ao" || p.startsWith("ao/") || p.startsWith("vaapi") || p.startsWith("vdpau") || p.startsWith("cuda")
+        || p.startsWith("hwdec"))
+        return true;
+    return text.contains(QLatin1String("AVHWDeviceContext")) || text.contains(QLatin1String("libcuda"))
+        || text.contains(QLatin1String("CUDA"));
+}
+
 enum Observed : uint64_t {
     kTimePos = 1,
     kDuration,
@@ -664,7 +677,7 @@ void LibmpvEngine::handleEvent(void *raw)
         const auto *msg = static_cast<mpv_event_log_message *>(event->data);
         const QString text = scrubMediaMessage(QStringLiteral("%1: %2").arg(QString::fromUtf8(msg->prefix), QString::fromUtf8(msg->text)));
         qCWarning(lcMedia).noquote() << "libmpv:" << text;
-        if (msg->log_level <= MPV_LOG_LEVEL_ERROR)
+        if (msg->log_level <= MPV_LOG_LEVEL_ERROR && !isFallbackNotice(msg->prefix, text))
             Q_EMIT errorOccurred(text);
         return;
     }
