@@ -259,19 +259,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("file");
-        QTest::newRow("desktop") << QSize(1280, 800) << QStringLiteral("settings.png");
-        QTest::newRow("narrow") << QSize(420, 880) << QStringLiteral("settings-narrow.png");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("desktop") << QSize(1280, 800) << QStringLiteral("settings.png") << QString();
+        QTest::newRow("narrow") << QSize(420, 880) << QStringLiteral("settings-narrow.png") << QString();
+        QTest::newRow("privacy popup") << QSize(1280, 800) << QStringLiteral("settings-privacy.png") << QStringLiteral("rowPrivacy");
+        QTest::newRow("sign-out popup") << QSize(420, 880) << QStringLiteral("settings-logout.png") << QStringLiteral("rowLogout");
     }
     void shots()
     {
         QFETCH(QSize, size);
         QFETCH(QString, file);
+        QFETCH(QString, row);
         setServerPrivate(true);
         auto shown = openScreen(size);
         QVERIFY(shown->root());
         const QmlScreen &screen = *shown;
         QTRY_COMPARE(stateOf(screen)->requestCount(), 2);
         QTRY_VERIFY(screen.find(QStringLiteral("settingsAvatarImage"))->isVisible());
+        if (!row.isEmpty())
+            click(screen, row);
         QTest::qWait(100);
         const QImage image = screen.grab();
         QCOMPARE(image.size(), size);
