@@ -297,6 +297,15 @@ private Q_SLOTS:
     {
         auto s = openScreen();
         NavigationProvider *nav = app->navigation();
+        // Nothing beneath an open popup acts.
+        s->openPrivacyChoice();
+        s->openEditProfile();
+        s->back();
+        s->openLogoutConfirm();
+        QVERIFY(!s->logoutConfirmOpen());
+        QCOMPARE(nav->depth(), 0);
+        s->closePrivacyChoice();
+
         s->openEditProfile();
         QCOMPARE(nav->topRoute(), QStringLiteral("/edit-profile"));
         s->openFollowRequests();

@@ -223,13 +223,18 @@ private Q_SLOTS:
         click(screen, QStringLiteral("rowPrivacy"));
         QTRY_VERIFY(opened(screen, QStringLiteral("privacySheet")));
         click(screen, QStringLiteral("privacyPrivate"));
+        // At once: a double click, whose second press also reaches the sign-out row beneath.
         click(screen, QStringLiteral("privacyConfirm"));
         QTRY_VERIFY(opened(screen, QStringLiteral("settingsSnackBar")));
+        QVERIFY(!opened(screen, QStringLiteral("logoutSheet")));
         QCOMPARE(screen.find(QStringLiteral("settingsSnackText"))->property("text").toString(),
                  QStringLiteral("تغییر حریم خصوصی ممکن نیست"));
         QVERIFY(opened(screen, QStringLiteral("privacySheet")));
         QCOMPARE(screen.find(QStringLiteral("privacyPublic"))->property("selected").toBool(), true);
         QCOMPARE(screen.find(QStringLiteral("rowPrivacy"))->property("value").toString(), QStringLiteral("پروفایل عمومی"));
+        QTest::qWait(250);
+        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
+        QVERIFY(screen.grab().save(QStringLiteral(NIVRA_SHOTS_DIR "/settings-refused.png")));
     }
 
     void signOutPopup()

@@ -198,9 +198,16 @@ QCoro::Task<> SettingsScreenState::loadPrivacy()
     }
 }
 
+bool SettingsScreenState::blocked() const
+{
+    // A double click on a popup's button reaches the page under the modal popup as a second
+    // press; nothing beneath an open popup may act on it.
+    return m_choiceOpen || m_logoutOpen || m_signingOut;
+}
+
 void SettingsScreenState::openPrivacyChoice()
 {
-    if (m_signingOut)
+    if (blocked())
         return;
     setChoiceOpen(true);
 }
@@ -296,29 +303,39 @@ QCoro::Task<> SettingsScreenState::refreshRequestCount()
 
 void SettingsScreenState::openEditProfile()
 {
+    if (blocked())
+        return;
     if (m_navigation)
         m_navigation->push(kEditProfileRoute);
 }
 
 void SettingsScreenState::openFollowRequests()
 {
+    if (blocked())
+        return;
     if (m_navigation)
         m_navigation->push(kFollowRequestsRoute);
 }
 
 void SettingsScreenState::openSavedReels()
 {
+    if (blocked())
+        return;
     if (m_navigation)
         m_navigation->push(kSavedReelsRoute);
 }
 
 void SettingsScreenState::reportProblem()
 {
+    if (blocked())
+        return;
     AppToast::instance()->info(QStringLiteral("به‌زودی"));
 }
 
 void SettingsScreenState::back()
 {
+    if (blocked())
+        return;
     if (m_navigation)
         m_navigation->pop();
 }
@@ -328,7 +345,7 @@ void SettingsScreenState::back()
 
 void SettingsScreenState::openLogoutConfirm()
 {
-    if (m_signingOut || m_logoutOpen)
+    if (blocked())
         return;
     m_logoutOpen = true;
     Q_EMIT logoutConfirmChanged();

@@ -133,6 +133,7 @@ Q_SIGNALS:
     void snackChanged();
 
 private:
+    [[nodiscard]] bool blocked() const;
     void attach(AppState *app);
     void start();
     void setPrivate(bool isPrivate);
