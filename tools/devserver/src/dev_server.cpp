@@ -456,6 +456,18 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
     }
     case Fault::Answer::Disconnect:
         break;
+    case Fault::Answer::PatchData: {
+        QJsonObject env = QJsonDocument::fromJson(response.body).object();
+        const QJsonValue data = env.value(QStringLiteral("data"));
+        if (!isApi || !data.isObject())
+            break;
+        QJsonObject patched = data.toObject();
+        for (auto it = fault.dataPatch.begin(); it != fault.dataPatch.end(); ++it)
+            patched.insert(it.key(), it.value());
+        env.insert(QStringLiteral("data"), patched);
+        response.body = QJsonDocument(env).toJson(QJsonDocument::Compact);
+        break;
+    }
     }
     if (status > 0) {
         // A file answered with an error status carries an error text, not the file.

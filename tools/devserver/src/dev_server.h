@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 
@@ -58,6 +59,7 @@ struct Fault
         ErrorEnvelope,   // an error envelope with `message`, status httpStatus (200 when 0)
         Disconnect,      // the connection is dropped without any answer
         Truncate,        // the head and part of the body (cutAfterBytes, else half), then the connection drops
+        PatchData,       // the real answer with the keys of `dataPatch` written into its `data` map
     };
     Answer answer = Answer::Normal;
     int delayMs = 0;          // answer this much later
@@ -66,6 +68,9 @@ struct Fault
     int plainTextLength = 150;
     qint64 cutAfterBytes = -1;
     QString message = QStringLiteral("خطای آزمایشی سرور");
+    // For PatchData: keys replaced (or added) in the answer's `data` map, e.g. a flag sent
+    // as text {"is_private": "1"}.
+    QJsonObject dataPatch;
     int times = -1;           // apply to this many matching requests, then switch itself off (-1: always)
     // Only requests whose query or form holds every one of these name/value pairs match
     // (e.g. {{"offset", "1"}}); empty: every request of the key.

@@ -1,0 +1,65 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Nivra
+
+// A box of settings rows, one under the other, with one hairline between two shown rows.
+// The box clips its rows (and their ripples) to its rounded corners.
+Item {
+    id: root
+
+    default property alias rows: column.data
+
+    function relink() {
+        let first = true;
+        for (let i = 0; i < column.children.length; ++i) {
+            const row = column.children[i];
+            if (row.dividerAbove === undefined)
+                continue;
+            row.dividerAbove = row.visible && !first;
+            if (row.visible)
+                first = false;
+        }
+    }
+
+    implicitHeight: column.implicitHeight
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: "#101010"
+    }
+    Item {
+        // The rounded mask needs shader effects; the software renderer (offscreen tools) has
+        // none and clips to the plain box instead.
+        readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
+                                       && GraphicsInfo.api !== GraphicsInfo.Unknown
+
+        anchors.fill: parent
+        clip: !masked
+        layer.enabled: masked
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: root.width
+                height: root.height
+                radius: 24
+            }
+        }
+
+        Column {
+            id: column
+
+            width: parent.width
+            onChildrenChanged: root.relink()
+            onPositioningComplete: root.relink()
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: "transparent"
+        border.width: 0.5
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+    }
+}

@@ -1,0 +1,3 @@
+nivra_add_test(test_settings_screen UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_screen.cpp)
+# Writes the page's shots (desktop and narrow) to shots/settings*.png.
+target_compile_definitions(test_settings_screen PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
