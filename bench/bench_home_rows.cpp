@@ -183,7 +183,13 @@ Figures measureSteps(const QByteArray &bytes, const QJsonArray &freshPage)
 
 // The whole load through AppBootstrap: the answer read from its bytes, applied, cached in the
 // preference store, the derived pass over category pages of 60 titles, the random pool.
-double measureEndToEnd(const QByteArray &bytes)
+struct EndToEnd
+{
+    double wall = 0;
+    double cpu = 0; // of this (the UI) thread only: work handed to pool threads is not in it
+};
+
+EndToEnd measureEndToEnd(const QByteArray &bytes)
 {
     Preferences prefs;
     QList<Movie> catalogue;
@@ -196,13 +202,14 @@ double measureEndToEnd(const QByteArray &bytes)
     catalogue = home_rows::parseMovieList(QJsonDocument::fromJson(bytes).object().value("all"), kServer);
 
     AppBootstrap boot(&prefs, nullptr, kServer, s);
+    const double cpuStart = threadCpuMs();
     QElapsedTimer t;
     t.start();
     QCoro::waitFor(boot.preload(true));
-    const double ms = msSince(t);
+    EndToEnd e{msSince(t), threadCpuMs() - cpuStart};
     if (!boot.isLoaded() || boot.derivingInProgress())
         std::fprintf(stderr, "the load did not finish in one go\n");
-    return ms;
+    return e;
 }
 
 void run(int count, int runs)
@@ -211,7 +218,7 @@ void run(int count, int runs)
     const QJsonArray freshPage = makeFreshPage(count, 60);
     measureSteps(bytes, freshPage); // warm-up
     measureEndToEnd(bytes);
-    QList<double> parse, rows, derived, total, cpu, endToEnd;
+    QList<double> parse, rows, derived, total, cpu, endToEnd, endToEndCpu;
     for (int i = 0; i < runs; ++i) {
         const Figures f = measureSteps(bytes, freshPage);
         parse.append(f.parse);
@@ -219,13 +226,16 @@ void run(int count, int runs)
         derived.append(f.derived);
         total.append(f.total);
         cpu.append(f.cpu);
-        endToEnd.append(measureEndToEnd(bytes));
+        const EndToEnd e = measureEndToEnd(bytes);
+        endToEnd.append(e.wall);
+        endToEndCpu.append(e.cpu);
     }
     std::printf("%5d titles (%6.2f MB answer), median of %d runs:\n", count, bytes.size() / 1e6, runs);
     std::printf("  read JSON %7.2f ms | build rows %7.2f ms | rank and pool %7.2f ms | parse + derive %7.2f ms\n",
                 median(parse), median(rows), median(derived), median(total));
     std::printf("  parse + derive, CPU time of the thread: %7.2f ms\n", median(cpu));
-    std::printf("  whole load through AppBootstrap (incl. writing the cache text): %7.2f ms\n", median(endToEnd));
+    std::printf("  whole load through AppBootstrap (incl. writing the cache text): %7.2f ms, CPU time of the UI thread %7.2f ms\n",
+                median(endToEnd), median(endToEndCpu));
 }
 
 } // namespace
