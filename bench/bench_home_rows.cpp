@@ -1,6 +1,8 @@
 // How long the UI thread spends on a home-preload answer: reading the JSON text, building every
 // row, ranking the category pages and rebuilding the random pool. Prints the median of 10 runs
-// for answers of 500 and 5,000 titles, with the share of each step.
+// for answers of 500 and 5,000 titles, with the share of each step. Beside the wall-clock figures
+// it prints the CPU time of the thread for parse + derive, which other processes on a busy
+// machine barely move.
 //
 //   build/bench/bench_home_rows [runs]
 
@@ -18,6 +20,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(Q_OS_UNIX)
+#include <ctime>
+#endif
 
 namespace {
 
@@ -89,6 +94,16 @@ QByteArray makeAnswer(int count)
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
+// A page of the whole catalogue that the home rows do not hold: titles after the last id.
+QJsonArray makeFreshPage(int count, int n)
+{
+    QRandomGenerator rng(77);
+    QJsonArray page;
+    for (int i = 1; i <= n; ++i)
+        page.append(makeTitle(count + i, rng));
+    return page;
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -101,19 +116,35 @@ double msSince(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// CPU time of the calling thread in ms; where the platform has no such clock, wall time.
+double threadCpuMs()
+{
+#if defined(Q_OS_UNIX)
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+#else
+    static QElapsedTimer wall;
+    if (!wall.isValid())
+        wall.start();
+    return double(wall.nsecsElapsed()) / 1e6;
+#endif
+}
+
 struct Figures
 {
     double parse = 0;
     double rows = 0;
     double derived = 0;
     double total = 0;
-    double endToEnd = 0;
+    double cpu = 0;
 };
 
 // The pure steps, timed one by one.
-Figures measureSteps(const QByteArray &bytes)
+Figures measureSteps(const QByteArray &bytes, const QJsonArray &freshPage)
 {
     Figures f;
+    const double cpuStart = threadCpuMs();
     QElapsedTimer t;
     t.start();
     const QJsonObject answer = QJsonDocument::fromJson(bytes).object();
@@ -133,26 +164,32 @@ Figures measureSteps(const QByteArray &bytes)
         QList<Movie> ranked = home_rows::trendRank(rows.allMovies, year, true);
         if (ranked.size() < 12)
             ranked = home_rows::trendRank(rows.allMovies, year, false);
-        auto split = home_rows::splitRanked(ranked);
+        auto split = home_rows::splitRanked(std::move(ranked));
         *row = std::move(split.row);
         *more = std::move(split.more);
     }
-    rows.newReleases = home_rows::sortByReleaseYear(rows.allMovies, year).mid(0, home_rows::kRowSize);
-    QList<Movie> pool = rows.randomPool;
-    pool.append(rows.allMovies.mid(0, 60));
-    for (const QList<Movie> *r : {&rows.trending, &rows.movies, &rows.series, &rows.newReleases, &rows.recentlyUpdated,
-                                  &rows.updatedSeries, &rows.bestRecentMovies, &rows.bestRecentMoviesMore,
-                                  &rows.bestRecentSeries, &rows.bestRecentSeriesMore, &rows.animeRow, &rows.animeMore})
-        pool.append(*r);
-    rows.randomPool = home_rows::uniquePosterPool(pool);
+    rows.newReleases = home_rows::sortByReleaseYear(rows.allMovies, year, home_rows::kRowSize);
+    // The random page: titles the pool has not seen yet, as a page past the home rows would bring.
+    const QList<Movie> randomPage = home_rows::parseMovieList(freshPage, kServer);
+    rows.randomPool = home_rows::uniquePosterPool(
+        {&rows.randomPool, &randomPage, &rows.trending, &rows.movies, &rows.series, &rows.newReleases,
+         &rows.recentlyUpdated, &rows.updatedSeries, &rows.bestRecentMovies, &rows.bestRecentMoviesMore,
+         &rows.bestRecentSeries, &rows.bestRecentSeriesMore, &rows.animeRow, &rows.animeMore});
     f.derived = msSince(t);
     f.total = f.parse + f.rows + f.derived;
+    f.cpu = threadCpuMs() - cpuStart;
     return f;
 }
 
 // The whole load through AppBootstrap: the answer read from its bytes, applied, cached in the
 // preference store, the derived pass over category pages of 60 titles, the random pool.
-double measureEndToEnd(const QByteArray &bytes)
+struct EndToEnd
+{
+    double wall = 0;
+    double cpu = 0; // of this (the UI) thread only: work handed to pool threads is not in it
+};
+
+EndToEnd measureEndToEnd(const QByteArray &bytes)
 {
     Preferences prefs;
     QList<Movie> catalogue;
@@ -165,33 +202,40 @@ double measureEndToEnd(const QByteArray &bytes)
     catalogue = home_rows::parseMovieList(QJsonDocument::fromJson(bytes).object().value("all"), kServer);
 
     AppBootstrap boot(&prefs, nullptr, kServer, s);
+    const double cpuStart = threadCpuMs();
     QElapsedTimer t;
     t.start();
     QCoro::waitFor(boot.preload(true));
-    const double ms = msSince(t);
+    EndToEnd e{msSince(t), threadCpuMs() - cpuStart};
     if (!boot.isLoaded() || boot.derivingInProgress())
         std::fprintf(stderr, "the load did not finish in one go\n");
-    return ms;
+    return e;
 }
 
 void run(int count, int runs)
 {
     const QByteArray bytes = makeAnswer(count);
-    measureSteps(bytes); // warm-up
+    const QJsonArray freshPage = makeFreshPage(count, 60);
+    measureSteps(bytes, freshPage); // warm-up
     measureEndToEnd(bytes);
-    QList<double> parse, rows, derived, total, endToEnd;
+    QList<double> parse, rows, derived, total, cpu, endToEnd, endToEndCpu;
     for (int i = 0; i < runs; ++i) {
-        const Figures f = measureSteps(bytes);
+        const Figures f = measureSteps(bytes, freshPage);
         parse.append(f.parse);
         rows.append(f.rows);
         derived.append(f.derived);
         total.append(f.total);
-        endToEnd.append(measureEndToEnd(bytes));
+        cpu.append(f.cpu);
+        const EndToEnd e = measureEndToEnd(bytes);
+        endToEnd.append(e.wall);
+        endToEndCpu.append(e.cpu);
     }
     std::printf("%5d titles (%6.2f MB answer), median of %d runs:\n", count, bytes.size() / 1e6, runs);
     std::printf("  read JSON %7.2f ms | build rows %7.2f ms | rank and pool %7.2f ms | parse + derive %7.2f ms\n",
                 median(parse), median(rows), median(derived), median(total));
-    std::printf("  whole load through AppBootstrap (incl. writing the cache text): %7.2f ms\n", median(endToEnd));
+    std::printf("  parse + derive, CPU time of the thread: %7.2f ms\n", median(cpu));
+    std::printf("  whole load through AppBootstrap (incl. writing the cache text): %7.2f ms, CPU time of the UI thread %7.2f ms\n",
+                median(endToEnd), median(endToEndCpu));
 }
 
 } // namespace

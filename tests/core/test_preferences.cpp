@@ -61,6 +61,29 @@ private Q_SLOTS:
         QCOMPARE(again.getInt(QStringLiteral("n")), 99);
     }
 
+    // The coalesced write runs on the writer thread from a snapshot: values set after it was
+    // taken are written by the next write, and the last ones when the store goes away.
+    void backgroundWritesKeepTheLatestValues()
+    {
+        TempDir dir;
+        const QString path = dir.path(QStringLiteral("prefs.json"));
+        const QString big(2'000'000, QLatin1Char('x'));
+        auto storedN = [&path] { return Preferences(path).getInt(QStringLiteral("n")); };
+        {
+            Preferences p(path);
+            p.setString(QStringLiteral("cache"), big);
+            p.setInt(QStringLiteral("n"), 1);
+            QTRY_COMPARE(storedN(), 1);
+            p.setString(QStringLiteral("cache"), big + QLatin1Char('y'));
+            p.setInt(QStringLiteral("n"), 2);
+            QTRY_COMPARE(storedN(), 2);
+            p.setInt(QStringLiteral("n"), 3);
+        } // waits for the writer, then writes the last values
+        Preferences again(path);
+        QCOMPARE(again.getInt(QStringLiteral("n")), 3);
+        QCOMPARE(again.getString(QStringLiteral("cache")), big + QLatin1Char('y'));
+    }
+
     void removeAndClear()
     {
         TempDir dir;

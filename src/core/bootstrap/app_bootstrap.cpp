@@ -8,6 +8,7 @@
 #include "core/services/app_services.h"
 #include "core/utils/clock.h"
 #include "core/utils/daily_picks.h"
+#include "core/utils/off_thread.h"
 #include "core/utils/preferences.h"
 #include "data/services/api_service.h"
 
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 
 #include <QCoroCore>
+#include <QCoroFuture>
 
 #include <stdexcept>
 
@@ -37,6 +39,15 @@ QCoro::Task<QJsonObject> homeAnswer(QPointer<ApiService> api)
     if (!api)
         throw std::runtime_error("the API client is gone");
     co_return co_await api->homePreload();
+}
+
+// The cached copy of an answer is its JSON text, megabytes of it: written out on a pool thread
+// while the UI goes on. The answer is only read there; the UI thread has finished reading it.
+QFuture<OffThread::Result<QString>> cacheTextOf(QJsonObject answer)
+{
+    return OffThread::run([answer = std::move(answer)] {
+        return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    });
 }
 
 ServerConfig serverOf(AppServices *services)
@@ -177,8 +188,13 @@ QCoro::Task<> AppBootstrap::preload(bool force)
             co_return;
         if (!applyPreloadData(answer))
             throw std::runtime_error("the home answer could not be applied");
-        if (m_cacheEpoch == cacheEpoch)
-            saveToCache(answer);
+        if (m_cacheEpoch == cacheEpoch) {
+            OffThread::Result<QString> text = co_await cacheTextOf(answer);
+            if (abandoned())
+                co_return;
+            if (m_cacheEpoch == cacheEpoch)
+                saveToCache(std::move(text));
+        }
         m_hasData = true;
         m_isLoaded = true;
         m_wasEverLoaded = true;
@@ -235,8 +251,13 @@ QCoro::Task<> AppBootstrap::refresh()
         if (!applyPreloadData(answer))
             throw std::runtime_error("the home answer could not be applied");
         if (m_cacheEpoch == cacheEpoch) {
-            saveToCache(answer);
-            persistWasEverLoaded();
+            OffThread::Result<QString> text = co_await cacheTextOf(answer);
+            if (abandoned())
+                co_return;
+            if (m_cacheEpoch == cacheEpoch) {
+                saveToCache(std::move(text));
+                persistWasEverLoaded();
+            }
         }
         m_hasData = true;
         m_isLoaded = true;
@@ -317,10 +338,15 @@ std::optional<QJsonObject> AppBootstrap::loadFromCache()
     return doc.object();
 }
 
-void AppBootstrap::saveToCache(const QJsonObject &answer)
+void AppBootstrap::saveToCache(OffThread::Result<QString> text)
 {
-    m_prefs->setString(kCacheKey, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-    m_prefs->setInt(kCacheTimeKey, m_clock->nowMs());
+    try {
+        m_prefs->setString(kCacheKey, text.take());
+        m_prefs->setInt(kCacheTimeKey, m_clock->nowMs());
+    } catch (const std::exception &e) {
+        // The load still counts: only the copy for the next start is missing.
+        qCWarning(lcBootstrap) << "⚠️ home cache not written:" << e.what();
+    }
 }
 
 void AppBootstrap::clearCacheOnly()
@@ -443,7 +469,7 @@ QCoro::Task<> AppBootstrap::loadDerivedSections()
         if (list.size() < 12)
             list = home_rows::trendRank(*page, currentYear(), false);
         if (!list.isEmpty()) {
-            auto split = home_rows::splitRanked(list);
+            auto split = home_rows::splitRanked(std::move(list));
             m_rows.*(r.row) = std::move(split.row);
             m_rows.*(r.more) = std::move(split.more);
         }
@@ -466,7 +492,7 @@ QCoro::Task<> AppBootstrap::loadDerivedSections()
                 if (!extra.isEmpty()) {
                     QList<Movie> combined = m_rows.animeRow;
                     combined.append(home_rows::trendRank(extra, currentYear(), false));
-                    auto split = home_rows::splitRanked(combined);
+                    auto split = home_rows::splitRanked(std::move(combined));
                     m_rows.animeRow = std::move(split.row);
                     m_rows.animeMore = std::move(split.more);
                 }
@@ -481,9 +507,9 @@ QCoro::Task<> AppBootstrap::loadDerivedSections()
             if (abandoned())
                 co_return;
             if (page) {
-                const QList<Movie> sorted = home_rows::sortByReleaseYear(*page, currentYear());
+                QList<Movie> sorted = home_rows::sortByReleaseYear(*page, currentYear(), home_rows::kRowSize);
                 if (!sorted.isEmpty())
-                    m_rows.newReleases = sorted.mid(0, home_rows::kRowSize);
+                    m_rows.newReleases = std::move(sorted);
             }
         }
 
@@ -504,13 +530,10 @@ QCoro::Task<> AppBootstrap::loadDerivedSections()
                 randomTitles = *page;
         }
 
-        QList<Movie> pool = m_rows.randomPool;
-        for (const QList<Movie> *row :
-             {&randomTitles, &m_rows.trending, &m_rows.movies, &m_rows.series, &m_rows.newReleases,
-              &m_rows.recentlyUpdated, &m_rows.updatedSeries, &m_rows.bestRecentMovies, &m_rows.bestRecentMoviesMore,
-              &m_rows.bestRecentSeries, &m_rows.bestRecentSeriesMore, &m_rows.animeRow, &m_rows.animeMore})
-            pool.append(*row);
-        m_rows.randomPool = home_rows::uniquePosterPool(pool);
+        m_rows.randomPool = home_rows::uniquePosterPool(
+            {&m_rows.randomPool, &randomTitles, &m_rows.trending, &m_rows.movies, &m_rows.series, &m_rows.newReleases,
+             &m_rows.recentlyUpdated, &m_rows.updatedSeries, &m_rows.bestRecentMovies, &m_rows.bestRecentMoviesMore,
+             &m_rows.bestRecentSeries, &m_rows.bestRecentSeriesMore, &m_rows.animeRow, &m_rows.animeMore});
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,6 +2,7 @@
 
 #include "core/bootstrap/home_rows.h"
 #include "core/services/server_config.h"
+#include "core/utils/off_thread.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -147,7 +148,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] std::optional<QJsonObject> loadFromCache();
-    void saveToCache(const QJsonObject &answer);
+    // Stores the answer's text (written out off the UI thread) and the time.
+    void saveToCache(OffThread::Result<QString> text);
     void clearCacheOnly();
     void persistWasEverLoaded();
     // Builds every row from the answer and only then replaces the rows, so a failure leaves the

@@ -83,11 +83,18 @@ QList<Movie> moreRow(const QList<Movie> &row, int keepWhole)
     return row.mid(kRowSize);
 }
 
-SplitRow splitRanked(const QList<Movie> &ranked)
+SplitRow splitRanked(QList<Movie> ranked)
 {
     SplitRow split;
-    split.row = firstN(ranked, kRowSize);
-    split.more = ranked.size() > kRowSize ? ranked.mid(kRowSize) : split.row;
+    if (ranked.size() <= kRowSize) {
+        split.row = ranked;
+        split.more = std::move(ranked);
+        return split;
+    }
+    split.row = ranked.first(kRowSize);
+    // Dropping the head of a list that is not shared only moves its start: the rest is not copied.
+    ranked.remove(0, kRowSize);
+    split.more = std::move(ranked);
     return split;
 }
 
@@ -194,7 +201,7 @@ QList<Movie> trendRank(const QList<Movie> &titles, int currentYear, bool enforce
     return out;
 }
 
-QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear)
+QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear, qsizetype limit)
 {
     struct Dated
     {
@@ -202,6 +209,7 @@ QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear)
         const Movie *movie;
     };
     QList<Dated> dated;
+    dated.reserve(titles.size());
     for (const Movie &m : titles) {
         const auto y = wholeYear(m.year);
         if (y && *y >= 1900 && *y <= currentYear + 1)
@@ -209,10 +217,11 @@ QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear)
     }
     std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.year > b.year; });
 
+    const qsizetype n = limit < 0 ? dated.size() : std::min(limit, dated.size());
     QList<Movie> out;
-    out.reserve(dated.size());
-    for (const Dated &d : dated)
-        out.append(*d.movie);
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out.append(*dated[i].movie);
     return out;
 }
 
@@ -221,18 +230,28 @@ QList<Movie> uniquePosterPool(std::initializer_list<const QList<Movie> *> lists)
     qsizetype total = 0;
     for (const QList<Movie> *list : lists)
         total += list->size();
-    QList<Movie> out;
+    // Choose first, copy once: the titles kept, in order.
+    QList<const Movie *> kept;
     QSet<qint64> seen;
-    out.reserve(total);
+    kept.reserve(total);
     seen.reserve(total);
     for (const QList<Movie> *list : lists) {
         for (const Movie &m : *list) {
             if (m.id <= 0 || m.posterUrl.isEmpty() || seen.contains(m.id))
                 continue;
             seen.insert(m.id);
-            out.append(m);
+            kept.append(&m);
         }
     }
+    // Commonly every title of the first list is kept and the other rows add nothing new.
+    const QList<Movie> *first = lists.size() > 0 ? *lists.begin() : nullptr;
+    if (first && kept.size() == first->size()
+        && (kept.isEmpty() || (kept.constFirst() == first->constData() && kept.constLast() == &first->constLast())))
+        return *first;
+    QList<Movie> out;
+    out.reserve(kept.size());
+    for (const Movie *m : std::as_const(kept))
+        out.append(*m);
     return out;
 }
 

@@ -59,13 +59,14 @@ HomeRows rowsFromPreload(const QJsonObject &answer, const ServerConfig &server, 
 QList<Movie> moreRow(const QList<Movie> &row, int keepWhole);
 
 // A ranked list cut into the row (first 13) and its more row (the rest, or the row when there
-// is no rest).
+// is no rest). Taken by value: a list handed over with std::move gives up its titles to the more
+// row instead of having them copied.
 struct SplitRow
 {
     QList<Movie> row;
     QList<Movie> more;
 };
-SplitRow splitRanked(const QList<Movie> &ranked);
+SplitRow splitRanked(QList<Movie> ranked);
 
 // The rating on a 0..10 scale: `rating` when above 0, else the IMDb score text; values on a
 // 100 scale or a 10,000 scale are brought back to 10.
@@ -77,11 +78,13 @@ double trendScore(const Movie &movie);
 bool yearInWindow(const std::optional<QString> &year, int currentYear);
 // Titles by trend score, highest first, stable for equal scores, at most 999.
 QList<Movie> trendRank(const QList<Movie> &titles, int currentYear, bool enforceWindow = true);
-// Titles with a real year (1900 .. next year), newest first, stable within a year.
-QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear);
+// Titles with a real year (1900 .. next year), newest first, stable within a year. With a
+// `limit` of 0 or more, only that many of the first titles are given.
+QList<Movie> sortByReleaseYear(const QList<Movie> &titles, int currentYear, qsizetype limit = -1);
 // Titles with an id above 0 and a poster, each id once (the first with a poster wins).
 QList<Movie> uniquePosterPool(const QList<Movie> &titles);
-// The same over several lists taken one after the other.
+// The same over several lists taken one after the other. When the pool turns out to be the
+// first list as it is, that list is shared rather than copied title by title.
 QList<Movie> uniquePosterPool(std::initializer_list<const QList<Movie> *> lists);
 // The pool of random picks over every row of `rows`, in the order the home data lists them.
 QList<Movie> randomPoolOf(const HomeRows &rows);

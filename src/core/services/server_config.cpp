@@ -44,7 +44,17 @@ QString ServerConfig::absoluteMediaUrl(const QString &path) const
         return path;
     if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
         return path;
-    if (path.startsWith(QLatin1Char('/')))
-        return m_origin + path;
-    return apiFolderUrl() + QLatin1Char('/') + path;
+    // Built in one allocation: catalogue answers run this thousands of times per load.
+    QString url;
+    if (path.startsWith(QLatin1Char('/'))) {
+        url.reserve(m_origin.size() + path.size());
+        url.append(m_origin).append(path);
+        return url;
+    }
+    url.reserve(m_origin.size() + m_apiFolder.size() + path.size() + 2);
+    url.append(m_origin);
+    if (!m_apiFolder.isEmpty())
+        url.append(QLatin1Char('/')).append(m_apiFolder);
+    url.append(QLatin1Char('/')).append(path);
+    return url;
 }

@@ -48,7 +48,9 @@ Preferences::Preferences(const QString &filePath, QObject *parent)
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushDelayMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { flushInBackground(); });
+    m_writer.setMaxThreadCount(1);
+    m_writer.setExpiryTimeout(5000);
     load();
 }
 
@@ -59,6 +61,7 @@ Preferences::Preferences(QObject *parent)
 
 Preferences::~Preferences()
 {
+    // Waits for a background write, then writes what is left: nothing set is lost at exit.
     flush();
 }
 
@@ -157,12 +160,53 @@ void Preferences::load()
 bool Preferences::flush()
 {
     m_flushTimer.stop();
+    m_writer.waitForDone();
+    if (m_backgroundWriteFailed.exchange(false))
+        m_dirty = true;
     if (!m_dirty || m_filePath.isEmpty()) {
         m_dirty = false;
         return true;
     }
-    QJsonObject entries;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+    if (!writeFile(m_filePath, m_entries)) {
+        scheduleFlush(); // try again shortly; the values stay in memory meanwhile
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+void Preferences::flushInBackground()
+{
+    if (!m_dirty || m_filePath.isEmpty()) {
+        m_dirty = false;
+        return;
+    }
+    m_dirty = false;
+    // A shallow copy: the writer reads the same texts while this thread goes on changing its own.
+    const Entries snapshot = m_entries;
+    const QString path = m_filePath;
+    m_writer.start([this, snapshot, path] {
+        if (writeFile(path, snapshot))
+            return;
+        m_backgroundWriteFailed.store(true);
+        // The destructor waits for this task, so the store is alive here; the queued call is
+        // dropped if the store is gone by the time it would run.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_backgroundWriteFailed.exchange(false)) {
+                    m_dirty = true;
+                    scheduleFlush(); // try again shortly; the values stay in memory meanwhile
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool Preferences::writeFile(const QString &path, const Entries &entries)
+{
+    QJsonObject object;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         QJsonObject e;
         e.insert(QStringLiteral("type"), typeName(it->type));
         switch (it->type) {
@@ -172,25 +216,23 @@ bool Preferences::flush()
         case Type::Double: e.insert(QStringLiteral("value"), it->value.toDouble()); break;
         case Type::Bool: e.insert(QStringLiteral("value"), it->value.toBool()); break;
         }
-        entries.insert(it.key(), e);
+        object.insert(it.key(), e);
     }
     QJsonObject root;
     root.insert(QStringLiteral("format"), kFormatVersion);
-    root.insert(QStringLiteral("entries"), entries);
+    root.insert(QStringLiteral("entries"), object);
 
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPrefs) << "Preferences: cannot write" << m_filePath << file.errorString();
+        qCWarning(lcPrefs) << "Preferences: cannot write" << path << file.errorString();
         return false;
     }
     file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
     if (!file.commit()) {
-        qCWarning(lcPrefs) << "Preferences: cannot write" << m_filePath << file.errorString();
-        scheduleFlush(); // try again shortly; the values stay in memory meanwhile
+        qCWarning(lcPrefs) << "Preferences: cannot write" << path << file.errorString();
         return false;
     }
-    m_dirty = false;
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariant>
 
+#include <atomic>
 #include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
@@ -15,6 +17,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
 // The typed key-value store of the app: strings, string lists, integers, doubles and
 // booleans in one JSON file, written atomically. Writes are coalesced for a short moment
 // and always flushed before the store goes away, so a burst of writes costs one file write.
+// The coalesced write runs on a writer thread of the store (the file can hold a cached answer
+// of several megabytes): it writes a snapshot of the values, one write after the other, and
+// flush() and the destructor first wait for a write in progress.
 //
 // A getter of the wrong type answers "absent" (and logs it) instead of converting, so a
 // broken entry never poisons a caller. A file that cannot be read is moved aside as a
@@ -77,15 +82,26 @@ private:
         QVariant value;
     };
 
+    using Entries = QHash<QString, Entry>;
+
     void load();
     void put(const QString &key, Type type, QVariant value);
     void scheduleFlush();
+    // The timer's write: a snapshot of the values written on the writer thread.
+    void flushInBackground();
+    // Writes `entries` to `path` atomically; callable from any thread.
+    static bool writeFile(const QString &path, const Entries &entries);
     template<typename T>
     std::optional<T> get(const QString &key, Type type) const;
 
     QString m_filePath;
     QString m_backupPath;
-    QHash<QString, Entry> m_entries;
+    Entries m_entries;
     QTimer m_flushTimer;
     bool m_dirty = false;
+    // One thread: snapshots reach the file in the order they were taken.
+    QThreadPool m_writer;
+    // Set by the writer thread when a snapshot could not be written; the values are then
+    // written again.
+    std::atomic<bool> m_backgroundWriteFailed{false};
 };

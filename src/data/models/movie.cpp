@@ -28,33 +28,33 @@ bool isIntegral(const QJsonValue &v)
     return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15;
 }
 
-qint64 strictInt(const QJsonObject &json, const QString &key)
+qint64 strictInt(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() || v.isNull())
         return 0;
     if (!isIntegral(v))
-        throw MovieFormatError(key, QStringLiteral("an integer"));
+        throw MovieFormatError(QString(key), QStringLiteral("an integer"));
     return static_cast<qint64>(v.toDouble());
 }
 
-QString strictText(const QJsonObject &json, const QString &key)
+QString strictText(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() || v.isNull())
         return {};
     if (!v.isString())
-        throw MovieFormatError(key, QStringLiteral("a text"));
+        throw MovieFormatError(QString(key), QStringLiteral("a text"));
     return v.toString();
 }
 
-std::optional<QString> strictOptionalText(const QJsonObject &json, const QString &key)
+std::optional<QString> strictOptionalText(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isString())
-        throw MovieFormatError(key, QStringLiteral("a text"));
+        throw MovieFormatError(QString(key), QStringLiteral("a text"));
     return v.toString();
 }
 
@@ -78,7 +78,7 @@ QString textFormOf(const QJsonValue &v)
     }
 }
 
-std::optional<QString> textForm(const QJsonObject &json, const QString &key)
+std::optional<QString> textForm(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() || v.isNull())
@@ -86,13 +86,13 @@ std::optional<QString> textForm(const QJsonObject &json, const QString &key)
     return textFormOf(v);
 }
 
-double number(const QJsonObject &json, const QString &key)
+double number(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     return v.isDouble() && std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
 }
 
-std::optional<qint64> lenientIntOpt(const QJsonObject &json, const QString &key)
+std::optional<qint64> lenientIntOpt(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (isIntegral(v))
@@ -106,12 +106,12 @@ std::optional<qint64> lenientIntOpt(const QJsonObject &json, const QString &key)
     return std::nullopt;
 }
 
-qint64 lenientInt(const QJsonObject &json, const QString &key)
+qint64 lenientInt(const QJsonObject &json, QLatin1StringView key)
 {
     return lenientIntOpt(json, key).value_or(0);
 }
 
-bool flag(const QJsonObject &json, const QString &key)
+bool flag(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (v.isBool())
@@ -121,7 +121,7 @@ bool flag(const QJsonObject &json, const QString &key)
     return false;
 }
 
-std::optional<QStringList> optionalList(const QJsonObject &json, const QString &key)
+std::optional<QStringList> optionalList(const QJsonObject &json, QLatin1StringView key)
 {
     const QJsonValue v = json.value(key);
     if (v.isUndefined() || v.isNull())
@@ -210,65 +210,66 @@ Movie Movie::fromJson(const QJsonObject &json)
 Movie Movie::fromJson(const QJsonObject &json, const ServerConfig &server)
 {
     Movie m;
-    m.id = strictInt(json, QStringLiteral("id"));
-    m.title = strictText(json, QStringLiteral("title"));
-    m.description = strictText(json, QStringLiteral("description"));
-    m.posterUrl = server.absoluteMediaUrl(strictText(json, QStringLiteral("poster_url")));
-    m.backdropUrl = server.absoluteMediaUrl(strictText(json, QStringLiteral("backdrop_url")));
-    m.rating = number(json, QStringLiteral("rating"));
-    m.releaseDate = strictText(json, QStringLiteral("release_date"));
-    m.genre = strictText(json, QStringLiteral("genre"));
-    m.duration = lenientInt(json, QStringLiteral("duration"));
-    m.director = strictText(json, QStringLiteral("director"));
-    m.cast = parseStringList(json.value(QStringLiteral("cast")));
-    m.videoUrl = server.absoluteMediaUrl(strictText(json, QStringLiteral("video_url")));
-    m.subtitleUrl = server.absoluteMediaUrl(strictText(json, QStringLiteral("subtitle_url")));
-    m.imdbScore = textForm(json, QStringLiteral("imdb_score"));
-    m.rottenScore = textForm(json, QStringLiteral("rotten_score"));
-    m.genres = optionalList(json, QStringLiteral("genres"));
+    m.id = strictInt(json, QLatin1StringView("id"));
+    m.title = strictText(json, QLatin1StringView("title"));
+    m.description = strictText(json, QLatin1StringView("description"));
+    m.posterUrl = server.absoluteMediaUrl(strictText(json, QLatin1StringView("poster_url")));
+    m.backdropUrl = server.absoluteMediaUrl(strictText(json, QLatin1StringView("backdrop_url")));
+    m.rating = number(json, QLatin1StringView("rating"));
+    m.releaseDate = strictText(json, QLatin1StringView("release_date"));
+    m.genre = strictText(json, QLatin1StringView("genre"));
+    m.duration = lenientInt(json, QLatin1StringView("duration"));
+    m.director = strictText(json, QLatin1StringView("director"));
+    m.cast = parseStringList(json.value(QLatin1StringView("cast")));
+    m.videoUrl = server.absoluteMediaUrl(strictText(json, QLatin1StringView("video_url")));
+    m.subtitleUrl = server.absoluteMediaUrl(strictText(json, QLatin1StringView("subtitle_url")));
+    m.imdbScore = textForm(json, QLatin1StringView("imdb_score"));
+    m.rottenScore = textForm(json, QLatin1StringView("rotten_score"));
+    m.genres = optionalList(json, QLatin1StringView("genres"));
 
-    m.country = pickFirstNonEmpty(json,
-                                  {QStringLiteral("country"), QStringLiteral("production_country"),
-                                   QStringLiteral("origin_country"), QStringLiteral("countries")});
+    static const QStringList countryKeys{QStringLiteral("country"), QStringLiteral("production_country"),
+                                         QStringLiteral("origin_country"), QStringLiteral("countries")};
+    m.country = pickFirstNonEmpty(json, countryKeys);
     if (!m.country) {
-        const QJsonValue c = json.value(QStringLiteral("country"));
+        const QJsonValue c = json.value(QLatin1StringView("country"));
         if (c.isString())
             m.country = c.toString();
         else if (!c.isUndefined() && !c.isNull())
             throw MovieFormatError(QStringLiteral("country"), QStringLiteral("a text"));
     }
 
-    m.language = strictOptionalText(json, QStringLiteral("language"));
-    m.writer = strictOptionalText(json, QStringLiteral("writer"));
-    m.productionCompany = strictOptionalText(json, QStringLiteral("production_company"));
-    m.quality = strictOptionalText(json, QStringLiteral("quality"));
-    m.audio = strictOptionalText(json, QStringLiteral("audio"));
-    m.awards = strictOptionalText(json, QStringLiteral("awards"));
-    m.subtitleLanguages = optionalList(json, QStringLiteral("subtitle_languages"));
-    m.moods = optionalList(json, QStringLiteral("moods"));
-    m.aiScore = textForm(json, QStringLiteral("ai_score"));
-    m.summary = textForm(json, QStringLiteral("summary"));
-    m.year = textForm(json, QStringLiteral("year"));
-    m.isSeries = flag(json, QStringLiteral("is_series"));
-    m.isTrending = flag(json, QStringLiteral("is_trending"));
-    m.isNewRelease = flag(json, QStringLiteral("is_new_release"));
-    m.totalEpisodes = lenientIntOpt(json, QStringLiteral("total_episodes"));
-    m.isAiring = flag(json, QStringLiteral("is_airing"));
-    m.airingDays = parseStringList(json.value(QStringLiteral("airing_days")), {});
-    m.airingTime = strictText(json, QStringLiteral("airing_time"));
-    m.persianTitle = textForm(json, QStringLiteral("persian_title"));
-    m.originalTitle = textForm(json, QStringLiteral("original_title"));
-    m.viewsCount = lenientInt(json, QStringLiteral("views_count"));
-    m.progress = number(json, QStringLiteral("progress"));
-    m.position = lenientInt(json, QStringLiteral("position"));
-    m.durationSeconds = lenientInt(json, QStringLiteral("duration_seconds"));
-    m.episodeId = lenientIntOpt(json, QStringLiteral("episode_id"));
-    m.seasonNumber = lenientIntOpt(json, QStringLiteral("season_number"));
-    m.episodeNumber = lenientIntOpt(json, QStringLiteral("episode_number"));
-    m.episodeTitle = textForm(json, QStringLiteral("episode_title"));
-    m.cwQuality = textForm(json, QStringLiteral("quality"));
+    m.language = strictOptionalText(json, QLatin1StringView("language"));
+    m.writer = strictOptionalText(json, QLatin1StringView("writer"));
+    m.productionCompany = strictOptionalText(json, QLatin1StringView("production_company"));
+    m.quality = strictOptionalText(json, QLatin1StringView("quality"));
+    m.audio = strictOptionalText(json, QLatin1StringView("audio"));
+    m.awards = strictOptionalText(json, QLatin1StringView("awards"));
+    m.subtitleLanguages = optionalList(json, QLatin1StringView("subtitle_languages"));
+    m.moods = optionalList(json, QLatin1StringView("moods"));
+    m.aiScore = textForm(json, QLatin1StringView("ai_score"));
+    m.summary = textForm(json, QLatin1StringView("summary"));
+    m.year = textForm(json, QLatin1StringView("year"));
+    m.isSeries = flag(json, QLatin1StringView("is_series"));
+    m.isTrending = flag(json, QLatin1StringView("is_trending"));
+    m.isNewRelease = flag(json, QLatin1StringView("is_new_release"));
+    m.totalEpisodes = lenientIntOpt(json, QLatin1StringView("total_episodes"));
+    m.isAiring = flag(json, QLatin1StringView("is_airing"));
+    m.airingDays = parseStringList(json.value(QLatin1StringView("airing_days")), {});
+    m.airingTime = strictText(json, QLatin1StringView("airing_time"));
+    m.persianTitle = textForm(json, QLatin1StringView("persian_title"));
+    m.originalTitle = textForm(json, QLatin1StringView("original_title"));
+    m.viewsCount = lenientInt(json, QLatin1StringView("views_count"));
+    m.progress = number(json, QLatin1StringView("progress"));
+    m.position = lenientInt(json, QLatin1StringView("position"));
+    m.durationSeconds = lenientInt(json, QLatin1StringView("duration_seconds"));
+    m.episodeId = lenientIntOpt(json, QLatin1StringView("episode_id"));
+    m.seasonNumber = lenientIntOpt(json, QLatin1StringView("season_number"));
+    m.episodeNumber = lenientIntOpt(json, QLatin1StringView("episode_number"));
+    m.episodeTitle = textForm(json, QLatin1StringView("episode_title"));
+    // The same key as `quality`, which has already refused anything but a text.
+    m.cwQuality = m.quality;
 
-    const QJsonValue episodes = json.value(QStringLiteral("episodes"));
+    const QJsonValue episodes = json.value(QLatin1StringView("episodes"));
     if (episodes.isArray()) {
         for (const QJsonValue &e : episodes.toArray()) {
             if (e.isObject())

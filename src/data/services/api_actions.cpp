@@ -3,6 +3,7 @@
 #include "api_service.h"
 
 #include "core/utils/json_read.h"
+#include "core/utils/off_thread.h"
 
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -13,12 +14,21 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <QCoroFuture>
+
 #include <cmath>
 
 namespace
 {
 
 using Params = ApiService::Params;
+
+// The home answer is megabytes of JSON: it is parsed on a pool thread while the UI
+// keeps drawing. A plain function, not a coroutine: the work's captures stay outside any frame.
+QFuture<OffThread::Result<QJsonValue>> unwrapOnPool(int status, QString body)
+{
+    return OffThread::run([status, body = std::move(body)] { return ApiService::unwrap(status, body); });
+}
 
 QString idText(qint64 v)
 {
@@ -174,9 +184,10 @@ QCoro::Task<ApiService::Map> ApiService::homePreload()
         query.append({QStringLiteral("token"), *m_token});
     QJsonValue data;
     try {
-        const Answer answer = co_await transfer(Method::Get, QStringLiteral("home_preload"), apiUrl(query),
-                                                QByteArray(), m_options.timing.homePreloadTimeoutMs);
-        data = unwrap(answer.status, answer.body);
+        Answer answer = co_await transfer(Method::Get, QStringLiteral("home_preload"), apiUrl(query), QByteArray(),
+                                          m_options.timing.homePreloadTimeoutMs);
+        OffThread::Result<QJsonValue> unwrapped = co_await unwrapOnPool(answer.status, std::move(answer.body));
+        data = unwrapped.take();
     } catch (const ApiException &) {
         throw;
     } catch (const std::exception &e) {
