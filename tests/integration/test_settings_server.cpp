@@ -307,11 +307,11 @@ private Q_SLOTS:
         s->closePrivacyChoice();
 
         s->openEditProfile();
-        QCOMPARE(nav->topRoute(), QStringLiteral("/edit-profile"));
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/edit-profile"));
         s->openFollowRequests();
-        QCOMPARE(nav->topRoute(), QStringLiteral("/request"));
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/request"));
         s->openSavedReels();
-        QCOMPARE(nav->topRoute(), QStringLiteral("/saved-reels"));
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/saved-reels"));
         QCOMPARE(nav->depth(), 3);
         s->back();
         QCOMPARE(nav->depth(), 2);

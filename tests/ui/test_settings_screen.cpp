@@ -127,10 +127,10 @@ private Q_SLOTS:
         click(screen, row);
         if (route.isEmpty()) {
             QCOMPARE(nav()->depth(), 1);
-            QCOMPARE(nav()->topRoute(), QStringLiteral("/settings"));
+            QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/settings"));
         } else {
             QCOMPARE(nav()->depth(), 2);
-            QCOMPARE(nav()->topRoute(), route);
+            QCOMPARE(nav()->pushedRouteText(), route);
         }
     }
 

@@ -243,9 +243,14 @@ private Q_SLOTS:
         QCOMPARE(RouteTable::yieldsScreen(name, argument), known);
         if (!known)
             return;
-        QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
         QVariantMap got = screen->properties;
-        QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);
+        // Routes whose screens exist open them; the rest open the placeholder naming the route.
+        if (name == QLatin1String("/settings")) {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SettingsScreen.qml")));
+        } else {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
+            QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);
+        }
         QCOMPARE(got.keys(), expected.keys());
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QCOMPARE(got.value(it.key()).toString(), it.value().toString());
@@ -290,6 +295,8 @@ private Q_SLOTS:
 
         const QVariantMap playerArgs{{QStringLiteral("movie"), QVariant::fromValue(movie(1, QStringLiteral("a")))},
                                      {QStringLiteral("quality"), QStringLiteral("1080p")}};
+        QCOMPARE(RouteTable::build(QStringLiteral("/player"), playerArgs)->source,
+                 QUrl(QStringLiteral("qrc:/Nivra/PlayerScreen.qml")));
         p = props(QStringLiteral("/player"), playerArgs);
         QCOMPARE(p.value(QStringLiteral("routeArgument")).toMap().value(QStringLiteral("quality")).toString(),
                  QStringLiteral("1080p"));

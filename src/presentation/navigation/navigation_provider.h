@@ -42,6 +42,8 @@ public:
     [[nodiscard]] QStringList routeStack() const { return m_routes; }
     [[nodiscard]] QVariantList routeStackArgs() const { return m_args; }
     [[nodiscard]] std::optional<QString> pushedRoute() const;
+    // The top route name, or the empty text when nothing is pushed.
+    [[nodiscard]] QString pushedRouteText() const { return pushedRoute().value_or(QString()); }
     [[nodiscard]] QVariant pushedArgument() const;
     [[nodiscard]] bool canPop() const { return !m_routes.isEmpty(); }
     [[nodiscard]] int depth() const { return int(m_routes.size()); }
@@ -69,8 +71,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    [[nodiscard]] QString pushedRouteText() const { return pushedRoute().value_or(QString()); }
-
     int m_currentIndex = 0;
     // The two pairs of parallel lists always change together.
     QStringList m_routes;

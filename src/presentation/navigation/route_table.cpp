@@ -129,10 +129,11 @@ std::optional<RouteScreen> RouteTable::build(const QString &name, const QVariant
         return placeholder(name);
     // The settings screen reads no argument.
     if (name == QLatin1String("/settings"))
-        return placeholder(name);
+        return RouteScreen{QUrl(QStringLiteral("qrc:/Nivra/SettingsScreen.qml")), {}};
     // The player reads the argument map (or a lone title) itself.
     if (name == QLatin1String("/player"))
-        return placeholder(name, {{QStringLiteral("routeArgument"), rawArgument}});
+        return RouteScreen{QUrl(QStringLiteral("qrc:/Nivra/PlayerScreen.qml")),
+                           {{QStringLiteral("routeArgument"), rawArgument}}};
     if (name == QLatin1String("/all-movies")) {
         const QString category = isText(arg) ? arg.toString() : QStringLiteral("latest-movies");
         return placeholder(name, {{QStringLiteral("category"), category}});

@@ -295,8 +295,8 @@ void PlayerScreenState::start(PlayerRouteConfig config)
     m_navProvider = m_env.navigation;
     if (m_navProvider) {
         if (m_navProvider->depth() > 0)
-            m_lastNavTop = m_navProvider->topRoute();
-        m_navConnection = connect(m_navProvider, &NavigationProvider::stackChanged, this, &PlayerScreenState::onNavTopChanged);
+            m_lastNavTop = m_navProvider->pushedRouteText();
+        m_navConnection = connect(m_navProvider, &NavigationProvider::changed, this, &PlayerScreenState::onNavTopChanged);
     }
 
     MediaEngine *engine = m_env.createEngine ? m_env.createEngine() : new LibmpvEngine();
@@ -985,7 +985,7 @@ void PlayerScreenState::leave()
     if (shown())
         detach(saveWatchStatus());
     Q_EMIT leaveRequested();
-    if (m_navProvider && m_navProvider->topRoute() == kRouteName)
+    if (m_navProvider && m_navProvider->pushedRouteText() == kRouteName)
         m_navProvider->pop();
 }
 
@@ -1215,7 +1215,7 @@ void PlayerScreenState::onNavTopChanged()
 {
     if (!m_navProvider)
         return;
-    const std::optional<QString> top = m_navProvider->depth() > 0 ? std::optional<QString>(m_navProvider->topRoute())
+    const std::optional<QString> top = m_navProvider->depth() > 0 ? std::optional<QString>(m_navProvider->pushedRouteText())
                                                                  : std::nullopt;
     if (top != kRouteName && m_lastNavTop == kRouteName && m_engine && m_engine->isPlaying())
         m_engine->pause();
