@@ -1,7 +1,8 @@
 // What a frame costs while long rows of kit cards scroll: a row of 200 widening poster cards,
 // a row of 200 lifting poster cards and a row of 200 playlist cards, each scrolled end to end
 // in 12 px steps. Every step renders one whole frame (grabWindow: polish, sync, render and
-// read back) and prints the median, 95th percentile and worst frame per row.
+// read back) and prints, per row, the median, 95th percentile and worst frame in wall time and
+// in CPU time of the whole process (all render threads; steadier on a busy machine).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_poster_row [steps]      (software scene graph)
 //   xvfb-run -a build/bench/bench_poster_row [steps]                    (OpenGL on the CPU)
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -29,11 +31,28 @@ namespace {
 const char *kTitles[] = {"Interstellar", "شب‌های روشن", "Spirited Away", "A very long title that will not fit in the card",
                          "درباره الی", "Parasite"};
 
-struct Result
+struct Stats
 {
     double median = 0, p95 = 0, worst = 0;
+};
+struct Result
+{
+    Stats wall, cpu;
     int frames = 0;
 };
+
+Stats stats(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.95))], ms.back()};
+}
+
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 Result scroll(const QByteArray &delegate, int steps)
 {
@@ -64,22 +83,23 @@ Result scroll(const QByteArray &delegate, int steps)
     view.show();
     view.grabWindow(); // first frame: fonts, caches
 
-    std::vector<double> ms;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     QElapsedTimer timer;
     const qreal start = row->property("contentX").toReal();
     for (int i = 1; i <= steps; ++i) {
+        const double cpu0 = processCpuMs();
         timer.start();
         row->setProperty("contentX", start - 12.0 * i); // right to left: the row runs towards negative x
         QCoreApplication::processEvents();
         view.grabWindow();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(processCpuMs() - cpu0);
     }
-    std::sort(ms.begin(), ms.end());
     Result r;
-    r.frames = int(ms.size());
-    r.median = ms[ms.size() / 2];
-    r.p95 = ms[std::min(ms.size() - 1, size_t(ms.size() * 0.95))];
-    r.worst = ms.back();
+    r.frames = int(wall.size());
+    r.wall = stats(wall);
+    r.cpu = stats(cpu);
     return r;
 }
 
@@ -116,7 +136,8 @@ int main(int argc, char *argv[])
     };
     for (const auto &row : rows) {
         const Result r = scroll(row.delegate, steps);
-        std::printf("%-24s frames %d  median %.2f ms  p95 %.2f ms  worst %.2f ms\n", row.name, r.frames, r.median, r.p95, r.worst);
+        std::printf("%-24s frames %d  wall median %.2f p95 %.2f worst %.2f ms  cpu median %.2f p95 %.2f worst %.2f ms\n",
+                    row.name, r.frames, r.wall.median, r.wall.p95, r.wall.worst, r.cpu.median, r.cpu.p95, r.cpu.worst);
     }
     return 0;
 }

@@ -252,6 +252,27 @@ private Q_SLOTS:
         QVERIFY(std::abs(t->textRect().right() - 3 - 140) < 0.5);
     }
 
+    void measuresLikeText_data()
+    {
+        QTest::addColumn<QByteArray>("font");
+        QTest::newRow("poster title") << QByteArray("font.family: Theme.persianFamily; font.pointSize: Kit.pt(13.5); font.weight: 700; font.letterSpacing: -0.2");
+        QTest::newRow("playlist name") << QByteArray("font.family: Theme.persianFamily; font.pointSize: Kit.pt(12.5); font.weight: 700");
+        QTest::newRow("summary title") << QByteArray("font.family: Theme.persianFamily; font.pixelSize: 15; font.weight: 800; font.letterSpacing: -0.3");
+    }
+    void measuresLikeText()
+    {
+        // The same text in the same font takes the width and height of the scene's own text.
+        QFETCH(QByteArray, font);
+        Scene s("Column {\n"
+                "  Text { objectName: 'plain'; text: 'Spirited Away شب های روشن'; " + font + " }\n"
+                "  ShadowText { objectName: 'shadowed'; text: 'Spirited Away شب های روشن'; " + font + " } }");
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        const qreal plain = s.find(QStringLiteral("plain"))->implicitWidth();
+        const qreal shadowed = s.find(QStringLiteral("shadowed"))->implicitWidth();
+        QVERIFY2(std::abs(plain - shadowed) < 1.0, qPrintable(QStringLiteral("%1 vs %2").arg(plain).arg(shadowed)));
+        QVERIFY(std::abs(s.find(QStringLiteral("plain"))->implicitHeight() - s.find(QStringLiteral("shadowed"))->implicitHeight()) < 1.0);
+    }
+
     void lineHeightAndEmptyText()
     {
         Scene s("Column {\n"

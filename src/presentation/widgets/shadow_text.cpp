@@ -33,6 +33,7 @@ std::unique_ptr<QTextLayout> layoutLine(const QString &text, const QFont &font, 
     option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     layout->beginLayout();
@@ -199,7 +200,8 @@ void ShadowText::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
 void ShadowText::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged ||
+        (change == ItemVisibleHasChanged && value.boolValue && m_drawWhenShown))
         changed(false);
 }
 
@@ -229,10 +231,11 @@ void ShadowText::relayout()
         QString text = m_text;
         text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(text, m_font);
+        QTextLayout layout(text, layoutFont());
         QTextOption option;
         option.setTextDirection(m_rtl ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
         layout.setTextOption(option);
         layout.beginLayout();
         for (;;) {
@@ -250,7 +253,7 @@ void ShadowText::relayout()
         layout.endLayout();
     }
 
-    const QFontMetricsF metrics(m_font);
+    const QFontMetricsF metrics(layoutFont());
     QList<Line> lines;
     bool truncated = false;
     qreal y = 0;
@@ -263,7 +266,7 @@ void ShadowText::relayout()
             truncated = truncated || elided != l.text;
             l.text = elided;
         }
-        const auto layout = layoutLine(l.text, m_font, m_rtl);
+        const auto layout = layoutLine(l.text, layoutFont(), m_rtl);
         const QTextLine tl = layout->lineAt(0);
         const qreal natural = tl.isValid() ? tl.height() : metrics.height();
         const qreal box = natural * m_lineHeight;
@@ -299,8 +302,24 @@ void ShadowText::relayout()
 
 void ShadowText::updatePolish()
 {
+    // A hidden text (a card's summary before it fades in) is drawn when it is shown.
+    if (!isVisible()) {
+        m_drawWhenShown = true;
+        return;
+    }
+    m_drawWhenShown = false;
     draw();
     update();
+}
+
+// Laid out as the scene graph's own text is (point sizes at half-point steps, design metrics),
+// so a shadowed title measures and looks like the kit's other labels in the same font.
+QFont ShadowText::layoutFont() const
+{
+    QFont f = m_font;
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(qRound(f.pointSizeF() * 2.0) / 2.0);
+    return f;
 }
 
 QString ShadowText::fontKey() const
@@ -347,7 +366,7 @@ void ShadowText::draw()
 
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     for (const Line &l : std::as_const(m_lines))
-        layouts.push_back(layoutLine(l.text, m_font, m_rtl));
+        layouts.push_back(layoutLine(l.text, layoutFont(), m_rtl));
     // Draws every line with the painter's pen, `origin` being the glyph box's top left.
     auto drawLines = [&](QPainter &p, QPointF origin) {
         for (size_t i = 0; i < layouts.size(); ++i) {

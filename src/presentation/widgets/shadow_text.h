@@ -102,6 +102,7 @@ private:
     void draw();
     qreal devicePixelRatio() const;
     QString fontKey() const;
+    QFont layoutFont() const;
 
     QString m_text;
     QFont m_font;
@@ -121,6 +122,7 @@ private:
     qreal m_contentHeight = 0;
     qreal m_laidOutWidth = -1;
     bool m_complete = false;
+    bool m_drawWhenShown = false;
 
     QImage m_textImage;
     QImage m_shadowImage;
