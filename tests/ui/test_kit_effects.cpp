@@ -372,7 +372,8 @@ private Q_SLOTS:
             QVERIFY(frost);
             QCOMPARE(frost->sigma(), 6.0);
             QCOMPARE(frost->radius(), 8.0);
-            QCOMPARE(frost->sources().size(), 4); // fill, placeholder, cover, scrim
+            QCOMPARE(frost->sources().size(), 2); // cover, scrim over the fill
+            QCOMPARE(frost->fillColor(), QColor(0xFF0A0A0AU)); // no cover: the placeholder's fill
             QVERIFY(frost->area());
         }
         auto *name = card.find<ShadowText>(QStringLiteral("playlistName"));

@@ -9,7 +9,9 @@ Item {
     property int glyph: 0
     property string text: ""
     property Item area: null
-    // The painted items behind the badge, back to front.
+    // What lies behind the badge: a plain fill over the whole area, then painted items, back to
+    // front.
+    property color backdropFill: "transparent"
     property var backdrop: []
 
     width: row.implicitWidth + 14
@@ -20,6 +22,7 @@ Item {
         objectName: "badgeFrost"
         anchors.fill: parent
         area: root.area
+        fillColor: root.backdropFill
         sources: root.backdrop
         sigma: 6
         radius: 8

@@ -36,20 +36,18 @@ HoverLift {
             anchors.fill: parent
             anchors.margins: 1
 
-            GradientBox {
-                id: fill
-
+            Rectangle {
                 anchors.fill: parent
                 radius: 16
-                colors: ["#141414"]
+                color: "#141414"
             }
-            GradientBox {
+            Rectangle {
                 id: placeholder
 
                 objectName: "playlistPlaceholder"
                 anchors.fill: parent
                 radius: 16
-                colors: ["#0A0A0A"]
+                color: "#0A0A0A"
                 visible: !cover.ready
 
                 KitIcon {
@@ -89,7 +87,8 @@ HoverLift {
                 glyph: 0xE7D3
                 text: Kit.faText(root.titleCount)
                 area: content
-                backdrop: [fill, placeholder, cover, scrim]
+                backdropFill: placeholder.visible ? placeholder.color : "#141414"
+                backdrop: [cover, scrim]
             }
             PlaylistBadge {
                 objectName: "likesBadge"
@@ -99,7 +98,8 @@ HoverLift {
                 glyph: 0xE9A1
                 text: Kit.faText(root.likeCount)
                 area: content
-                backdrop: [fill, placeholder, cover, scrim]
+                backdropFill: placeholder.visible ? placeholder.color : "#141414"
+                backdrop: [cover, scrim]
             }
             ShadowText {
                 objectName: "playlistName"

@@ -61,6 +61,14 @@ void FrostedPane::setSigma(qreal s)
     Q_EMIT changed();
 }
 
+void FrostedPane::setFillColor(const QColor &c)
+{
+    if (m_fill == c)
+        return;
+    m_fill = c;
+    Q_EMIT changed();
+}
+
 void FrostedPane::setRadius(qreal r)
 {
     if (m_radius == r)
@@ -128,8 +136,8 @@ void FrostedPane::sourceChanged()
     update();
 }
 
-QImage FrostedPane::backdrop(QQuickItem *area, const QList<QQuickItem *> &sources, const QRectF &pane, qreal sigma,
-                             qreal dpr)
+QImage FrostedPane::backdrop(QQuickItem *area, const QColor &fill, const QList<QQuickItem *> &sources,
+                             const QRectF &pane, qreal sigma, qreal dpr)
 {
     if (!area || pane.isEmpty())
         return {};
@@ -150,6 +158,8 @@ QImage FrostedPane::backdrop(QQuickItem *area, const QList<QQuickItem *> &source
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.translate(-pixels.topLeft());
         p.scale(dpr, dpr);
+        if (fill.alpha() > 0)
+            p.fillRect(areaBox, fill);
         for (QQuickItem *source : sources) {
             auto *painted = qobject_cast<QQuickPaintedItem *>(source);
             if (!painted || !painted->isVisible() || painted->opacity() <= 0 || painted->width() <= 0 ||
@@ -182,7 +192,7 @@ void FrostedPane::paint(QPainter *painter)
             sources << s.data();
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QRectF pane = mapRectToItem(m_area, QRectF(0, 0, width(), height()));
-    const QImage blurred = backdrop(m_area, sources, pane, m_sigma, dpr);
+    const QImage blurred = backdrop(m_area, m_fill, sources, pane, m_sigma, dpr);
     if (blurred.isNull())
         return;
     painter->setRenderHint(QPainter::Antialiasing);

@@ -6,8 +6,9 @@
 #include <QVariantList>
 
 // A frosted pane: what the given painted items draw behind it, blurred with a Gaussian of
-// `sigma` and cut to corner `radius`. The backdrop is drawn by calling the items' own painters
-// (back to front, at their places inside `area`); beyond the edges of `area` the blur repeats
+// `sigma` and cut to corner `radius`. The backdrop is `fillColor` over the whole `area` and the
+// items' own painters over it (back to front, at their places inside `area`), so plain fills
+// stay cheap scene graph rectangles; beyond the edges of `area` the blur repeats
 // its edge pixels. It repaints only when one of those items or its own place changes, so a
 // badge over a still cover is blurred once, the same on every scene graph backend.
 class FrostedPane : public QQuickPaintedItem
@@ -19,6 +20,7 @@ class FrostedPane : public QQuickPaintedItem
     Q_PROPERTY(QVariantList sources READ sources WRITE setSources NOTIFY changed)
     Q_PROPERTY(qreal sigma READ sigma WRITE setSigma NOTIFY changed)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
+    Q_PROPERTY(QColor fillColor READ fillColor WRITE setFillColor NOTIFY changed)
 
 public:
     explicit FrostedPane(QQuickItem *parent = nullptr);
@@ -32,11 +34,13 @@ public:
     void setSigma(qreal s);
     qreal radius() const { return m_radius; }
     void setRadius(qreal r);
+    QColor fillColor() const { return m_fill; }
+    void setFillColor(const QColor &c);
 
     // The blurred backdrop of a w x h pane at `topLeft` in `area` coordinates, at `dpr`: the
     // pixels the pane shows before its corners are cut (tests compare it with a reference blur).
-    static QImage backdrop(QQuickItem *area, const QList<QQuickItem *> &sources, const QRectF &pane, qreal sigma,
-                           qreal dpr);
+    static QImage backdrop(QQuickItem *area, const QColor &fill, const QList<QQuickItem *> &sources, const QRectF &pane,
+                           qreal sigma, qreal dpr);
     // How many backdrops were blurred in this process.
     static int blurs();
 
@@ -58,4 +62,5 @@ private:
     QList<QMetaObject::Connection> m_connections;
     qreal m_sigma = 6;
     qreal m_radius = 0;
+    QColor m_fill{Qt::transparent};
 };

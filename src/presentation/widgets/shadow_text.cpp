@@ -439,7 +439,11 @@ QSGNode *ShadowText::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         }
         auto addImage = [&](const QImage &image) {
             QSGImageNode *node = window()->createImageNode();
-            QSGTexture *texture = window()->createTextureFromImage(image);
+            // Small images share the scene graph's atlas, so a row of cards draws its titles in
+            // few batches.
+            QSGTexture *texture = window()->createTextureFromImage(
+                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) |
+                           QQuickWindow::TextureCanUseAtlas);
             node->setTexture(texture);
             node->setOwnsTexture(true);
             node->setFiltering(QSGTexture::Linear);

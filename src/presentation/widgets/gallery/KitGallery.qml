@@ -228,14 +228,19 @@ Rectangle {
             }
         }
     }
+    // Widens the second card of one row and lifts one card once the row has built its cards
+    // (the first frames may come late on a busy machine).
     Timer {
         interval: 50
         running: true
+        repeat: true
         onTriggered: {
             const wide = wideRow.cardAt(1);
-            if (wide)
-                wide.hoverEnter();
+            if (!wide)
+                return;
+            wide.hoverEnter();
             liftedCard.hoverEnter();
+            stop();
         }
     }
 }
