@@ -4,6 +4,18 @@ nivra_add_test(test_kit_components UI LABELS kit SOURCES ${CMAKE_CURRENT_LIST_DI
 
 # The kit gallery: every component and skeleton side by side, written to shots/kit-gallery.png.
 add_test(NAME shot_kit_gallery
-  COMMAND nivra-shot --component KitGallery --out ${CMAKE_BINARY_DIR}/shots/kit-gallery.png --wait 600)
+  COMMAND nivra-shot --component KitGallery --out ${CMAKE_BINARY_DIR}/shots/kit-gallery.png --wait 1500)
 set_tests_properties(shot_kit_gallery PROPERTIES LABELS kit TIMEOUT 120
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+nivra_add_test(test_kit_effects UI LABELS kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kit_effects.cpp)
+nivra_add_test(test_kit_frost_gl XVFB LABELS kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kit_frost_gl.cpp)
+
+# The same gallery through the OpenGL scene graph (Mesa's software rasteriser under Xvfb), where
+# the shader-effect frost of the top-bar buttons renders too.
+if(XVFB_RUN)
+  add_test(NAME shot_kit_gallery_gl
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:nivra-shot> --component KitGallery
+            --out ${CMAKE_BINARY_DIR}/shots/kit-gallery-gl.png --wait 2500)
+  set_tests_properties(shot_kit_gallery_gl PROPERTIES LABELS kit TIMEOUT 180
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8")
+endif()

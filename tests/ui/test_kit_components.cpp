@@ -321,15 +321,17 @@ private Q_SLOTS:
             ++fetches[id];
             co_return QStringLiteral("خلاصه %1").arg(id);
         });
-        Scene s("ListView { id: row; objectName: 'row'; orientation: ListView.Horizontal\n"
+        // The row fills the top 300 px; the strip below it is empty ground to press on.
+        Scene s("Item {\n"
+                "ListView { id: row; objectName: 'row'; width: parent.width; height: 300; orientation: ListView.Horizontal\n"
                 "  layoutDirection: Qt.RightToLeft; LayoutMirroring.enabled: false; spacing: 18; model: 12\n"
                 "  function card(i) { const e = row.itemAtIndex(i); return e ? e : null }\n"
                 "  delegate: PosterCard { required property int index; objectName: 'card' + index\n"
                 "    movie: ({ id: (index % 6) + 1, title: 'T' + index }); cardWidth: 158; cardHeight: 237; expandOnHover: true }\n"
-                "}\n",
-                QSize(900, 300));
+                "} }\n",
+                QSize(900, 400));
         QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
-        auto *row = s.root();
+        auto *row = s.find(QStringLiteral("row"));
         QTRY_VERIFY(row->property("count").toInt() == 12);
         QTest::mouseMove(s.view.get(), QPoint(-50, -50)); // keep the pointer off the cards
         // Scrolled into the row, away from both ends.
@@ -357,14 +359,34 @@ private Q_SLOTS:
         for (int n : std::as_const(fetches))
             QCOMPARE(n, 1);
 
-        // Entered with a button held: nothing until the release.
-        HoverDrag::instance()->pointerPressed();
-        QMetaObject::invokeMethod(card, "hoverEnter");
-        QTest::qWait(450);
+        // Entered with the mouse button held (pressed on the empty ground below the row, then
+        // moved onto the card): the card is hovered but does not widen until the release.
+        auto *ctrl = body->findChild<BackdropExpandController *>();
+        QVERIFY(ctrl);
+        QWindow *win = s.view.get();
+        const QPoint ground(450, 370);
+        const QPoint onCard = card->mapToScene(QPointF(card->width() / 2, 120)).toPoint();
+        QTest::mouseMove(win, ground);
+        QTest::mousePress(win, Qt::LeftButton, {}, ground);
+        QCOMPARE(HoverDrag::instance()->pointersDown(), 1);
+        QTest::mouseMove(win, onCard);
+        QTRY_VERIFY(ctrl->hovered());
+        QVERIFY(!ctrl->running());
         QCOMPARE(body->property("t").toReal(), 0.0);
-        HoverDrag::instance()->pointerReleased();
+        QTest::mouseRelease(win, Qt::LeftButton, {}, onCard);
+        QCOMPARE(HoverDrag::instance()->pointersDown(), 0);
+        QVERIFY(ctrl->running());
         QTRY_COMPARE(body->property("t").toReal(), 1.0);
-        QMetaObject::invokeMethod(card, "hoverExit");
+        // Pointer away: it shrinks back.
+        QTest::mouseMove(win, ground);
+        QTRY_VERIFY(!ctrl->hovered());
+        QTRY_COMPARE(body->property("t").toReal(), 0.0);
+        // Entered with no button held, it widens at once.
+        QTest::mouseMove(win, onCard);
+        QTRY_VERIFY(ctrl->hovered());
+        QVERIFY(ctrl->running());
+        QTRY_COMPARE(body->property("t").toReal(), 1.0);
+        QTest::mouseMove(win, ground);
         QTRY_COMPARE(body->property("t").toReal(), 0.0);
         HoverSummary::instance()->setFetcher({});
         HoverSummary::instance()->reset();

@@ -13,8 +13,12 @@ Item {
     property int count: 0
     property real size: 40
     // Optional: the item this button floats over, frosted (blur sigma 12) behind the inactive
-    // disc where the renderer has shader effects.
+    // disc. A live blur of an arbitrary backdrop needs shader effects: the software scene graph
+    // has none and shows the veil alone.
     property Item backdrop: null
+    // The reach of the blur (3 sigma): the backdrop is read this far around the button, so its
+    // edge blurs with what lies beside it.
+    readonly property int frostReach: 36
     // Optional: replaces the glyph.
     property Component iconComponent: null
 
@@ -26,8 +30,9 @@ Item {
     LayoutMirroring.childrenInherit: true
 
     Item {
+        objectName: "iconFrost"
         anchors.fill: parent
-        visible: !root.active && root.backdrop !== null
+        visible: !root.active && root.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
         layer.enabled: visible
         layer.effect: OpacityMask {
             maskSource: Rectangle {
@@ -40,21 +45,24 @@ Item {
         ShaderEffectSource {
             id: behind
 
-            anchors.fill: parent
+            x: -root.frostReach
+            y: -root.frostReach
+            width: root.width + 2 * root.frostReach
+            height: root.height + 2 * root.frostReach
             visible: false
-            sourceItem: !root.active ? root.backdrop : null
+            sourceItem: parent.visible ? root.backdrop : null
             sourceRect: {
                 if (!root.backdrop)
                     return Qt.rect(0, 0, 0, 0);
                 const p = root.mapToItem(root.backdrop, 0, 0);
-                return Qt.rect(p.x, p.y, root.width, root.height);
+                return Qt.rect(p.x - root.frostReach, p.y - root.frostReach, behind.width, behind.height);
             }
         }
         GaussianBlur {
-            anchors.fill: parent
+            anchors.fill: behind
             source: behind
-            radius: 24
-            samples: 49
+            radius: root.frostReach
+            samples: 2 * root.frostReach + 1
             deviation: 12
         }
     }

@@ -112,7 +112,8 @@ Item {
                 anchors.rightMargin: 10
                 score: Kit.imdbText(root.movie ? root.movie.imdb_score : undefined)
             }
-            Text {
+            ShadowText {
+                objectName: "expandRestingTitle"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -120,17 +121,15 @@ Item {
                 opacity: 1 - root.t
                 visible: root.t < 1
                 text: root.titleText
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 color: "white"
                 font.family: Theme.persianFamily
                 font.pointSize: Kit.pt(13.5)
                 font.weight: 700
                 font.letterSpacing: -0.2
-                style: Text.Raised
-                styleColor: Qt.rgba(0, 0, 0, 0.6)
+                shadowColor: "black"
+                shadowOffsetY: 1
+                shadowBlur: 4
             }
             Column {
                 objectName: "expandSummary"
@@ -144,20 +143,19 @@ Item {
                 opacity: Kit.summaryOpacity(root.t)
                 visible: opacity > 0
 
-                Text {
+                ShadowText {
+                    objectName: "expandSummaryTitle"
                     width: parent.width
                     text: root.titleText
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignRight
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    rightToLeft: true
                     color: "white"
                     font.family: Theme.persianFamily
                     font.pixelSize: 15
                     font.weight: 800
                     font.letterSpacing: -0.3
-                    style: Text.Raised
-                    styleColor: Qt.rgba(0, 0, 0, 0.87)
+                    shadowColor: Qt.rgba(0, 0, 0, 0.87)
+                    shadowBlur: 6
                 }
                 Text {
                     width: parent.width

@@ -70,23 +70,23 @@ Item {
             width: item ? item.width : 40
             sourceComponent: root.trailing
         }
-        Text {
+        ShadowText {
             objectName: "appBarTitle"
             anchors.verticalCenter: parent.verticalCenter
             x: root.fixedCenter ? 56 - row.x : trailingLoader.width + 12
             width: root.fixedCenter ? root.width - 112 : row.width - 40 - 24 - trailingLoader.width
             text: root.title
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            rightToLeft: true
             color: "white"
             font.family: Theme.persianFamily
             font.pixelSize: 16
             font.weight: 800
             font.letterSpacing: -0.3
-            style: root.scrimOn ? Text.Normal : Text.Raised
-            styleColor: "#DD000000"
+            // Over the bare page the title casts its own shadow; the scrim replaces it.
+            shadowColor: root.scrimOn ? "transparent" : "#DD000000"
+            shadowOffsetY: 3
+            shadowBlur: 10
         }
     }
 }

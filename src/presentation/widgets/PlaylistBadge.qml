@@ -1,50 +1,31 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
-// A small frosted badge: what lies behind it (`backdrop`) blurred, a dark veil, a glyph and a
-// text.
+// A small frosted badge: what the card's painted layers (`backdrop`, inside `area`) draw behind
+// it, blurred with a Gaussian of sigma 6; a dark veil, a glyph and a text.
 Item {
     id: root
 
     property int glyph: 0
     property string text: ""
-    property Item backdrop
+    property Item area: null
+    // What lies behind the badge: a plain fill over the whole area, then painted items, back to
+    // front.
+    property color backdropFill: "transparent"
+    property var backdrop: []
 
     width: row.implicitWidth + 14
     height: row.implicitHeight + 8
     LayoutMirroring.enabled: false
 
-    Item {
-        id: blurArea
-
+    FrostedPane {
+        objectName: "badgeFrost"
         anchors.fill: parent
-        visible: root.backdrop !== null
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: blurArea.width
-                height: blurArea.height
-                radius: 8
-            }
-        }
-
-        ShaderEffectSource {
-            id: behind
-
-            anchors.fill: parent
-            sourceItem: root.backdrop
-            sourceRect: root.backdrop ? Qt.rect(root.x, root.y, root.width, root.height) : Qt.rect(0, 0, 0, 0)
-            visible: false
-            live: true
-        }
-        GaussianBlur {
-            anchors.fill: parent
-            source: behind
-            radius: 12
-            samples: 25
-            deviation: 6
-        }
+        area: root.area
+        fillColor: root.backdropFill
+        sources: root.backdrop
+        sigma: 6
+        radius: 8
     }
     Rectangle {
         anchors.fill: parent

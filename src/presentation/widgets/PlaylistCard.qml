@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // A user playlist's tile: its cover, the titles and likes counts in two frosted badges, and
@@ -43,6 +42,8 @@ HoverLift {
                 color: "#141414"
             }
             Rectangle {
+                id: placeholder
+
                 objectName: "playlistPlaceholder"
                 anchors.fill: parent
                 radius: 16
@@ -65,7 +66,9 @@ HoverLift {
                 decodeWidth: 400
                 url: root.imageUrl
             }
-            Rectangle {
+            GradientBox {
+                id: scrim
+
                 objectName: "playlistScrim"
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -73,11 +76,8 @@ HoverLift {
                 height: 88
                 radius: 16
                 enabled: false
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 0.55; color: Qt.rgba(0, 0, 0, 0.45) }
-                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.85) }
-                }
+                colors: ["transparent", Qt.rgba(0, 0, 0, 0.45), Qt.rgba(0, 0, 0, 0.85)]
+                stops: [0, 0.55, 1]
             }
             PlaylistBadge {
                 objectName: "titlesBadge"
@@ -86,7 +86,9 @@ HoverLift {
                 anchors.margins: 10
                 glyph: 0xE7D3
                 text: Kit.faText(root.titleCount)
-                backdrop: cover
+                area: content
+                backdropFill: placeholder.visible ? placeholder.color : "#141414"
+                backdrop: [cover, scrim]
             }
             PlaylistBadge {
                 objectName: "likesBadge"
@@ -95,27 +97,28 @@ HoverLift {
                 anchors.margins: 10
                 glyph: 0xE9A1
                 text: Kit.faText(root.likeCount)
-                backdrop: cover
+                area: content
+                backdropFill: placeholder.visible ? placeholder.color : "#141414"
+                backdrop: [cover, scrim]
             }
-            Text {
+            ShadowText {
                 objectName: "playlistName"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
                 text: root.name
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
-                wrapMode: Text.Wrap
+                rightToLeft: true
                 maximumLineCount: 2
-                elide: Text.ElideRight
                 lineHeight: 1.25
                 color: "white"
                 font.family: Theme.persianFamily
                 font.pointSize: Kit.pt(12.5)
                 font.weight: 700
-                style: Text.Raised
-                styleColor: Qt.rgba(0, 0, 0, 0.54)
+                shadowColor: Qt.rgba(0, 0, 0, 0.54)
+                shadowOffsetY: 1
+                shadowBlur: 4
             }
         }
     }

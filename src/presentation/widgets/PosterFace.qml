@@ -78,24 +78,22 @@ Item {
                     GradientStop { position: 1; color: "black" }
                 }
             }
-            Text {
+            ShadowText {
                 objectName: "posterTitle"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 12
                 text: (root.movie && root.movie.title) ? String(root.movie.title) : ""
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 color: "white"
                 font.family: Theme.persianFamily
                 font.pointSize: Kit.pt(13.5)
                 font.weight: 700
                 font.letterSpacing: -0.2
-                style: Text.Raised
-                styleColor: Qt.rgba(0, 0, 0, 0.6)
+                shadowColor: "black"
+                shadowOffsetY: 1
+                shadowBlur: 4
             }
             PosterEdgeGuard {
                 frameRadius: 24

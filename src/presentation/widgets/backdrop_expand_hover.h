@@ -149,6 +149,8 @@ public:
     bool hovered() const { return m_hovered; }
     QString summary() const { return HoverSummary::instance()->of(m_movie); }
     bool completed() const { return m_value >= 1; }
+    // Whether the widening (or shrinking) animation is running.
+    bool running() const { return m_ctrl.state() == QAbstractAnimation::Running; }
 
     // The nearest horizontally scrolling ancestor of the card, or null.
     QQuickItem *measureRow() const;

@@ -7,7 +7,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,8 +31,10 @@ QPainterPath roundedPath(const QRectF &r, qreal radius, bool topOnly)
     return path;
 }
 
-// One pass of a box blur of half-width `r` along rows (or columns) of an 8-bit alpha image.
-void boxBlur(QImage &img, int r, bool horizontal)
+// One pass of a box blur of half-width `r` along the rows (or the columns) of an image of `C`
+// interleaved 8-bit channels. Beyond the ends a line is clear, or repeats its end pixels.
+template<int C>
+void boxBlur(QImage &img, int r, bool horizontal, bool clampEdges)
 {
     if (r <= 0)
         return;
@@ -38,22 +42,74 @@ void boxBlur(QImage &img, int r, bool horizontal)
     const int h = img.height();
     const int lines = horizontal ? h : w;
     const int len = horizontal ? w : h;
-    std::vector<int> buf(len);
+    const qsizetype bpl = img.bytesPerLine();
+    const qsizetype along = horizontal ? C : bpl; // bytes from one pixel to the next on a line
+    const qsizetype across = horizontal ? bpl : C; // bytes from one line to the next
+    uchar *bits = img.bits();
+    std::vector<int> buf(size_t(len) * C);
     const int win = 2 * r + 1;
     for (int l = 0; l < lines; ++l) {
-        auto px = [&](int i) -> uchar & {
-            return horizontal ? img.scanLine(l)[i] : img.scanLine(i)[l];
-        };
+        uchar *line = bits + l * across;
         for (int i = 0; i < len; ++i)
-            buf[i] = px(i);
-        int sum = 0;
-        for (int i = -r; i <= r; ++i)
-            sum += (i >= 0 && i < len) ? buf[i] : 0;
+            for (int c = 0; c < C; ++c)
+                buf[size_t(i) * C + c] = line[i * along + c];
+        for (int c = 0; c < C; ++c) {
+            auto at = [&](int i) {
+                if (i < 0)
+                    return clampEdges ? buf[size_t(c)] : 0;
+                if (i >= len)
+                    return clampEdges ? buf[size_t(len - 1) * C + c] : 0;
+                return buf[size_t(i) * C + c];
+            };
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += at(i);
+            for (int i = 0; i < len; ++i) {
+                line[i * along + c] = uchar((sum + win / 2) / win);
+                sum += at(i + r + 1) - at(i - r);
+            }
+        }
+    }
+}
+
+// One pass of a Gaussian of `sigma` (cut at 3 sigma, weights renormalised) along the rows (or
+// the columns) of an image of `C` interleaved 8-bit channels, edges as in boxBlur.
+template<int C>
+void gaussianPass(QImage &img, qreal sigma, bool horizontal, bool clampEdges)
+{
+    const int r = KitBlur::reach(sigma);
+    if (r <= 0)
+        return;
+    std::vector<float> kernel(size_t(2 * r + 1));
+    float total = 0;
+    for (int i = -r; i <= r; ++i)
+        total += kernel[size_t(i + r)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (float &k : kernel)
+        k /= total;
+    const int w = img.width();
+    const int h = img.height();
+    const int lines = horizontal ? h : w;
+    const int len = horizontal ? w : h;
+    const qsizetype bpl = img.bytesPerLine();
+    const qsizetype along = horizontal ? C : bpl;
+    const qsizetype across = horizontal ? bpl : C;
+    uchar *bits = img.bits();
+    std::vector<float> buf(size_t(len + 2 * r) * C);
+    for (int l = 0; l < lines; ++l) {
+        uchar *line = bits + l * across;
+        for (int i = -r; i < len + r; ++i) {
+            const int src = clampEdges ? std::clamp(i, 0, len - 1) : i;
+            for (int c = 0; c < C; ++c)
+                buf[size_t(i + r) * C + c] = (src >= 0 && src < len) ? line[src * along + c] : 0.0f;
+        }
         for (int i = 0; i < len; ++i) {
-            px(i) = uchar(sum / win);
-            const int add = i + r + 1;
-            const int sub = i - r;
-            sum += (add < len ? buf[add] : 0) - (sub >= 0 ? buf[sub] : 0);
+            for (int c = 0; c < C; ++c) {
+                float sum = 0;
+                const float *at = &buf[size_t(i) * C + c];
+                for (int k = 0; k <= 2 * r; ++k)
+                    sum += kernel[size_t(k)] * at[size_t(k) * C];
+                line[i * along + c] = uchar(std::clamp(int(sum + 0.5f), 0, 255));
+            }
         }
     }
 }
@@ -75,6 +131,63 @@ QCache<QString, QImage> &shadowCache()
 }
 
 } // namespace
+
+// ---- KitBlur ----
+
+namespace {
+// Multiply-adds per pass below which the exact kernel is used (about a millisecond).
+constexpr qint64 kExactBlurBudget = 3'000'000;
+}
+
+qreal KitBlur::sigmaForBlur(qreal blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
+int KitBlur::reach(qreal sigma)
+{
+    return sigma > 0 ? int(std::ceil(3 * sigma)) : 0;
+}
+
+void KitBlur::gaussian(QImage &image, qreal sigma)
+{
+    if (sigma <= 0 || image.isNull())
+        return;
+    const bool alpha = image.format() == QImage::Format_Alpha8;
+    if (!alpha && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // Small images (text shadows, frosted badges) take the true kernel; large ones (the masks of
+    // big animated box shadows) three box blurs, whose cost does not grow with sigma.
+    const qint64 work = qint64(image.width()) * image.height() * (2 * reach(sigma) + 1) * (alpha ? 1 : 4);
+    if (work <= kExactBlurBudget) {
+        if (alpha) {
+            gaussianPass<1>(image, sigma, true, false);
+            gaussianPass<1>(image, sigma, false, false);
+        } else {
+            gaussianPass<4>(image, sigma, true, true);
+            gaussianPass<4>(image, sigma, false, true);
+        }
+        return;
+    }
+    // Box widths for three passes whose sum of variances is sigma^2 (successive-box method).
+    const qreal wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const qreal mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4);
+    const int m = int(std::round(mIdeal));
+    for (int i = 0; i < 3; ++i) {
+        const int r = ((i < m ? wl : wu) - 1) / 2;
+        if (alpha) {
+            boxBlur<1>(image, r, true, false);
+            boxBlur<1>(image, r, false, false);
+        } else {
+            boxBlur<4>(image, r, true, true);
+            boxBlur<4>(image, r, false, true);
+        }
+    }
+}
 
 // ---- GradientBox ----
 
@@ -150,12 +263,12 @@ ShadowBox::ShadowBox(QQuickItem *parent)
 
 qreal ShadowBox::sigmaForBlur(qreal blur)
 {
-    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+    return KitBlur::sigmaForBlur(blur);
 }
 
 qreal ShadowBox::extentForBlur(qreal blur)
 {
-    return std::ceil(3 * sigmaForBlur(blur));
+    return KitBlur::reach(sigmaForBlur(blur));
 }
 
 qreal ShadowBox::extent() const
@@ -176,23 +289,7 @@ QImage ShadowBox::mask(int w, int h, qreal radius, qreal blur)
         const qreal rr = std::min({radius, w / 2.0, h / 2.0});
         p.drawRoundedRect(QRectF(e, e, w, h), rr, rr);
     }
-    // Three box blurs approximate the Gaussian (box widths for sigma as in the usual
-    // successive-box method).
-    const qreal sigma = sigmaForBlur(blur);
-    if (sigma > 0) {
-        const qreal wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
-        int wl = int(std::floor(wIdeal));
-        if (wl % 2 == 0)
-            --wl;
-        const int wu = wl + 2;
-        const qreal mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4 * wl - 4);
-        const int m = int(std::round(mIdeal));
-        for (int i = 0; i < 3; ++i) {
-            const int r = ((i < m ? wl : wu) - 1) / 2;
-            boxBlur(img, r, true);
-            boxBlur(img, r, false);
-        }
-    }
+    KitBlur::gaussian(img, sigmaForBlur(blur));
     return img;
 }
 

@@ -10,6 +10,20 @@
 // Effect primitives of the design kit, painted in C++ (Qt 6.4 has no MultiEffect, and these are
 // cheaper than a shader layer per card in long lists).
 
+// The kit's blurs. The design's shadow "blur" values are blur radii; the whole kit maps a blur
+// radius b to a Gaussian of sigma = b * 0.57735 + 0.5 (`sigmaForBlur`). Frosted backdrops give
+// their sigma directly.
+namespace KitBlur {
+qreal sigmaForBlur(qreal blur);
+// How far a Gaussian of `sigma` reaches beyond what it blurs (3 sigma, whole pixels).
+int reach(qreal sigma);
+// Blurs `image` in place with a Gaussian of `sigma` (in the image's own pixels): the true kernel,
+// cut at 3 sigma, for small images; three box blurs that approximate it for large ones. A
+// Format_Alpha8 image takes pixels beyond its edges as clear (shadow masks); a
+// Format_ARGB32_Premultiplied image repeats its edge pixels (frosted backdrops).
+void gaussian(QImage &image, qreal sigma);
+} // namespace KitBlur
+
 // A rounded box filled with a linear gradient between two relative points (-1..1 of the box,
 // as the design gives its gradients) and an optional hairline edge. `colors` and `stops` are
 // parallel lists; one colour fills plainly. `topOnly` rounds only the top corners (sheets).
@@ -73,8 +87,7 @@ private:
     QRectF m_clipEllipse;
 };
 
-// The soft shadow of a rounded box. The design's "blur" values are blur radii; the whole kit
-// maps a blur radius b to a Gaussian of sigma = b * 0.57735 + 0.5 (`sigmaForBlur`). The item is
+// The soft shadow of a rounded box, its "blur" a blur radius (KitBlur's mapping). The item is
 // placed over the box it shades (same geometry) and paints outside it by `extent` px; the
 // offset moves the shadow. Blurred masks are cached per size, radius and blur.
 class ShadowBox : public QQuickPaintedItem

@@ -165,6 +165,29 @@ Rectangle {
                     MetallicButton { x: 20; y: 82; width: 340; label: "خروج"; primary: false }
                 }
             }
+            Caption { x: 48; text: "Frosted: PlaylistBadge over painted layers (sigma 6) · AppBarIconButton over a live backdrop (sigma 12, shader effects only) · FloatingAppBar title shadow" }
+            Item {
+                x: 48
+                width: 640
+                height: 120
+
+                Item {
+                    id: frostGround
+
+                    width: 640
+                    height: 120
+
+                    GradientBox { id: stripe0; x: 0; width: 160; height: 120; colors: ["#FFFFFF", "#C4B0FD"] }
+                    GradientBox { id: stripe1; x: 160; width: 160; height: 120; colors: ["#7C3AED", "#141414"] }
+                    GradientBox { id: stripe2; x: 320; width: 160; height: 120; colors: ["#FFFFFF", "#A78BFA"] }
+                    GradientBox { id: stripe3; x: 480; width: 160; height: 120; colors: ["#0A0A0A", "#7C3AED"] }
+                }
+                PlaylistBadge { x: 140; y: 12; glyph: 0xE7D3; text: "۱۲"; area: frostGround; backdrop: [stripe0, stripe1, stripe2, stripe3] }
+                PlaylistBadge { x: 300; y: 12; glyph: 0xE9A1; text: "۳"; area: frostGround; backdrop: [stripe0, stripe1, stripe2, stripe3] }
+                AppBarIconButton { x: 140; y: 64; glyph: 0xE08F; backdrop: frostGround }
+                AppBarIconButton { x: 460; y: 64; glyph: 0xE1BC; size: 46; count: 7; backdrop: frostGround }
+                FloatingAppBar { x: 160; y: 52; width: 300; title: "سایه عنوان"; showBack: false; forcedOpacity: 0 }
+            }
             Caption { x: 48; text: "Skeletons: poster row · home header · list items · inline dots · playlist rows · manage list" }
             Row {
                 x: 48
@@ -205,14 +228,19 @@ Rectangle {
             }
         }
     }
+    // Widens the second card of one row and lifts one card once the row has built its cards
+    // (the first frames may come late on a busy machine).
     Timer {
         interval: 50
         running: true
+        repeat: true
         onTriggered: {
             const wide = wideRow.cardAt(1);
-            if (wide)
-                wide.hoverEnter();
+            if (!wide)
+                return;
+            wide.hoverEnter();
             liftedCard.hoverEnter();
+            stop();
         }
     }
 }

@@ -1,0 +1,2 @@
+add_executable(bench_poster_row ${CMAKE_CURRENT_LIST_DIR}/bench_poster_row.cpp)
+target_link_libraries(bench_poster_row PRIVATE nivra_ui nivra_uiplugin)
