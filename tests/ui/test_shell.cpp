@@ -333,8 +333,9 @@ private Q_SLOTS:
         nav->push(QStringLiteral("/actor"), 5);
         QVERIFY(!top->isVisible());
         QVERIFY(!placeholder->property("tickersEnabled").toBool());
-        auto *routePage = screen.find(QStringLiteral("routePlaceholder"));
-        QVERIFY(routePage);
+        // The overlay takes the new stack on the next turn of the event loop.
+        QQuickItem *routePage = nullptr;
+        QTRY_VERIFY((routePage = screen.find(QStringLiteral("routePlaceholder"))));
         QCOMPARE(routePage->property("routeName").toString(), QStringLiteral("/actor"));
         QCOMPARE(routePage->property("actorId").toInt(), 5);
         QVERIFY(nav->pop());
