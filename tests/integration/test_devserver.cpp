@@ -300,6 +300,15 @@ private Q_SLOTS:
                                                               {QStringLiteral("quality"), QStringLiteral("720p")}}).ok());
         r = c.get(QStringLiteral("get_watch_status"), {{QStringLiteral("user_id"), me}, {QStringLiteral("movie_id"), QStringLiteral("2")}});
         QCOMPARE(r.data().toObject().value(QStringLiteral("position")).toInt(), 50);
+        QCOMPARE(r.data().toObject().value(QStringLiteral("duration_seconds")).toInt(), 180);
+        QCOMPARE(r.data().toObject().value(QStringLiteral("is_completed")).toInt(), 0);
+        QVERIFY(c.post(QStringLiteral("save_watch_status"), {{QStringLiteral("user_id"), me}, {QStringLiteral("movie_id"), QStringLiteral("2")},
+                                                              {QStringLiteral("position"), QStringLiteral("178")}, {QStringLiteral("duration"), QStringLiteral("180")}}).ok());
+        r = c.get(QStringLiteral("get_watch_status"), {{QStringLiteral("user_id"), me}, {QStringLiteral("movie_id"), QStringLiteral("2")}});
+        QCOMPARE(r.data().toObject().value(QStringLiteral("is_completed")).toInt(), 1);
+        QVERIFY(c.post(QStringLiteral("save_watch_status"), {{QStringLiteral("user_id"), me}, {QStringLiteral("movie_id"), QStringLiteral("2")},
+                                                              {QStringLiteral("position"), QStringLiteral("50")}, {QStringLiteral("duration"), QStringLiteral("180")},
+                                                              {QStringLiteral("quality"), QStringLiteral("720p")}}).ok());
         r = c.get(QStringLiteral("get_continue_watching"), {{QStringLiteral("user_id"), me}});
         QCOMPARE(r.data().toArray().first().toObject().value(QStringLiteral("id")).toInt(), 2);
         // An episode of another title is refused.

@@ -373,6 +373,9 @@ void ApiHandler::registerActions()
             {QStringLiteral("duration"), duration},
             {QStringLiteral("progress"), progress},
             {QStringLiteral("completed"), progress >= 95.0 ? 1 : 0},
+            // The names the player reads.
+            {QStringLiteral("is_completed"), progress >= 95.0 ? 1 : 0},
+            {QStringLiteral("duration_seconds"), duration},
             {QStringLiteral("quality"), w.value(QStringLiteral("quality"))},
             {QStringLiteral("updated_at"), QDateTime::fromSecsSinceEpoch(w.value(QStringLiteral("updated_at")).toInteger(), Qt::UTC).toString(Qt::ISODate)},
         };
