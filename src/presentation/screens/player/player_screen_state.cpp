@@ -437,34 +437,7 @@ QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
             showError(m_movie.isSeries ? kNoLinkSeries : kNoLinkMovie);
             co_return;
         }
-        QJsonObject choice = links.first();
-        if (const auto user = currentUser(); user && m_env.stores) {
-            try {
-                LocalLinkPreference *prefs = m_env.stores->linkPreference();
-                prefs->init(*user);
-                const QString saved = prefs->get(*user, m_movie.id, std::nullopt).value_or(QString());
-                if (!saved.isEmpty()) {
-                    for (const QJsonObject &link : links) {
-                        const QString url = JsonRead::text(link.value(QStringLiteral("url")));
-                        if (url == saved || resolveMediaUrl(url) == saved) {
-                            choice = link;
-                            break;
-                        }
-                    }
-                }
-            } catch (...) {
-            }
-        }
-        // Links may name their file by a path on the server, as other media paths do.
-        const QString url = resolveMediaUrl(JsonRead::text(choice.value(QStringLiteral("url"))));
-        const QString quality = JsonRead::text(choice.value(QStringLiteral("quality")));
-        QString subtitle = resolveMediaUrl(JsonRead::text(answer.value(QStringLiteral("subtitle_url"))));
-        if (subtitle.isEmpty())
-            subtitle = m_movie.subtitleUrl;
-        m_movie = withSource(m_movie, url, subtitle);
-        if (!quality.isEmpty())
-            m_quality = quality;
-        Q_EMIT changed();
+        useLink(answer, links, std::nullopt);
         start = true;
     } catch (const std::exception &e) {
         if (self && shown())
@@ -472,6 +445,41 @@ QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
     }
     if (start && self && shown())
         co_await initPlayerAndCheckHistory();
+}
+
+// Plays the link the user chose earlier for this title (or episode) when the answer still
+// offers it, else the first playable one.
+void PlayerScreenState::useLink(const QJsonObject &answer, const QList<QJsonObject> &links,
+                                std::optional<qint64> preferenceEpisode)
+{
+    QJsonObject choice = links.first();
+    if (const auto user = currentUser(); user && m_env.stores) {
+        try {
+            LocalLinkPreference *prefs = m_env.stores->linkPreference();
+            prefs->init(*user);
+            const QString saved = prefs->get(*user, m_movie.id, preferenceEpisode).value_or(QString());
+            if (!saved.isEmpty()) {
+                for (const QJsonObject &link : links) {
+                    const QString url = JsonRead::text(link.value(QStringLiteral("url")));
+                    if (url == saved || resolveMediaUrl(url) == saved) {
+                        choice = link;
+                        break;
+                    }
+                }
+            }
+        } catch (...) {
+        }
+    }
+    // Links may name their file by a path on the server, as other media paths do.
+    const QString url = resolveMediaUrl(JsonRead::text(choice.value(QStringLiteral("url"))));
+    const QString quality = JsonRead::text(choice.value(QStringLiteral("quality")));
+    QString subtitle = resolveMediaUrl(JsonRead::text(answer.value(QStringLiteral("subtitle_url"))));
+    if (subtitle.isEmpty())
+        subtitle = m_movie.subtitleUrl;
+    m_movie = withSource(m_movie, url, subtitle);
+    if (!quality.isEmpty())
+        m_quality = quality;
+    Q_EMIT changed();
 }
 
 QCoro::Task<> PlayerScreenState::maybeOverrideVideoUrlWithSavedPreference()
@@ -506,34 +514,7 @@ QCoro::Task<> PlayerScreenState::initSeriesEpisodeFromServer()
             showError(kNoLinkEpisode);
             co_return;
         }
-        QJsonObject choice = links.first();
-        if (const auto user = currentUser(); user && m_env.stores) {
-            try {
-                LocalLinkPreference *prefs = m_env.stores->linkPreference();
-                prefs->init(*user);
-                const QString saved = prefs->get(*user, m_movie.id, m_episodeId).value_or(QString());
-                if (!saved.isEmpty()) {
-                    for (const QJsonObject &link : links) {
-                        const QString url = JsonRead::text(link.value(QStringLiteral("url")));
-                        if (url == saved || resolveMediaUrl(url) == saved) {
-                            choice = link;
-                            break;
-                        }
-                    }
-                }
-            } catch (...) {
-            }
-        }
-        // Links may name their file by a path on the server, as other media paths do.
-        const QString url = resolveMediaUrl(JsonRead::text(choice.value(QStringLiteral("url"))));
-        const QString quality = JsonRead::text(choice.value(QStringLiteral("quality")));
-        QString subtitle = resolveMediaUrl(JsonRead::text(answer.value(QStringLiteral("subtitle_url"))));
-        if (subtitle.isEmpty())
-            subtitle = m_movie.subtitleUrl;
-        m_movie = withSource(m_movie, url, subtitle);
-        if (!quality.isEmpty())
-            m_quality = quality;
-        Q_EMIT changed();
+        useLink(answer, links, m_episodeId);
         start = true;
     } catch (const std::exception &e) {
         if (self && shown())

@@ -210,6 +210,7 @@ private:
     QCoro::Task<> initSeriesEpisodeFromServer();
     void showError(const QString &message);
     static QList<QJsonObject> playableLinks(const QJsonObject &answer);
+    void useLink(const QJsonObject &answer, const QList<QJsonObject> &links, std::optional<qint64> preferenceEpisode);
     [[nodiscard]] QString resolveMediaUrl(const QString &url) const;
     static Movie withSource(const Movie &movie, const QString &videoUrl, const QString &subtitleUrl);
 
