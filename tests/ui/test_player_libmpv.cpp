@@ -137,7 +137,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 40500, 10000);
         QVERIFY(engine->position() >= 35000);
         QVERIFY(m_lock.isHeld());
-        QVERIFY(state->autoSaveRunning());
+        // The saves start half a second after playback goes on, once the resume seek has settled.
+        QTRY_VERIFY(state->autoSaveRunning());
         // Nothing the engine logged while probing its decoders counts as a playback error.
         QTest::qWait(2500);
         QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
