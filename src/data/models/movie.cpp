@@ -155,8 +155,10 @@ std::optional<QString> Movie::pickFirstNonEmpty(const QJsonObject &json, const Q
             if (!t.isEmpty())
                 return t;
         } else if (v.isArray()) {
+            const QJsonArray array = v.toArray();
             QStringList parts;
-            for (const QJsonValue &e : v.toArray()) {
+            parts.reserve(array.size());
+            for (const QJsonValue &e : array) {
                 const QString t = textFormOf(e);
                 if (!t.trimmed().isEmpty())
                     parts.append(t);
@@ -172,11 +174,14 @@ std::optional<QString> Movie::pickFirstNonEmpty(const QJsonObject &json, const Q
 QStringList Movie::parseStringList(const QJsonValue &value, const QStringList &fallback)
 {
     if (value.isArray()) {
+        // Walked through a const list: a temporary one would be copied whole before the walk.
+        const QJsonArray array = value.toArray();
         QStringList out;
-        for (const QJsonValue &e : value.toArray()) {
-            const QString t = textFormOf(e);
+        out.reserve(array.size());
+        for (const QJsonValue &e : array) {
+            QString t = textFormOf(e);
             if (!t.isEmpty())
-                out.append(t);
+                out.append(std::move(t));
         }
         return out;
     }
@@ -271,7 +276,8 @@ Movie Movie::fromJson(const QJsonObject &json, const ServerConfig &server)
 
     const QJsonValue episodes = json.value(QLatin1StringView("episodes"));
     if (episodes.isArray()) {
-        for (const QJsonValue &e : episodes.toArray()) {
+        const QJsonArray list = episodes.toArray();
+        for (const QJsonValue &e : list) {
             if (e.isObject())
                 m.episodes.append(e.toObject());
         }
