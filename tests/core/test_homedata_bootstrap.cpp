@@ -123,9 +123,10 @@ private Q_SLOTS:
 
         QSignalSpy changed(b.get(), &AppBootstrap::changed);
         auto task = b->preload();
-        // The cached answer is on screen while the fresh one is on its way.
+        // The cached answer is on screen (its rows are built on a pool thread) while the fresh
+        // one is on its way.
         QVERIFY(b->isLoading());
-        QVERIFY(b->hasData());
+        QTRY_VERIFY(b->hasData());
         QVERIFY(!b->isLoaded());
         QCOMPARE(ids(b->allMovies()), range(1, 3));
 

@@ -50,6 +50,16 @@ QFuture<OffThread::Result<QString>> cacheTextOf(QJsonObject answer)
     });
 }
 
+// The rows of an answer are built on a pool thread too: reading thousands of title records is
+// the bulk of a load, and it needs nothing but the answer and the server settings (copies).
+// The rows that only the category pages fill are joined in on the UI thread (see applyRows).
+QFuture<OffThread::Result<home_rows::HomeRows>> rowsOf(QJsonObject answer, ServerConfig server)
+{
+    return OffThread::run([answer = std::move(answer), server = std::move(server)] {
+        return home_rows::rowsFromPreload(answer, server, home_rows::HomeRows{});
+    });
+}
+
 ServerConfig serverOf(AppServices *services)
 {
     return services ? services->server() : ServerConfig::fromEnvironment();
@@ -169,7 +179,10 @@ QCoro::Task<> AppBootstrap::preload(bool force)
     bool cacheShown = false;
     if (!force && m_wasEverLoaded) {
         if (const auto cached = loadFromCache()) {
-            if (applyPreloadData(*cached)) {
+            OffThread::Result<home_rows::HomeRows> built = co_await rowsOf(*cached, m_server);
+            if (abandoned())
+                co_return;
+            if (applyRows(std::move(built))) {
                 m_hasData = true;
                 cacheShown = true;
                 Q_EMIT changed();
@@ -186,7 +199,10 @@ QCoro::Task<> AppBootstrap::preload(bool force)
         const QJsonObject answer = co_await m_sources.homePreload();
         if (abandoned())
             co_return;
-        if (!applyPreloadData(answer))
+        OffThread::Result<home_rows::HomeRows> built = co_await rowsOf(answer, m_server);
+        if (abandoned())
+            co_return;
+        if (!applyRows(std::move(built)))
             throw std::runtime_error("the home answer could not be applied");
         if (m_cacheEpoch == cacheEpoch) {
             OffThread::Result<QString> text = co_await cacheTextOf(answer);
@@ -248,7 +264,10 @@ QCoro::Task<> AppBootstrap::refresh()
         const QJsonObject answer = co_await m_sources.homePreload();
         if (abandoned())
             co_return;
-        if (!applyPreloadData(answer))
+        OffThread::Result<home_rows::HomeRows> built = co_await rowsOf(answer, m_server);
+        if (abandoned())
+            co_return;
+        if (!applyRows(std::move(built)))
             throw std::runtime_error("the home answer could not be applied");
         if (m_cacheEpoch == cacheEpoch) {
             OffThread::Result<QString> text = co_await cacheTextOf(answer);
@@ -362,14 +381,20 @@ void AppBootstrap::persistWasEverLoaded()
 // ---------------------------------------------------------------------------------------------
 // Applying an answer
 
-bool AppBootstrap::applyPreloadData(const QJsonObject &answer)
+bool AppBootstrap::applyRows(OffThread::Result<home_rows::HomeRows> built)
 {
     home_rows::HomeRows rows;
     try {
-        rows = home_rows::rowsFromPreload(answer, m_server, m_rows);
+        rows = built.take();
     } catch (const std::exception &e) {
         qCWarning(lcBootstrap) << "❌ home answer not applied:" << e.what();
         return false;
+    }
+    // Filled only by the category pages loaded after an answer: kept across answers, and part
+    // of the random pool.
+    if (!m_rows.recentlyUpdated.isEmpty()) {
+        rows.recentlyUpdated = m_rows.recentlyUpdated;
+        rows.randomPool = home_rows::randomPoolOf(rows);
     }
     m_rows = std::move(rows);
 

@@ -154,7 +154,8 @@ private:
     void persistWasEverLoaded();
     // Builds every row from the answer and only then replaces the rows, so a failure leaves the
     // previous rows whole. Returns false when the answer could not be applied.
-    bool applyPreloadData(const QJsonObject &answer);
+    // Swaps in the rows built from an answer, all at once; false when they could not be built.
+    bool applyRows(OffThread::Result<home_rows::HomeRows> built);
     QCoro::Task<> loadDerivedSections();
     void warmSearch(std::initializer_list<const QList<Movie> *> rows, bool thenDownload);
     [[nodiscard]] HomeSearchCatalog *search() const;
