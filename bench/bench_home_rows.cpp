@@ -1,8 +1,8 @@
-// How long the UI thread spends on a home-preload answer: reading the JSON text, building every
-// row, ranking the category pages and rebuilding the random pool. Prints the median of 10 runs
-// for answers of 500 and 5,000 titles, with the share of each step. Beside the wall-clock figures
-// it prints the CPU time of the thread for parse + derive, which other processes on a busy
-// machine barely move.
+// What a home-preload answer costs: reading the JSON text, building every row, ranking the
+// category pages and rebuilding the random pool. Prints the median of 10 runs for answers of 500
+// and 5,000 titles, with the share of each step done on one thread, and the whole load through
+// AppBootstrap as the app runs it (reading and row building on pool threads), with the CPU time
+// the UI thread spends on it. CPU times are barely moved by other processes on a busy machine.
 //
 //   build/bench/bench_home_rows [runs]
 
@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <algorithm>
@@ -189,12 +190,24 @@ struct EndToEnd
     double cpu = 0; // of this (the UI) thread only: work handed to pool threads is not in it
 };
 
+// As the API client does: the answer's JSON is read on a pool thread.
+QFuture<OffThread::Result<QJsonObject>> parsedOnPool(QByteArray bytes)
+{
+    return OffThread::run([bytes = std::move(bytes)] { return QJsonDocument::fromJson(bytes).object(); });
+}
+
+QCoro::Task<QJsonObject> answerOf(QByteArray bytes)
+{
+    OffThread::Result<QJsonObject> parsed = co_await parsedOnPool(std::move(bytes));
+    co_return parsed.take();
+}
+
 EndToEnd measureEndToEnd(const QByteArray &bytes)
 {
     Preferences prefs;
     QList<Movie> catalogue;
     AppBootstrap::Sources s;
-    s.homePreload = [&bytes]() -> QCoro::Task<QJsonObject> { co_return QJsonDocument::fromJson(bytes).object(); };
+    s.homePreload = [&bytes]() { return answerOf(bytes); };
     s.categoryPage = [&catalogue](const QString &, int limit, int page) -> QCoro::Task<QList<Movie>> {
         co_return catalogue.mid(qsizetype(page - 1) * limit % std::max<qsizetype>(1, catalogue.size()), limit);
     };
@@ -234,7 +247,8 @@ void run(int count, int runs)
     std::printf("  read JSON %7.2f ms | build rows %7.2f ms | rank and pool %7.2f ms | parse + derive %7.2f ms\n",
                 median(parse), median(rows), median(derived), median(total));
     std::printf("  parse + derive, CPU time of the thread: %7.2f ms\n", median(cpu));
-    std::printf("  whole load through AppBootstrap (incl. writing the cache text): %7.2f ms, CPU time of the UI thread %7.2f ms\n",
+    std::printf("  whole load through AppBootstrap (incl. writing the cache text): %7.2f ms wall\n"
+                "  UI thread during that load (parse and rows on pool threads): %7.2f ms CPU\n",
                 median(endToEnd), median(endToEndCpu));
 }
 
