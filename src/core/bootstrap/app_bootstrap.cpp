@@ -194,28 +194,12 @@ QCoro::Task<> AppBootstrap::preload(bool force)
 
     std::exception_ptr failure;
     try {
-        if (!m_sources.homePreload)
-            throw std::runtime_error("Connection refused: no API client");
-        const QJsonObject answer = co_await m_sources.homePreload();
-        if (abandoned())
+        const bool applied = co_await loadFreshAnswer(generation, cacheEpoch);
+        if (!applied)
             co_return;
-        OffThread::Result<home_rows::HomeRows> built = co_await rowsOf(answer, m_server);
-        if (abandoned())
-            co_return;
-        if (!applyRows(std::move(built)))
-            throw std::runtime_error("the home answer could not be applied");
-        if (m_cacheEpoch == cacheEpoch) {
-            OffThread::Result<QString> text = co_await cacheTextOf(answer);
-            if (abandoned())
-                co_return;
-            if (m_cacheEpoch == cacheEpoch)
-                saveToCache(std::move(text));
-        }
         m_hasData = true;
         m_isLoaded = true;
         m_wasEverLoaded = true;
-        if (m_cacheEpoch == cacheEpoch)
-            persistWasEverLoaded();
         m_isLoading = false;
         qCInfo(lcBootstrap) << "✅ home data loaded:" << m_rows.allMovies.size() << "titles";
         Q_EMIT changed();
@@ -243,6 +227,36 @@ QCoro::Task<> AppBootstrap::preload(bool force)
     Q_EMIT changed();
 }
 
+// Asks the server for a fresh answer, swaps its rows in and caches it (unless the cache was
+// cleared meanwhile). False when the pass was abandoned on the way (sign-out); a failure is
+// thrown.
+QCoro::Task<bool> AppBootstrap::loadFreshAnswer(quint64 generation, quint64 cacheEpoch)
+{
+    QPointer<AppBootstrap> self(this);
+    auto abandoned = [&] { return !self || self->m_generation != generation; };
+
+    if (!m_sources.homePreload)
+        throw std::runtime_error("Connection refused: no API client");
+    const QJsonObject answer = co_await m_sources.homePreload();
+    if (abandoned())
+        co_return false;
+    OffThread::Result<home_rows::HomeRows> built = co_await rowsOf(answer, m_server);
+    if (abandoned())
+        co_return false;
+    if (!applyRows(std::move(built)))
+        throw std::runtime_error("the home answer could not be applied");
+    if (m_cacheEpoch == cacheEpoch) {
+        OffThread::Result<QString> text = co_await cacheTextOf(answer);
+        if (abandoned())
+            co_return false;
+        if (m_cacheEpoch == cacheEpoch) {
+            saveToCache(std::move(text));
+            persistWasEverLoaded();
+        }
+    }
+    co_return true;
+}
+
 QCoro::Task<> AppBootstrap::refresh()
 {
     if (m_isLoading)
@@ -259,25 +273,9 @@ QCoro::Task<> AppBootstrap::refresh()
 
     std::exception_ptr failure;
     try {
-        if (!m_sources.homePreload)
-            throw std::runtime_error("Connection refused: no API client");
-        const QJsonObject answer = co_await m_sources.homePreload();
-        if (abandoned())
+        const bool applied = co_await loadFreshAnswer(generation, cacheEpoch);
+        if (!applied)
             co_return;
-        OffThread::Result<home_rows::HomeRows> built = co_await rowsOf(answer, m_server);
-        if (abandoned())
-            co_return;
-        if (!applyRows(std::move(built)))
-            throw std::runtime_error("the home answer could not be applied");
-        if (m_cacheEpoch == cacheEpoch) {
-            OffThread::Result<QString> text = co_await cacheTextOf(answer);
-            if (abandoned())
-                co_return;
-            if (m_cacheEpoch == cacheEpoch) {
-                saveToCache(std::move(text));
-                persistWasEverLoaded();
-            }
-        }
         m_hasData = true;
         m_isLoaded = true;
         m_wasEverLoaded = true;

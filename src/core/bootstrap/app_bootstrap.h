@@ -156,6 +156,7 @@ private:
     // previous rows whole. Returns false when the answer could not be applied.
     // Swaps in the rows built from an answer, all at once; false when they could not be built.
     bool applyRows(OffThread::Result<home_rows::HomeRows> built);
+    QCoro::Task<bool> loadFreshAnswer(quint64 generation, quint64 cacheEpoch);
     QCoro::Task<> loadDerivedSections();
     void warmSearch(std::initializer_list<const QList<Movie> *> rows, bool thenDownload);
     [[nodiscard]] HomeSearchCatalog *search() const;
