@@ -2,8 +2,8 @@
 // with `curl -o` and with the download engine, and prints the engine's throughput as a ratio
 // of curl's, with the longest gap of a 1 ms timer on the engine's event loop meanwhile.
 
-#include "core/utils/clock.h"
-#include "core/utils/preferences.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 

@@ -6,9 +6,9 @@
 //
 //   build/bench/bench_home_rows [runs]
 
-#include "core/bootstrap/app_bootstrap.h"
-#include "core/bootstrap/home_rows.h"
-#include "core/utils/preferences.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "features/home/domain/home_rows.h"
+#include "foundation/preferences.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

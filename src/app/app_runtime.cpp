@@ -1,22 +1,24 @@
 #include "app_runtime.h"
+#include "features/app_links/presentation/deep_link_dispatcher.h"
+#include "presentation/shell/main_app_state.h"
 
-#include "app_lifecycle.h"
-#include "app_state.h"
+#include "presentation/shell/app_lifecycle.h"
+#include "presentation/shell/app_state.h"
 #include "data/models/movie.h"
-#include "presentation/widgets/backdrop_expand_hover.h"
+#include "presentation/kit/backdrop_expand_hover.h"
 #include "root_input_filter.h"
-#include "core/services/app_link_source.h"
-#include "window_close_guard.h"
-#include "core/services/deep_link_service.h"
-#include "core/services/single_instance.h"
+#include "features/app_links/domain/app_link_source.h"
+#include "presentation/shell/window_close_guard.h"
+#include "features/app_links/domain/deep_link_service.h"
+#include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
 #include "platform/keychain_credential_store.h"
 #include "data/download/download_manager.h"
 #include "data/models/genre_country_translations.h"
-#include "data/services/api_service.h"
+#include "data/api/api_service.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/theme/app_theme.h"
-#include "presentation/widgets/network_image.h"
+#include "presentation/kit/network_image.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -36,6 +38,13 @@ AppRuntime::AppRuntime(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
+    MainAppState::setAppLinkBindingFactory([](QObject *parent) -> QObject * {
+        AppServices *services = AppServices::instance();
+        AppState *state = AppState::current();
+        if (!services || !state)
+            return nullptr;
+        return new DeepLinkShellBinding(services, state, parent);
+    });
 }
 
 AppRuntime::~AppRuntime()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/app_services.h"
+#include "services/app_services.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include "app/app_runtime.h"
-#include "core/services/single_instance.h"
+#include "app_runtime.h"
+#include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
 #include "presentation/media/media_layer.h"
 

@@ -1,6 +1,6 @@
 #include "root_input_filter.h"
 
-#include "app_state.h"
+#include "presentation/shell/app_state.h"
 #include "presentation/navigation/back_handling.h"
 
 #include <QMouseEvent>

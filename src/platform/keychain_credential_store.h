@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/credential_store.h"
+#include "foundation/credential_store.h"
 
 // The operating system's credential store through QtKeychain: Windows Credential Manager on
 // Windows, the Secret Service (GNOME Keyring, KWallet) on Linux. Entries are kept under the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/services/api_exception.h"
+#include "data/api/api_exception.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/bootstrap/app_bootstrap.h"
+#include "features/home/domain/app_bootstrap.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "data/services/api_service.h"
+#include "data/api/api_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

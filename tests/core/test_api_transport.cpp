@@ -1,6 +1,6 @@
 #include "api_test_helpers.h"
 #include "canned_http_server.h"
-#include "data/services/api_service.h"
+#include "data/api/api_service.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/clock.h"
+#include "foundation/clock.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

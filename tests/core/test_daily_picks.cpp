@@ -1,5 +1,5 @@
-#include "core/utils/daily_picks.h"
-#include "core/utils/preferences.h"
+#include "features/home/domain/daily_picks.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

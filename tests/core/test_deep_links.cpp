@@ -1,11 +1,11 @@
 // App links without a window: the link grammar as a table, the launch-link arguments, the
 // route stream with its held route, the failure lines of the link source, and the
 // single-instance socket (name, stale socket, message handling).
-#include "core/services/app_link_source.h"
-#include "core/services/app_paths.h"
-#include "core/services/deep_link_route.h"
-#include "core/services/deep_link_service.h"
-#include "core/services/single_instance.h"
+#include "features/app_links/domain/app_link_source.h"
+#include "services/app_paths.h"
+#include "features/app_links/domain/deep_link_route.h"
+#include "features/app_links/domain/deep_link_service.h"
+#include "features/app_links/domain/single_instance.h"
 #include "test_support.h"
 
 #include <QDir>

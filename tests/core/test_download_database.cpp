@@ -1,5 +1,5 @@
-#include "core/utils/clock.h"
-#include "core/utils/preferences.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "test_support.h"

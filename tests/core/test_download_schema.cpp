@@ -1,4 +1,4 @@
-#include "core/utils/clock.h"
+#include "foundation/clock.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "test_support.h"

@@ -1,10 +1,10 @@
 // The home data's loading states, its cached answer and its derived rows, against scripted
 // answers, a fake clock and an in-memory preference store.
 
-#include "core/bootstrap/app_bootstrap.h"
+#include "features/home/domain/app_bootstrap.h"
 #include "homedata_probe.h"
-#include "core/utils/daily_picks.h"
-#include "core/utils/preferences.h"
+#include "features/home/domain/daily_picks.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "homedata_fakes.h"
 #include "homedata_titles.h"

@@ -1,4 +1,4 @@
-#include "core/utils/json_read.h"
+#include "foundation/json_read.h"
 
 #include <QTest>
 

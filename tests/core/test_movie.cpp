@@ -1,4 +1,4 @@
-#include "core/services/server_config.h"
+#include "data/api/server_config.h"
 #include "data/models/movie.h"
 #include "test_support.h"
 

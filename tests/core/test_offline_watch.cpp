@@ -1,5 +1,5 @@
-#include "core/utils/offline_watch_store.h"
-#include "core/utils/preferences.h"
+#include "data/stores/offline_watch_store.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/preferences.h"
+#include "foundation/preferences.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "core/utils/error_messages.h"
-#include "core/utils/responsive_helper.h"
-#include "core/utils/screen_cache.h"
+#include "data/api/error_messages.h"
+#include "presentation/kit/responsive_helper.h"
+#include "data/stores/screen_cache.h"
 
 #include <QTest>
 #include <QVariantMap>

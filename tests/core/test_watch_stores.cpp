@@ -1,6 +1,6 @@
-#include "core/utils/local_watch_stores.h"
-#include "core/utils/preferences.h"
-#include "core/utils/watch_thresholds.h"
+#include "data/stores/local_watch_stores.h"
+#include "foundation/preferences.h"
+#include "data/stores/watch_thresholds.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

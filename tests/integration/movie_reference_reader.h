@@ -3,8 +3,8 @@
 // The title reader as it was before it was tuned for large catalogue answers, kept word for
 // word: the tests read the same maps through both and compare every field.
 
-#include "core/services/server_config.h"
-#include "core/utils/json_read.h"
+#include "data/api/server_config.h"
+#include "foundation/json_read.h"
 #include "data/models/movie.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "../core/api_test_helpers.h"
-#include "core/utils/preferences.h"
-#include "data/services/actor_photo_store.h"
-#include "data/services/api_service.h"
+#include "foundation/preferences.h"
+#include "data/stores/actor_photo_store.h"
+#include "data/api/api_service.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/services/credential_store.h"
+#include "foundation/credential_store.h"
 #include "platform/keychain_credential_store.h"
 #include "test_support.h"
 

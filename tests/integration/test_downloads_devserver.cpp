@@ -1,8 +1,8 @@
 // The download engine against the dev server over loopback: real files, real Range answers,
 // the server's fault switches for drops, stalls and error pages.
 
-#include "core/utils/clock.h"
-#include "core/utils/preferences.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "data/download/download_rules.h"

@@ -1,4 +1,4 @@
-#include "presentation/widgets/backdrop_expand_hover.h"
+#include "presentation/kit/backdrop_expand_hover.h"
 #include "ui_test_support.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Title records read through Movie::fromJson must equal those of the former reader, field by
 // field and in which maps are refused: the server's own home answer, and maps with odd values.
 
-#include "data/services/api_service.h"
+#include "data/api/api_service.h"
 #include "movie_reference_reader.h"
 #include "test_support.h"
 

@@ -1,17 +1,17 @@
 // The settings screen's state against the dev server: how the profile's privacy flag reads,
 // the request count, saving a new choice, a cancelled or refused choice going back, no second
 // save while one runs, and sign-out (navigation emptied, tab 0, home cache keys gone).
-#include "app/app_state.h"
-#include "core/auth/auth_provider.h"
-#include "core/bootstrap/app_bootstrap.h"
-#include "core/services/app_services.h"
-#include "core/services/credential_store.h"
-#include "core/utils/error_messages.h"
-#include "core/utils/preferences.h"
+#include "presentation/shell/app_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "services/app_services.h"
+#include "foundation/credential_store.h"
+#include "data/api/error_messages.h"
+#include "foundation/preferences.h"
 #include "database.h"
 #include "fake_clock.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/screens/settings/settings_screen_state.h"
+#include "features/settings/presentation/settings_screen_state.h"
 #include "test_support.h"
 
 #include <QJsonObject>

@@ -2,18 +2,19 @@
 // a restart that restores the session and sends the token, the server's refusal, an answer
 // without a user id, a missing credential store, sign-out, and registration with the
 // user-name check.
-#include "app/auth_gate_state.h"
-#include "core/auth/auth_provider.h"
-#include "core/auth/remembered_login.h"
-#include "core/services/app_services.h"
-#include "core/services/credential_store.h"
-#include "core/utils/preferences.h"
-#include "data/services/api_service.h"
+#include "services/feature_wiring.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/auth/domain/remembered_login.h"
+#include "services/app_services.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
+#include "data/api/api_service.h"
 #include "fake_clock.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/screens/auth/login/login_state.h"
-#include "presentation/screens/auth/register/register_state.h"
-#include "presentation/widgets/toast/app_toast.h"
+#include "features/auth/presentation/login_state.h"
+#include "features/auth/presentation/register_state.h"
+#include "presentation/kit/app_toast.h"
 #include "test_support.h"
 
 #include <QHttpServer>
@@ -41,7 +42,7 @@ struct App
         o.server = server;
         o.credentialStore = credentials;
         services = std::make_unique<AppServices>(o);
-        auth = std::make_unique<AuthProvider>(services.get());
+        auth = FeatureWiring::makeAuthProvider(services.get());
         QCoro::waitFor(auth->restored());
     }
     Preferences *prefs() const { return services->preferences(); }

@@ -1,5 +1,3 @@
-# The title player's logic.
-nivra_add_test(test_player_rules UI LABELS player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_rules.cpp)
 # The player screen's state with the fake engine, against a canned server and the dev server.
 nivra_add_test(test_player_screen UI LABELS player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_screen.cpp ${CMAKE_CURRENT_LIST_DIR}/../core/canned_http_server.h)
 # The player screen over real libmpv, against the dev server's sample clips.

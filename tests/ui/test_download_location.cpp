@@ -1,9 +1,9 @@
-#include "core/services/app_services.h"
-#include "core/utils/preferences.h"
+#include "services/app_services.h"
+#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "platform/folder_picker.h"
-#include "presentation/widgets/download_location/download_location.h"
-#include "presentation/widgets/download_location/download_location_sheet_state.h"
+#include "features/downloads/presentation/download_location.h"
+#include "features/downloads/presentation/download_location_sheet_state.h"
 #include "ui_test_support.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The kit's QML components offscreen: poster rows and cards, the playlist card, the top-bar
 // button badge, the app bar scrim, the bottom sheet, the segmented control, the skeletons and
 // the widening card inside a right-to-left row.
-#include "backdrop_expand_hover.h"
-#include "floating_app_bar.h"
-#include "network_image.h"
+#include "presentation/kit/backdrop_expand_hover.h"
+#include "presentation/kit/floating_app_bar.h"
+#include "presentation/kit/network_image.h"
 #include "ui_test_support.h"
 
 #include <QQmlComponent>

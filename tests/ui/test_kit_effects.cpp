@@ -2,9 +2,9 @@
 // shadows (offset, blur and colour as given; laid-out text; shared blurs) and frosted panes
 // (the blurred backdrop of painted layers, edges repeated, redrawn when a layer changes), all
 // checked in offscreen renders of the software scene graph.
-#include "frosted_pane.h"
-#include "kit_painters.h"
-#include "shadow_text.h"
+#include "presentation/kit/frosted_pane.h"
+#include "presentation/kit/kit_painters.h"
+#include "presentation/kit/shadow_text.h"
 #include "ui_test_support.h"
 
 #include <QQmlComponent>

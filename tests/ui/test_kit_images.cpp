@@ -1,7 +1,7 @@
 // The one network image loader: only http(s), decode width, one request per image in flight,
 // a memory cache that keeps to its image count and byte limits, failures without entries.
-#include "network_image.h"
-#include "rounded_image.h"
+#include "presentation/kit/network_image.h"
+#include "presentation/kit/rounded_image.h"
 #include "ui_test_support.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
 // The design kit's rules that are numbers and texts: badge texts, the hover-lift curve, the
 // app bar scrim, poster row sizes, the segmented control, the smooth slider's timing, the
 // summary cache and the glyph table.
-#include "backdrop_expand_hover.h"
+#include "presentation/kit/backdrop_expand_hover.h"
 #include "fake_clock.h"
-#include "glyphs.h"
-#include "premium_widgets.h"
-#include "smooth_slider.h"
+#include "presentation/kit/glyphs.h"
+#include "presentation/kit/premium_widgets.h"
+#include "presentation/kit/smooth_slider.h"
 #include "ui_test_support.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "app/app_state.h"
-#include "core/utils/preferences.h"
+#include "presentation/shell/app_state.h"
+#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "ui_test_support.h"
 

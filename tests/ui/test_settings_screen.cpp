@@ -2,12 +2,12 @@
 // route, the follow-requests row with its count and the hairlines of the groups, the privacy
 // and sign-out popups driven by taps, the message bar of a refused save, and shots of the
 // page at the desktop and the narrow width.
-#include "app/app_state.h"
-#include "core/auth/auth_provider.h"
+#include "presentation/shell/app_state.h"
+#include "features/auth/domain/auth_provider.h"
 #include "database.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/screens/settings/settings_screen_state.h"
-#include "presentation/widgets/toast/app_toast.h"
+#include "features/settings/presentation/settings_screen_state.h"
+#include "presentation/kit/app_toast.h"
 #include "ui_test_support.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The signed-in shell: tab choice and sweep, layout breakpoint, bar visibility, ticker gate,
 // the unread-notification poll against the dev server, Escape through the real key path, and
 // sign-out clearing the navigation.
-#include "app/app_state.h"
-#include "core/auth/auth_provider.h"
-#include "core/services/app_services.h"
-#include "core/services/credential_store.h"
-#include "data/services/api_service.h"
+#include "presentation/shell/app_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "services/app_services.h"
+#include "foundation/credential_store.h"
+#include "data/api/api_service.h"
 #include "fake_clock.h"
 #include "features/watch_party/domain/watch_party_provider.h"
 #include "presentation/navigation/back_handling.h"

@@ -1,15 +1,16 @@
 // The sign-in forms and screens without a server: password strength, user-name rules, the
 // register button's rule, the signed-in user's derived values, and each page's QML.
-#include "app/auth_gate_state.h"
-#include "core/auth/auth_provider.h"
-#include "core/auth/remembered_login.h"
-#include "core/services/app_services.h"
-#include "core/services/credential_store.h"
-#include "core/utils/preferences.h"
+#include "services/feature_wiring.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/auth/domain/remembered_login.h"
+#include "services/app_services.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
-#include "presentation/screens/auth/login/login_state.h"
-#include "presentation/screens/auth/register/register_state.h"
-#include "presentation/screens/onboarding/onboarding_state.h"
+#include "features/auth/presentation/login_state.h"
+#include "features/auth/presentation/register_state.h"
+#include "features/auth/presentation/onboarding_state.h"
 #include "ui_test_support.h"
 
 #include <QSignalSpy>
@@ -191,11 +192,12 @@ private Q_SLOTS:
         };
         for (const auto &[raw, expected] : rows) {
             services.preferences()->setString(AuthProvider::kAvatarKey, raw);
-            AuthProvider auth(&services);
-            QCOMPARE(auth.avatar(), std::optional<QString>(expected));
+            const auto auth = FeatureWiring::makeAuthProvider(&services);
+            QCOMPARE(auth->avatar(), std::optional<QString>(expected));
         }
         services.preferences()->setString(AuthProvider::kAvatarKey, QString());
-        AuthProvider auth(&services);
+        const auto authOwner = FeatureWiring::makeAuthProvider(&services);
+        AuthProvider &auth = *authOwner;
         QVERIFY(!auth.avatar());
 
         QSignalSpy changed(&auth, &AuthProvider::changed);

@@ -1,11 +1,12 @@
 // The sign-in gate: 2 s of splash at least, then onboarding, the shell, register or login in
 // that order of precedence; the splash's error state and its actions.
-#include "app/auth_gate_state.h"
-#include "core/auth/auth_provider.h"
-#include "core/bootstrap/app_bootstrap.h"
-#include "core/services/app_services.h"
-#include "core/services/credential_store.h"
-#include "core/utils/preferences.h"
+#include "services/feature_wiring.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "services/app_services.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"
 
@@ -55,8 +56,8 @@ struct Start
 
     explicit Start(Installation &inst)
     {
-        auth = std::make_unique<AuthProvider>(inst.services.get());
-        bootstrap = std::make_unique<AppBootstrap>(inst.services.get());
+        auth = FeatureWiring::makeAuthProvider(inst.services.get());
+        bootstrap = FeatureWiring::makeAppBootstrap(inst.services.get());
         gate = std::make_unique<AuthGateState>(auth.get(), bootstrap.get(), inst.prefs(), &inst.clock);
         gate->start();
     }

@@ -30,7 +30,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include "presentation/widgets/toast/app_toast.h"
+#include "presentation/kit/app_toast.h"
 
 #include <clocale>
 

@@ -1,6 +1,6 @@
 #include "download_database.h"
 
-#include "core/utils/preferences.h"
+#include "foundation/preferences.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "download_manager.h"
 
-#include "core/utils/clock.h"
-#include "data/download/download_database.h"
-#include "data/download/download_file_writer.h"
-#include "data/download/download_rules.h"
+#include "foundation/clock.h"
+#include "download_database.h"
+#include "download_file_writer.h"
+#include "download_rules.h"
 
 #include <QDir>
 #include <QFile>

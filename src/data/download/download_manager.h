@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/download/download_database.h"
+#include "download_database.h"
 
 #include <QHash>
 #include <QLoggingCategory>

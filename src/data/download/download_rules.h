@@ -4,7 +4,7 @@
 // answers to a resume, the Persian failure texts and the progress arithmetic. Kept apart
 // from the transfer so each can be tested on its own.
 
-#include "data/download/download_database.h"
+#include "download_database.h"
 
 #include <QNetworkReply>
 #include <QString>

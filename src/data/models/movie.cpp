@@ -1,9 +1,8 @@
 #include "movie.h"
 
-#include "core/services/app_services.h"
-#include "core/services/server_config.h"
-#include "core/utils/json_read.h"
-#include "core/utils/persian_utils.h"
+#include "data/api/server_config.h"
+#include "foundation/json_read.h"
+#include "foundation/persian_utils.h"
 
 #include <QJsonDocument>
 
@@ -203,13 +202,6 @@ QStringList Movie::parseStringList(const QJsonValue &value, const QStringList &f
         return out;
     }
     return fallback;
-}
-
-Movie Movie::fromJson(const QJsonObject &json)
-{
-    if (const AppServices *services = AppServices::instance())
-        return fromJson(json, services->server());
-    return fromJson(json, ServerConfig::fromEnvironment());
 }
 
 Movie Movie::fromJson(const QJsonObject &json, const ServerConfig &server)

@@ -83,8 +83,6 @@ struct Movie {
     // Builds a record from a server map; media paths are made absolute against `server`.
     // Throws MovieFormatError.
     static Movie fromJson(const QJsonObject &json, const ServerConfig &server);
-    // The same against the server of the running app (AppServices), or the build settings.
-    static Movie fromJson(const QJsonObject &json);
 
     // The form written to the preference caches (39 keys; see the .cpp for what is left out).
     [[nodiscard]] QJsonObject toJson() const;

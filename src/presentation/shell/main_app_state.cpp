@@ -1,14 +1,13 @@
 #include "main_app_state.h"
 
-#include "app/deep_link_dispatcher.h"
 
-#include "app/app_state.h"
-#include "core/auth/auth_provider.h"
-#include "core/services/app_services.h"
-#include "core/utils/clock.h"
-#include "core/utils/responsive_helper.h"
-#include "data/services/api_exception.h"
-#include "data/services/api_service.h"
+#include "app_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "services/app_services.h"
+#include "foundation/clock.h"
+#include "presentation/kit/responsive_helper.h"
+#include "data/api/api_exception.h"
+#include "data/api/api_service.h"
 #include "features/watch_party/domain/watch_party_provider.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
@@ -133,13 +132,23 @@ void MainAppState::stop()
 // ---- App links ------------------------------------------------------------------------------
 // The binding subscribes to the link service's route events (taking a link held for a late
 // listener, such as the launch link) and hands each to the dispatcher while the shell lives.
+// The app registers what builds it: the shell does not know the app-link feature's types.
+std::function<QObject *(QObject *)> &MainAppState::appLinkBindingFactory()
+{
+    static std::function<QObject *(QObject *)> factory;
+    return factory;
+}
+
+void MainAppState::setAppLinkBindingFactory(std::function<QObject *(QObject *parent)> factory)
+{
+    appLinkBindingFactory() = std::move(factory);
+}
+
 void MainAppState::subscribeAppLinks()
 {
-    auto *services = AppServices::instance();
-    auto *state = AppState::current();
-    if (!services || !state || m_appLinks)
+    if (m_appLinks || !appLinkBindingFactory())
         return;
-    m_appLinks = new DeepLinkShellBinding(services, state, this);
+    m_appLinks = appLinkBindingFactory()(this);
 }
 
 void MainAppState::unsubscribeAppLinks()

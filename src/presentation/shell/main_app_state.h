@@ -9,8 +9,9 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 class ApiService;
-class DeepLinkShellBinding;
 class AuthProvider;
 class Clock;
 class ClockTimer;
@@ -52,6 +53,10 @@ class MainAppState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList tabPages READ tabPages CONSTANT)
 
 public:
+    // Builds the object that hands app links to the shell while it lives (parented to the
+    // shell's state). The app sets it once at start-up; without it the shell takes no links.
+    static void setAppLinkBindingFactory(std::function<QObject *(QObject *parent)> factory);
+
     static constexpr qint64 kPollIntervalMs = 120000;
     static constexpr qint64 kTabJumpDelayMs = 320;
     static constexpr qint64 kSweepMs = 280;
@@ -112,6 +117,7 @@ Q_SIGNALS:
 
 private:
     void onNavChanged();
+    static std::function<QObject *(QObject *)> &appLinkBindingFactory();
     void subscribeAppLinks();
     void unsubscribeAppLinks();
 
@@ -122,7 +128,7 @@ private:
     Clock *m_clock = nullptr;
     ClockTimer *m_pollTimer = nullptr;
     ClockTimer *m_sweepTimer = nullptr;
-    QPointer<DeepLinkShellBinding> m_appLinks;
+    QPointer<QObject> m_appLinks;
 
     qreal m_windowWidth = 0;
     int m_shownIndex = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/clock.h"
+#include "foundation/clock.h"
 
 #include <QList>
 #include <QPointer>

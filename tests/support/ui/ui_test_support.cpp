@@ -1,6 +1,6 @@
 #include "ui_test_support.h"
 
-#include "core/services/credential_store.h"
+#include "foundation/credential_store.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

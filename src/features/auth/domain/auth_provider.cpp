@@ -1,0 +1,317 @@
+#include "auth_provider.h"
+
+#include "remembered_login.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
+
+#include "data/api/api_service.h"
+
+#include <QCoroSignal>
+#include <QJsonValue>
+
+Q_LOGGING_CATEGORY(lcAuth, "nivra.auth")
+
+namespace {
+
+const QString kDefaultInitial = QStringLiteral("ن");
+
+std::optional<QString> textOf(const QJsonObject &map, const QString &key)
+{
+    const QJsonValue v = map.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d);
+    }
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return std::nullopt;
+}
+
+bool flagOf(const QJsonValue &v)
+{
+    return (v.isBool() && v.toBool()) || (v.isDouble() && v.toDouble() == 1.0);
+}
+
+} // namespace
+
+AuthProvider::AuthProvider(Collaborators collaborators, QObject *parent)
+    : QObject(parent)
+    , m_with(std::move(collaborators))
+{
+    QCoro::connect(load(), this, [] {});
+}
+
+AuthProvider::~AuthProvider() = default;
+
+QCoro::Task<> AuthProvider::restored()
+{
+    QPointer<AuthProvider> self(this);
+    while (self && !self->m_isRestored)
+        co_await qCoro(this, &AuthProvider::changed);
+}
+
+QCoro::Task<> AuthProvider::load()
+{
+    QPointer<AuthProvider> self(this);
+    // The gate waits for isRestored, so every path below ends by setting it.
+    try {
+        if (Preferences *p = prefs()) {
+            m_userId = p->getInt(kUserIdKey);
+            m_username = p->getString(kUsernameKey);
+            m_displayName = p->getString(kDisplayNameKey);
+            m_isVerified = p->getBool(kIsVerifiedKey).value_or(false);
+            m_avatar = p->getString(kAvatarKey);
+            m_bio = p->getString(kBioKey);
+        }
+
+        CredentialStore *store = credentials();
+        // A password that an older installation kept in plain text leaves the preference
+        // store at the first start, not only when the login form is next shown.
+        co_await RememberedLogin::migrateLegacyPassword(prefs(), store);
+        if (!self)
+            co_return;
+        std::optional<QString> legacyToken;
+        if (Preferences *p = prefs()) {
+            legacyToken = p->getString(kLegacyTokenKey);
+            // The plain-text copy goes whatever happens to the move below.
+            if (p->contains(kLegacyTokenKey)) {
+                p->remove(kLegacyTokenKey);
+                p->flush();
+            }
+        }
+
+        CredentialStore::Result readResult = CredentialStore::Result::Unavailable;
+        if (store) {
+            auto [result, secret] = co_await store->read(kTokenSecret);
+            if (!self)
+                co_return;
+            readResult = result;
+            if (result == CredentialStore::Result::Ok && !secret.isEmpty())
+                m_token = secret;
+        }
+        if (legacyToken && !legacyToken->isEmpty()) {
+            if (!m_token)
+                m_token = legacyToken;
+            if (store) {
+                const auto moved = co_await store->write(kTokenSecret, *m_token);
+                if (!self)
+                    co_return;
+                if (moved != CredentialStore::Result::Ok)
+                    qCInfo(lcAuth) << "the session token could not be moved to the credential store; kept for this run";
+            }
+        } else if (m_userId && readResult != CredentialStore::Result::Ok
+                   && readResult != CredentialStore::Result::NotFound) {
+            // The token of this session could not be read back (no credential store now, or
+            // it was kept in memory only last time): sign in again rather than send
+            // unauthenticated requests as a signed-in user.
+            qCInfo(lcAuth) << "saved session has no readable token; signing in again is needed";
+            clearUser();
+            if (Preferences *p = prefs())
+                p->removeAll({kUserIdKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
+        }
+        if (m_token && api())
+            api()->setToken(m_token);
+    } catch (const std::exception &e) {
+        qCWarning(lcAuth) << "restoring the sign-in state failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcAuth) << "restoring the sign-in state failed";
+    }
+    if (!self)
+        co_return;
+    m_isRestored = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AuthProvider::persist()
+{
+    QPointer<AuthProvider> self(this);
+    if (Preferences *p = prefs()) {
+        auto putText = [p](const QString &key, const std::optional<QString> &value) {
+            // A field the server no longer sends is dropped, not kept from before.
+            if (value)
+                p->setString(key, *value);
+            else
+                p->remove(key);
+        };
+        if (m_userId)
+            p->setInt(kUserIdKey, *m_userId);
+        else
+            p->remove(kUserIdKey);
+        putText(kUsernameKey, m_username);
+        putText(kDisplayNameKey, m_displayName);
+        p->setBool(kIsVerifiedKey, m_isVerified);
+        putText(kAvatarKey, m_avatar);
+        putText(kBioKey, m_bio);
+    }
+    if (CredentialStore *store = credentials()) {
+        const auto result = m_token ? co_await store->write(kTokenSecret, *m_token) : co_await store->remove(kTokenSecret);
+        if (!self)
+            co_return;
+        // Not a failed sign-in: the user is signed in for this run and signs in again later.
+        if (result != CredentialStore::Result::Ok)
+            qCInfo(lcAuth) << "the session token is kept for this run only (credential store result"
+                           << static_cast<int>(result) << ")";
+    }
+}
+
+void AuthProvider::applyUserMap(const QJsonObject &map)
+{
+    const QJsonValue id = map.value(QStringLiteral("id"));
+    if (id.isDouble() && id.toDouble() == static_cast<double>(id.toInteger())) {
+        m_userId = id.toInteger();
+    } else {
+        bool ok = false;
+        const QString text = id.isUndefined() || id.isNull() ? QStringLiteral("0") : textOf(map, QStringLiteral("id")).value_or(QString());
+        const qint64 n = text.toLongLong(&ok);
+        m_userId = ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    m_username = textOf(map, QStringLiteral("username"));
+    m_displayName = textOf(map, QStringLiteral("display_name"));
+    if (!m_displayName)
+        m_displayName = textOf(map, QStringLiteral("displayName"));
+    m_token = textOf(map, QStringLiteral("token"));
+    if (m_token && m_token->isEmpty())
+        m_token.reset();
+    m_isVerified = flagOf(map.value(QStringLiteral("is_verified")));
+    m_avatar = textOf(map, QStringLiteral("avatar"));
+    m_bio = textOf(map, QStringLiteral("bio"));
+    if (m_token && api())
+        api()->setToken(m_token);
+}
+
+void AuthProvider::clearUser()
+{
+    m_userId.reset();
+    m_username.reset();
+    m_displayName.reset();
+    m_token.reset();
+    m_avatar.reset();
+    m_bio.reset();
+    m_isVerified = false;
+}
+
+QCoro::Task<bool> AuthProvider::login(const QString &identifier, const QString &password)
+{
+    QPointer<AuthProvider> self(this);
+    const QJsonObject map = co_await api()->login(identifier, password);
+    if (!self)
+        co_return true;
+    applyUserMap(map);
+    co_await persist();
+    if (!self)
+        co_return true;
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<bool> AuthProvider::registerUser(const QString &contact, const QString &displayName,
+                                             const QString &password, const QString &username)
+{
+    QPointer<AuthProvider> self(this);
+    const QJsonObject map = co_await api()->registerUser(username, displayName, contact, password);
+    if (!self)
+        co_return true;
+    applyUserMap(map);
+    co_await persist();
+    if (!self)
+        co_return true;
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<> AuthProvider::refreshProfile()
+{
+    QPointer<AuthProvider> self(this);
+    if (!m_userId)
+        co_return;
+    try {
+        const qint64 id = *m_userId;
+        const QJsonObject map = co_await api()->getProfile(id);
+        // A sign-out or another user while the request ran: the answer is not ours.
+        if (!self || self->m_userId != id)
+            co_return;
+        if (auto v = textOf(map, QStringLiteral("display_name")))
+            m_displayName = v;
+        if (auto v = textOf(map, QStringLiteral("username")))
+            m_username = v;
+        m_avatar = textOf(map, QStringLiteral("avatar"));
+        m_bio = textOf(map, QStringLiteral("bio"));
+        m_isVerified = flagOf(map.value(QStringLiteral("is_verified")));
+        co_await persist();
+        if (!self)
+            co_return;
+        Q_EMIT changed();
+    } catch (...) {
+        qCInfo(lcAuth) << "profile refresh failed";
+    }
+}
+
+QCoro::Task<> AuthProvider::logout()
+{
+    QPointer<AuthProvider> self(this);
+    if (api())
+        co_await api()->logout();
+    if (!self)
+        co_return;
+    if (api())
+        api()->clearToken();
+    clearUser();
+    if (Preferences *p = prefs())
+        p->removeAll({kUserIdKey, kLegacyTokenKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
+    if (CredentialStore *store = credentials()) {
+        const auto result = co_await store->remove(kTokenSecret);
+        if (!self)
+            co_return;
+        if (result != CredentialStore::Result::Ok)
+            qCInfo(lcAuth) << "the session token could not be removed from the credential store";
+    }
+    // The next user never sees the screens or the counts cached for this one.
+    if (m_with.clearUserCaches)
+        m_with.clearUserCaches();
+    Q_EMIT signedOut();
+    Q_EMIT changed();
+}
+
+void AuthProvider::setUnreadNotifications(int count)
+{
+    if (count == m_unread)
+        return;
+    m_unread = count;
+    Q_EMIT changed();
+}
+
+void AuthProvider::clearUnreadNotifications()
+{
+    setUnreadNotifications(0);
+}
+
+std::optional<QString> AuthProvider::avatar() const
+{
+    if (!m_avatar || m_avatar->isEmpty())
+        return std::nullopt;
+    if (!m_with.server)
+        return m_avatar;
+    return m_with.server->absoluteMediaUrl(*m_avatar);
+}
+
+QString AuthProvider::initial() const
+{
+    return initialOf(m_displayName, m_username);
+}
+
+QString AuthProvider::initialOf(const std::optional<QString> &displayName, const std::optional<QString> &username)
+{
+    const QString name = (displayName ? *displayName : username.value_or(kDefaultInitial)).trimmed();
+    if (name.isEmpty())
+        return kDefaultInitial;
+    // One user-perceived character: a surrogate pair stays whole.
+    if (name.size() > 1 && name.at(0).isHighSurrogate())
+        return name.left(2);
+    return name.left(1);
+}

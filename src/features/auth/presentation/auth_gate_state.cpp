@@ -1,0 +1,258 @@
+#include "auth_gate_state.h"
+
+#include "presentation/shell/app_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "services/app_services.h"
+#include "services/app_stores.h"
+#include "features/profile/domain/profile_stats_cache.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGate, "nivra.gate")
+
+namespace {
+
+// The gate starts loads and moves on; the bootstrap keeps its own error text.
+QCoro::Task<> ignoringFailure(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        qCInfo(lcGate) << "background load failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcGate) << "background load failed";
+    }
+}
+
+} // namespace
+
+AuthGateState::AuthGateState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AuthGateState::AuthGateState(AuthProvider *auth, AppBootstrap *bootstrap, Preferences *prefs, Clock *clock,
+                             QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_bootstrap(bootstrap)
+    , m_prefs(prefs)
+    , m_clock(clock ? clock : Clock::system())
+{
+}
+
+AuthGateState::~AuthGateState() = default;
+
+void AuthGateState::componentComplete()
+{
+    if (m_started)
+        return;
+    if (AppState *state = AppState::current()) {
+        m_auth = state->auth();
+        m_bootstrap = state->bootstrap();
+        if (AppServices *services = state->services()) {
+            m_prefs = services->preferences();
+            m_clock = services->clock();
+            if (AppStores *stores = services->stores()) {
+                QPointer<ProfileStatsCache> stats = stores->profileStats();
+                m_statsPreloader = [this, stats](qint64 userId) {
+                    if (stats)
+                        QCoro::connect(ignoringFailure(stats->preload(userId)), this, [] {});
+                };
+            }
+        }
+    }
+    if (!m_clock)
+        m_clock = Clock::system();
+    start();
+}
+
+void AuthGateState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    m_splashTimer = m_clock->createTimer(this);
+    m_splashTimer->setSingleShot(true);
+    connect(m_splashTimer, &ClockTimer::timeout, this, [this] {
+        m_minSplashElapsed = true;
+        evaluate();
+    });
+    m_splashTimer->start(kMinSplashMs);
+
+    if (m_bootstrap)
+        connect(m_bootstrap, &AppBootstrap::changed, this, &AuthGateState::evaluate);
+
+    QCoro::connect(init(), this, [] {});
+
+    // No update check is made on the desktop; the step only has to be finished before the
+    // first frame.
+    if (!m_updateCheckStarted) {
+        m_updateCheckStarted = true;
+        m_updateCheckDone = true;
+    }
+    evaluate();
+}
+
+QCoro::Task<> AuthGateState::init()
+{
+    QPointer<AuthGateState> self(this);
+    m_seenOnboarding = m_prefs ? m_prefs->boolean(kSeenOnboardingKey) : false;
+
+    // The first preload must know whether it may show the cache, so the flag comes first.
+    if (m_bootstrap) {
+        co_await ignoringFailure(m_bootstrap->initWasEverLoaded());
+        if (!self)
+            co_return;
+    }
+    // Subscribe before the first direct run, so a restore that ends in between is not missed.
+    if (m_auth)
+        connect(m_auth, &AuthProvider::changed, this, &AuthGateState::onAuthChanged);
+    onAuthChanged();
+
+    m_showOnboarding = !m_seenOnboarding;
+    evaluate();
+}
+
+void AuthGateState::onAuthChanged()
+{
+    if (m_auth && m_auth->isRestored() && m_auth->userId()) {
+        startPreloadIfNeeded();
+        if (m_statsPreloader)
+            m_statsPreloader(*m_auth->userId());
+    }
+    evaluate();
+}
+
+void AuthGateState::startPreloadIfNeeded()
+{
+    if (!m_auth || !m_bootstrap || !m_auth->userId())
+        return;
+    if (m_bootstrap->hasData() || m_bootstrap->isLoading())
+        return;
+    QCoro::connect(ignoringFailure(m_bootstrap->preload(false)), this, [] {});
+}
+
+AuthGateState::Inputs AuthGateState::inputs() const
+{
+    Inputs in;
+    in.isRestored = m_auth && m_auth->isRestored();
+    in.signedIn = m_auth && m_auth->userId().has_value();
+    if (m_bootstrap) {
+        in.hasData = m_bootstrap->hasData();
+        in.isLoaded = m_bootstrap->isLoaded();
+        in.wasEverLoaded = m_bootstrap->wasEverLoaded();
+        in.hasFatalError = !m_bootstrap->fatalError().isEmpty();
+    }
+    in.minSplashElapsed = m_minSplashElapsed;
+    in.updateCheckDone = m_updateCheckDone;
+    in.showOnboarding = m_showOnboarding;
+    in.showRegister = m_showRegister;
+    in.showOfflineDownloads = m_showOfflineDownloads;
+    return in;
+}
+
+AuthGateState::View AuthGateState::decide(const Inputs &in)
+{
+    const bool ready = !in.signedIn || in.hasData || in.isLoaded || in.wasEverLoaded;
+    if (in.isRestored && ready && in.minSplashElapsed && in.updateCheckDone) {
+        if (in.showOnboarding)
+            return View::Onboarding;
+        if (in.signedIn)
+            return View::Shell;
+        if (in.showRegister)
+            return View::Register;
+        return View::Login;
+    }
+    if (in.showOfflineDownloads)
+        return View::OfflineDownloads;
+    return View::Splash;
+}
+
+void AuthGateState::evaluate()
+{
+    const Inputs in = inputs();
+    const View view = decide(in);
+    const bool error = errorShown(in);
+    const QString message = m_bootstrap ? m_bootstrap->fatalError() : QString();
+    if (view == m_view && error == m_splashError && message == m_errorMessage)
+        return;
+    m_view = view;
+    m_splashError = error;
+    m_errorMessage = message;
+    Q_EMIT viewChanged();
+}
+
+void AuthGateState::onOnboardingDone()
+{
+    if (m_prefs)
+        m_prefs->setBool(kSeenOnboardingKey, true);
+    m_showOnboarding = false;
+    evaluate();
+}
+
+void AuthGateState::onLoginSuccess()
+{
+    m_showRegister = false;
+    startPreloadIfNeeded();
+    evaluate();
+}
+
+void AuthGateState::onRegisterSuccess()
+{
+    onLoginSuccess();
+}
+
+void AuthGateState::goToRegister()
+{
+    m_showRegister = true;
+    evaluate();
+}
+
+void AuthGateState::backToLogin()
+{
+    m_showRegister = false;
+    evaluate();
+}
+
+void AuthGateState::openDownloads()
+{
+    m_showOfflineDownloads = true;
+    evaluate();
+}
+
+void AuthGateState::closeDownloads()
+{
+    m_showOfflineDownloads = false;
+    evaluate();
+}
+
+void AuthGateState::retry()
+{
+    // The error state is only shown to a signed-in user.
+    if (!m_auth || !m_auth->userId() || !m_bootstrap)
+        return;
+    QCoro::connect(ignoringFailure(m_bootstrap->retryFromError()), this, [] {});
+}
+
+void AuthGateState::clearCacheAndRetry()
+{
+    QCoro::connect(clearCacheAndRetryTask(), this, [] {});
+}
+
+QCoro::Task<> AuthGateState::clearCacheAndRetryTask()
+{
+    QPointer<AuthGateState> self(this);
+    QPointer<AppBootstrap> bootstrap = m_bootstrap;
+    if (!bootstrap)
+        co_return;
+    co_await ignoringFailure(bootstrap->clearCache());
+    if (!self || !bootstrap)
+        co_return;
+    bootstrap->reset();
+    co_await ignoringFailure(bootstrap->preload(true));
+}

@@ -1,0 +1,203 @@
+#include "login_state.h"
+
+#include "presentation/shell/app_state.h"
+#include "auth_gate_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/auth/domain/remembered_login.h"
+#include "services/app_services.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "auth_failure.h"
+#include "presentation/kit/app_toast.h"
+
+using namespace RememberedLogin;
+
+LoginState::LoginState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LoginState::LoginState(AuthProvider *auth, Preferences *prefs, CredentialStore *credentials,
+                       NavigationProvider *navigation, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_prefs(prefs)
+    , m_credentials(credentials)
+    , m_navigation(navigation)
+{
+}
+
+LoginState::~LoginState() = default;
+
+void LoginState::componentComplete()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (AppState *state = AppState::current()) {
+        if (!m_auth)
+            m_auth = state->auth();
+        if (!m_navigation)
+            m_navigation = state->navigation();
+        if (AppServices *services = state->services()) {
+            m_prefs = services->preferences();
+            m_credentials = services->credentialStore();
+        }
+    }
+    QCoro::connect(loadSavedCredentials(), this, [] {});
+}
+
+void LoginState::setIdentifier(const QString &text)
+{
+    if (text == m_identifier)
+        return;
+    m_identifier = text;
+    Q_EMIT formChanged();
+}
+
+void LoginState::setPassword(const QString &text)
+{
+    if (text == m_password)
+        return;
+    m_password = text;
+    Q_EMIT formChanged();
+}
+
+void LoginState::setGate(AuthGateState *gate)
+{
+    if (gate == m_gate)
+        return;
+    m_gate = gate;
+    Q_EMIT gateChanged();
+}
+
+void LoginState::togglePasswordHidden()
+{
+    m_passwordHidden = !m_passwordHidden;
+    Q_EMIT formChanged();
+}
+
+void LoginState::toggleRemember()
+{
+    m_remember = !m_remember;
+    Q_EMIT formChanged();
+}
+
+void LoginState::goToRegister()
+{
+    if (m_gate)
+        m_gate->goToRegister();
+}
+
+void LoginState::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
+}
+
+QCoro::Task<> LoginState::loadSavedCredentials()
+{
+    QPointer<LoginState> self(this);
+    Preferences *prefs = m_prefs;
+    CredentialStore *store = m_credentials;
+    try {
+        const QString identifier = prefs ? prefs->string(kIdentifierKey) : QString();
+        const bool remembered = prefs ? prefs->boolean(kRememberKey) : false;
+        QString password;
+        if (store) {
+            auto [result, secret] = co_await store->read(kPasswordSecret);
+            if (!self)
+                co_return;
+            if (result == CredentialStore::Result::Ok)
+                password = secret;
+        }
+        if (auto moved = co_await migrateLegacyPassword(prefs, store)) {
+            if (!self)
+                co_return;
+            password = *moved;
+        }
+        if (!self)
+            co_return;
+        if (remembered && !identifier.isEmpty() && !password.isEmpty()) {
+            m_identifier = identifier;
+            m_password = password;
+            m_remember = true;
+            Q_EMIT formChanged();
+        }
+    } catch (...) {
+        // Unreadable stored data: the form simply stays empty.
+    }
+}
+
+void LoginState::login()
+{
+    if (m_loading)
+        return;
+    QCoro::connect(loginTask(), this, [] {});
+}
+
+QCoro::Task<> LoginState::loginTask()
+{
+    const QString identifier = m_identifier.trimmed();
+    const QString password = m_password;
+    if (identifier.isEmpty() || password.isEmpty() || m_loading)
+        co_return;
+
+    QPointer<LoginState> self(this);
+    // The gate replaces this screen as soon as the sign-in is stored, so everything the later
+    // steps need is taken now.
+    QPointer<AuthProvider> auth = m_auth;
+    Preferences *prefs = m_prefs;
+    CredentialStore *store = m_credentials;
+    QPointer<NavigationProvider> navigation = m_navigation;
+    QPointer<AuthGateState> gate = m_gate;
+    const bool remember = m_remember;
+
+    setLoading(true);
+    std::exception_ptr failure;
+    try {
+        if (!auth)
+            throw std::runtime_error("sign-in is not available");
+        co_await auth->login(identifier, password);
+
+        // Remembering is a convenience: a credential store that refuses it does not turn a
+        // successful sign-in into a failed one.
+        if (remember) {
+            if (prefs)
+                prefs->setString(kIdentifierKey, identifier);
+            if (store)
+                co_await store->write(kPasswordSecret, password);
+            if (prefs)
+                prefs->setBool(kRememberKey, true);
+        } else {
+            if (prefs)
+                prefs->remove(kIdentifierKey);
+            if (store)
+                co_await store->remove(kPasswordSecret);
+            if (prefs) {
+                prefs->remove(kLegacyPasswordKey);
+                prefs->setBool(kRememberKey, false);
+            }
+        }
+
+        if (navigation)
+            navigation->jumpToTab(0);
+        if (gate)
+            gate->onLoginSuccess();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QString text = authFailureText(failure, QStringLiteral("ورود"));
+        AppToast::instance()->error(text);
+        Q_EMIT failed(text);
+    } else {
+        Q_EMIT loggedIn();
+    }
+    setLoading(false);
+}

@@ -1,0 +1,196 @@
+#include "player_rules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+
+namespace PlayerRules {
+
+bool isStreamUrl(const QString &videoUrl)
+{
+    const QUrl url(videoUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QString referrerFor(const QString &videoUrl)
+{
+    const QUrl url(videoUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char('/');
+}
+
+bool mayOpen(const QString &videoUrl, bool offline, const QString &downloadFolder, const QStringList &listedFiles)
+{
+    if (!offline)
+        return isStreamUrl(videoUrl);
+    if (videoUrl.isEmpty() || downloadFolder.isEmpty() || videoUrl.contains(QLatin1String("://")))
+        return false;
+    const QString file = QFileInfo(videoUrl).canonicalFilePath();
+    const QString folder = QFileInfo(downloadFolder).canonicalFilePath();
+    if (file.isEmpty() || folder.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    if (!file.startsWith(folder + QLatin1Char('/')))
+        return false;
+    for (const QString &listed : listedFiles) {
+        if (QFileInfo(listed).canonicalFilePath() == file)
+            return true;
+    }
+    return false;
+}
+
+bool playAtOpen(bool autoPlay, std::optional<qint64> startAtMs)
+{
+    if (startAtMs && *startAtMs >= 1000)
+        return false;
+    return autoPlay;
+}
+
+QList<QPair<QString, QString>> openProperties(const QString &videoUrl, bool playAtOpen)
+{
+    QList<QPair<QString, QString>> p{
+        {QStringLiteral("user-agent"), kUserAgentProperty},
+        {QStringLiteral("network-timeout"), QStringLiteral("60")},
+        {QStringLiteral("force-seekable"), QStringLiteral("yes")},
+        {QStringLiteral("cache-secs"), QStringLiteral("60")},
+        {QStringLiteral("demuxer-max-bytes"), QStringLiteral("64MiB")},
+        {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("60")},
+    };
+    const QString referrer = referrerFor(videoUrl);
+    if (!referrer.isEmpty())
+        p.append({QStringLiteral("referrer"), referrer});
+    p.append({QStringLiteral("hwdec"), QStringLiteral("auto-safe")});
+    p.append({QStringLiteral("vd-lavc-dr"), QStringLiteral("yes")});
+    p.append({QStringLiteral("framedrop"), QStringLiteral("vo")});
+    p.append({QStringLiteral("video-sync"), QStringLiteral("audio")});
+    p.append({QStringLiteral("sub-visibility"), QStringLiteral("no")});
+    p.append({QStringLiteral("sub-ass-override"), QStringLiteral("strip")});
+    if (!playAtOpen)
+        p.append({QStringLiteral("pause"), QStringLiteral("yes")});
+    p.append({QStringLiteral("sub-font"), QStringLiteral("Ravi")});
+    return p;
+}
+
+QList<QPair<QString, QString>> streamHeaders()
+{
+    return {{QStringLiteral("User-Agent"), kUserAgentHeader},
+            {QStringLiteral("Accept"), QStringLiteral("*/*")},
+            {QStringLiteral("Accept-Encoding"), QStringLiteral("identity")},
+            {QStringLiteral("Connection"), QStringLiteral("keep-alive")}};
+}
+
+bool isTransientError(const QString &message)
+{
+    static const QStringList keywords{
+        QStringLiteral("buffer"), QStringLiteral("timeout"), QStringLiteral("temporary"), QStringLiteral("retry"),
+        QStringLiteral("connection reset"), QStringLiteral("network"), QStringLiteral("demux"), QStringLiteral("seek"),
+        QStringLiteral("eof"), QStringLiteral("av_interleaved"), QStringLiteral("vo"), QStringLiteral("underrun"),
+        QStringLiteral("tcp"), QStringLiteral("ffurl"), QStringLiteral("0xffffff"), QStringLiteral("read"),
+        QStringLiteral("server"), QStringLiteral("403"), QStringLiteral("503"), QStringLiteral("caching")};
+    const QString lower = message.toLower();
+    for (const QString &k : keywords) {
+        if (lower.contains(k))
+            return true;
+    }
+    return false;
+}
+
+qint64 retryStartMs(qint64 lastKnownPositionMs)
+{
+    return wholeSeconds(lastKnownPositionMs) >= 11 ? lastKnownPositionMs - 3000 : 0;
+}
+
+qint64 statusInt(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        // JSON numbers arrive as doubles; only whole ones are integers.
+        const double d = value.toDouble();
+        return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<qint64>(d) : 0;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 v = value.toString().trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::optional<qint64> resumeBeforeServer(qint64 routeResumeMs, std::optional<qint64> localPositionSeconds)
+{
+    qint64 resume = routeResumeMs;
+    if (localPositionSeconds && *localPositionSeconds >= kMinResumeSeconds && *localPositionSeconds * 1000 > resume)
+        resume = *localPositionSeconds * 1000;
+    if (wholeSeconds(resume) >= kMinResumeSeconds)
+        return resume;
+    return std::nullopt;
+}
+
+std::optional<qint64> resumeAfterServer(const std::optional<QVariantMap> &status, std::optional<int> episodeId,
+                                        std::optional<qint64> localPositionSeconds)
+{
+    const bool localOffers = localPositionSeconds && *localPositionSeconds >= kMinResumeSeconds;
+    if (!status)
+        return localOffers ? std::optional<qint64>(*localPositionSeconds * 1000) : std::nullopt;
+    const bool fits = !episodeId || statusInt(status->value(QStringLiteral("episode_id"))) == *episodeId;
+    if (!fits)
+        return localOffers ? std::optional<qint64>(*localPositionSeconds * 1000) : std::nullopt;
+    qint64 pos = statusInt(status->value(QStringLiteral("position")));
+    // The server may lag behind this computer.
+    if (localPositionSeconds && *localPositionSeconds > pos)
+        pos = *localPositionSeconds;
+    const bool finished = statusInt(status->value(QStringLiteral("is_completed"))) != 0;
+    if (pos < kMinResumeSeconds || finished)
+        return std::nullopt;
+    return pos * 1000;
+}
+
+std::optional<qint64> offlineResume(qint64 routeResumeMs, bool askResume, std::optional<qint64> recordPos,
+                                    std::optional<qint64> recordDur)
+{
+    qint64 resume = routeResumeMs;
+    bool fromRecord = false;
+    if (recordPos && recordDur && *recordDur >= 1 && *recordPos >= kMinResumeSeconds && *recordPos < *recordDur - 60) {
+        fromRecord = true;
+        resume = std::max(resume, *recordPos * 1000);
+    }
+    if ((askResume || fromRecord) && wholeSeconds(resume) >= kMinResumeSeconds)
+        return resume;
+    return std::nullopt;
+}
+
+QString resumeTimeText(qint64 ms)
+{
+    const qint64 total = wholeSeconds(ms);
+    const qint64 h = total / 3600;
+    const qint64 m = (total % 3600) / 60;
+    const qint64 s = total % 60;
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const QString latin = h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(two(m), two(s)) : QStringLiteral("%1:%2").arg(two(m), two(s));
+    QString fa;
+    fa.reserve(latin.size());
+    for (const QChar c : latin)
+        fa.append(c.isDigit() ? QChar(0x06F0 + c.digitValue()) : c);
+    return fa;
+}
+
+qint64 savedPositionSeconds(qint64 positionMs, qint64 lastKnownPositionMs)
+{
+    return positionMs < 1000 ? wholeSeconds(lastKnownPositionMs) : wholeSeconds(positionMs);
+}
+
+bool offlineSaveWrites(qint64 pos, std::optional<qint64> storedPos)
+{
+    return pos >= 5 || !storedPos || *storedPos < 5;
+}
+
+} // namespace PlayerRules

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The title player's decisions that need nothing but their inputs: how a stream is opened,
+// which engine errors are waited out, where a retry starts, whether to offer resuming, and
+// which position a save writes. The player's state object applies them.
+namespace PlayerRules {
+
+// ---- Opening a stream ----
+inline const QString kUserAgentProperty = QStringLiteral(
+    "Mozilla/5.0 (Linux; Android 12; Nivra/1.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36");
+inline const QString kUserAgentHeader = QStringLiteral("Mozilla/5.0 (Linux; Android 12; Nivra/1.0)");
+
+// True when `videoUrl` is an http or https URL (it is then opened with request headers).
+bool isStreamUrl(const QString &videoUrl);
+// The URL's scheme, "://", host and "/" (no port, no path); empty when it has no host.
+QString referrerFor(const QString &videoUrl);
+// Whether a source may be handed to the engine at all. Online playback opens only http and
+// https URLs (libmpv would also open its own special protocols, playlists and local files);
+// offline playback opens only an existing local file that the downloads database lists and
+// that lies inside the download folder, both compared after resolving links and "..".
+bool mayOpen(const QString &videoUrl, bool offline, const QString &downloadFolder, const QStringList &listedFiles);
+// Whether the open itself starts playback: autoPlay, unless a start point of 1 s or more
+// is to be sought first.
+bool playAtOpen(bool autoPlay, std::optional<qint64> startAtMs);
+// libmpv properties set before every open, in their order.
+// libmpv property names and their text values, in the order they are to be set.
+QList<QPair<QString, QString>> openProperties(const QString &videoUrl, bool playAtOpen);
+// Request header fields of a stream, in their order.
+QList<QPair<QString, QString>> streamHeaders();
+
+// ---- Engine errors ----
+// An engine error that libmpv usually gets over by itself (network, buffering, seeking).
+bool isTransientError(const QString &message);
+// Transient errors in a row, without playback advancing, that are still waited out.
+constexpr int kMaxTransientErrors = 5;
+// Where the error panel's retry reopens: 3 s before the last known position once that is
+// 11 whole seconds or more, else the start.
+qint64 retryStartMs(qint64 lastKnownPositionMs);
+
+// ---- Resume ----
+// Whole seconds, as every resume and save rule counts them.
+constexpr qint64 wholeSeconds(qint64 ms) { return ms < 0 ? 0 : ms / 1000; }
+constexpr qint64 kMinResumeSeconds = 6;
+
+// A watch-status value read as an integer: an integer as is, a text that parses, else 0.
+qint64 statusInt(const QVariant &value);
+
+// Online playback before the server is asked: the resume point from the route's start
+// position (already 0 below 1 s) and the local position record of this title and episode.
+// Returns the resume point in ms when it is 6 s or more (the server is then not asked).
+std::optional<qint64> resumeBeforeServer(qint64 routeResumeMs, std::optional<qint64> localPositionSeconds);
+// Online playback after the server answered (`status` none when there is no history or the
+// request failed): the resume point in ms to offer, or none to play from the start.
+std::optional<qint64> resumeAfterServer(const std::optional<QVariantMap> &status, std::optional<int> episodeId,
+                                        std::optional<qint64> localPositionSeconds);
+// Offline playback: the resume point in ms to offer, or none. `recordPos`/`recordDur` are
+// the offline record's seconds (none without a record).
+std::optional<qint64> offlineResume(qint64 routeResumeMs, bool askResume, std::optional<qint64> recordPos,
+                                    std::optional<qint64> recordDur);
+// The resume dialog's time: m:ss padded to "mm:ss" under an hour, else "h:mm:ss", in
+// Persian digits.
+QString resumeTimeText(qint64 ms);
+
+// ---- Saving ----
+// The position a save writes, in whole seconds: the position, or the last known position
+// when the position is under 1 s (right after a failed reopen).
+qint64 savedPositionSeconds(qint64 positionMs, qint64 lastKnownPositionMs);
+// Whether an offline save of `pos` seconds may be written over a stored record: a position
+// under 5 s never replaces a stored one of 5 s or more.
+bool offlineSaveWrites(qint64 pos, std::optional<qint64> storedPos);
+
+} // namespace PlayerRules

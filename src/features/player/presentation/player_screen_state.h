@@ -1,0 +1,293 @@
+#pragma once
+
+#include "presentation/shell/app_lifecycle.h"
+#include "data/models/movie.h"
+#include "presentation/media/media_engine.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
+
+class ApiService;
+class AppServices;
+class AppStores;
+class Clock;
+class ClockTimer;
+class DownloadDatabase;
+class KeepAwake;
+class NavigationProvider;
+class PlaybackKeepAwake;
+class WindowCloseGuard;
+
+// What the title player is given through the "/player" route.
+struct PlayerRouteConfig
+{
+    // Absent only when the caller passed none; such a screen refuses to play.
+    std::optional<Movie> movie;
+    std::optional<qint64> episodeId;
+    std::optional<QString> quality;
+    // Milliseconds.
+    std::optional<qint64> startPositionMs;
+    std::optional<qint64> seasonNumber;
+    std::optional<qint64> episodeNumber;
+    std::optional<QString> episodeTitle;
+    bool userSelectedLink = false;
+    bool offline = false;
+    qint64 offlineSeriesId = 0;
+    QString offlineSeriesTitle;
+    QString offlineRowTitle;
+    bool offlineAskResume = false;
+};
+
+// What a title player uses of the app. fromApp() takes the running app's shared services;
+// tests fill one with their own (fake clock, fake engine, their dev server).
+struct PlayerEnvironment
+{
+    Clock *clock = nullptr;
+    ApiService *api = nullptr;
+    AppStores *stores = nullptr;
+    // Lists the downloaded files that offline playback may open.
+    DownloadDatabase *downloads = nullptr;
+    // May be null: no route-stack watch, and leaving does not pop.
+    NavigationProvider *navigation = nullptr;
+    // The signed-in user, read at every save.
+    std::function<std::optional<qint64>()> currentUserId;
+    // May be null: the player keeps the system's own lock.
+    KeepAwake *keepAwake = nullptr;
+    // May be null: the window closes without waiting for the save.
+    WindowCloseGuard *closeGuard = nullptr;
+    // May be null: no lifecycle saves.
+    AppLifecycle *lifecycle = nullptr;
+    // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
+    // libmpv engine drawing into the video item.
+    std::function<MediaEngine *()> createEngine;
+
+    // The running app's services, or the one set with setDefault().
+    static PlayerEnvironment fromApp();
+    // The environment of player screens created from QML from now on (tests); none: the app's.
+    static void setDefault(std::optional<PlayerEnvironment> environment);
+    // The shared services of `services`; user, navigation, window and lifecycle stay empty.
+    static PlayerEnvironment fromServices(AppServices *services);
+};
+
+// The state of the title player screen (route "/player"): chooses the source, opens it paused
+// through the media engine with the stream's fixed request headers, offers to resume where the
+// user stopped (route, local position record or the server's watch status), mirrors the
+// engine's events, waits out transient engine errors, and saves progress on its schedule to
+// the server and to the per-user stores. All decisions live here; PlayerScreen.qml only draws.
+class PlayerScreenState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+
+    Q_PROPERTY(QVariant routeArgument READ routeArgument WRITE setRouteArgument NOTIFY routeArgumentChanged)
+    Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
+    Q_PROPERTY(bool movieMissing READ movieMissing NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString episodeBadge READ episodeBadge NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY positionChanged)
+    Q_PROPERTY(qint64 buffered READ buffered NOTIFY positionChanged)
+    Q_PROPERTY(bool showResumeDialog READ showResumeDialog NOTIFY changed)
+    Q_PROPERTY(QString resumeText READ resumeText NOTIFY changed)
+
+public:
+    static constexpr qint64 kFirstSaveMs = 3000;
+    static constexpr qint64 kAutoSaveMs = 10000;
+    static constexpr qint64 kCloseSaveLimitMs = 5000;
+    static constexpr qint64 kOfflineStartDelayMs = 380;
+    static constexpr qint64 kEngineDisposeDelayMs = 450;
+    static constexpr qint64 kTransientQuietMs = 3000;
+    static constexpr qint64 kErrorPanelDelayMs = 2000;
+    static inline const QString kRouteName = QStringLiteral("/player");
+
+    explicit PlayerScreenState(QObject *parent = nullptr);
+    ~PlayerScreenState() override;
+
+    // Reads the "/player" argument: a Movie alone, or the argument map (keys "movie",
+    // "episode_id", "quality", "start_position" (milliseconds), "season_number",
+    // "episode_number", "episode_title", "user_selected_link", "offline", "offline_series_id",
+    // "offline_series_title", "offline_row_title", "offline_ask_resume"). A map's "movie" may
+    // also be the record's JSON map. Values of another type are logged and read as absent.
+    static PlayerRouteConfig fromRouteArgument(const QVariant &argument);
+
+    // Before start(): the services to use instead of the running app's.
+    void setEnvironment(PlayerEnvironment environment);
+    [[nodiscard]] QVariant routeArgument() const { return m_routeArgument; }
+    void setRouteArgument(const QVariant &argument);
+    // Runs the start of the screen once (QML: when the component is complete).
+    void start();
+    void start(PlayerRouteConfig config);
+    // Everything the screen does when it closes; the destructor runs it when nobody did.
+    void dispose();
+
+    [[nodiscard]] MediaEngine *engine() const { return m_engine; }
+    [[nodiscard]] const PlayerRouteConfig &config() const { return m_config; }
+    [[nodiscard]] const Movie &movie() const { return m_movie; }
+    [[nodiscard]] std::optional<qint64> episodeId() const { return m_episodeId; }
+    [[nodiscard]] QString quality() const { return m_quality; }
+    [[nodiscard]] bool movieMissing() const { return !m_config.movie.has_value(); }
+    [[nodiscard]] QString title() const { return m_movie.title; }
+    [[nodiscard]] QString episodeBadge() const;
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] bool isBuffering() const { return m_isBuffering; }
+    [[nodiscard]] bool hasError() const { return m_hasError; }
+    [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] bool isPlaying() const { return m_isPlaying; }
+    [[nodiscard]] qint64 position() const { return m_position; }
+    [[nodiscard]] qint64 duration() const { return m_duration; }
+    [[nodiscard]] qint64 buffered() const { return m_buffered; }
+    [[nodiscard]] qint64 lastKnownPosition() const { return m_lastKnownPosition; }
+    [[nodiscard]] int errorRetryCount() const { return m_errorRetryCount; }
+    [[nodiscard]] bool showResumeDialog() const { return m_showResumeDialog; }
+    [[nodiscard]] qint64 resumePosition() const { return m_resumePosition; }
+    [[nodiscard]] QString resumeText() const;
+    [[nodiscard]] bool autoSaveRunning() const;
+    [[nodiscard]] bool isDisposed() const { return m_disposed; }
+    // Player screens alive in the process.
+    [[nodiscard]] static int openPlayers();
+
+    // ---- the screen's buttons ----
+    Q_INVOKABLE void togglePlay();
+    // Back: pause, save without waiting, leave the route.
+    Q_INVOKABLE void leave();
+    // The error panel's retry: reopens near where playback stopped.
+    Q_INVOKABLE void retry();
+    // The resume dialog's two buttons.
+    Q_INVOKABLE void resumeContinue();
+    Q_INVOKABLE void resumeFromStart();
+
+    // ---- playback, saving and episodes (also driven by tests) ----
+    // Opens the playing source; see the open rules in the .cpp.
+    QCoro::Task<> initPlayer(bool autoPlay = true, bool keepLoading = false, std::optional<qint64> startAtMs = {});
+    QCoro::Task<> initPlayerAndCheckHistory();
+    // Saves once; `positionSeconds` overrides the position.
+    QCoro::Task<> saveWatchStatus(std::optional<qint64> positionSeconds = {});
+    // Switches to another episode of the series in place (an entry with "episode_id",
+    // "season_number", "episode_number", and for offline playback "title", "file_path",
+    // "quality"). The progress of the episode being left is saved first.
+    QCoro::Task<> goToEpisode(QVariantMap entry);
+    void onLifecycle(AppLifecycle::State state);
+    // The work of the window's close request: one save, bounded by the close guard.
+    QCoro::Task<> onWindowClose();
+
+Q_SIGNALS:
+    void routeArgumentChanged();
+    void engineChanged();
+    void changed();
+    void positionChanged();
+    // Leaving was asked (the route is popped when a navigation model is known).
+    void leaveRequested();
+    // One save finished its server step (true) or failed there (false); for diagnostics.
+    void saveFinished(bool ok);
+
+protected:
+    void classBegin() override {}
+    void componentComplete() override;
+
+private:
+    // Source choice.
+    void chooseSource();
+    QCoro::Task<> initMovieLinksFromServer();
+    QCoro::Task<> maybeOverrideVideoUrlWithSavedPreference();
+    QCoro::Task<> initSeriesEpisodeFromServer();
+    void showError(const QString &message);
+    static QList<QJsonObject> playableLinks(const QJsonObject &answer);
+    void useLink(const QJsonObject &answer, const QList<QJsonObject> &links, std::optional<qint64> preferenceEpisode);
+    [[nodiscard]] QString resolveMediaUrl(const QString &url) const;
+    static Movie withSource(const Movie &movie, const QString &videoUrl, const QString &subtitleUrl);
+
+    // Engine events.
+    void setupListeners();
+    void cancelListeners();
+    void onPosition(qint64 ms);
+    void onEngineError(const QString &message);
+    void onCompleted(bool completed);
+
+    // Resume.
+    QCoro::Task<> seekToResumePosition();
+    QCoro::Task<> offerResume();
+    void playFromStart();
+
+    // Saving.
+    void startAutoSave();
+    void fireSave();
+    void saveOfflineWatch(std::optional<qint64> positionSeconds);
+    [[nodiscard]] qint64 savedPosition() const;
+    [[nodiscard]] std::optional<qint64> currentUser() const;
+    void onNavTopChanged();
+    QCoro::Task<> recoverVideoSurface();
+
+    void setLoading(bool on);
+    [[nodiscard]] bool shown() const { return m_started && !m_disposed; }
+
+    PlayerEnvironment m_env;
+    bool m_envSet = false;
+    QVariant m_routeArgument;
+    PlayerRouteConfig m_config;
+    bool m_started = false;
+    bool m_disposed = false;
+    bool m_qmlComplete = false;
+    bool m_destroying = false;
+
+    QPointer<MediaEngine> m_engine;
+    std::unique_ptr<KeepAwake> m_ownKeepAwake;
+    std::unique_ptr<PlaybackKeepAwake> m_keepAwakeFollower;
+    QList<QMetaObject::Connection> m_subscriptions;
+    QMetaObject::Connection m_playingSubscription;
+    QPointer<WindowCloseGuard> m_closeGuard;
+    QPointer<NavigationProvider> m_navProvider;
+    QMetaObject::Connection m_navConnection;
+    QMetaObject::Connection m_lifecycleConnection;
+
+    // Playback.
+    Movie m_movie;
+    std::optional<qint64> m_episodeId;
+    QString m_quality;
+    std::optional<qint64> m_seasonNumber;
+    std::optional<qint64> m_episodeNumber;
+    std::optional<qint64> m_userId;
+    QString m_offlineRowTitle;
+    std::optional<QString> m_lastNavTop;
+
+    bool m_isLoading = true;
+    bool m_hasError = false;
+    QString m_errorMessage;
+    bool m_isPlaying = false;
+    bool m_isBuffering = false;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    qint64 m_buffered = 0;
+    qint64 m_lastKnownPosition = 0;
+    int m_errorRetryCount = 0;
+    double m_speed = 1.0;
+    QString m_embeddedSubtitleText;
+
+    // Resume.
+    qint64 m_resumePosition = 0;
+    bool m_showResumeDialog = false;
+
+    // Saving.
+    ClockTimer *m_firstSaveTimer = nullptr;
+    ClockTimer *m_autoSaveTimer = nullptr;
+    ClockTimer *m_errorTimer = nullptr;
+    std::optional<qint64> m_frozenEpisodeId;
+    bool m_surfaceRepainted = true;
+};

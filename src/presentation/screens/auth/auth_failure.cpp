@@ -1,8 +1,0 @@
-#include "auth_failure.h"
-
-#include "core/utils/error_messages.h"
-
-QString authFailureText(const std::exception_ptr &failure, const QString &actionName)
-{
-    return friendlyError(failure, actionName);
-}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AppBootstrap;
+class AppServices;
+class AuthProvider;
+
+// Builds the application-wide feature objects over the shared services. Their classes take
+// each collaborator separately, so tests build them with fakes instead.
+namespace FeatureWiring {
+
+// The sign-in state over the app's preferences, credential store and API client; a sign-out
+// empties the per-user caches. Without services it remembers nothing.
+std::unique_ptr<AuthProvider> makeAuthProvider(AppServices *services, QObject *parent = nullptr);
+
+// The home data over the API client, today's picks and the slider colour cache.
+std::unique_ptr<AppBootstrap> makeAppBootstrap(AppServices *services, QObject *parent = nullptr);
+
+} // namespace FeatureWiring
