@@ -506,6 +506,11 @@ private Q_SLOTS:
         QTest::newRow("header without colon") << QByteArray("GET /health HTTP/1.1\r\nbroken\r\n\r\n") << QByteArray("HTTP/1.1 400");
         QTest::newRow("bad length") << QByteArray("POST /nivra/api.php?action=login HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << QByteArray("HTTP/1.1 400");
         QTest::newRow("head too large") << QByteArray("GET /health HTTP/1.1\r\nX-Long: ") + QByteArray(70000, 'x') << QByteArray("HTTP/1.1 431");
+        QTest::newRow("whole large head in one piece") << QByteArray("GET /health HTTP/1.1\r\nX-Long: ") + QByteArray(70000, 'x') + "\r\n\r\n"
+                                                      << QByteArray("HTTP/1.1 431");
+        QTest::newRow("chunk size near 2^63") << QByteArray("POST /nivra/api.php?action=check_username HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                            "4\r\nabcd\r\n7ffffffffffffffe\r\nabcd\r\n")
+                                              << QByteArray("HTTP/1.1 413");
         QTest::newRow("chunked body") << QByteArray("POST /nivra/api.php?action=check_username HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
                                                     "Content-Type: application/x-www-form-urlencoded\r\n\r\n4\r\nabcd\r\n0\r\n\r\n")
                                       << QByteArray("HTTP/1.1 405");
@@ -533,6 +538,26 @@ private Q_SLOTS:
         QCOMPARE(c.send("GET", QUrl(fx.origin() + QStringLiteral("/health"))).status, 200);
     }
 
+    void idleConnectionsAreClosed()
+    {
+        devserver::DevServer::Options options;
+        options.idleTimeoutMs = 300;
+        DevServerFixture fx(options);
+        // One that never sends, one that sends half a head, one kept alive after an answer.
+        QTcpSocket silent, partial, keptAlive;
+        for (QTcpSocket *s : {&silent, &partial, &keptAlive}) {
+            s->connectToHost(QHostAddress::LocalHost, fx.server().port());
+            QVERIFY(s->waitForConnected(3000));
+        }
+        partial.write("GET /health HTTP/1.1\r\nHost: x\r\n");
+        keptAlive.write("GET /health HTTP/1.1\r\n\r\n");
+        QByteArray answer;
+        QObject::connect(&keptAlive, &QTcpSocket::readyRead, &keptAlive, [&] { answer += keptAlive.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.contains("Connection: keep-alive"), 5000);
+        for (QTcpSocket *s : {&silent, &partial, &keptAlive})
+            QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 5000);
+    }
+
     void range_data()
     {
         QTest::addColumn<QByteArray>("range");
@@ -547,6 +572,9 @@ private Q_SLOTS:
         QTest::newRow("suffix") << QByteArray("bytes=-500") << 206 << qint64(-4) << qint64(500);
         QTest::newRow("end past the size") << QByteArray("bytes=0-999999999") << 206 << qint64(0) << qint64(-5);
         QTest::newRow("start past the size") << QByteArray("bytes=999999999-") << 416 << qint64(0) << qint64(0);
+        QTest::newRow("start past 64 bits") << QByteArray("bytes=99999999999999999999-") << 416 << qint64(0) << qint64(0);
+        QTest::newRow("end past 64 bits") << QByteArray("bytes=0-99999999999999999999") << 206 << qint64(0) << qint64(-5);
+        QTest::newRow("suffix past 64 bits: whole file") << QByteArray("bytes=-99999999999999999999") << 206 << qint64(0) << qint64(-5);
         QTest::newRow("several ranges: whole file") << QByteArray("bytes=0-1,5-6") << 200 << qint64(-1) << qint64(-1);
     }
 

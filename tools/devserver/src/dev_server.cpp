@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+
+#include <limits>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -169,6 +171,7 @@ DevServer::DevServer(Options options, QObject *parent)
     m_images = std::make_unique<ImageFactory>([this](const QString &kind, qint64 id) { return SampleData::imageLabel(*m_db, kind, id); });
 
     m_http->setMaxBodyBytes(m_options.maxBodyBytes);
+    m_http->setIdleTimeoutMs(m_options.idleTimeoutMs);
     m_http->setErrorHandler([](int status, const QString &reason) {
         if (status == 413)
             return errorJson(413, QStringLiteral("حجم درخواست بیش از حد مجاز است"));
@@ -572,19 +575,32 @@ HttpResponse DevServer::serveFile(const HttpRequest &request, const QString &fil
         return r; // several ranges or another unit: the whole file is a valid answer
     qint64 start = 0;
     qint64 end = size - 1;
+    // Digits past the 64-bit range: a start there lies beyond any file, an end or a suffix
+    // there covers the whole file.
+    const auto number = [](const QString &digits, bool *ok) { return digits.toLongLong(ok); };
     if (m.captured(1).isEmpty()) {
-        const qint64 suffix = m.captured(2).toLongLong();
+        bool ok = false;
+        qint64 suffix = number(m.captured(2), &ok);
+        if (!ok)
+            suffix = size;
         if (suffix == 0) {
             start = size; // unsatisfiable
         } else {
             start = qMax<qint64>(0, size - suffix);
         }
     } else {
-        start = m.captured(1).toLongLong();
-        if (!m.captured(2).isEmpty())
-            end = qMin(end, m.captured(2).toLongLong());
-        if (!m.captured(2).isEmpty() && m.captured(2).toLongLong() < start)
-            return r; // an invalid range is ignored
+        bool ok = false;
+        start = number(m.captured(1), &ok);
+        if (!ok)
+            start = std::numeric_limits<qint64>::max();
+        if (!m.captured(2).isEmpty()) {
+            qint64 last = number(m.captured(2), &ok);
+            if (!ok)
+                last = std::numeric_limits<qint64>::max();
+            if (last < start)
+                return r; // an invalid range is ignored
+            end = qMin(end, last);
+        }
     }
     if (start >= size) {
         HttpResponse bad = HttpResponse::text(416, QByteArray(), contentType);

@@ -104,6 +104,8 @@ public:
         QString uploadsDir;
         // Largest request body accepted; bigger ones get an error envelope.
         qint64 maxBodyBytes = 64 * 1024 * 1024;
+        // A connection silent this long while no answer is pending is closed.
+        int idleTimeoutMs = 30000;
         // Keep at most this many requests in the log (oldest dropped first).
         int requestLogLimit = 5000;
     };

@@ -216,8 +216,22 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
             deleteLater();
     });
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &HttpConnection::onIdle);
+    m_idleTimer->start(m_server->m_idleTimeoutMs);
     if (m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, &HttpConnection::onReadyRead);
+}
+
+void HttpConnection::onIdle()
+{
+    // An answer still being produced or written keeps the connection whatever the client does.
+    if (m_state == State::Waiting || m_state == State::Writing || m_state == State::Closing)
+        return;
+    qCDebug(lcHttp) << "closing an idle connection";
+    m_state = State::Closing;
+    m_socket->disconnectFromHost();
 }
 
 HttpConnection::~HttpConnection()
@@ -228,6 +242,7 @@ HttpConnection::~HttpConnection()
 void HttpConnection::onReadyRead()
 {
     m_buffer.append(m_socket->readAll());
+    m_idleTimer->start(m_server->m_idleTimeoutMs);
     parse();
 }
 
@@ -237,11 +252,13 @@ void HttpConnection::parse()
         switch (m_state) {
         case State::Head: {
             const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (m_buffer.size() > kMaxHeadBytes)
-                    fail(431, QStringLiteral("request head too large"));
+            // The cap holds however the head arrives: in pieces or in one read.
+            if ((end < 0 && m_buffer.size() > kMaxHeadBytes) || end > kMaxHeadBytes) {
+                fail(431, QStringLiteral("request head too large"));
                 return;
             }
+            if (end < 0)
+                return;
             const QByteArray head = m_buffer.left(end);
             m_buffer.remove(0, end + 4);
             if (head.trimmed().isEmpty())
@@ -311,7 +328,8 @@ void HttpConnection::parse()
             if (size == 0) {
                 m_state = State::ChunkTrailer;
             } else {
-                if (m_request.body.size() + size > m_server->m_maxBodyBytes) {
+                // Compared without adding: a size near 2^63 would overflow the sum.
+                if (size > m_server->m_maxBodyBytes - m_request.body.size()) {
                     m_closeAfter = true;
                     fail(413, QStringLiteral("request body too large"));
                     return;
@@ -527,6 +545,7 @@ void HttpConnection::finishAnswer()
     }
     m_state = State::Head;
     m_request = HttpRequest{};
+    m_idleTimer->start(m_server->m_idleTimeoutMs);
     if (!m_buffer.isEmpty())
         QTimer::singleShot(0, this, &HttpConnection::parse);
 }

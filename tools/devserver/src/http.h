@@ -14,6 +14,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QFile;
+class QTimer;
 
 namespace devserver {
 
@@ -106,6 +107,10 @@ public:
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
     [[nodiscard]] qint64 maxBodyBytes() const { return m_maxBodyBytes; }
+    // A connection that sends nothing for this long while the server waits for a request (or
+    // for the rest of one) is closed. An answer being written is never cut by it.
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    [[nodiscard]] int idleTimeoutMs() const { return m_idleTimeoutMs; }
 
     quint16 listen(const QHostAddress &address, quint16 port);
     [[nodiscard]] int openConnections() const;
@@ -118,6 +123,7 @@ private:
     Handler m_handler;
     ErrorHandler m_errorHandler;
     qint64 m_maxBodyBytes = 64 * 1024 * 1024;
+    int m_idleTimeoutMs = 30000;
 };
 
 class HttpConnection : public QObject
@@ -141,6 +147,7 @@ private:
     void fail(int status, const QString &reason);
     void pump();
     void finishAnswer();
+    void onIdle();
 
     QTcpSocket *m_socket;
     HttpServer *m_server;
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_fileRemaining = 0;
     qint64 m_cutRemaining = -1;
+    QTimer *m_idleTimer = nullptr;
 };
 
 } // namespace devserver
