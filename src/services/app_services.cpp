@@ -3,6 +3,8 @@
 #include "foundation/credential_store.h"
 #include "features/app_links/domain/deep_link_service.h"
 #include "app_stores.h"
+#include "feature_wiring.h"
+#include "features/profile/domain/profile_stats_cache.h"
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 #include "data/download/download_database.h"
@@ -45,6 +47,7 @@ AppServices::AppServices(Options options, QObject *parent)
     photoOptions.userAgentSite = m_options.server.origin();
     m_actorPhotos = std::make_unique<ActorPhotoStore>(photoOptions);
     m_stores = std::make_unique<AppStores>(m_prefs.get(), m_clock);
+    m_stores->profileStats()->setSource(FeatureWiring::profileStatsSource(m_api.get()));
     m_deepLinks = std::make_unique<DeepLinkService>();
 
     m_previousInstance = g_instance;

@@ -1,13 +1,49 @@
 #include "feature_wiring.h"
 
 #include "app_services.h"
+#include "data/api/api_service.h"
 #include "app_stores.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
 
 #include <QPointer>
 
+#include <stdexcept>
+
+namespace {
+
+using ListAction = QCoro::Task<ApiService::MapList> (ApiService::*)(qint64);
+
+// A free coroutine (its arguments are copied into the frame), so nothing it uses lives in a
+// closure that might be gone when it resumes.
+QCoro::Task<qint64> lengthOf(QPointer<ApiService> api, ListAction action, qint64 userId)
+{
+    if (!api)
+        throw std::runtime_error("the API client is gone");
+    const ApiService::MapList list = co_await (api.data()->*action)(userId);
+    co_return list.size();
+}
+
+std::function<QCoro::Task<qint64>(qint64)> counter(ApiService *api, ListAction action)
+{
+    return [guard = QPointer<ApiService>(api), action](qint64 userId) { return lengthOf(guard, action, userId); };
+}
+
+} // namespace
+
 namespace FeatureWiring {
+
+ProfileStatsCache::Source profileStatsSource(ApiService *api)
+{
+    ProfileStatsCache::Source source;
+    if (!api)
+        return source;
+    source.followers = counter(api, &ApiService::getFollowers);
+    source.following = counter(api, &ApiService::getFollowing);
+    source.reels = counter(api, &ApiService::getUserReels);
+    source.playlists = counter(api, &ApiService::getUserPlaylists);
+    return source;
+}
 
 std::unique_ptr<AuthProvider> makeAuthProvider(AppServices *services, QObject *parent)
 {

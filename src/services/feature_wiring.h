@@ -1,9 +1,12 @@
 #pragma once
 
+#include "features/profile/domain/profile_stats_cache.h"
+
 #include <QObject>
 
 #include <memory>
 
+class ApiService;
 class AppBootstrap;
 class AppServices;
 class AuthProvider;
@@ -18,5 +21,9 @@ std::unique_ptr<AuthProvider> makeAuthProvider(AppServices *services, QObject *p
 
 // The home data over the API client, today's picks and the slider colour cache.
 std::unique_ptr<AppBootstrap> makeAppBootstrap(AppServices *services, QObject *parent = nullptr);
+
+// The profile counts' source: the lengths of the user's follower, following, reel and playlist
+// lists from the API client.
+ProfileStatsCache::Source profileStatsSource(ApiService *api);
 
 } // namespace FeatureWiring
