@@ -136,7 +136,11 @@ QCoro::Task<> initAppLinks(QPointer<DeepLinkService> links, QPointer<AppLinkSour
 
 void AppRuntime::startAppLinks()
 {
-    if (m_options.appLinkRegistration) {
+    if (m_options.services.paths.ownFolder) {
+        // Tests, nivra-shot and side-by-side installs must not take over the user's own
+        // handler of the nivra scheme.
+        qCInfo(lcStartup) << "the app's data lives in its own folder: the nivra scheme is not registered with the system";
+    } else if (m_options.appLinkRegistration) {
         // Best effort: a system that refuses the registration still runs the app.
         if (std::unique_ptr<AppLinkRegistration> registration = m_options.appLinkRegistration())
             registration->ensureRegistered(QCoreApplication::applicationFilePath());

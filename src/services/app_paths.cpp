@@ -24,5 +24,6 @@ AppPaths AppPaths::under(const QString &root)
     p.documentsDir = r.filePath(QStringLiteral("documents"));
     p.supportDir = r.filePath(QStringLiteral("support"));
     p.tempDir = r.filePath(QStringLiteral("tmp"));
+    p.ownFolder = true;
     return p;
 }

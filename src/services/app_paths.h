@@ -10,6 +10,9 @@ struct AppPaths
     QString documentsDir; // the downloads database
     QString supportDir;   // default download folder, image disk cache
     QString tempDir;
+    // True when everything lives below one chosen folder rather than the user's standard
+    // ones: such an instance leaves the user's desktop (the link handler entry) alone.
+    bool ownFolder = false;
 
     static AppPaths standard();
     // Everything below `root` (created on demand).

@@ -233,20 +233,29 @@ private Q_SLOTS:
         QCOMPARE(shell.navigation.depth(), 2);
     }
 
-    // Start-up registers the scheme (a refusal changes nothing) and holds the launch link of
-    // the arguments for the shell.
+    void startUpRegistersAndHoldsTheLaunchLink_data()
+    {
+        QTest::addColumn<bool>("ownFolder");
+        QTest::newRow("standard folders") << false;
+        QTest::newRow("own data folder (tests, shots)") << true;
+    }
+
+    // Start-up registers the scheme (a refusal changes nothing), unless the app's data lives in
+    // a folder of its own, and holds the launch link of the arguments for the shell.
     void startUpRegistersAndHoldsTheLaunchLink()
     {
+        QFETCH(bool, ownFolder);
         TempDir root;
         QStringList registered;
         AppRuntime::Options o;
         o.services.paths = AppPaths::under(root.path());
+        o.services.paths.ownFolder = ownFolder;
         o.services.credentialStoreFactory = [] { return std::make_unique<MemoryCredentialStore>(true); };
         o.arguments = {QStringLiteral("nivra"), QStringLiteral("--verbose"), QStringLiteral("nivra://open/movie/12/5")};
         o.appLinkRegistration = [&registered] { return std::make_unique<ListRegistration>(&registered); };
         AppRuntime runtime(std::move(o));
         QVERIFY(QCoro::waitFor(runtime.start()));
-        QCOMPARE(registered, QStringList{QCoreApplication::applicationFilePath()});
+        QCOMPARE(registered, ownFolder ? QStringList{} : QStringList{QCoreApplication::applicationFilePath()});
         QTRY_VERIFY(runtime.deepLinks()->heldRoute());
         QCOMPARE(runtime.deepLinks()->heldRoute()->toString(), QStringLiteral("DeepLinkRoute(movie/12/5)"));
         QCOMPARE(runtime.services()->deepLinks(), runtime.deepLinks());
