@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "file_set_aside.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -97,9 +99,8 @@ void Preferences::load()
 
     if (!problem.isEmpty()) {
         // Keep the unreadable file for inspection; the store starts empty.
-        m_backupPath = m_filePath + QStringLiteral(".corrupt-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QFile::remove(m_backupPath);
+        // Never over an earlier copy: two failures in the same second keep both.
+        m_backupPath = FileSetAside::freeBackupPath(m_filePath, QDateTime::currentDateTimeUtc());
         if (!QFile::rename(m_filePath, m_backupPath)) {
             QFile::copy(m_filePath, m_backupPath);
             QFile::remove(m_filePath);

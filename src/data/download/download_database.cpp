@@ -1,5 +1,7 @@
 #include "download_database.h"
 
+#include "foundation/file_set_aside.h"
+
 #include "foundation/preferences.h"
 
 #include <QDateTime>
@@ -168,25 +170,41 @@ QString DownloadDatabase::filePath() const
     return QDir(m_documentsDir).filePath(QLatin1String(kFileName));
 }
 
-bool DownloadDatabase::openFile(QSqlDatabase &db, QString *error)
+namespace {
+// SQLite's primary result codes that mean the file itself is damaged, as opposed to busy,
+// locked or out of reach (those are tried again later and never set aside).
+bool isDamage(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    constexpr int kSqliteCorrupt = 11;
+    constexpr int kSqliteNotADb = 26;
+    return ok && (code == kSqliteCorrupt || code == kSqliteNotADb);
+}
+} // namespace
+
+DownloadDatabase::OpenResult DownloadDatabase::openFile(QSqlDatabase &db, QString *error)
 {
     db.setDatabaseName(filePath());
     if (!db.open()) {
         *error = db.lastError().text();
-        return false;
+        return isDamage(db.lastError()) ? OpenResult::Damaged : OpenResult::Unavailable;
     }
     // A file that is not a database opens fine and fails on the first read.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
-        *error = q.lastError().text();
+        const QSqlError failure = q.lastError();
+        *error = failure.text();
+        q.finish();
         db.close();
-        return false;
+        return isDamage(failure) ? OpenResult::Damaged : OpenResult::Unavailable;
     }
     const QString verdict = q.value(0).toString();
     if (verdict != QLatin1String("ok")) {
         *error = verdict;
+        q.finish();
         db.close();
-        return false;
+        return OpenResult::Damaged;
     }
     q.finish();
     // Progress rows are written several times a second on the UI thread: a write-ahead log
@@ -195,7 +213,7 @@ bool DownloadDatabase::openFile(QSqlDatabase &db, QString *error)
     // shares) SQLite keeps its rollback journal and this is a no-op.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    return true;
+    return OpenResult::Opened;
 }
 
 QSqlDatabase DownloadDatabase::db()
@@ -209,25 +227,54 @@ QSqlDatabase DownloadDatabase::db()
     if (!QDir().mkpath(m_documentsDir))
         throw DownloadDbError("cannot create the folder for the downloads database");
 
+    // SQLite replays or drops a write-ahead log and a hot journal when it first reads the file,
+    // even a file it then finds damaged: copies of them are kept until the file has proved
+    // readable, so that a damaged file is set aside with the rows committed in its log.
+    const QString path = filePath();
+    const QStringList companions{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    const QString probe = QStringLiteral(".probe");
+    QStringList copied;
+    for (const QString &suffix : companions) {
+        QFile::remove(path + suffix + probe);
+        if (QFile::exists(path + suffix) && QFile::copy(path + suffix, path + suffix + probe))
+            copied << suffix;
+    }
+    const auto dropCopies = [&] {
+        for (const QString &suffix : std::as_const(copied))
+            QFile::remove(path + suffix + probe);
+    };
+
     QString error;
-    if (!openFile(db, &error)) {
-        // A damaged file must not stop the app: keep it aside for inspection and start fresh.
-        const QString path = filePath();
-        if (QFile::exists(path)) {
-            m_corruptBackup = path + QStringLiteral(".corrupt-")
-                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-            QFile::remove(m_corruptBackup);
-            QFile::rename(path, m_corruptBackup);
-            QFile::remove(path + QStringLiteral("-journal"));
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
-            qCWarning(lcDownloadDb).noquote() << "DownloadDatabase: the database file is damaged (" + error
-                    + "); it was moved to " + m_corruptBackup + " and a fresh database was created";
-            if (!openFile(db, &error))
-                throw DownloadDbError(("cannot open the downloads database: " + error).toStdString());
-        } else {
-            throw DownloadDbError(("cannot open the downloads database: " + error).toStdString());
+    const OpenResult opened = openFile(db, &error);
+    if (opened != OpenResult::Damaged)
+        dropCopies();
+    if (opened == OpenResult::Unavailable || (opened == OpenResult::Damaged && !QFile::exists(filePath()))) {
+        // Busy, locked by another process or out of reach: the file may be healthy, so it is
+        // left as it is and the next use tries again.
+        qCWarning(lcDownloadDb).noquote() << "DownloadDatabase: cannot open the database (" + error + "); trying again later";
+        throw DownloadDbError(("cannot open the downloads database: " + error).toStdString());
+    }
+    if (opened == OpenResult::Damaged) {
+        // A damaged file must not stop the app: keep it aside for inspection, together with
+        // its journal and write-ahead log (rows committed there belong to it), and start fresh.
+        QString moveError;
+        const QString backup = FileSetAside::moveAside(path, companions, QDateTime::currentDateTimeUtc(), &moveError);
+        for (const QString &suffix : std::as_const(copied)) {
+            // The copy made before SQLite touched the log is the one that holds its rows.
+            QFile::remove(backup + suffix);
+            if (backup.isEmpty() || !QFile::rename(path + suffix + probe, backup + suffix))
+                QFile::remove(path + suffix + probe);
         }
+        if (backup.isEmpty()) {
+            qCWarning(lcDownloadDb).noquote() << "DownloadDatabase: the database file is damaged (" + error
+                    + ") and could not be set aside: " + moveError;
+            throw DownloadDbError(("the downloads database is damaged and could not be set aside: " + moveError).toStdString());
+        }
+        m_corruptBackup = backup;
+        qCWarning(lcDownloadDb).noquote() << "DownloadDatabase: the database file is damaged (" + error
+                + "); it was moved to " + m_corruptBackup + " and a fresh database was created";
+        if (openFile(db, &error) != OpenResult::Opened)
+            throw DownloadDbError(("cannot open the downloads database: " + error).toStdString());
     }
     migrate(db);
     m_open = true;

@@ -99,7 +99,8 @@ public:
     static QString createTableSql();
 
 private:
-    bool openFile(QSqlDatabase &db, QString *error);
+    enum class OpenResult { Opened, Damaged, Unavailable };
+    OpenResult openFile(QSqlDatabase &db, QString *error);
     void migrate(QSqlDatabase &db);
     void rebuildKeyedByKind(QSqlDatabase &db);
     QVariantMap rowFrom(const class QSqlQuery &q) const;
