@@ -1,23 +1,44 @@
-// nivra-shot: renders the app offscreen to a PNG after its screen has loaded.
+// nivra-shot: renders the app to a PNG after its screen has loaded.
 //
-//   nivra-shot --out start.png [--size 1280x800] [--wait 800]
+//   nivra-shot --out start.png [--size 1280x800] [--wait 800] [--gl]
+//   nivra-shot --user demo --password PW [--route /settings [--arg 12 | --arg '{"k":"v"}']] --out x.png
 //   nivra-shot --component KitGallery --out kit.png [--size WxH] [--wait 800]
 //   nivra-shot --over SplashPage [--set showError=true ...] [--toast error:text] --out x.png
 //
+// --user/--password sign in through the login screen of the running app against the server
+// of NIVRA_SERVER_ORIGIN, as a person would; --route pushes a route of the route table over
+// the signed-in shell and waits until its screen has slid in. --arg is read as JSON (a number,
+// true/false, a quoted text, a map or a list); anything that is not JSON is a plain text.
 // With --component, one QML type of the Nivra module is shown alone (right to left, dark,
 // with the app's fonts), at --size or else at the type's own size.
 // With --over, the running app shows one QML type above its root view (and below the toast
 // overlay), with properties from --set; --toast shows a toast (success, error or info).
 //
-// The app runs against NIVRA_SERVER_ORIGIN with its data below a fresh temporary folder
-// (or NIVRA_DATA_DIR when set), so a shot never touches the user's own data.
+// Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
+// display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
+//
+// A shot never touches the user's own data: the app's data go below a fresh temporary folder
+// (or NIVRA_DATA_DIR when set), and HOME, the XDG folders and the session bus are pointed into
+// that folder, so preferences and the credential store (then missing) stay out of the real home.
 #include "app/app_runtime.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/auth/presentation/login_state.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/navigation/route_table.h"
+#include "presentation/navigation/sliding_overlay_state.h"
+#include "presentation/shell/app_state.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,26 +47,200 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
-#include "presentation/kit/app_toast.h"
+#include <QCoroTimer>
 
+#include <chrono>
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(NivraPlugin)
 
 namespace {
 
-bool writeImage(const QImage &image, const QString &out)
+using namespace std::chrono_literals;
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// ---- Before the application exists ----------------------------------------------------------
+
+// The value of `--name value` or `--name=value` in the raw arguments.
+QByteArray rawOption(int argc, char **argv, const char *name)
+{
+    const QByteArray flag = QByteArray("--") + name;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == flag && i + 1 < argc)
+            return QByteArray(argv[i + 1]);
+        if (a.startsWith(flag + '='))
+            return a.mid(flag.size() + 1);
+    }
+    return {};
+}
+
+bool rawFlag(int argc, char **argv, const char *name)
+{
+    const QByteArray flag = QByteArray("--") + name;
+    for (int i = 1; i < argc; ++i) {
+        if (flag == argv[i])
+            return true;
+    }
+    return false;
+}
+
+QSize parseSize(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)x(\\d+)$"));
+    const auto m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+// OpenGL needs an X display; the tests get theirs from xvfb-run, and so does a shot. Returns
+// only when the exec failed.
+int execUnderXvfb(int argc, char **argv, QSize size)
+{
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const QByteArray screen = QStringLiteral("-screen 0 %1x%2x24").arg(size.width()).arg(size.height()).toLatin1();
+    std::vector<QByteArray> args{"xvfb-run", "-a", "-s", screen, ec ? QByteArray(argv[0]) : QByteArray(self.c_str())};
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    std::vector<char *> cargs;
+    for (QByteArray &a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The started copy has its display and must not start yet another.
+    qputenv("NIVRA_SHOT_UNDER_XVFB", "1");
+    execvp("xvfb-run", cargs.data());
+    err() << "nivra-shot: --gl without a display needs xvfb-run: " << std::strerror(errno) << "\n";
+    err().flush();
+    return 2;
+}
+
+// Points everything the app or its libraries might write below the user's home into `root`.
+// The session bus address names a socket that does not exist, so the credential store is
+// simply missing instead of being the user's own keyring.
+void sandboxEnvironment(const QString &root)
+{
+    const auto folder = [&](const QString &relative) {
+        const QString path = root + QLatin1Char('/') + relative;
+        QDir().mkpath(path);
+        return QFile::encodeName(path);
+    };
+    qputenv("HOME", folder(QStringLiteral("home")));
+    qputenv("XDG_CONFIG_HOME", folder(QStringLiteral("home/.config")));
+    qputenv("XDG_DATA_HOME", folder(QStringLiteral("home/.local/share")));
+    qputenv("XDG_STATE_HOME", folder(QStringLiteral("home/.local/state")));
+    qputenv("XDG_CACHE_HOME", folder(QStringLiteral("home/.cache")));
+    const QByteArray runtimeDir = folder(QStringLiteral("runtime"));
+    QFile::setPermissions(QFile::decodeName(runtimeDir), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                             | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtimeDir);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(root) + "/no-session-bus");
+    if (qEnvironmentVariableIsEmpty("NIVRA_DATA_DIR"))
+        qputenv("NIVRA_DATA_DIR", folder(QStringLiteral("data")));
+}
+
+// ---- Helpers --------------------------------------------------------------------------------
+
+QObject *findObject(QObject *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QObject *o = findObject(child, objectName))
+                return o;
+        }
+    }
+    const auto children = root->children();
+    for (QObject *child : children) {
+        if (QObject *o = findObject(child, objectName))
+            return o;
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *find(QObject *root, const QString &objectName)
+{
+    return qobject_cast<T *>(findObject(root, objectName));
+}
+
+// Checks `done` as the event loop runs until it holds or the deadline passes.
+QCoro::Task<bool> waitUntil(std::function<bool()> done, QDeadlineTimer deadline)
+{
+    while (!done()) {
+        if (deadline.hasExpired())
+            co_return false;
+        co_await QCoro::sleepFor(25ms);
+    }
+    co_return true;
+}
+
+// A route argument from the command line: JSON where it parses (a whole number becomes an
+// integer, as the route table reads ids), else the text itself.
+QVariant routeArgument(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return text;
+    const QJsonValue v = doc.array().first();
+    if (v.isNull())
+        return {};
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::fabs(d) <= 9007199254740992.0)
+            return QVariant(qint64(d));
+    }
+    return v.toVariant();
+}
+
+QString graphicsApiName(QQuickWindow *window)
+{
+    const QSGRendererInterface *ri = window->rendererInterface();
+    if (!ri)
+        return QStringLiteral("unknown");
+    switch (ri->graphicsApi()) {
+    case QSGRendererInterface::Software:
+        return QStringLiteral("software");
+    case QSGRendererInterface::OpenGL:
+        return QStringLiteral("OpenGL");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+bool writeImage(const QImage &image, const QString &out, const QString &how = {})
 {
     QDir().mkpath(QFileInfo(out).absolutePath());
     if (image.isNull() || !image.save(out)) {
-        QTextStream(stderr) << "nivra-shot: could not write " << out << "\n";
+        err() << "nivra-shot: could not write " << out << "\n";
         return false;
     }
-    QTextStream(stdout) << "nivra-shot: wrote " << out << " (" << image.width() << "x" << image.height() << ")\n";
+    QTextStream(stdout) << "nivra-shot: wrote " << out << " (" << image.width() << "x" << image.height()
+                        << (how.isEmpty() ? QString() : QStringLiteral(", ") + how) << ")\n";
     return true;
 }
 
@@ -53,7 +248,7 @@ int renderComponent(const QString &typeName, QSize size, const QString &out, int
 {
     static const QRegularExpression validName(QStringLiteral("^[A-Z][A-Za-z0-9_]*$"));
     if (!validName.match(typeName).hasMatch()) {
-        QTextStream(stderr) << "nivra-shot: not a QML type name: " << typeName << "\n";
+        err() << "nivra-shot: not a QML type name: " << typeName << "\n";
         return 2;
     }
     QQuickView view;
@@ -68,7 +263,7 @@ int renderComponent(const QString &typeName, QSize size, const QString &out, int
     QObject *obj = component.create(view.rootContext());
     auto *item = qobject_cast<QQuickItem *>(obj);
     if (!item) {
-        QTextStream(stderr) << "nivra-shot: " << component.errorString() << "\n";
+        err() << "nivra-shot: " << component.errorString() << "\n";
         delete obj;
         return 1;
     }
@@ -84,26 +279,236 @@ int renderComponent(const QString &typeName, QSize size, const QString &out, int
     view.show();
     int rc = 0;
     QTimer::singleShot(waitMs, &view, [&] {
-        rc = writeImage(view.grabWindow(), out) ? 0 : 1;
+        rc = writeImage(view.grabWindow(), out, graphicsApiName(&view)) ? 0 : 1;
         QCoreApplication::exit(rc);
     });
     const int exec = QGuiApplication::exec();
     return rc ? rc : exec;
 }
 
+// ---- The running app ------------------------------------------------------------------------
+
+struct Request
+{
+    QSize size;
+    QString out;
+    int waitMs = 800;
+    std::chrono::milliseconds timeout{60000};
+    bool gl = false;
+    QString user;
+    QString password;
+    QString route;
+    QVariant argument;
+    QString over;
+    QVariantMap overProperties;
+    QString toast;
+};
+
+// Brings the gate to the signed-in shell: past the splash and the first-run introduction, then
+// through the login form with the given user. A sign-in kept in NIVRA_DATA_DIR needs no form.
+QCoro::Task<bool> reachShell(AppRuntime &runtime, const Request &req, QDeadlineTimer deadline)
+{
+    QQuickWindow *window = runtime.window();
+    QPointer<AuthGateState> gate = find<AuthGateState>(window, QStringLiteral("authGateState"));
+    if (!gate) {
+        err() << "nivra-shot: the root view has no sign-in gate\n";
+        co_return false;
+    }
+    using View = AuthGateState::View;
+    const bool settled = co_await waitUntil(
+        [&] { return !gate || gate->view() != View::Splash || gate->splashShowsError(); }, deadline);
+    if (!gate)
+        co_return false;
+    if (!settled || gate->view() == View::Splash) {
+        err() << "nivra-shot: the app stayed on its splash"
+              << (gate->splashShowsError() ? QStringLiteral(": ") + gate->errorMessage() : QString())
+              << " (is the server of NIVRA_SERVER_ORIGIN running?)\n";
+        co_return false;
+    }
+    if (gate->view() == View::Onboarding)
+        gate->onOnboardingDone();
+
+    if (gate->view() != View::Shell) {
+        if (req.user.isEmpty()) {
+            err() << "nivra-shot: not signed in; pass --user and --password\n";
+            co_return false;
+        }
+        QPointer<LoginState> login;
+        co_await waitUntil(
+            [&] {
+                login = find<LoginState>(window, QStringLiteral("loginState"));
+                return !gate || login;
+            },
+            deadline);
+        if (!gate || !login) {
+            err() << "nivra-shot: the login screen did not appear\n";
+            co_return false;
+        }
+        QString failure;
+        QObject::connect(login, &LoginState::failed, login, [&failure](const QString &message) { failure = message; });
+        login->setIdentifier(req.user);
+        login->setPassword(req.password);
+        login->login();
+        const bool in = co_await waitUntil(
+            [&] { return !gate || gate->view() == View::Shell || !failure.isEmpty(); }, deadline);
+        if (!failure.isEmpty()) {
+            err() << "nivra-shot: sign-in failed: " << failure << "\n";
+            co_return false;
+        }
+        if (!in || !gate) {
+            err() << "nivra-shot: the signed-in shell did not appear\n";
+            co_return false;
+        }
+    }
+    if (!co_await waitUntil([&] { return findObject(window, QStringLiteral("mainApp")) != nullptr; }, deadline)) {
+        err() << "nivra-shot: the shell did not load\n";
+        co_return false;
+    }
+    co_return true;
+}
+
+// Before anything starts: a route the table does not know, or an argument from which it builds
+// no screen, would only show the shell.
+bool routeBuildsScreen(const Request &req)
+{
+    const auto screen = RouteTable::build(req.route, req.argument);
+    if (!screen) {
+        QStringList names;
+        for (const RouteTable::Route &r : RouteTable::routes())
+            names << r.name;
+        err() << "nivra-shot: not a route: " << req.route << " (routes: " << names.join(QLatin1Char(' ')) << ")\n";
+        return false;
+    }
+    if (screen->source.isEmpty()) {
+        err() << "nivra-shot: this argument builds no screen for " << req.route << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Pushes the route over the shell and waits until its screen has slid in and loaded.
+QCoro::Task<bool> showRoute(AppRuntime &runtime, const Request &req, QDeadlineTimer deadline)
+{
+    const QUrl source = RouteTable::build(req.route, req.argument).value_or(RouteScreen{}).source;
+    AppState *state = AppState::current();
+    if (!state) {
+        err() << "nivra-shot: no app state\n";
+        co_return false;
+    }
+    QQuickWindow *window = runtime.window();
+    state->navigation()->push(req.route, req.argument);
+
+    QPointer<QObject> loader;
+    const bool shown = co_await waitUntil(
+        [&] {
+            auto *overlay = find<SlidingOverlayState>(window, QStringLiteral("slidingOverlayState"));
+            if (!overlay || overlay->sliding() || overlay->shownNames().isEmpty()
+                || overlay->shownNames().constLast() != req.route)
+                return false;
+            QObject *layer =
+                findObject(window, QStringLiteral("sliding-route-%1").arg(overlay->shownNames().size() - 1));
+            loader = findObject(layer, QStringLiteral("slidingRouteScreen"));
+            // Loader.Ready is 1, Loader.Error 3.
+            const int status = loader ? loader->property("status").toInt() : 0;
+            return status == 3 || (status == 1 && loader->property("item").value<QObject *>());
+        },
+        deadline);
+    if (loader && loader->property("status").toInt() == 3) {
+        err() << "nivra-shot: the screen of " << req.route << " (" << source.toString()
+              << ") did not load\n";
+        co_return false;
+    }
+    if (!shown) {
+        err() << "nivra-shot: the screen of " << req.route << " was not shown in time\n";
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
+{
+    if (!co_await runtime.start()) {
+        err() << "nivra-shot: the app did not start\n";
+        co_return 1;
+    }
+    QQuickWindow *window = runtime.window();
+    // Narrow layouts are shot below the window's usual minimum size.
+    window->setMinimumSize(window->minimumSize().boundedTo(req.size));
+    window->resize(req.size);
+
+    const QDeadlineTimer deadline(req.timeout);
+    if (!req.user.isEmpty() || !req.route.isEmpty()) {
+        if (!co_await reachShell(runtime, req, deadline))
+            co_return 1;
+    }
+    if (!req.route.isEmpty()) {
+        if (!co_await showRoute(runtime, req, deadline))
+            co_return 1;
+    }
+    if (!req.over.isEmpty()) {
+        auto *component = new QQmlComponent(runtime.engine(), RouteTable::screenSource(req.over), &runtime);
+        auto *item = qobject_cast<QQuickItem *>(component->createWithInitialProperties(req.overProperties));
+        if (!item) {
+            err() << "nivra-shot: " << component->errorString() << "\n";
+            co_return 1;
+        }
+        // Under the toast overlay: into the window's own content item, beside the root view.
+        auto *content = window->property("contentItem").value<QQuickItem *>();
+        item->setParentItem(content ? content : window->contentItem());
+        item->setSize(req.size);
+        item->setZ(500);
+    }
+    if (!req.toast.isEmpty()) {
+        const QString kind = req.toast.section(QLatin1Char(':'), 0, 0);
+        const QString text = req.toast.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("success"))
+            AppToast::instance()->success(text, QStringLiteral("مشاهده"), [] {});
+        else if (kind == QLatin1String("error"))
+            AppToast::instance()->error(text);
+        else
+            AppToast::instance()->info(text);
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(req.waitMs));
+    const QString api = graphicsApiName(window);
+    if (req.gl && api != QLatin1String("OpenGL")) {
+        err() << "nivra-shot: --gl was asked for, but the window renders with " << api << "\n";
+        co_return 1;
+    }
+    co_return writeImage(window->grabWindow(), req.out, api) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool gl = rawFlag(argc, argv, "gl");
+    const QSize rawSize = parseSize(QString::fromLocal8Bit(rawOption(argc, argv, "size")));
+    if (gl) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("NIVRA_SHOT_UNDER_XVFB"))
+            return execUnderXvfb(argc, argv, rawSize.isEmpty() ? QSize(1280, 800) : rawSize);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // A software scene graph asked for by the environment would defeat the point of --gl.
+        qunsetenv("QT_QUICK_BACKEND");
+        qunsetenv("QSG_RHI_BACKEND");
+    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    // Lives longer than the app: the runtime below is destroyed first.
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid()) {
+        err() << "nivra-shot: no temporary folder: " << sandbox.errorString() << "\n";
+        return 1;
+    }
+    sandboxEnvironment(sandbox.path());
+
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Nivra"));
     QGuiApplication::setOrganizationName(QStringLiteral("Nivra"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Renders Nivra Desktop offscreen to a PNG"));
+    parser.setApplicationDescription(QStringLiteral("Renders Nivra Desktop to a PNG"));
     parser.addHelpOption();
     QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"),
                               QStringLiteral("nivra-shot.png"));
@@ -111,6 +516,20 @@ int main(int argc, char *argv[])
                                QStringLiteral("1280x800"));
     QCommandLineOption waitOpt(QStringLiteral("wait"), QStringLiteral("Milliseconds to let the screen settle."),
                                QStringLiteral("ms"), QStringLiteral("800"));
+    QCommandLineOption timeoutOpt(QStringLiteral("timeout"),
+                                  QStringLiteral("Seconds to wait for the sign-in and the route."),
+                                  QStringLiteral("s"), QStringLiteral("60"));
+    QCommandLineOption glOpt(QStringLiteral("gl"),
+                             QStringLiteral("Render through OpenGL on an X display (under xvfb-run without one)."));
+    QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Sign in with this user name (or e-mail)."),
+                               QStringLiteral("name"));
+    QCommandLineOption passwordOpt(QStringLiteral("password"), QStringLiteral("Password of --user."),
+                                   QStringLiteral("password"));
+    QCommandLineOption routeOpt(QStringLiteral("route"),
+                                QStringLiteral("Push this route over the signed-in shell (\"/settings\")."),
+                                QStringLiteral("name"));
+    QCommandLineOption argOpt(QStringLiteral("arg"), QStringLiteral("Argument of --route: JSON or a plain text."),
+                              QStringLiteral("value"));
     QCommandLineOption componentOpt(QStringLiteral("component"),
                                     QStringLiteral("Render this QML type of the Nivra module alone."),
                                     QStringLiteral("type"));
@@ -120,87 +539,65 @@ int main(int argc, char *argv[])
                               QStringLiteral("name=value"));
     QCommandLineOption toastOpt(QStringLiteral("toast"), QStringLiteral("Show a toast (success|error|info:text)."),
                                 QStringLiteral("kind:text"));
-    parser.addOptions({outOpt, sizeOpt, waitOpt, componentOpt, overOpt, setOpt, toastOpt});
+    parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, routeOpt, argOpt,
+                       componentOpt, overOpt, setOpt, toastOpt});
     parser.process(app);
 
-    QSize size(1280, 800);
-    const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
-    if (wh.size() == 2)
-        size = QSize(wh[0].toInt(), wh[1].toInt());
+    Request req;
+    req.size = parseSize(parser.value(sizeOpt));
+    if (req.size.isEmpty()) {
+        err() << "nivra-shot: --size wants WxH, e.g. 1280x800\n";
+        return 2;
+    }
+    req.out = parser.value(outOpt);
+    req.waitMs = parser.value(waitOpt).toInt();
+    req.timeout = std::chrono::seconds(qMax(1, parser.value(timeoutOpt).toInt()));
+    req.gl = gl;
+    req.user = parser.value(userOpt);
+    req.password = parser.value(passwordOpt);
+    req.route = parser.value(routeOpt);
+    if (parser.isSet(argOpt))
+        req.argument = routeArgument(parser.value(argOpt));
+    if (!req.user.isEmpty() && req.password.isEmpty()) {
+        err() << "nivra-shot: --user needs --password\n";
+        return 2;
+    }
+    if (parser.isSet(argOpt) && req.route.isEmpty()) {
+        err() << "nivra-shot: --arg needs --route\n";
+        return 2;
+    }
+    if (!req.route.isEmpty() && !routeBuildsScreen(req))
+        return 2;
+    req.over = parser.value(overOpt);
+    for (const QString &pair : parser.values(setOpt)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString value = pair.mid(eq + 1);
+        QVariant v = value;
+        if (value == QLatin1String("true") || value == QLatin1String("false"))
+            v = value == QLatin1String("true");
+        req.overProperties.insert(pair.left(eq), v);
+    }
+    req.toast = parser.value(toastOpt);
 
-    QTemporaryDir tmp;
+    if (gl)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     AppRuntime::initToolkit();
 
     if (parser.isSet(componentOpt))
-        return renderComponent(parser.value(componentOpt), parser.isSet(sizeOpt) ? size : QSize(),
-                               parser.value(outOpt), parser.value(waitOpt).toInt());
+        return renderComponent(parser.value(componentOpt), parser.isSet(sizeOpt) ? req.size : QSize(), req.out,
+                               req.waitMs);
+
     AppRuntime::Options options;
-    options.services.paths = qEnvironmentVariableIsEmpty("NIVRA_DATA_DIR") ? AppPaths::under(tmp.path())
-                                                                           : AppPaths::standard();
+    options.services.paths = AppPaths::standard(); // below NIVRA_DATA_DIR
     options.arguments = QGuiApplication::arguments();
     AppRuntime runtime(std::move(options));
 
-    const QString out = parser.value(outOpt);
-    const int waitMs = parser.value(waitOpt).toInt();
     int rc = 0;
-    QCoro::connect(runtime.start(), &runtime, [&](bool started) {
-        if (!started) {
-            QTextStream(stderr) << "nivra-shot: the app did not start\n";
-            rc = 1;
-            QCoreApplication::exit(1);
-            return;
-        }
-        runtime.window()->resize(size);
-        if (parser.isSet(overOpt)) {
-            QVariantMap props;
-            for (const QString &pair : parser.values(setOpt)) {
-                const qsizetype eq = pair.indexOf(QLatin1Char('='));
-                if (eq <= 0)
-                    continue;
-                const QString value = pair.mid(eq + 1);
-                QVariant v = value;
-                if (value == QLatin1String("true") || value == QLatin1String("false"))
-                    v = value == QLatin1String("true");
-                props.insert(pair.left(eq), v);
-            }
-            auto *component = new QQmlComponent(runtime.engine(),
-                                                QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(parser.value(overOpt))),
-                                                &runtime);
-            auto *item = qobject_cast<QQuickItem *>(component->createWithInitialProperties(props));
-            if (!item) {
-                QTextStream(stderr) << "nivra-shot: " << component->errorString() << "\n";
-                rc = 1;
-                QCoreApplication::exit(1);
-                return;
-            }
-            // Under the toast overlay: into the window's own content item, beside the root view.
-            auto *content = runtime.window()->property("contentItem").value<QQuickItem *>();
-            item->setParentItem(content ? content : runtime.window()->contentItem());
-            item->setSize(size);
-            item->setZ(500);
-        }
-        if (parser.isSet(toastOpt)) {
-            const QString spec = parser.value(toastOpt);
-            const QString kind = spec.section(QLatin1Char(':'), 0, 0);
-            const QString text = spec.section(QLatin1Char(':'), 1);
-            if (kind == QLatin1String("success"))
-                AppToast::instance()->success(text, QStringLiteral("مشاهده"), [] {});
-            else if (kind == QLatin1String("error"))
-                AppToast::instance()->error(text);
-            else
-                AppToast::instance()->info(text);
-        }
-        QTimer::singleShot(waitMs, &runtime, [&] {
-            const QImage image = runtime.window()->grabWindow();
-            QDir().mkpath(QFileInfo(out).absolutePath());
-            if (image.isNull() || !image.save(out)) {
-                QTextStream(stderr) << "nivra-shot: could not write " << out << "\n";
-                rc = 1;
-            } else {
-                QTextStream(stdout) << "nivra-shot: wrote " << out << " (" << image.width() << "x" << image.height() << ")\n";
-            }
-            QCoreApplication::exit(rc);
-        });
+    QCoro::connect(shootApp(runtime, req), &runtime, [&rc](int result) {
+        rc = result;
+        QCoreApplication::exit(result);
     });
     const int exec = QGuiApplication::exec();
     return rc ? rc : exec;

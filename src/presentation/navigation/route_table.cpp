@@ -8,8 +8,6 @@
 
 namespace {
 
-const QUrl kPlaceholder(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml"));
-
 // Values pushed from QML arrive as QJSValue when they are script objects.
 QVariant plain(const QVariant &v)
 {
@@ -63,19 +61,13 @@ std::optional<QVariantMap> mapOf(const QVariant &v)
     return std::nullopt;
 }
 
-RouteScreen placeholder(const QString &name, QVariantMap properties = {})
-{
-    properties.insert(QStringLiteral("routeName"), name);
-    return RouteScreen{kPlaceholder, properties};
-}
-
 // A screen with one optional integer setting.
-RouteScreen withInteger(const QString &name, const QString &property, const QVariant &arg)
+QVariantMap integerSetting(const QString &property, const QVariant &arg)
 {
     QVariantMap p;
     if (const auto id = integerOf(arg))
         p.insert(property, *id);
-    return placeholder(name, p);
+    return p;
 }
 
 std::optional<qint64> editReelId(const QVariant &arg)
@@ -97,98 +89,202 @@ std::optional<qint64> editReelId(const QVariant &arg)
     return std::nullopt;
 }
 
+// The settings a route's screen takes from the pushed argument (`arg` with script objects made
+// plain, `raw` as pushed). Nothing: the argument cannot build the screen, and the route shows
+// an empty box.
+using Settings = std::optional<QVariantMap> (*)(const QVariant &arg, const QVariant &raw);
+
+std::optional<QVariantMap> noSettings(const QVariant &, const QVariant &)
+{
+    return QVariantMap();
+}
+
+std::optional<QVariantMap> movieSettings(const QVariant &arg, const QVariant &)
+{
+    QVariantMap p;
+    if (arg.typeId() == qMetaTypeId<MovieDetailsFocusArgs>()) {
+        const auto focus = arg.value<MovieDetailsFocusArgs>();
+        p.insert(QStringLiteral("movie"), QVariant::fromValue(focus.movie));
+        if (focus.scrollToCommentId)
+            p.insert(QStringLiteral("scrollToCommentId"), *focus.scrollToCommentId);
+        if (focus.highlightReplyId)
+            p.insert(QStringLiteral("highlightReplyId"), *focus.highlightReplyId);
+    } else if (arg.typeId() == qMetaTypeId<Movie>()) {
+        p.insert(QStringLiteral("movie"), arg);
+    }
+    return p;
+}
+
+std::optional<QVariantMap> watchSettings(const QVariant &arg, const QVariant &)
+{
+    QVariantMap p;
+    if (arg.typeId() == qMetaTypeId<Movie>())
+        p.insert(QStringLiteral("movie"), arg);
+    return p;
+}
+
+std::optional<QVariantMap> reelsSettings(const QVariant &arg, const QVariant &)
+{
+    QVariantMap p;
+    if (arg.typeId() == qMetaTypeId<ReelsOpenTarget>()) {
+        p.insert(QStringLiteral("reelId"), arg.value<ReelsOpenTarget>().reelId);
+        p.insert(QStringLiteral("openTarget"), arg);
+    } else if (const auto id = integerOf(arg)) {
+        p.insert(QStringLiteral("reelId"), *id);
+    }
+    return p;
+}
+
+std::optional<QVariantMap> editReelSettings(const QVariant &arg, const QVariant &)
+{
+    QVariantMap p;
+    if (const auto id = editReelId(arg))
+        p.insert(QStringLiteral("reelId"), *id);
+    return p;
+}
+
+std::optional<QVariantMap> filteredMoviesSettings(const QVariant &arg, const QVariant &)
+{
+    const auto map = mapOf(arg);
+    if (!map)
+        return std::nullopt;
+    const auto text = [&](const char *key) -> std::optional<QString> {
+        const QVariant v = map->value(QLatin1String(key));
+        return isText(v) ? std::optional<QString>(v.toString()) : std::nullopt;
+    };
+    QVariantMap p{{QStringLiteral("filterType"), text("filterType").value_or(QStringLiteral("genre"))},
+                  {QStringLiteral("filterValue"), text("filterValue").value_or(QString())}};
+    if (const auto label = text("persianLabel"))
+        p.insert(QStringLiteral("persianLabel"), *label);
+    return p;
+}
+
+// How a row names its screen: a QML type of the Nivra module, or the explicit mark that the
+// screen is not built yet.
+struct ScreenMark
+{
+    const char *type;
+    bool built;
+};
+constexpr ScreenMark screen(const char *type)
+{
+    return {type, true};
+}
+constexpr ScreenMark notBuilt{nullptr, false};
+
+struct Row
+{
+    const char *name;
+    ScreenMark screen;
+    Settings settings;
+};
+
+// clang-format off
+const Row kRows[] = {
+    {"/movie",              notBuilt, movieSettings},
+    {"/search",             notBuilt, [](const QVariant &, const QVariant &) -> std::optional<QVariantMap> {
+                                return QVariantMap{{QStringLiteral("embedded"), false}}; }},
+    {"/notifications",      notBuilt, noSettings},
+    {"/favorites",          notBuilt, noSettings},
+    {"/archive",            notBuilt, noSettings},
+    {"/edit-profile",       notBuilt, noSettings},
+    {"/explore-playlists",  notBuilt, noSettings},
+    {"/favorite-playlists", notBuilt, noSettings},
+    {"/request",            notBuilt, noSettings},
+    {"/manage-reels",       notBuilt, noSettings},
+    {"/manage-slider",      notBuilt, noSettings},
+    {"/user-comments",      notBuilt, noSettings},
+    {"/saved-reels",        notBuilt, noSettings},
+    {"/favorite-actors",    notBuilt, noSettings},
+    {"/all-actors",         notBuilt, noSettings},
+    // The settings screen reads no argument.
+    {"/settings",           screen("SettingsScreen"), noSettings},
+    // The player reads the argument map (or a lone title) itself.
+    {"/player",             screen("PlayerScreen"), [](const QVariant &, const QVariant &raw) -> std::optional<QVariantMap> {
+                                return QVariantMap{{QStringLiteral("routeArgument"), raw}}; }},
+    {"/all-movies",         notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return QVariantMap{{QStringLiteral("category"),
+                                                    isText(arg) ? arg.toString() : QStringLiteral("latest-movies")}}; }},
+    {"/create-playlist",    notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return QVariantMap{{QStringLiteral("startAtCreate"),
+                                                    arg.typeId() == QMetaType::Bool && arg.toBool()}}; }},
+    {"/single-playlist",    notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("playlistId"), arg); }},
+    {"/edit-playlist",      notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("playlistId"), arg); }},
+    {"/actor",              notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("actorId"), arg); }},
+    {"/public-profile",     notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("userId"), arg); }},
+    {"/create-reel",        notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("initialValue"), arg); }},
+    {"/edit-reel",          notBuilt, editReelSettings},
+    {"/watch",              notBuilt, watchSettings},
+    {"/reels",              notBuilt, reelsSettings},
+    {"/downloads",          notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("initialTab"), arg); }},
+    // Without a map there is nothing to filter by: an empty box.
+    {"/filtered-movies",    notBuilt, filteredMoviesSettings},
+};
+// clang-format on
+
+const Row *rowOf(const QString &name)
+{
+    for (const Row &row : kRows) {
+        if (name == QLatin1String(row.name))
+            return &row;
+    }
+    return nullptr;
+}
+
+RouteTable::Route routeOf(const Row &row)
+{
+    return RouteTable::Route{QString::fromLatin1(row.name), row.screen.built,
+                             row.screen.built ? QString::fromLatin1(row.screen.type) : QString()};
+}
+
 } // namespace
+
+const std::vector<RouteTable::Route> &RouteTable::routes()
+{
+    static const std::vector<Route> all = [] {
+        std::vector<Route> list;
+        for (const Row &row : kRows)
+            list.push_back(routeOf(row));
+        return list;
+    }();
+    return all;
+}
+
+std::optional<RouteTable::Route> RouteTable::route(const QString &name)
+{
+    if (const Row *row = rowOf(name))
+        return routeOf(*row);
+    return std::nullopt;
+}
+
+QUrl RouteTable::screenSource(const QString &screenType)
+{
+    return QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(screenType));
+}
+
+QUrl RouteTable::placeholderSource()
+{
+    return screenSource(QStringLiteral("RoutePlaceholderPage"));
+}
 
 std::optional<RouteScreen> RouteTable::build(const QString &name, const QVariant &rawArgument)
 {
-    const QVariant arg = plain(rawArgument);
-
-    if (name == QLatin1String("/movie")) {
-        QVariantMap p;
-        if (arg.typeId() == qMetaTypeId<MovieDetailsFocusArgs>()) {
-            const auto focus = arg.value<MovieDetailsFocusArgs>();
-            p.insert(QStringLiteral("movie"), QVariant::fromValue(focus.movie));
-            if (focus.scrollToCommentId)
-                p.insert(QStringLiteral("scrollToCommentId"), *focus.scrollToCommentId);
-            if (focus.highlightReplyId)
-                p.insert(QStringLiteral("highlightReplyId"), *focus.highlightReplyId);
-        } else if (arg.typeId() == qMetaTypeId<Movie>()) {
-            p.insert(QStringLiteral("movie"), arg);
-        }
-        return placeholder(name, p);
-    }
-    if (name == QLatin1String("/search"))
-        return placeholder(name, {{QStringLiteral("embedded"), false}});
-    if (name == QLatin1String("/notifications") || name == QLatin1String("/favorites")
-        || name == QLatin1String("/archive") || name == QLatin1String("/edit-profile")
-        || name == QLatin1String("/explore-playlists") || name == QLatin1String("/favorite-playlists")
-        || name == QLatin1String("/request") || name == QLatin1String("/manage-reels")
-        || name == QLatin1String("/manage-slider") || name == QLatin1String("/user-comments")
-        || name == QLatin1String("/saved-reels") || name == QLatin1String("/favorite-actors")
-        || name == QLatin1String("/all-actors"))
-        return placeholder(name);
-    // The settings screen reads no argument.
-    if (name == QLatin1String("/settings"))
-        return RouteScreen{QUrl(QStringLiteral("qrc:/Nivra/SettingsScreen.qml")), {}};
-    // The player reads the argument map (or a lone title) itself.
-    if (name == QLatin1String("/player"))
-        return RouteScreen{QUrl(QStringLiteral("qrc:/Nivra/PlayerScreen.qml")),
-                           {{QStringLiteral("routeArgument"), rawArgument}}};
-    if (name == QLatin1String("/all-movies")) {
-        const QString category = isText(arg) ? arg.toString() : QStringLiteral("latest-movies");
-        return placeholder(name, {{QStringLiteral("category"), category}});
-    }
-    if (name == QLatin1String("/create-playlist")) {
-        const bool atCreate = arg.typeId() == QMetaType::Bool && arg.toBool();
-        return placeholder(name, {{QStringLiteral("startAtCreate"), atCreate}});
-    }
-    if (name == QLatin1String("/single-playlist") || name == QLatin1String("/edit-playlist"))
-        return withInteger(name, QStringLiteral("playlistId"), arg);
-    if (name == QLatin1String("/actor"))
-        return withInteger(name, QStringLiteral("actorId"), arg);
-    if (name == QLatin1String("/public-profile"))
-        return withInteger(name, QStringLiteral("userId"), arg);
-    if (name == QLatin1String("/create-reel"))
-        return withInteger(name, QStringLiteral("initialValue"), arg);
-    if (name == QLatin1String("/edit-reel")) {
-        QVariantMap p;
-        if (const auto id = editReelId(arg))
-            p.insert(QStringLiteral("reelId"), *id);
-        return placeholder(name, p);
-    }
-    if (name == QLatin1String("/watch")) {
-        QVariantMap p;
-        if (arg.typeId() == qMetaTypeId<Movie>())
-            p.insert(QStringLiteral("movie"), arg);
-        return placeholder(name, p);
-    }
-    if (name == QLatin1String("/reels")) {
-        QVariantMap p;
-        if (arg.typeId() == qMetaTypeId<ReelsOpenTarget>()) {
-            p.insert(QStringLiteral("reelId"), arg.value<ReelsOpenTarget>().reelId);
-            p.insert(QStringLiteral("openTarget"), arg);
-        } else if (const auto id = integerOf(arg)) {
-            p.insert(QStringLiteral("reelId"), *id);
-        }
-        return placeholder(name, p);
-    }
-    if (name == QLatin1String("/downloads"))
-        return withInteger(name, QStringLiteral("initialTab"), arg);
-    if (name == QLatin1String("/filtered-movies")) {
-        const auto map = mapOf(arg);
-        if (!map)
-            return RouteScreen{}; // a known route that cannot build its screen: an empty box
-        const auto text = [&](const char *key) -> std::optional<QString> {
-            const QVariant v = map->value(QLatin1String(key));
-            return isText(v) ? std::optional<QString>(v.toString()) : std::nullopt;
-        };
-        QVariantMap p{{QStringLiteral("filterType"), text("filterType").value_or(QStringLiteral("genre"))},
-                      {QStringLiteral("filterValue"), text("filterValue").value_or(QString())}};
-        if (const auto label = text("persianLabel"))
-            p.insert(QStringLiteral("persianLabel"), *label);
-        return placeholder(name, p);
-    }
-    return std::nullopt;
+    const Row *row = rowOf(name);
+    if (!row)
+        return std::nullopt;
+    std::optional<QVariantMap> settings = row->settings(plain(rawArgument), rawArgument);
+    if (!settings)
+        return RouteScreen{}; // a known route that cannot build its screen: an empty box
+    if (row->screen.built)
+        return RouteScreen{screenSource(QString::fromLatin1(row->screen.type)), *settings};
+    settings->insert(QStringLiteral("routeName"), name);
+    return RouteScreen{placeholderSource(), *settings};
 }
 
 QVariantMap RouteTableQml::build(const QString &name, const QVariant &argument) const
@@ -196,7 +292,9 @@ QVariantMap RouteTableQml::build(const QString &name, const QVariant &argument) 
     const auto screen = RouteTable::build(name, argument);
     if (!screen)
         return {{QStringLiteral("known"), false}};
+    const auto row = RouteTable::route(name);
     return {{QStringLiteral("known"), true},
+            {QStringLiteral("built"), row && row->built},
             {QStringLiteral("source"), screen->source},
             {QStringLiteral("properties"), screen->properties}};
 }

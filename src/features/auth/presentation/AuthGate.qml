@@ -86,21 +86,23 @@ Item {
         MainApp {}
     }
 
-    // The downloads screen comes from its own part of the app; until it is there, a plain page
-    // stands in for it.
+    // The downloads screen is the route table's "/downloads". While the table marks it not
+    // built, a plain page with a way back stands in for it; once built, its screen loads here.
     Component {
         id: downloadsView
 
         Loader {
+            readonly property var route: RouteTable.build("/downloads", undefined)
+
             objectName: "offlineDownloadsLoader"
-            source: "qrc:/Nivra/OfflineDownloadsPage.qml"
+            sourceComponent: route.built ? null : downloadsPlaceholder
+            Component.onCompleted: {
+                if (route.built)
+                    setSource(route.source, route.properties);
+            }
             onLoaded: {
                 if (item && item.hasOwnProperty("back"))
                     item.back.connect(gateState.closeDownloads);
-            }
-            onStatusChanged: {
-                if (status === Loader.Error)
-                    sourceComponent = downloadsPlaceholder;
             }
 
             Component {
