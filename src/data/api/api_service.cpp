@@ -141,12 +141,15 @@ ApiService::~ApiService() = default;
 
 void ApiService::setToken(const std::optional<QString> &token)
 {
-    std::optional<QString> next = token;
-    if (next && next->isEmpty())
-        next.reset();
-    if (next == m_token)
+    // Compared by hand rather than optional == optional: GCC 12 then sees an uninitialised
+    // QString in the empty optional (-Wmaybe-uninitialized) where there is none.
+    const bool present = token && !token->isEmpty();
+    if (present ? (m_token && *m_token == *token) : !m_token)
         return;
-    m_token = next;
+    if (present)
+        m_token = *token;
+    else
+        m_token.reset();
     Q_EMIT tokenChanged();
 }
 
