@@ -122,30 +122,6 @@ bool isTransferFailure(QNetworkReply::NetworkError e)
     return e != QNetworkReply::NoError && (int(e) < 200);
 }
 
-void addTextPart(QHttpMultiPart *mp, const QString &name, const QString &value)
-{
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
-    part.setBody(value.toUtf8());
-    mp->append(part);
-}
-
-// A streamed file part. Throws ApiFileError when the file cannot be opened.
-void addFilePart(QHttpMultiPart *mp, const QString &name, const QString &path, const QString &fileName)
-{
-    auto *file = new QFile(path, mp);
-    if (!file->open(QIODevice::ReadOnly))
-        throw ApiFileError(
-            QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), file->errorString()).toStdString());
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(name, fileName));
-    part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    part.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-    part.setBodyDevice(file);
-    mp->append(part);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -165,12 +141,15 @@ ApiService::~ApiService() = default;
 
 void ApiService::setToken(const std::optional<QString> &token)
 {
-    std::optional<QString> next = token;
-    if (next && next->isEmpty())
-        next.reset();
-    if (next == m_token)
+    // Compared by hand rather than optional == optional: GCC 12 then sees an uninitialised
+    // QString in the empty optional (-Wmaybe-uninitialized) where there is none.
+    const bool present = token && !token->isEmpty();
+    if (present ? (m_token && *m_token == *token) : !m_token)
         return;
-    m_token = next;
+    if (present)
+        m_token = *token;
+    else
+        m_token.reset();
     Q_EMIT tokenChanged();
 }
 
@@ -416,14 +395,41 @@ ApiException ApiService::friendlyError(const std::exception &failure)
 // ---------------------------------------------------------------------------------------------
 // Multipart writes and uploads
 
+// The only writer of multipart bodies, for the profile and playlist forms and the reel uploads
+// alike, so every upload puts its parts on the wire the same way.
+void ApiService::appendFormParts(QHttpMultiPart *body, const Params &fields, const QList<UploadFile> &files)
+{
+    for (const auto &[name, value] : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value.toUtf8());
+        body->append(part);
+    }
+    for (const UploadFile &item : files) {
+        // Streamed from disk: a reel's video can be hundreds of megabytes.
+        auto *file = new QFile(item.path, body);
+        if (!file->open(QIODevice::ReadOnly))
+            throw ApiFileError(QStringLiteral("cannot open %1: %2")
+                                   .arg(QFileInfo(item.path).fileName(), file->errorString())
+                                   .toStdString());
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(item.field, item.fileName));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+        part.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        part.setBodyDevice(file);
+        body->append(part);
+    }
+}
+
 QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQuery, Params fields, QString fileField,
                                                   QString filePath, qint64 headTimeoutMs)
 {
-    LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
-    for (const auto &[name, value] : fields)
-        addTextPart(multipart.get(), name, value);
+    QList<UploadFile> files;
     if (!filePath.isEmpty())
-        addFilePart(multipart.get(), fileField, filePath, QFileInfo(filePath).fileName());
+        files.append({fileField, filePath, QFileInfo(filePath).fileName()});
+    LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
+    appendFormParts(multipart.get(), fields, files);
 
     Params query{{QStringLiteral("action"), action}};
     if (tokenInQuery && m_token)
@@ -461,13 +467,16 @@ QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQu
     co_return unwrap(status.toInt(), text);
 }
 
-QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, QHttpMultiPart *multipart, UploadLimits limits,
-                                                         ProgressCallback onProgress, UploadPhase *timedOutIn)
+QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, Params fields, QList<UploadFile> files,
+                                                         UploadLimits limits, ProgressCallback onProgress,
+                                                         UploadPhase *timedOutIn)
 {
+    LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
+    appendFormParts(multipart.get(), fields, files);
     QNetworkRequest req = makeRequest(apiUrl({{QStringLiteral("action"), action}}));
     QElapsedTimer elapsed;
     elapsed.start();
-    LaterPtr<QNetworkReply> reply(m_nam->post(req, multipart));
+    LaterPtr<QNetworkReply> reply(m_nam->post(req, multipart.get()));
     LaterPtr<ClockTimer> timer(m_clock->createTimer(nullptr));
     timer->setSingleShot(true);
 
@@ -526,6 +535,21 @@ QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, QHttpMu
         throw TransportError(TransportError::Kind::BadResponse, QStringLiteral("HTTP %1").arg(answer.status),
                              answer.status);
     co_return answer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The two commonest action shapes
+
+QCoro::Task<ApiService::MapList> ApiService::getListOfMaps(QString action, Params query)
+{
+    const QJsonValue data = co_await get(action, query);
+    co_return listOfMaps(data);
+}
+
+QCoro::Task<bool> ApiService::postAndConfirm(QString action, Params body)
+{
+    co_await post(action, body);
+    co_return true;
 }
 
 // ---------------------------------------------------------------------------------------------

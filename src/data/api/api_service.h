@@ -39,6 +39,10 @@ class QNetworkRequest;
 //
 // The sign-in token travels as query parameter `token` and as `Authorization: Bearer`, the
 // way the server reads it, but never appears in a log line or an error text.
+//
+// One class, many files: the transport and the result shapes are in api_service.cpp, the
+// actions in one file per area, named at the head of each group below. Helpers the action files
+// share are in api_action_helpers.h.
 class ApiService : public QObject
 {
     Q_OBJECT
@@ -102,7 +106,7 @@ public:
     // Removes the token (and any "token=..." parameter) from a text before it is shown or logged.
     [[nodiscard]] QString redact(const QString &text) const;
 
-    // ---- titles and catalogue ----
+    // ---- titles and catalogue (api_catalog.cpp) ----
     struct MoviesPage {
         Map data; // the answer as it came, `movies` included
         QList<Movie> movies;
@@ -121,35 +125,7 @@ public:
     // One try, 30 s; the home sections map.
     QCoro::Task<Map> homePreload();
 
-    // ---- comments on titles ----
-    QCoro::Task<MapList> getComments(qint64 movieId);
-    QCoro::Task<bool> addComment(qint64 userId, qint64 movieId, QString text, bool hasSpoiler, double rating);
-    QCoro::Task<bool> replyComment(qint64 commentId, QString text);
-    QCoro::Task<bool> likeComment(qint64 commentId);
-    QCoro::Task<bool> deleteComment(qint64 commentId);
-
-    // ---- saved titles ----
-    QCoro::Task<QList<qint64>> getFavorites(qint64 userId);
-    QCoro::Task<MapList> getFavoritesFull(qint64 userId);
-    QCoro::Task<bool> addFavorite(qint64 userId, qint64 movieId);
-    QCoro::Task<bool> removeFavorite(qint64 userId, qint64 movieId);
-
-    // ---- actors ----
-    QCoro::Task<MapList> getActors(int offset);
-    QCoro::Task<Map> getActor(qint64 id);
-    QCoro::Task<QList<Movie>> getActorMovies(qint64 actorId);
-    QCoro::Task<MapList> searchActors(QString query);
-    QCoro::Task<MapList> getActorFavoritesFull(qint64 userId);
-    QCoro::Task<bool> addActorFavorite(qint64 userId, qint64 actorId);
-    QCoro::Task<bool> removeActorFavorite(qint64 userId, qint64 actorId);
-
-    // ---- watch state (never fail) ----
-    QCoro::Task<MapList> getContinueWatching(std::optional<qint64> userId = std::nullopt);
-    QCoro::Task<std::optional<Map>> getWatchStatus(qint64 userId, qint64 movieId, std::optional<qint64> episodeId);
-    QCoro::Task<bool> saveWatchStatus(qint64 userId, qint64 movieId, qint64 position, qint64 duration,
-                                      std::optional<qint64> episodeId, QString quality);
-
-    // ---- details cache and country index ----
+    // ---- details cache and country index (api_catalog.cpp) ----
     [[nodiscard]] std::optional<Movie> cachedDetails(qint64 id) const;
     using BatchCallback = std::function<void(const QList<Movie> &)>;
     // Details of many titles: cached ones first, then the missing ones fetched `batchSize` at a
@@ -160,7 +136,35 @@ public:
     [[nodiscard]] QSet<qint64> getMovieIdsForCountry(const QString &key) const;
     static QString cleanSearchQuery(const QString &query);
 
-    // ---- account ----
+    // ---- comments on titles (api_comments.cpp) ----
+    QCoro::Task<MapList> getComments(qint64 movieId);
+    QCoro::Task<bool> addComment(qint64 userId, qint64 movieId, QString text, bool hasSpoiler, double rating);
+    QCoro::Task<bool> replyComment(qint64 commentId, QString text);
+    QCoro::Task<bool> likeComment(qint64 commentId);
+    QCoro::Task<bool> deleteComment(qint64 commentId);
+
+    // ---- saved titles (api_favorites.cpp) ----
+    QCoro::Task<QList<qint64>> getFavorites(qint64 userId);
+    QCoro::Task<MapList> getFavoritesFull(qint64 userId);
+    QCoro::Task<bool> addFavorite(qint64 userId, qint64 movieId);
+    QCoro::Task<bool> removeFavorite(qint64 userId, qint64 movieId);
+
+    // ---- actors and saved actors (api_actors.cpp) ----
+    QCoro::Task<MapList> getActors(int offset);
+    QCoro::Task<Map> getActor(qint64 id);
+    QCoro::Task<QList<Movie>> getActorMovies(qint64 actorId);
+    QCoro::Task<MapList> searchActors(QString query);
+    QCoro::Task<MapList> getActorFavoritesFull(qint64 userId);
+    QCoro::Task<bool> addActorFavorite(qint64 userId, qint64 actorId);
+    QCoro::Task<bool> removeActorFavorite(qint64 userId, qint64 actorId);
+
+    // ---- watch state (api_watch.cpp; the reads never fail) ----
+    QCoro::Task<MapList> getContinueWatching(std::optional<qint64> userId = std::nullopt);
+    QCoro::Task<std::optional<Map>> getWatchStatus(qint64 userId, qint64 movieId, std::optional<qint64> episodeId);
+    QCoro::Task<bool> saveWatchStatus(qint64 userId, qint64 movieId, qint64 position, qint64 duration,
+                                      std::optional<qint64> episodeId, QString quality);
+
+    // ---- account (api_account.cpp) ----
     // Keep the token of the answer. An answer without a positive integer `id` is refused.
     QCoro::Task<Map> login(QString identifier, QString password);
     QCoro::Task<Map> registerUser(QString username, QString displayName, QString contact, QString password);
@@ -175,7 +179,7 @@ public:
     QCoro::Task<bool> deleteAccount();
     QCoro::Task<bool> setUserPrivacy(bool isPrivate);
 
-    // ---- other users and following ----
+    // ---- other users and following (api_social.cpp) ----
     QCoro::Task<Map> publicProfile(qint64 userId);
     QCoro::Task<Map> publicProfileByUsername(QString username);
     QCoro::Task<Map> toggleFollow(qint64 followerId, qint64 followingId);
@@ -189,7 +193,7 @@ public:
     QCoro::Task<MapList> getUserPlaylists(qint64 userId);
     QCoro::Task<MapList> getUserComments(qint64 userId);
 
-    // ---- notifications and title requests ----
+    // ---- notifications and title requests (api_notifications.cpp) ----
     QCoro::Task<MapList> getNotifications(qint64 userId);
     QCoro::Task<qint64> getUnreadNotificationCount(std::optional<qint64> userId = std::nullopt);
     QCoro::Task<bool> markNotificationRead(qint64 notificationId);
@@ -197,7 +201,7 @@ public:
     QCoro::Task<bool> deleteNotification(qint64 notificationId);
     QCoro::Task<bool> createRequest(qint64 userId, QString title, QString type, QString description, QString year);
 
-    // ---- playlists ----
+    // ---- playlists (api_playlists.cpp) ----
     QCoro::Task<MapList> getPlaylists();
     QCoro::Task<Map> getPlaylist(qint64 playlistId);
     QCoro::Task<MapList> getFavoritePlaylists(qint64 userId);
@@ -209,7 +213,7 @@ public:
                                          std::optional<qint64> userId = std::nullopt);
     QCoro::Task<bool> togglePlaylistLike(qint64 userId, qint64 playlistId);
 
-    // ---- reels ----
+    // ---- reels and their comments (api_reels.cpp) ----
     QCoro::Task<MapList> getReels();
     QCoro::Task<MapList> getFollowingReels();
     QCoro::Task<MapList> getSavedReels();
@@ -237,7 +241,7 @@ public:
     QCoro::Task<bool> pinReelComment(qint64 commentId);
     QCoro::Task<bool> likeReelComment(qint64 commentId);
 
-    // ---- result shapes (public for tests and for the few callers that read raw answers) ----
+    // ---- result shapes (api_service.cpp; public for tests and for the few callers that read raw answers) ----
     static MapList listOfMaps(const QJsonValue &data); // throws ApiFormatError
     static MapList objectsOnly(const QJsonValue &data);
     QList<Movie> listOfTitles(const QJsonValue &data) const; // throws ApiFormatError / MovieFormatError
@@ -264,6 +268,16 @@ private:
     QUrl apiUrl(const Params &query) const;
     QNetworkRequest makeRequest(const QUrl &url) const;
     [[nodiscard]] TransportError transportErrorOf(QNetworkReply *reply, bool timedOut) const;
+    // A file part of a multipart body: the form field, the local file, the file name the server is told.
+    struct UploadFile {
+        QString field;
+        QString path;
+        QString fileName;
+    };
+    // The text fields in their order, then the files, streamed from disk. Throws ApiFileError when
+    // a file cannot be opened.
+    static void appendFormParts(QHttpMultiPart *body, const Params &fields, const QList<UploadFile> &files);
+    // One try; only the head of the answer is timed.
     QCoro::Task<QJsonValue> sendMultipart(QString action, bool tokenInQuery, Params fields, QString fileField,
                                           QString filePath, qint64 headTimeoutMs);
     struct UploadLimits {
@@ -276,12 +290,15 @@ private:
         int status = 0;
         QByteArray body;
     };
-    // Throws TransportError; `timedOutIn` tells which limit passed.
-    QCoro::Task<UploadAnswer> upload(QString action, QHttpMultiPart *multipart, UploadLimits limits,
+    // One try, without the token in the query. Throws TransportError (ApiFileError when a file
+    // cannot be opened); `timedOutIn` tells which limit passed.
+    QCoro::Task<UploadAnswer> upload(QString action, Params fields, QList<UploadFile> files, UploadLimits limits,
                                      ProgressCallback onProgress, UploadPhase *timedOutIn);
-    Map acceptSignIn(const QJsonValue &data, const QString &invalidMessage);
-    QCoro::Task<Map> readPublicProfile(QString action, Params query);
-    QCoro::Task<std::optional<Movie>> fetchDetailsQuietly(qint64 id);
+
+    // Steps private to one area, in that area's file.
+    Map acceptSignIn(const QJsonValue &data, const QString &invalidMessage); // account
+    QCoro::Task<Map> readPublicProfile(QString action, Params query); // other users
+    QCoro::Task<std::optional<Movie>> fetchDetailsQuietly(qint64 id); // details cache
 
     Options m_options;
     Clock *m_clock;

@@ -1,0 +1,28 @@
+#include "api_action_helpers.h"
+
+#include "foundation/json_read.h"
+
+#include <cmath>
+
+namespace ApiActionHelpers {
+
+QString idText(qint64 v)
+{
+    return QString::number(v);
+}
+
+std::optional<qint64> integerOf(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d))
+            return static_cast<qint64>(d);
+    }
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = JsonRead::textOrJson(v).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+} // namespace ApiActionHelpers
