@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_request_head.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -81,24 +83,17 @@ private:
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
-            const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-            if (headEnd < 0)
+            const auto head = nivra::test::parseRequestHead(*buffer);
+            if (!head)
                 return;
             Request req;
-            const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            req.method = first.value(0);
-            req.target = first.value(1);
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines.at(i).trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0)
-                    req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-            }
+            req.method = head->method;
+            req.target = head->target;
+            req.headers = head->headers;
             const qsizetype length = req.headers.value("content-length").toLongLong();
-            if (buffer->size() < headEnd + 4 + length)
+            if (buffer->size() < head->size + length)
                 return;
-            req.body = buffer->mid(headEnd + 4, length);
+            req.body = buffer->mid(head->size, length);
             buffer->clear();
             m_requests.append(req);
             const Reply reply = m_handler ? m_handler(req) : json("{\"status\":\"success\",\"data\":null}");
