@@ -1,5 +1,4 @@
 nivra_add_test(test_genre_country LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_genre_country.cpp)
 nivra_add_test(test_movie LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_movie.cpp)
 nivra_add_test(test_api_envelope LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_envelope.cpp)
-nivra_add_test(test_api_transport LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_transport.cpp ${CMAKE_CURRENT_LIST_DIR}/canned_http_server.h)
-set_property(TARGET test_api_transport APPEND PROPERTY SOURCES ${CMAKE_CURRENT_LIST_DIR}/api_test_helpers.h)
+nivra_add_test(test_api_transport LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_transport.cpp)

@@ -54,6 +54,8 @@ public:
     QHash<QString, Reply> pages;
     int preloadCalls = 0;
     QStringList pageCalls;
+    // Pages whose answer the caller has been handed (same keys as pageCalls).
+    QStringList pageAnswers;
     int randomPage = 977;
 
     QList<std::pair<AppBootstrap::DailyPickPools, bool>> pickHandovers;
@@ -117,6 +119,7 @@ private:
         QList<Movie> out;
         for (const auto &v : answer.value("movies").toArray())
             out.append(Movie::fromJson(v.toObject(), kFakeServer));
+        self->pageAnswers.append(QStringLiteral("%1/%2/%3").arg(category).arg(limit).arg(page));
         co_return out;
     }
     static QCoro::Task<> dailyCall(FakeHome *self)

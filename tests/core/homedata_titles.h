@@ -2,6 +2,8 @@
 
 // Small builders of title maps as the server sends them, shared by the home-data tests.
 
+#include "data/models/movie.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -56,6 +58,29 @@ inline QJsonArray list(std::initializer_list<QJsonObject> items)
     for (const auto &o : items)
         a.append(o);
     return a;
+}
+
+// The ids of a list of titles, in order.
+inline QList<qint64> ids(const QList<Movie> &list)
+{
+    QList<qint64> out;
+    for (const Movie &m : list)
+        out.append(m.id);
+    return out;
+}
+
+// first..last, counting down when last is smaller.
+inline QList<qint64> range(qint64 first, qint64 last)
+{
+    QList<qint64> out;
+    if (first <= last) {
+        for (qint64 i = first; i <= last; ++i)
+            out.append(i);
+    } else {
+        for (qint64 i = first; i >= last; --i)
+            out.append(i);
+    }
+    return out;
 }
 
 } // namespace homedata_test

@@ -1,11 +1,9 @@
 #include "data/api/api_service.h"
+#include "json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-
-// JSON written as plain tokens (raw string literals confuse moc).
-#define JS(...) QString::fromUtf8(#__VA_ARGS__)
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "canned_http_server.h"
 #include "data/api/api_service.h"
 #include "fake_clock.h"
+#include "json_text.h"
 #include "test_support.h"
 
 #include <QCoroTask>
@@ -11,9 +12,6 @@
 #include <memory>
 
 using nivra::test::await;
-
-// JSON written as plain tokens (raw string literals confuse moc).
-#define J(...) QByteArray(#__VA_ARGS__)
 
 namespace {
 

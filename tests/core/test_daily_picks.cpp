@@ -197,7 +197,7 @@ private Q_SLOTS:
             QCOMPARE(picks.savedIds(DailyPicks::Anime), QList<qint64>{201});
         }
         Preferences prefs(path);
-        const QJsonObject saved = QJsonDocument::fromJson(prefs.getString(QString::fromLatin1(DailyPicks::kKey))->toUtf8()).object();
+        const QJsonObject saved = storedObject(prefs, QString::fromLatin1(DailyPicks::kKey));
         QCOMPARE(saved.value(QStringLiteral("day")).toInteger(), 20149);
         QCOMPARE(saved.value(QStringLiteral("movies")).toArray(), (QJsonArray{4, 7}));
     }

@@ -284,8 +284,9 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("speed_bps")).toLongLong(), speed);
         QCOMPARE(r.value(QStringLiteral("eta_seconds")).toLongLong(), qint64(std::llround(double(kFileSize - received) / double(speed))));
         QCOMPARE(r.value(QStringLiteral("progress")).toDouble(), double(received) / double(kFileSize));
-        // Everything that arrived within the same 250 ms writes no further tick.
-        QTest::qWait(50);
+        // Everything that arrived within the same 250 ms writes no further tick. All of it has
+        // been read by now (it is on disk); a tick's signal would be queued before this point.
+        QVERIFY(runQueuedCalls());
         QCOMPARE(changed.size(), 1);
         QCOMPARE(rig.row(key).value(QStringLiteral("downloaded_bytes")).toLongLong(), received);
 

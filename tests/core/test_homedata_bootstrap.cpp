@@ -18,6 +18,7 @@
 
 using namespace homedata_test;
 using nivra::test::await;
+using nivra::test::storedObject;
 
 namespace {
 
@@ -25,22 +26,6 @@ constexpr qint64 kMinute = 60 * 1000;
 constexpr qint64 kHour = 60 * kMinute;
 
 const QString kConnectionSentence = QStringLiteral("اتصال به سرور برقرار نشد. اینترنت خود را بررسی کنید.");
-
-QList<qint64> ids(const QList<Movie> &list)
-{
-    QList<qint64> out;
-    for (const Movie &m : list)
-        out.append(m.id);
-    return out;
-}
-
-QList<qint64> range(qint64 first, qint64 last)
-{
-    QList<qint64> out;
-    for (qint64 i = first; i <= last; ++i)
-        out.append(i);
-    return out;
-}
 
 QJsonObject answerOf(qint64 first, qint64 last)
 {
@@ -103,7 +88,7 @@ private Q_SLOTS:
 
         QCOMPARE(prefs->getBool(AppBootstrap::kEverLoadedKey), std::optional<bool>(true));
         QCOMPARE(prefs->getInt(AppBootstrap::kCacheTimeKey), std::optional<qint64>(clock->nowMs()));
-        const auto cached = QJsonDocument::fromJson(prefs->string(AppBootstrap::kCacheKey).toUtf8()).object();
+        const auto cached = storedObject(*prefs, AppBootstrap::kCacheKey);
         QCOMPARE(cached, answerOf(1, 5));
 
         QTRY_COMPARE(finished.size(), 1);
@@ -134,7 +119,7 @@ private Q_SLOTS:
         await(std::move(task));
         QVERIFY(b->isLoaded());
         QCOMPARE(ids(b->allMovies()), range(10, 12));
-        QCOMPARE(QJsonDocument::fromJson(prefs->string(AppBootstrap::kCacheKey).toUtf8()).object(), answerOf(10, 12));
+        QCOMPARE(storedObject(*prefs, AppBootstrap::kCacheKey), answerOf(10, 12));
         QVERIFY(changed.size() >= 3); // start, cache shown, end
     }
 
@@ -246,7 +231,7 @@ private Q_SLOTS:
         home->answer(answerOf(7, 8));
         await(b->preload());
         QCOMPARE(ids(b->allMovies()), range(7, 8));
-        QCOMPARE(QJsonDocument::fromJson(prefs->string(AppBootstrap::kCacheKey).toUtf8()).object(), answerOf(7, 8));
+        QCOMPARE(storedObject(*prefs, AppBootstrap::kCacheKey), answerOf(7, 8));
     }
 
     void secondPreloadWithoutForceDoesNothing()
@@ -497,8 +482,9 @@ private Q_SLOTS:
         b->reset();
         QVERIFY(!b->derivingInProgress());
         held.open();
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        // The pass goes on as soon as its page is answered, and stops there.
+        QTRY_COMPARE(home->pageAnswers.count("updated/12/1"), 1);
+        QCOMPARE(home->pageCalls.count("best-recent-movies/60/1"), 0);
         QVERIFY(everyHomeRowId(*b).isEmpty());
         QCOMPARE(finished.size(), 0);
 

@@ -15,27 +15,6 @@ namespace {
 
 const ServerConfig kServer(QStringLiteral("http://media.test"), QStringLiteral("nivra"));
 
-QList<qint64> ids(const QList<Movie> &list)
-{
-    QList<qint64> out;
-    for (const Movie &m : list)
-        out.append(m.id);
-    return out;
-}
-
-QList<qint64> range(qint64 first, qint64 last)
-{
-    QList<qint64> out;
-    if (first <= last) {
-        for (qint64 i = first; i <= last; ++i)
-            out.append(i);
-    } else {
-        for (qint64 i = first; i >= last; --i)
-            out.append(i);
-    }
-    return out;
-}
-
 Movie movie(const T &t)
 {
     return Movie::fromJson(title(t), kServer);

@@ -1,22 +1,17 @@
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
+#include "json_text.h"
 #include "test_support.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 
-// JSON written as plain tokens (raw string literals confuse moc).
-#define J(...) QByteArray(#__VA_ARGS__)
+using nivra::test::jsonObject;
 
 namespace {
 
 const ServerConfig kServer(QStringLiteral("https://media.example"), QStringLiteral("nivra"));
-
-QJsonObject obj(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 } // namespace
 
@@ -27,7 +22,7 @@ class TestMovie : public QObject
 private Q_SLOTS:
     void onlyId()
     {
-        const Movie m = Movie::fromJson(obj(J({"id": 7})), kServer);
+        const Movie m = Movie::fromJson(jsonObject(J({"id": 7})), kServer);
         QCOMPARE(m.id, 7);
         QVERIFY(m.title.isEmpty());
         QVERIFY(m.description.isEmpty());
@@ -108,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(QString, field);
         QFETCH(QByteArray, expected);
-        const QJsonObject written = Movie::fromJson(obj(json), kServer).toJson();
+        const QJsonObject written = Movie::fromJson(jsonObject(json), kServer).toJson();
         QVERIFY2(written.contains(field), qPrintable(field));
         const QJsonValue want = QJsonDocument::fromJson("[" + expected + "]").array().at(0);
         QCOMPARE(written.value(field), want);
@@ -133,13 +128,13 @@ private Q_SLOTS:
     void strictKeysFail()
     {
         QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(MovieFormatError, Movie::fromJson(obj(json), kServer));
+        QVERIFY_THROWS_EXCEPTION(MovieFormatError, Movie::fromJson(jsonObject(json), kServer));
     }
 
     void nullsAreAbsent()
     {
         const Movie m = Movie::fromJson(
-            obj(J({"id": null, "title": null, "language": null, "country": null, "quality": null})), kServer);
+            jsonObject(J({"id": null, "title": null, "language": null, "country": null, "quality": null})), kServer);
         QCOMPARE(m.id, 0);
         QVERIFY(m.title.isEmpty());
         QVERIFY(!m.language);
@@ -149,7 +144,7 @@ private Q_SLOTS:
 
     void qualityFeedsBothFields()
     {
-        const Movie m = Movie::fromJson(obj(J({"id": 1, "quality": "1080p"})), kServer);
+        const Movie m = Movie::fromJson(jsonObject(J({"id": 1, "quality": "1080p"})), kServer);
         QCOMPARE(m.quality, QStringLiteral("1080p"));
         QCOMPARE(m.cwQuality, QStringLiteral("1080p"));
     }
@@ -204,7 +199,7 @@ private Q_SLOTS:
     void displayYear()
     {
         QFETCH(QByteArray, json);
-        QTEST(Movie::fromJson(obj(json), kServer).displayYear(), "year");
+        QTEST(Movie::fromJson(jsonObject(json), kServer).displayYear(), "year");
     }
 
     void hasLinks_data()
@@ -221,7 +216,7 @@ private Q_SLOTS:
     void hasLinks()
     {
         QFETCH(QByteArray, json);
-        QTEST(Movie::fromJson(obj(json), kServer).hasLinks(), "links");
+        QTEST(Movie::fromJson(jsonObject(json), kServer).hasLinks(), "links");
     }
 
     void runtime_data()

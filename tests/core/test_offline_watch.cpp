@@ -47,6 +47,17 @@ QJsonObject serverMovieRow(qint64 id)
                        {QStringLiteral("progress"), 10}, {QStringLiteral("position"), 100}};
 }
 
+// A watched item with the fields a case names; the rest keep their defaults.
+OfflineWatchEntry entry(qint64 contentId, qint64 position = 0, qint64 duration = 0, const QString &title = {})
+{
+    OfflineWatchEntry e;
+    e.contentId = contentId;
+    e.position = position;
+    e.duration = duration;
+    e.title = title;
+    return e;
+}
+
 } // namespace
 
 class TestOfflineWatch : public QObject
@@ -193,17 +204,21 @@ private Q_SLOTS:
         {
             Preferences prefs(path);
             OfflineWatchStore store(&prefs, &clock);
-            store.record(0, {.contentId = 1});  // no user: ignored
-            store.record(17, {.contentId = 0}); // no content: ignored
+            store.record(0, entry(1));  // no user: ignored
+            store.record(17, entry(0)); // no content: ignored
             QVERIFY(!prefs.contains(OfflineWatchStore::storeKey(17)));
 
-            OfflineWatchEntry ep{.contentId = 412, .isEpisode = true, .position = 600, .duration = 3600,
-                                 .title = QStringLiteral("سریال"), .rowTitle = QStringLiteral("سریال فصل ۱ قسمت ۳"),
-                                 .seriesId = 55, .seasonNumber = 1, .episodeNumber = 3,
-                                 .filePath = QStringLiteral("/d/a.mp4"), .quality = QStringLiteral("720p")};
+            OfflineWatchEntry ep = entry(412, 600, 3600, QStringLiteral("سریال"));
+            ep.isEpisode = true;
+            ep.rowTitle = QStringLiteral("سریال فصل ۱ قسمت ۳");
+            ep.seriesId = 55;
+            ep.seasonNumber = 1;
+            ep.episodeNumber = 3;
+            ep.filePath = QStringLiteral("/d/a.mp4");
+            ep.quality = QStringLiteral("720p");
             store.record(17, ep);
-            store.record(17, {.contentId = 300, .position = 60, .duration = 5400, .title = QStringLiteral("فیلم")});
-            store.record(17, {.contentId = 9, .position = 10, .duration = 100});
+            store.record(17, entry(300, 60, 5400, QStringLiteral("فیلم")));
+            store.record(17, entry(9, 10, 100));
             ep.position = 900; // re-recorded: keeps its place
             store.record(17, ep);
             QCOMPARE(store.get(17, 412, true)->pos, 900);
@@ -243,7 +258,7 @@ private Q_SLOTS:
         store.init(17);
         store.remove(18, 1, false);
         QCOMPARE(store.loadedUserId(), 18);
-        const QJsonObject stored = QJsonDocument::fromJson(prefs.getString(OfflineWatchStore::storeKey(18))->toUtf8()).object();
+        const QJsonObject stored = storedObject(prefs, OfflineWatchStore::storeKey(18));
         QCOMPARE(stored.keys(), QStringList{QStringLiteral("movie:2")});
     }
 
@@ -279,7 +294,7 @@ private Q_SLOTS:
         store.init(18);
         QVERIFY(store.all(18).isEmpty());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("offline_watch_18")));
-        store.record(18, {.contentId = 5, .position = 30, .duration = 300});
+        store.record(18, entry(5, 30, 300));
         OfflineWatchStore again(&prefs, &clock);
         again.init(18);
         QCOMPARE(again.get(18, 5, false)->pos, 30);

@@ -16,10 +16,6 @@ using namespace nivra::test;
 
 namespace {
 
-QJsonObject stored(const Preferences &prefs, const char *key)
-{
-    return QJsonDocument::fromJson(prefs.getString(QLatin1String(key)).value_or(QString()).toUtf8()).object();
-}
 
 // A count source whose answers the test sets; counts its calls.
 struct FakeCounts
@@ -78,16 +74,16 @@ private Q_SLOTS:
 
         // An edit without a cover keeps the earlier cover.
         store.applyEdit(QStringLiteral("7"), QStringLiteral("دوباره"), std::nullopt, 0, QString());
-        QCOMPARE(stored(prefs, "nivra_reel_edits").value(QStringLiteral("7")).toObject().value(QStringLiteral("cover_path")).toString(),
+        QCOMPARE(storedObject(prefs, "nivra_reel_edits").value(QStringLiteral("7")).toObject().value(QStringLiteral("cover_path")).toString(),
                  QStringLiteral("/covers/7.jpg"));
 
         for (const auto &bad : {QString(), QStringLiteral("0"), QStringLiteral("null")})
             store.applyEdit(bad, QStringLiteral("x"), std::nullopt, 1, QString());
-        QCOMPARE(stored(prefs, "nivra_reel_edits").size(), 1);
+        QCOMPARE(storedObject(prefs, "nivra_reel_edits").size(), 1);
 
         store.clearEdit(QStringLiteral("7"));
         QCOMPARE(store.overlayList(reels), reels);
-        QVERIFY(stored(prefs, "nivra_reel_edits").isEmpty());
+        QVERIFY(storedObject(prefs, "nivra_reel_edits").isEmpty());
     }
 
     void reelEditsJoinStoredAndNewEdits()
@@ -104,7 +100,7 @@ private Q_SLOTS:
                                                           QJsonObject{{QStringLiteral("id"), 5}}});
         QCOMPARE(out.at(0).value(QStringLiteral("caption")).toString(), QStringLiteral("از قبل"));
         QCOMPARE(out.at(1).value(QStringLiteral("caption")).toString(), QStringLiteral("تازه"));
-        const QJsonObject s = stored(prefs, "nivra_reel_edits");
+        const QJsonObject s = storedObject(prefs, "nivra_reel_edits");
         QVERIFY(s.contains(QStringLiteral("3")));
         QVERIFY(s.contains(QStringLiteral("5")));
     }
@@ -132,7 +128,7 @@ private Q_SLOTS:
         store.addSeconds(reel, seconds);
         QCOMPARE(store.totals(reel), std::make_pair(total, views));
         if (views > 0) {
-            const QJsonObject o = stored(prefs, "reel_watch_time_v1").value(QString::number(reel)).toObject();
+            const QJsonObject o = storedObject(prefs, "reel_watch_time_v1").value(QString::number(reel)).toObject();
             QCOMPARE(o.value(QStringLiteral("t")).toDouble(), total);
             QCOMPARE(o.value(QStringLiteral("v")).toInteger(), views);
         } else {
@@ -147,7 +143,7 @@ private Q_SLOTS:
         ReelWatchTimeStore store(&prefs);
         store.addSeconds(7, 20); // the viewer may save before the feed read the totals
         store.addSeconds(7, 10);
-        const QJsonObject s = stored(prefs, "reel_watch_time_v1");
+        const QJsonObject s = storedObject(prefs, "reel_watch_time_v1");
         QCOMPARE(s.value(QStringLiteral("7")).toObject().value(QStringLiteral("t")).toDouble(), 130.0);
         QCOMPARE(s.value(QStringLiteral("7")).toObject().value(QStringLiteral("v")).toInteger(), 4);
         QCOMPARE(s.value(QStringLiteral("8")).toObject().value(QStringLiteral("v")).toInteger(), 1);
@@ -223,7 +219,9 @@ private Q_SLOTS:
 
         // update() for the signed-in user renews the freshness.
         clock.advance(11 * 60 * 1000);
-        cache.update(9, {.reels = 12});
+        ProfileStatsCache::Counts reels;
+        reels.reels = 12;
+        cache.update(9, reels);
         QVERIFY(cache.isFresh());
         QCOMPARE(cache.counts(9).reels, 12);
         QCOMPARE(cache.counts(9).followers, 1);

@@ -14,10 +14,6 @@ using namespace nivra::test;
 
 namespace {
 
-QJsonObject storedObject(const Preferences &prefs, const QString &key)
-{
-    return QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/core/http_request_head.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -71,18 +73,12 @@ private:
     {
         QByteArray &buf = m_buffers[s];
         buf += s->readAll();
-        const int end = buf.indexOf("\r\n\r\n");
-        if (end < 0)
+        const auto head = parseRequestHead(buf);
+        if (!head)
             return;
-        const QList<QByteArray> lines = buf.left(end).split('\n');
         buf.clear();
-        QHash<QByteArray, QByteArray> headers;
-        headers.insert(":request", lines.value(0).trimmed());
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const int colon = lines[i].indexOf(':');
-            if (colon > 0)
-                headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
+        QHash<QByteArray, QByteArray> headers = head->headers;
+        headers.insert(":request", head->requestLine);
         m_requests.append(headers);
 
         QFile f(m_file);

@@ -1,4 +1,4 @@
-#include "../core/api_test_helpers.h"
+#include "api_test_helpers.h"
 #include "foundation/preferences.h"
 #include "data/stores/actor_photo_store.h"
 #include "data/api/api_service.h"
@@ -12,6 +12,7 @@
 #include <memory>
 
 using nivra::test::DevServerFixture;
+using nivra::test::storedObject;
 
 namespace {
 
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->flushesStarted(), 1);
 
         // A new store over the same preferences answers from the saved map.
-        const QJsonObject saved = QJsonDocument::fromJson(m_prefs->string(QString::fromLatin1(ActorPhotoStore::kPreferenceKey)).toUtf8()).object();
+        const QJsonObject saved = storedObject(*m_prefs, QString::fromLatin1(ActorPhotoStore::kPreferenceKey));
         QCOMPARE(saved.size(), persian.size());
         makeStore();
         ask(persian.mid(0, 10));
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->requestsSent(), 0);
         // The actor without names is remembered as having none (written with the next batch).
         ask({{wikiActors(0, false).first().id, wikiActors(0, false).first().name, {}}});
-        const QJsonObject saved = QJsonDocument::fromJson(m_prefs->string(QString::fromLatin1(ActorPhotoStore::kPreferenceKey)).toUtf8()).object();
+        const QJsonObject saved = storedObject(*m_prefs, QString::fromLatin1(ActorPhotoStore::kPreferenceKey));
         QCOMPARE(saved.value(QStringLiteral("77777")), QJsonValue(QString()));
     }
 
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->requestsSent(), 0);
         const Actor fresh = wikiActors(0, false).first();
         ask({fresh});
-        const QJsonObject saved = QJsonDocument::fromJson(m_prefs->string(QString::fromLatin1(ActorPhotoStore::kPreferenceKey)).toUtf8()).object();
+        const QJsonObject saved = storedObject(*m_prefs, QString::fromLatin1(ActorPhotoStore::kPreferenceKey));
         QCOMPARE(saved.size(), 4000);
         QVERIFY(!saved.contains(QStringLiteral("100001")));
         QVERIFY(saved.contains(QStringLiteral("100002")));

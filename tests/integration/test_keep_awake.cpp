@@ -72,8 +72,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_saver.calls.size(), 2);
         QCOMPARE(m_saver.calls.at(1), QStringLiteral("UnInhibit 41"));
         lock->release();
-        QTest::qWait(100);
-        QCOMPARE(m_saver.calls.size(), 2);
+        // The saver sees calls in the order they were made: the next one after a second
+        // release must be the next hold's, not an UnInhibit.
+        lock->acquire(QStringLiteral("Playing again"));
+        QTRY_COMPARE(m_saver.calls.size(), 3);
+        QVERIFY(m_saver.calls.at(2).endsWith(QStringLiteral(": Playing again")));
+        lock->release();
+        QTRY_COMPARE(m_saver.calls.size(), 4);
     }
 
     void releaseBeforeTheCookieArrives()

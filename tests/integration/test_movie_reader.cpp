@@ -13,6 +13,7 @@
 #include <optional>
 
 using nivra::test::DevServerFixture;
+using nivra::test::jsonObject;
 
 namespace {
 
@@ -76,10 +77,6 @@ QByteArray J(const char *text)
     return QByteArray(text).replace('\'', '"');
 }
 
-QJsonObject obj(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 } // namespace
 
@@ -154,7 +151,7 @@ private Q_SLOTS:
     void oddValues()
     {
         QFETCH(QByteArray, json);
-        const QJsonObject map = obj(json);
+        const QJsonObject map = jsonObject(json);
         QVERIFY(!map.isEmpty() || json == "{}");
         compareReaders(map);
     }

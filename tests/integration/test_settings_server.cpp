@@ -12,6 +12,7 @@
 #include "fake_clock.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "features/settings/presentation/settings_screen_state.h"
+#include "api_answers.h"
 #include "test_support.h"
 
 #include <QJsonObject>
@@ -362,11 +363,15 @@ private Q_SLOTS:
     void screenGoneBeforeThePauseEndsSignsNobodyOut()
     {
         auto s = openScreen();
+        ApiAnswers requests(services->api());
         s->openLogoutConfirm();
         s->confirmLogout();
         s.reset();
         clock->advance(SettingsScreenState::kLogoutPauseMs);
-        QTest::qWait(20);
+        // The end of the pause resumes the sign-out in a queued call, which would ask the
+        // server at once.
+        QVERIFY(runQueuedCalls());
+        QCOMPARE(requests.sent(QStringLiteral("logout")), 0);
         QVERIFY(app->auth()->signedIn());
         QCOMPARE(fx->server().requestCount(QStringLiteral("logout")), 0);
     }

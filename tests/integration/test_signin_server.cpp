@@ -364,8 +364,12 @@ private Q_SLOTS:
         App app(dir.path(), &credentials);
         FakeClock clock;
         QPointer<ApiService> api = app.api();
-        RegisterState form(app.auth.get(), &clock, [api](const QString &name) -> QCoro::Task<QJsonObject> {
-            co_return co_await api->checkUsername(name);
+        // Answers the form has been handed, counted once the form has dealt with them.
+        int answered = 0;
+        RegisterState form(app.auth.get(), &clock, [api, &answered](const QString &name) -> QCoro::Task<QJsonObject> {
+            const QJsonObject answer = co_await api->checkUsername(name);
+            ++answered;
+            co_return answer;
         });
 
         // The demo user exists; asked in lower case, "Demo" is taken.
@@ -382,8 +386,9 @@ private Q_SLOTS:
         clock.advance(600);
         form.setUsername(QStringLiteral("demo"));
         QCOMPARE(form.usernameStatus(), QStringLiteral("checking"));
-        QTRY_COMPARE(fx.server().requestCount(QStringLiteral("check_username")), 2);
-        QTest::qWait(600); // the stale "available" answer arrives and is dropped
+        QCOMPARE(form.checksSent(), 2);
+        QTRY_COMPARE(answered, 2); // the stale "available" answer arrives and is dropped
+        QCOMPARE(fx.server().requestCount(QStringLiteral("check_username")), 2);
         QCOMPARE(form.usernameStatus(), QStringLiteral("checking"));
         clock.advance(600);
         QTRY_COMPARE(form.usernameStatus(), QStringLiteral("taken"));
@@ -391,8 +396,10 @@ private Q_SLOTS:
         // A change to a short name cancels the pending check.
         form.setUsername(QStringLiteral("abcdef"));
         form.setUsername(QStringLiteral("ab"));
+        QCOMPARE(clock.activeTimers(), 0);
         clock.advance(1000);
-        QTest::qWait(50);
+        // A check is asked for at once when its pause ends; none was.
+        QCOMPARE(form.checksSent(), 3);
         QCOMPARE(fx.server().requestCount(QStringLiteral("check_username")), 3);
         QCOMPARE(form.usernameStatus(), QStringLiteral("invalid"));
     }

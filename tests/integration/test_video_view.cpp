@@ -97,8 +97,11 @@ private Q_SLOTS:
         auto engine = makeEngine();
         QSignalSpy loaded(engine.get(), &MediaEngine::loaded);
         auto open = engine->open(m_clip);
-        // Without a surface libmpv would end the file at once; the load waits instead.
-        QTest::qWait(300);
+        // Without a surface libmpv would end the file at once; the load waits instead. The core
+        // takes requests in the order they are made: once a later one is answered, a load sent
+        // before it would be in the core's playlist.
+        await(engine->setRawProperty(QStringLiteral("volume"), QStringLiteral("100")));
+        QCOMPARE(engine->rawProperty(QStringLiteral("playlist-count")).toInt(), 0);
         QCOMPARE(loaded.count(), 0);
         SoftwareVideoItem item;
         item.setSize(QSizeF(320, 180));
@@ -120,10 +123,12 @@ private Q_SLOTS:
         QTRY_VERIFY(surface->framesRendered() > 3);
         engine.reset();
         QVERIFY(view->engine() == nullptr);
-        // The view keeps drawing its last frame and nothing else happens.
+        // The view keeps drawing its last frame and nothing else happens: with the engine gone
+        // only a frame already queued to this thread could still arrive.
         const int frames = surface->framesRendered();
         screen.grab();
-        QTest::qWait(100);
+        QVERIFY(runQueuedCalls());
+        screen.grab();
         QCOMPARE(surface->framesRendered(), frames);
     }
 

@@ -7,6 +7,7 @@
 #include "ui_test_support.h"
 
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace nivra::test;
@@ -56,8 +57,9 @@ private Q_SLOTS:
 
         // The engine going first while playing: the renderer lets go of its core.
         engine.reset();
+        QSignalSpy swapped(screen.view(), &QQuickWindow::frameSwapped);
         screen.view()->update();
-        QTest::qWait(100);
+        QVERIFY(swapped.wait());
     }
 };
 

@@ -23,31 +23,14 @@ QVariantList movies(int n)
     return out;
 }
 
-// A small QML scene (importing QtQuick and Nivra) in an offscreen view, right to left.
-struct Scene
+// A small QML scene (importing QtQuick, its controls and Nivra) in an offscreen view.
+struct Scene : QmlScene
 {
-    std::unique_ptr<QQuickView> view = std::make_unique<QQuickView>();
-    QString errors;
-
     explicit Scene(const QByteArray &body, QSize size = {800, 600})
+        : QmlScene("import QtQuick\nimport QtQuick.Controls\nimport Nivra\n" + body, size,
+                   QUrl(QStringLiteral("qrc:/kit-test/Scene.qml")))
     {
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent c(view->engine());
-        c.setData("import QtQuick\nimport QtQuick.Controls\nimport Nivra\n" + body, QUrl(QStringLiteral("qrc:/kit-test/Scene.qml")));
-        QObject *obj = c.create(view->rootContext());
-        auto *item = qobject_cast<QQuickItem *>(obj);
-        if (!item) {
-            errors = c.errorString();
-            return;
-        }
-        view->setContent(QUrl(), &c, item);
-        view->resize(size);
-        item->setSize(QSizeF(size));
-        view->show();
     }
-    QQuickItem *root() const { return view->rootObject(); }
-    template<typename T = QQuickItem>
-    T *find(const QString &name) const { return nivra::test::find<T>(root(), name); }
 };
 
 } // namespace
@@ -229,7 +212,8 @@ private Q_SLOTS:
                 "}\n");
         QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
         auto *watcher = s.find(QStringLiteral("bar"))->findChild<AppBarScrimWatcher *>();
-        QTest::qWait(50);
+        // The first scan is queued when the bar is set; let it run.
+        QVERIFY(runQueuedCalls());
         QCOMPARE(watcher->watchedCount(), 0);
         s.root()->setProperty("loaded", true);
         QTRY_COMPARE_WITH_TIMEOUT(watcher->watchedCount(), 1, 2000);

@@ -17,30 +17,13 @@ using namespace nivra::test;
 
 namespace {
 
-// A small QML scene (importing QtQuick and Nivra) in an offscreen view.
-struct Scene
+// A small QML scene (importing QtQuick and Nivra) in an offscreen view on black.
+struct Scene : QmlScene
 {
-    std::unique_ptr<QQuickView> view = std::make_unique<QQuickView>();
-    QString errors;
-
     explicit Scene(const QByteArray &body, QSize size = {400, 200})
+        : QmlScene("import QtQuick\nimport Nivra\n" + body, size, QUrl(QStringLiteral("qrc:/kit-effects/Scene.qml")), Qt::black)
     {
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setColor(Qt::black);
-        QQmlComponent c(view->engine());
-        c.setData("import QtQuick\nimport Nivra\n" + body, QUrl(QStringLiteral("qrc:/kit-effects/Scene.qml")));
-        auto *item = qobject_cast<QQuickItem *>(c.create(view->rootContext()));
-        if (!item) {
-            errors = c.errorString();
-            return;
-        }
-        view->setContent(QUrl(), &c, item);
-        view->resize(size);
-        item->setSize(QSizeF(size));
-        view->show();
     }
-    template<typename T = QQuickItem>
-    T *find(const QString &name) const { return nivra::test::find<T>(view->rootObject(), name); }
 };
 
 double normalCdf(double x)

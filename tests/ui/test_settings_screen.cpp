@@ -8,6 +8,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "features/settings/presentation/settings_screen_state.h"
 #include "presentation/kit/app_toast.h"
+#include "api_answers.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -181,12 +182,14 @@ private Q_SLOTS:
     {
         setServerPrivate(true);
         fx->server().database().exec(QStringLiteral("DELETE FROM follows WHERE status = 'pending'"));
+        ApiAnswers answers(app->runtime()->services()->api());
         auto shown = openScreen();
         QVERIFY(shown->root());
         const QmlScreen &screen = *shown;
         QTRY_VERIFY(screen.find(QStringLiteral("rowFollowRequests"))->isVisible());
-        QTRY_COMPARE(fx->server().requestCount(QStringLiteral("get_follow_requests")), 1);
-        QTest::qWait(50);
+        QTRY_COMPARE(answers.count(QStringLiteral("get_follow_requests")), 1);
+        QVERIFY(runQueuedCalls()); // the screen has dealt with the answer
+        QCOMPARE(fx->server().requestCount(QStringLiteral("get_follow_requests")), 1);
         QVERIFY(!find(screen.find(QStringLiteral("rowFollowRequests")), QStringLiteral("settingsRowCount"))->isVisible());
     }
 

@@ -123,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(runs, 0); // not in the same frame
         m_toast->tapAction(); // a second tap on the leaving card does nothing
         QTRY_COMPARE(runs, 1);
-        QTest::qWait(20);
+        // A run the second tap queued would come before this point.
+        QVERIFY(runQueuedCalls());
         QCOMPARE(runs, 1);
         m_toast->exitFinished(m_toast->serial());
         QVERIFY(!m_toast->active());

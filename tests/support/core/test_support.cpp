@@ -1,8 +1,12 @@
 #include "test_support.h"
 
+#include "foundation/preferences.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 namespace nivra::test {
 
@@ -47,6 +51,24 @@ bool copyFixture(const QString &name, const QString &dest)
         return false;
     QFile(dest).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
+}
+
+QJsonObject jsonObject(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QJsonObject storedObject(const Preferences &prefs, const QString &key)
+{
+    return jsonObject(prefs.getString(key).value_or(QString()).toUtf8());
+}
+
+bool runQueuedCalls(int timeoutMs)
+{
+    // Calls posted to one thread run in the order they were posted.
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([reached] { return *reached; }, timeoutMs);
 }
 
 } // namespace nivra::test

@@ -4,12 +4,15 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <exception>
 #include <memory>
 #include <optional>
+
+class Preferences;
 
 namespace nivra::test {
 
@@ -104,6 +107,15 @@ inline void await(QCoro::Task<> &&task)
     if (error)
         std::rethrow_exception(error);
 }
+
+// The object a JSON text holds (empty when it holds something else or nothing readable).
+QJsonObject jsonObject(const QByteArray &json);
+// The object a preference holds as JSON text (empty when the key is absent).
+QJsonObject storedObject(const Preferences &prefs, const QString &key);
+
+// Lets every call already queued on this thread's event loop run: queues one more behind them
+// and waits until it has run. For a check that a queued call did not do something.
+bool runQueuedCalls(int timeoutMs = 5000);
 
 // Copies a file from tests/data to `dest`; returns false when it is missing.
 bool copyFixture(const QString &name, const QString &dest);

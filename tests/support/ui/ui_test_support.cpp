@@ -88,6 +88,23 @@ QQuickItem *QmlScreen::root() const
     return m_view->rootObject();
 }
 
+QmlScene::QmlScene(const QByteArray &source, QSize size, const QUrl &url, const QColor &background)
+{
+    view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    view->setColor(background);
+    QQmlComponent c(view->engine());
+    c.setData(source, url);
+    auto *item = qobject_cast<QQuickItem *>(c.create(view->rootContext()));
+    if (!item) {
+        errors = c.errorString();
+        return;
+    }
+    view->setContent(QUrl(), &c, item);
+    view->resize(size);
+    item->setSize(QSizeF(size));
+    view->show();
+}
+
 QImage QmlScreen::grab() const
 {
     return m_view->grabWindow();

@@ -3,6 +3,7 @@
 #include "app/app_runtime.h"
 #include "test_support.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -59,6 +60,22 @@ public:
 private:
     std::unique_ptr<QQuickView> m_view;
     QString m_errors;
+};
+
+// A QML source (imports included) shown offscreen in a view of `size`, its root item sized to
+// the view; `url` names it in error texts. `errors` holds why it could not be created.
+struct QmlScene
+{
+    std::unique_ptr<QQuickView> view = std::make_unique<QQuickView>();
+    QString errors;
+
+    QmlScene(const QByteArray &source, QSize size, const QUrl &url, const QColor &background = Qt::white);
+    [[nodiscard]] QQuickItem *root() const { return view->rootObject(); }
+    template<typename T = QQuickItem>
+    T *find(const QString &name) const
+    {
+        return nivra::test::find<T>(root(), name);
+    }
 };
 
 // Toolkit set-up that every UI test needs once (style, fonts, locale, RTL); call in initTestCase.

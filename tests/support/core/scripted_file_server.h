@@ -14,6 +14,8 @@
 //   notfound     404;  html: 200 text/html;  small: 200 with a 1000-byte body
 //   nolength     200 without Content-Length, the body ends when the connection closes
 
+#include "http_request_head.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -87,18 +89,11 @@ private:
     {
         QByteArray &buf = m_buffers[s];
         buf += s->readAll();
-        const int headerEnd = buf.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        const auto head = nivra::test::parseRequestHead(buf);
+        if (!head)
             return;
-        const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
         buf.clear();
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        Request req{first.value(0), first.value(1), {}};
-        for (const auto &l : lines.mid(1)) {
-            const int colon = l.indexOf(':');
-            if (colon > 0 && l.left(colon).trimmed().toLower() == "range")
-                req.range = l.mid(colon + 1).trimmed();
-        }
+        const Request req{head->method, head->target, head->headers.value("range")};
         m_requests << req;
         answer(s, req);
     }
