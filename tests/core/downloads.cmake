@@ -2,3 +2,5 @@ nivra_add_test(test_download_rules LABELS downloads SOURCES ${CMAKE_CURRENT_LIST
 nivra_add_test(test_download_schema LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_schema.cpp)
 nivra_add_test(test_download_engine LABELS downloads
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_engine.cpp ${CMAKE_CURRENT_LIST_DIR}/scripted_file_server.h)
+nivra_add_test(test_download_transfer LABELS downloads
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_transfer.cpp ${CMAKE_CURRENT_LIST_DIR}/scripted_file_server.h)
