@@ -114,6 +114,13 @@ private Q_SLOTS:
         QCOMPARE(DownloadManager::requestHeaders(QUrl(QStringLiteral("not a url"))).size(), 3);
     }
 
+    void logLinesCarryNoSecrets()
+    {
+        // A signed link's token sits in the query; credentials may sit before the host.
+        QCOMPARE(loggableUrl(QUrl(QStringLiteral("https://user:pw@cdn.example/v/a.mp4?token=s3cret&e=1#t=5"))),
+                 QStringLiteral("https://cdn.example/v/a.mp4"));
+    }
+
     void resumeAnswers_data()
     {
         QTest::addColumn<int>("status");

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "download_database.h"
+#include "download_transfer.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -14,10 +14,6 @@
 
 class Clock;
 class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
-
-Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 
 // The states of a download row; the `status` column stores the value's name.
 enum class DownloadStatus { Pending, Downloading, Paused, Completed, Failed, Canceled };
@@ -35,31 +31,12 @@ enum class StartResult {
     Refused,           // bad id or URL, no usable folder, or the database refused the row
 };
 
-// Stops one running transfer: cancelling marks it and aborts its request (after the current
-// event-loop step, so the transfer never ends inside the caller). `ended` fires once the
-// transfer has closed its file and left the engine's books.
-class DownloadCancelToken : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    void cancel();
-    [[nodiscard]] bool isCancelled() const { return m_cancelled; }
-    void setReply(QNetworkReply *reply);
-
-Q_SIGNALS:
-    void ended();
-
-private:
-    bool m_cancelled = false;
-    QPointer<QNetworkReply> m_reply;
-};
-
 // The one download engine of the process: one file per title or episode, transferred over
 // HTTP into the download folder, with its row in the downloads database kept up to date.
-// Transfers run side by side, one per download key. Failures never reach the caller: they
-// end in the row's "failed" status with a Persian `error` text, or in a log line.
+// Transfers (DownloadTransfer) run side by side, one per download key; the engine starts,
+// pauses and cancels them and writes what they report to their rows. Failures never reach
+// the caller: they end in the row's "failed" status with a Persian `error` text, or in a log
+// line.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -110,18 +87,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    using CancelToken = DownloadCancelToken;
     enum class Restart { Started, Running, GaveUp };
-    struct Probe
-    {
-        bool ranges = false;
-        qint64 total = 0;
-    };
 
     QCoro::Task<Restart> restartTransfer(DownloadKey key, QUrl url);
+    // Runs one transfer of the key's file and writes its progress and outcome to the row.
     QCoro::Task<> doDownload(DownloadKey key, QUrl url, QString path, qint64 offset);
-    QCoro::Task<Probe> probe(QUrl url, CancelToken *token);
-    QNetworkRequest makeRequest(const QUrl &url, const QByteArray &range, qint64 timeoutMs) const;
     QNetworkAccessManager *network();
     // The thread that writes downloaded files (started on first use).
     QObject *ioContext();
@@ -137,7 +107,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     class QThread *m_io = nullptr;
     QObject *m_ioContext = nullptr;
-    QHash<DownloadKey, QPointer<CancelToken>> m_tokens;
+    QHash<DownloadKey, QPointer<DownloadTransfer>> m_transfers;
     QSet<DownloadKey> m_active;
     // Raised on every pause of a download: a resume that waited for the old transfer to
     // stop gives up when its own download was paused meanwhile.

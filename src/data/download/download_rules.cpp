@@ -83,6 +83,11 @@ QString refererFor(const QUrl &url)
     return url.scheme() + QStringLiteral("://") + url.host() + u'/';
 }
 
+QString loggableUrl(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
 std::optional<ContentRange> parseContentRange(const QByteArray &header)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$"),

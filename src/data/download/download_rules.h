@@ -46,6 +46,10 @@ bool isDownloadableUrl(const QUrl &url);
 // The referrer sent with every request: scheme + "://" + host + "/", or empty.
 QString refererFor(const QUrl &url);
 
+// The form of a URL that log lines show: no query, no credentials, no fragment (a signed
+// link carries its token in the query).
+QString loggableUrl(const QUrl &url);
+
 // "bytes START-END/TOTAL" of a 206 answer. TOTAL is -1 when the server gives "*".
 struct ContentRange
 {
