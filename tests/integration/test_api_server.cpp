@@ -300,7 +300,7 @@ private Q_SLOTS:
         f.answer = static_cast<Fault::Answer>(answer);
         f.httpStatus = httpStatus;
         f.plainTextLength = plainLength;
-        for (const QString action : {QStringLiteral("get_sliders"), QStringLiteral("mark_all_notifications_read")}) {
+        for (const QString &action : {QStringLiteral("get_sliders"), QStringLiteral("mark_all_notifications_read")}) {
             m_fx->server().setFault(action, f);
             const auto r = action == QLatin1String("get_sliders") ? settle(drop(m_api->getSliders()))
                                                                    : settle(drop(m_api->markAllNotificationsRead()));

@@ -165,12 +165,13 @@ ApiService::~ApiService() = default;
 
 void ApiService::setToken(const std::optional<QString> &token)
 {
-    std::optional<QString> next = token;
-    if (next && next->isEmpty())
-        next.reset();
-    if (next == m_token)
+    // An empty token means signed out. Compared field by field: GCC 12 reports a copied
+    // std::optional<QString> as "maybe uninitialized" when it is compared after reset().
+    const bool signedIn = token && !token->isEmpty();
+    const bool same = signedIn ? (m_token && *m_token == *token) : !m_token;
+    if (same)
         return;
-    m_token = next;
+    m_token = signedIn ? token : std::nullopt;
     Q_EMIT tokenChanged();
 }
 
