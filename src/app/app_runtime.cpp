@@ -38,12 +38,12 @@ AppRuntime::AppRuntime(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    MainAppState::setAppLinkBindingFactory([](QObject *parent) -> QObject * {
+    MainAppState::setAppLinkBindingFactory([](QObject *owner) -> QObject * {
         AppServices *services = AppServices::instance();
         AppState *state = AppState::current();
         if (!services || !state)
             return nullptr;
-        return new DeepLinkShellBinding(services, state, parent);
+        return new DeepLinkShellBinding(services, state, owner);
     });
 }
 

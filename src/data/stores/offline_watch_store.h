@@ -33,21 +33,22 @@ struct OfflineWatchRecord
 };
 
 // What the player knows when it records the position of a downloaded file.
+// Every member has an initializer, so callers name only what they know ({.contentId = 1}).
 struct OfflineWatchEntry
 {
     qint64 contentId = 0;
     bool isEpisode = false;
     qint64 position = 0;
     qint64 duration = 0;
-    QString title;
-    QString rowTitle;
-    QString poster;
-    QString backdrop;
+    QString title{};
+    QString rowTitle{};
+    QString poster{};
+    QString backdrop{};
     qint64 seriesId = 0;
     qint64 seasonNumber = 0;
     qint64 episodeNumber = 0;
-    QString filePath;
-    QString quality;
+    QString filePath{};
+    QString quality{};
 };
 
 // Playback positions of downloaded files, per user ("offline_watch_<user>": "ep:<id>" or

@@ -30,9 +30,9 @@ QPointF SkeletonSweep::gradientEnd() const
 QColor SkeletonSweep::colorAt(QPointF p) const
 {
     const QPointF a = gradientStart();
-    const QPointF d = gradientEnd() - a;
-    const qreal len2 = d.x() * d.x() + d.y() * d.y();
-    const qreal t = len2 > 0 ? std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / len2, 0.0, 1.0) : 0;
+    const QPointF dir = gradientEnd() - a;
+    const qreal len2 = dir.x() * dir.x() + dir.y() * dir.y();
+    const qreal t = len2 > 0 ? std::clamp(((p.x() - a.x()) * dir.x() + (p.y() - a.y()) * dir.y()) / len2, 0.0, 1.0) : 0;
     if (t <= 0.35 || t >= 0.65)
         return kBase;
     const qreal k = t < 0.5 ? (t - 0.35) / 0.15 : (0.65 - t) / 0.15;

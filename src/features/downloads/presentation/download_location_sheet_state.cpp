@@ -125,13 +125,12 @@ void DownloadLocationSheetState::load()
 
 void DownloadLocationSheetState::pickFolder()
 {
-    QString start;
+    QString initialDir;
     if (auto *db = database(); db && db->customDownloadsDir())
-        start = *db->customDownloadsDir();
+        initialDir = *db->customDownloadsDir();
     else if (m_currentPath && !m_currentPath->isEmpty() && QFileInfo(*m_currentPath).isDir())
-        start = *m_currentPath;
+        initialDir = *m_currentPath;
 
-    QPointer<DownloadLocationSheetState> self(this);
     auto task = [](QPointer<DownloadLocationSheetState> self, QString start, QPointer<QQuickItem> context) -> QCoro::Task<> {
         const auto picked = co_await FilePickGuard::run(FolderPicker::instance()->pickFolder(pickerTitle(), start, context));
         if (!self || !picked || picked->trimmed().isEmpty())
@@ -139,7 +138,7 @@ void DownloadLocationSheetState::pickFolder()
         self->m_selectedPath = picked->trimmed();
         Q_EMIT self->changed();
     };
-    task(self, start, m_context);
+    task(QPointer<DownloadLocationSheetState>(this), initialDir, m_context);
 }
 
 void DownloadLocationSheetState::confirm()

@@ -28,12 +28,14 @@ public:
         std::function<QCoro::Task<qint64>(qint64 userId)> playlists;
     };
 
+    // The "{}" lets callers name only the counts they know ({.reels = 12}) without a
+    // missing-initializer warning for the rest.
     struct Counts
     {
-        std::optional<qint64> followers;
-        std::optional<qint64> following;
-        std::optional<qint64> reels;
-        std::optional<qint64> playlists;
+        std::optional<qint64> followers{};
+        std::optional<qint64> following{};
+        std::optional<qint64> reels{};
+        std::optional<qint64> playlists{};
     };
 
     explicit ProfileStatsCache(Clock *clock, QObject *parent = nullptr);
