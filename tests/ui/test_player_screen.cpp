@@ -494,10 +494,11 @@ private Q_SLOTS:
         idle.openDuration = 0;
         idle.open(route(movie(3, fx.mediaUrl(QStringLiteral("feature.mp4")))));
         idle.state.reset();
-        idle.advance(500);
-        QTest::qWait(100);
-        QCOMPARE(saveLog(fx).size(), 1);
+        // A last save keeps the position on this computer before it asks the server.
         QVERIFY(!idle.stores()->positions()->get(fx.demoUserId(), 3, std::nullopt));
+        // A save of another title through the same client comes after any save sent before it.
+        QVERIFY(await(idle.services->api()->saveWatchStatus(fx.demoUserId(), 5, 1, 2, std::nullopt, QStringLiteral("480p"))));
+        QCOMPARE(saveLog(fx), (QStringList{QStringLiteral("2/180"), QStringLiteral("1/2")}));
     }
 
     void episodeChangeSavesFirst()
@@ -603,7 +604,9 @@ private Q_SLOTS:
         // The save hangs: the window closes once the 5 s limit is reached, not before.
         window.close(); // a second click changes nothing
         rig.clock.advance(4999);
-        QTest::qWait(50);
+        // The limit releases the window at once when it is reached; it has not been.
+        QCOMPARE(released.count(), 0);
+        QVERIFY(guard.isClosing());
         QVERIFY(window.isVisible());
         rig.clock.advance(1);
         QTRY_VERIFY(!window.isVisible());
@@ -632,9 +635,12 @@ private Q_SLOTS:
         window.showMinimized();
         QTRY_COMPARE(lifecycle.state(), AppLifecycle::State::Hidden);
         QTRY_COMPARE(saveLog(fx), QStringList{QStringLiteral("8/180")});
+        // Every save starts by keeping the position on this computer: a second one would
+        // write 9 s there as soon as its state change arrives.
+        rig.engine->emitPosition(9000);
         window.showNormal();
         QTRY_COMPARE(lifecycle.state(), AppLifecycle::State::Resumed);
-        QTest::qWait(100);
+        QCOMPARE(rig.stores()->positions()->get(fx.demoUserId(), 2, std::nullopt)->pos, 8);
         QStringList seen;
         for (const auto &c : changes)
             seen << QString::number(int(c.at(0).value<AppLifecycle::State>()));
