@@ -8,7 +8,6 @@
 #include "services/change_channels.h"
 #include "foundation/clock.h"
 #include "data/stores/cw_backdrop_store.h"
-#include "data/stores/cw_hidden_store.h"
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
 #include "foundation/persian_utils.h"
