@@ -1,5 +1,5 @@
-// The title player's decisions: open properties, engine error rule, retry start, resume
-// table and save positions.
+// The title player's decisions: open properties, engine error rule, retry start, the resume
+// decision and save positions.
 #include "features/player/domain/player_rules.h"
 
 #include <QDir>
@@ -200,6 +200,68 @@ private Q_SLOTS:
         QFETCH(OptSec, local);
         QFETCH(OptSec, expected);
         QCOMPARE(resumeAfterServer(status, episode, local), expected);
+    }
+
+    void routeResume()
+    {
+        QCOMPARE(routeResumeMs(std::nullopt), 0);
+        QCOMPARE(routeResumeMs(900), 0);
+        QCOMPARE(routeResumeMs(1000), 1000);
+        QCOMPARE(routeResumeMs(200000), 200000);
+    }
+
+    // The whole online decision in the order the player takes it: the route and the local
+    // record before the stream opens, then the server when those offer nothing.
+    void resumeDecision_data()
+    {
+        QTest::addColumn<OptSec>("routeStartMs");
+        QTest::addColumn<OptSec>("local");       // the local record in seconds
+        QTest::addColumn<OptSec>("episode");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<OptMap>("status");      // the server's answer; none: no history
+        QTest::addColumn<bool>("serverAsked");
+        QTest::addColumn<OptSec>("offer");       // none: plays from the start
+        const auto st = [](QVariant pos, QVariant completed = QVariant(), QVariant ep = QVariant()) {
+            QVariantMap m{{"position", pos}};
+            if (completed.isValid())
+                m.insert("is_completed", completed);
+            if (ep.isValid())
+                m.insert("episode_id", ep);
+            return OptMap(m);
+        };
+        QTest::newRow("server 5 s") << OptSec() << OptSec() << OptSec() << true << st(5, 0) << true << OptSec();
+        QTest::newRow("server 6 s") << OptSec() << OptSec() << OptSec() << true << st(QStringLiteral("6"), 0) << true << OptSec(6000);
+        QTest::newRow("completed") << OptSec() << OptSec() << OptSec() << true << st(3000, 1) << true << OptSec();
+        QTest::newRow("episode matches") << OptSec() << OptSec() << OptSec(12) << true << st(70, QVariant(), 12) << true << OptSec(70000);
+        QTest::newRow("other episode, local record") << OptSec() << OptSec(90) << OptSec(12) << true << st(500, QVariant(), 13) << false << OptSec(90000);
+        QTest::newRow("other episode, small local record") << OptSec() << OptSec(4) << OptSec(12) << true << st(500, QVariant(), 13) << true << OptSec();
+        QTest::newRow("other episode, no record") << OptSec() << OptSec() << OptSec(12) << true << st(500, QVariant(), 13) << true << OptSec();
+        QTest::newRow("local ahead of the server") << OptSec() << OptSec(300) << OptSec() << true << st(120) << false << OptSec(300000);
+        QTest::newRow("server ahead of a small local record") << OptSec() << OptSec(5) << OptSec() << true << st(120) << true << OptSec(120000);
+        QTest::newRow("route over local") << OptSec(200000) << OptSec(150) << OptSec() << true << OptMap() << false << OptSec(200000);
+        QTest::newRow("route 0.9 s is none") << OptSec(900) << OptSec() << OptSec() << true << OptMap() << true << OptSec();
+        QTest::newRow("no history") << OptSec() << OptSec() << OptSec() << true << OptMap() << true << OptSec();
+        QTest::newRow("signed out, route") << OptSec(100000) << OptSec() << OptSec() << false << st(90) << false << OptSec(100000);
+        QTest::newRow("signed out") << OptSec() << OptSec() << OptSec() << false << st(90) << false << OptSec();
+        QTest::newRow("route 6 s, nothing else") << OptSec(6000) << OptSec() << OptSec() << true << st(900) << false << OptSec(6000);
+        QTest::newRow("route 5.9 s, server 40 s") << OptSec(5900) << OptSec() << OptSec() << true << st(40) << true << OptSec(40000);
+        QTest::newRow("local 6 s") << OptSec() << OptSec(6) << OptSec(3) << true << st(900, 0, 3) << false << OptSec(6000);
+    }
+    void resumeDecision()
+    {
+        QFETCH(OptSec, routeStartMs);
+        QFETCH(OptSec, local);
+        QFETCH(OptSec, episode);
+        QFETCH(bool, signedIn);
+        QFETCH(OptMap, status);
+        QFETCH(bool, serverAsked);
+        QFETCH(OptSec, offer);
+        const OnlineResume resume(routeResumeMs(routeStartMs), local, episode);
+        QCOMPARE(resume.asksServer(signedIn), serverAsked);
+        OptSec decided = resume.beforeServer();
+        if (resume.asksServer(signedIn))
+            decided = resume.afterServer(status);
+        QCOMPARE(decided, offer);
     }
 
     void offline_data()

@@ -14,7 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace nivra::test;
 
@@ -42,6 +45,8 @@ class TestPlayerLibmpv : public QObject
     std::unique_ptr<AppServices> m_services;
     NavigationProvider m_nav;
     NullKeepAwake m_lock;
+    // Every engine a screen created; a closed screen hands its engine back a moment later.
+    QList<QPointer<MediaEngine>> m_engines;
 
 private Q_SLOTS:
     void initTestCase()
@@ -62,16 +67,23 @@ private Q_SLOTS:
         env.keepAwake = &m_lock;
         const qint64 user = m_fx->demoUserId();
         env.currentUserId = [user] { return std::optional<qint64>(user); };
-        env.createEngine = [] {
+        env.createEngine = [this] {
             LibmpvEngine::Options options;
             options.audioOutput = QStringLiteral("null");
-            return new LibmpvEngine(options);
+            auto *engine = new LibmpvEngine(options);
+            m_engines << engine;
+            return engine;
         };
         PlayerEnvironment::setDefault(env);
     }
 
-    // A closed screen hands its engine back 450 ms later.
-    void cleanup() { QTest::qWait(600); }
+    // The next test starts once the closed screen's engine is gone.
+    void cleanup()
+    {
+        QCOMPARE(PlayerScreenState::openPlayers(), 0);
+        QTRY_VERIFY(std::none_of(m_engines.cbegin(), m_engines.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }));
+        m_engines.clear();
+    }
 
     void cleanupTestCase()
     {
@@ -138,9 +150,12 @@ private Q_SLOTS:
         QVERIFY(engine->position() >= 35000);
         QVERIFY(m_lock.isHeld());
         // The saves start half a second after playback goes on, once the resume seek has settled.
+        QSignalSpy saved(state, &PlayerScreenState::saveFinished);
         QTRY_VERIFY(state->autoSaveRunning());
-        // Nothing the engine logged while probing its decoders counts as a playback error.
-        QTest::qWait(2500);
+        // Nothing the engine logged while probing its decoders counts as a playback error: the
+        // first save comes 3 s after the start, later than the error panel would (2 s).
+        QVERIFY(saved.wait(10000));
+        QCOMPARE(saved.at(0).at(0).toBool(), true);
         QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
 
         // The picture: the playing frame under the controls.

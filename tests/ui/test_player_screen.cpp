@@ -1,4 +1,4 @@
-// The title player's state with the fake engine: route argument, resume decisions, engine
+// The title player's state with the fake engine: the resume wiring, engine
 // error rules, the save schedule and its order (dev server log and stores), leaving, the
 // window close with a hanging save, minimising, and offline playback rules.
 #include "../core/canned_http_server.h"
@@ -160,54 +160,6 @@ class TestPlayerScreen : public QObject
 private Q_SLOTS:
     void initTestCase() { initUiTests(); }
 
-    // ---- route argument ----
-
-    void routeArgument()
-    {
-        const Movie m = movie(7, kUrl);
-        const PlayerRouteConfig alone = PlayerScreenState::fromRouteArgument(QVariant::fromValue(m));
-        QVERIFY(alone.movie);
-        QCOMPARE(alone.movie->id, 7);
-        QVERIFY(!alone.userSelectedLink);
-        QVERIFY(!alone.offline);
-
-        // Numbers from QML arrive as doubles; a wrong type reads as absent.
-        const QVariantMap map{{QStringLiteral("movie"), QVariant::fromValue(m)},
-                              {QStringLiteral("episode_id"), 908.0},
-                              {QStringLiteral("quality"), QStringLiteral("1080p")},
-                              {QStringLiteral("start_position"), qint64(125000)},
-                              {QStringLiteral("season_number"), 2},
-                              {QStringLiteral("episode_number"), QStringLiteral("3")},
-                              {QStringLiteral("episode_title"), QStringLiteral("قسمت سوم")},
-                              {QStringLiteral("user_selected_link"), true},
-                              {QStringLiteral("offline"), QStringLiteral("yes")},
-                              {QStringLiteral("offline_series_id"), 44},
-                              {QStringLiteral("offline_series_title"), QStringLiteral("سریال")},
-                              {QStringLiteral("offline_row_title"), QStringLiteral("ردیف")},
-                              {QStringLiteral("offline_ask_resume"), true}};
-        const PlayerRouteConfig c = PlayerScreenState::fromRouteArgument(map);
-        QCOMPARE(c.movie->id, 7);
-        QCOMPARE(c.episodeId, std::optional<qint64>(908));
-        QCOMPARE(c.quality, std::optional<QString>(QStringLiteral("1080p")));
-        QCOMPARE(c.startPositionMs, std::optional<qint64>(125000));
-        QCOMPARE(c.seasonNumber, std::optional<qint64>(2));
-        QVERIFY(!c.episodeNumber);
-        QCOMPARE(c.episodeTitle, std::optional<QString>(QStringLiteral("قسمت سوم")));
-        QVERIFY(c.userSelectedLink);
-        QVERIFY(!c.offline);
-        QCOMPARE(c.offlineSeriesId, 44);
-        QCOMPARE(c.offlineSeriesTitle, QStringLiteral("سریال"));
-        QCOMPARE(c.offlineRowTitle, QStringLiteral("ردیف"));
-        QVERIFY(c.offlineAskResume);
-
-        // The record's JSON map is read too; no movie at all leaves the screen without one.
-        const PlayerRouteConfig fromJson = PlayerScreenState::fromRouteArgument(
-            QVariantMap{{QStringLiteral("movie"), QVariantMap{{QStringLiteral("id"), 9}, {QStringLiteral("title"), QStringLiteral("x")}}}});
-        QVERIFY(fromJson.movie);
-        QCOMPARE(fromJson.movie->id, 9);
-        QVERIFY(!PlayerScreenState::fromRouteArgument(QVariantMap{}).movie);
-    }
-
     void withoutAMovieNothingOpens()
     {
         Rig rig(QStringLiteral("http://127.0.0.1:9"), 1);
@@ -229,19 +181,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("offerMs");         // -1: plays from the start
         QTest::addColumn<bool>("serverAsked");
 
-        QTest::newRow("server 5 s") << QByteArray("{\"position\":5,\"is_completed\":0}") << 0 << -1 << 0 << true << -1 << true;
-        QTest::newRow("server 6 s") << QByteArray("{\"position\":\"6\",\"is_completed\":0}") << 0 << -1 << 0 << true << 6000 << true;
-        QTest::newRow("completed") << QByteArray("{\"position\":3000,\"is_completed\":1}") << 0 << -1 << 0 << true << -1 << true;
-        QTest::newRow("episode matches") << QByteArray("{\"position\":70,\"episode_id\":12}") << 12 << -1 << 0 << true << 70000 << true;
-        QTest::newRow("other episode, local record") << QByteArray("{\"position\":500,\"episode_id\":13}") << 12 << 90 << 0 << true << 90000 << false;
-        QTest::newRow("other episode, small local record") << QByteArray("{\"position\":500,\"episode_id\":13}") << 12 << 4 << 0 << true << -1 << true;
-        QTest::newRow("other episode, no record") << QByteArray("{\"position\":500,\"episode_id\":13}") << 12 << -1 << 0 << true << -1 << true;
-        QTest::newRow("local ahead of the server") << QByteArray("{\"position\":120}") << 0 << 300 << 0 << true << 300000 << false;
-        QTest::newRow("server ahead of a small local record") << QByteArray("{\"position\":120}") << 0 << 5 << 0 << true << 120000 << true;
-        QTest::newRow("route over local") << QByteArray("null") << 0 << 150 << 200000 << true << 200000 << false;
-        QTest::newRow("route 0.9 s is none") << QByteArray("null") << 0 << -1 << 900 << true << -1 << true;
+        // The decision itself is a table in the rules' test; these check that the screen reads
+        // the local record, asks the server only when needed, and opens, seeks and plays by it.
+        QTest::newRow("offer from the server") << QByteArray("{\"position\":\"6\",\"is_completed\":0}") << 0 << -1 << 0 << true << 6000 << true;
+        QTest::newRow("offer from the local record") << QByteArray("{\"position\":120}") << 0 << 300 << 0 << true << 300000 << false;
+        QTest::newRow("episode: offer from the route") << QByteArray("{\"position\":500,\"episode_id\":13}") << 12 << -1 << 200000 << true << 200000 << false;
         QTest::newRow("no history") << QByteArray("null") << 0 << -1 << 0 << true << -1 << true;
-        QTest::newRow("signed out, route") << QByteArray("{\"position\":90}") << 0 << -1 << 100000 << false << 100000 << false;
         QTest::newRow("signed out") << QByteArray("{\"position\":90}") << 0 << -1 << 0 << false << -1 << false;
     }
 
@@ -549,10 +494,11 @@ private Q_SLOTS:
         idle.openDuration = 0;
         idle.open(route(movie(3, fx.mediaUrl(QStringLiteral("feature.mp4")))));
         idle.state.reset();
-        idle.advance(500);
-        QTest::qWait(100);
-        QCOMPARE(saveLog(fx).size(), 1);
+        // A last save keeps the position on this computer before it asks the server.
         QVERIFY(!idle.stores()->positions()->get(fx.demoUserId(), 3, std::nullopt));
+        // A save of another title through the same client comes after any save sent before it.
+        QVERIFY(await(idle.services->api()->saveWatchStatus(fx.demoUserId(), 5, 1, 2, std::nullopt, QStringLiteral("480p"))));
+        QCOMPARE(saveLog(fx), (QStringList{QStringLiteral("2/180"), QStringLiteral("1/2")}));
     }
 
     void episodeChangeSavesFirst()
@@ -658,7 +604,9 @@ private Q_SLOTS:
         // The save hangs: the window closes once the 5 s limit is reached, not before.
         window.close(); // a second click changes nothing
         rig.clock.advance(4999);
-        QTest::qWait(50);
+        // The limit releases the window at once when it is reached; it has not been.
+        QCOMPARE(released.count(), 0);
+        QVERIFY(guard.isClosing());
         QVERIFY(window.isVisible());
         rig.clock.advance(1);
         QTRY_VERIFY(!window.isVisible());
@@ -687,9 +635,12 @@ private Q_SLOTS:
         window.showMinimized();
         QTRY_COMPARE(lifecycle.state(), AppLifecycle::State::Hidden);
         QTRY_COMPARE(saveLog(fx), QStringList{QStringLiteral("8/180")});
+        // Every save starts by keeping the position on this computer: a second one would
+        // write 9 s there as soon as its state change arrives.
+        rig.engine->emitPosition(9000);
         window.showNormal();
         QTRY_COMPARE(lifecycle.state(), AppLifecycle::State::Resumed);
-        QTest::qWait(100);
+        QCOMPARE(rig.stores()->positions()->get(fx.demoUserId(), 2, std::nullopt)->pos, 8);
         QStringList seen;
         for (const auto &c : changes)
             seen << QString::number(int(c.at(0).value<AppLifecycle::State>()));

@@ -154,6 +154,26 @@ std::optional<qint64> resumeAfterServer(const std::optional<QVariantMap> &status
     return pos * 1000;
 }
 
+qint64 routeResumeMs(std::optional<qint64> startPositionMs)
+{
+    return startPositionMs && *startPositionMs >= 1000 ? *startPositionMs : 0;
+}
+
+OnlineResume::OnlineResume(qint64 resumeMs, std::optional<qint64> localPositionSeconds, std::optional<qint64> episodeId)
+    : m_local(localPositionSeconds)
+    , m_episodeId(episodeId)
+    , m_early(resumeBeforeServer(resumeMs, localPositionSeconds))
+{
+}
+
+std::optional<qint64> OnlineResume::afterServer(const std::optional<QVariantMap> &status) const
+{
+    std::optional<int> episode;
+    if (m_episodeId)
+        episode = static_cast<int>(*m_episodeId);
+    return resumeAfterServer(status, episode, m_local);
+}
+
 std::optional<qint64> offlineResume(qint64 routeResumeMs, bool askResume, std::optional<qint64> recordPos,
                                     std::optional<qint64> recordDur)
 {

@@ -61,6 +61,30 @@ std::optional<qint64> resumeBeforeServer(qint64 routeResumeMs, std::optional<qin
 // request failed): the resume point in ms to offer, or none to play from the start.
 std::optional<qint64> resumeAfterServer(const std::optional<QVariantMap> &status, std::optional<int> episodeId,
                                         std::optional<qint64> localPositionSeconds);
+// The route's start position as a resume point in ms: under 1 s it is 0.
+qint64 routeResumeMs(std::optional<qint64> startPositionMs);
+
+// Where online playback resumes, decided in two steps around opening the stream: first from
+// the resume point handed over and the local position record of the title and episode; when
+// those offer nothing, from the server's watch status, which is asked only for a signed-in user.
+class OnlineResume
+{
+public:
+    OnlineResume(qint64 resumeMs, std::optional<qint64> localPositionSeconds, std::optional<qint64> episodeId);
+
+    // The point offered before the server is asked (it is then not asked).
+    [[nodiscard]] std::optional<qint64> beforeServer() const { return m_early; }
+    [[nodiscard]] bool asksServer(bool signedIn) const { return !m_early && signedIn; }
+    // The point offered after the server answered (`status` none when it knows no history or
+    // the request failed), or none to play from the start.
+    [[nodiscard]] std::optional<qint64> afterServer(const std::optional<QVariantMap> &status) const;
+
+private:
+    std::optional<qint64> m_local;
+    std::optional<qint64> m_episodeId;
+    std::optional<qint64> m_early;
+};
+
 // Offline playback: the resume point in ms to offer, or none. `recordPos`/`recordDur` are
 // the offline record's seconds (none without a record).
 std::optional<qint64> offlineResume(qint64 routeResumeMs, bool askResume, std::optional<qint64> recordPos,

@@ -8,8 +8,6 @@
 #include "services/change_channels.h"
 #include "foundation/clock.h"
 #include "data/stores/cw_backdrop_store.h"
-#include "data/stores/cw_hidden_store.h"
-#include "foundation/json_read.h"
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
 #include "foundation/persian_utils.h"
@@ -25,15 +23,12 @@
 
 #include <QCoreApplication>
 #include <QJSValue>
-#include <QJsonArray>
 #include <QMetaObject>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcPlayer, "nivra.player.screen")
 
 using namespace PlayerRules;
 
@@ -66,74 +61,24 @@ QString failureText(const std::exception &e)
     return scrubMediaMessage(QString::fromUtf8(e.what()));
 }
 
-// Reads one value of the route map: absent and null are none; another type than the one
-// asked for is the caller's mistake, logged and read as none.
-std::optional<qint64> routeInt(const QVariantMap &map, const QString &key)
+// A `var` property of QML hands values over wrapped in script values; the route reader takes
+// plain ones.
+QVariant plainValue(const QVariant &v)
 {
-    const QVariant v = map.value(key);
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double: {
-        // Numbers from QML arrive as doubles.
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return static_cast<qint64>(d);
-        break;
-    }
-    default:
-        break;
-    }
-    qCWarning(lcPlayer) << "player route: ignoring" << key << "of type" << v.typeName();
-    return std::nullopt;
+    return v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
 }
 
-std::optional<QString> routeText(const QVariantMap &map, const QString &key)
+QVariant plainRouteArgument(const QVariant &given)
 {
-    const QVariant v = map.value(key);
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    qCWarning(lcPlayer) << "player route: ignoring" << key << "of type" << v.typeName();
-    return std::nullopt;
-}
-
-bool routeFlag(const QVariantMap &map, const QString &key)
-{
-    const QVariant v = map.value(key);
-    if (!v.isValid() || v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    qCWarning(lcPlayer) << "player route: ignoring" << key << "of type" << v.typeName();
-    return false;
-}
-
-std::optional<Movie> routeMovie(const QVariant &given)
-{
-    const QVariant v = given.metaType() == QMetaType::fromType<QJSValue>() ? given.value<QJSValue>().toVariant() : given;
-    if (v.canConvert<Movie>() && v.metaType() == QMetaType::fromType<Movie>())
-        return v.value<Movie>();
-    QJsonObject json;
-    if (v.typeId() == QMetaType::QJsonObject)
-        json = v.toJsonObject();
-    else if (v.typeId() == QMetaType::QVariantMap)
-        json = QJsonObject::fromVariantMap(v.toMap());
-    else
-        return std::nullopt;
-    try {
-        const AppServices *services = AppServices::instance();
-        return Movie::fromJson(json, services ? services->server() : ServerConfig::fromEnvironment());
-    } catch (const std::exception &e) {
-        qCWarning(lcPlayer).noquote() << "player route: unreadable movie:" << QString::fromUtf8(e.what());
-        return std::nullopt;
+    QVariant argument = plainValue(given);
+    if (argument.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = argument.toMap();
+        const auto movie = map.find(QStringLiteral("movie"));
+        if (movie != map.end())
+            *movie = plainValue(*movie);
+        argument = map;
     }
+    return argument;
 }
 
 // Runs a detached task to its end; its failures were handled inside.
@@ -182,34 +127,8 @@ PlayerEnvironment PlayerEnvironment::fromApp()
 
 PlayerRouteConfig PlayerScreenState::fromRouteArgument(const QVariant &given)
 {
-    // A `var` property of QML hands the value over wrapped in a script value.
-    const QVariant argument = given.metaType() == QMetaType::fromType<QJSValue>() ? given.value<QJSValue>().toVariant() : given;
-    PlayerRouteConfig c;
-    if (argument.metaType() == QMetaType::fromType<Movie>()) {
-        c.movie = argument.value<Movie>();
-        return c;
-    }
-    QVariantMap map;
-    if (argument.typeId() == QMetaType::QVariantMap)
-        map = argument.toMap();
-    else if (argument.typeId() == QMetaType::QJsonObject)
-        map = argument.toJsonObject().toVariantMap();
-    else if (argument.isValid())
-        qCWarning(lcPlayer) << "player route: an argument of type" << argument.typeName() << "is not a route argument";
-    c.movie = routeMovie(map.value(QStringLiteral("movie")));
-    c.episodeId = routeInt(map, QStringLiteral("episode_id"));
-    c.quality = routeText(map, QStringLiteral("quality"));
-    c.startPositionMs = routeInt(map, QStringLiteral("start_position"));
-    c.seasonNumber = routeInt(map, QStringLiteral("season_number"));
-    c.episodeNumber = routeInt(map, QStringLiteral("episode_number"));
-    c.episodeTitle = routeText(map, QStringLiteral("episode_title"));
-    c.userSelectedLink = routeFlag(map, QStringLiteral("user_selected_link"));
-    c.offline = routeFlag(map, QStringLiteral("offline"));
-    c.offlineSeriesId = routeInt(map, QStringLiteral("offline_series_id")).value_or(0);
-    c.offlineSeriesTitle = routeText(map, QStringLiteral("offline_series_title")).value_or(QString());
-    c.offlineRowTitle = routeText(map, QStringLiteral("offline_row_title")).value_or(QString());
-    c.offlineAskResume = routeFlag(map, QStringLiteral("offline_ask_resume"));
-    return c;
+    const AppServices *services = AppServices::instance();
+    return PlayerRouteReader(services ? services->server() : ServerConfig::fromEnvironment()).read(plainRouteArgument(given));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,6 +201,21 @@ void PlayerScreenState::start(PlayerRouteConfig config)
 
     m_movie = m_config.movie.value_or(Movie{});
 
+    AppStores *stores = m_env.stores;
+    m_source.emplace(stores ? stores->linkPreference() : nullptr,
+                     m_env.api ? std::optional<ServerConfig>(m_env.api->server()) : std::nullopt);
+    WatchProgressSaver::Stores saverStores;
+    if (stores) {
+        saverStores.positions = stores->positions();
+        saverStores.watchTracker = stores->watchTracker();
+        saverStores.linkPreference = stores->linkPreference();
+        saverStores.cwHidden = stores->cwHidden();
+        saverStores.offlineWatch = stores->offlineWatch();
+    }
+    m_saver = new WatchProgressSaver(m_env.clock, m_env.api, saverStores, m_env.currentUserId, [this] { return progress(); }, this);
+    connect(m_saver, &WatchProgressSaver::saveFinished, this, &PlayerScreenState::saveFinished);
+    connect(m_saver, &WatchProgressSaver::offlineRecorded, CwEvents::instance(), &CwEvents::offlineRecorded);
+
     if (m_env.lifecycle)
         m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &PlayerScreenState::onLifecycle);
 
@@ -315,17 +249,16 @@ void PlayerScreenState::start(PlayerRouteConfig config)
         Q_EMIT changed();
     });
 
-    m_userId = currentUser();
-    if (m_userId && m_env.stores)
-        m_env.stores->positions()->init(*m_userId);
+    m_saver->setUserId(currentUser());
+    if (userId() && m_env.stores)
+        m_env.stores->positions()->init(*userId());
 
     m_episodeId = m_config.episodeId;
     m_quality = m_config.quality.value_or(QString());
     m_seasonNumber = m_config.seasonNumber ? m_config.seasonNumber : m_movie.seasonNumber;
     m_episodeNumber = m_config.episodeNumber ? m_config.episodeNumber : m_movie.episodeNumber;
 
-    if (m_config.startPositionMs && *m_config.startPositionMs >= 1000)
-        m_resumePosition = *m_config.startPositionMs;
+    m_resumePosition = routeResumeMs(m_config.startPositionMs);
 
     Q_EMIT changed();
     chooseSource();
@@ -333,13 +266,12 @@ void PlayerScreenState::start(PlayerRouteConfig config)
 
 std::optional<qint64> PlayerScreenState::currentUser() const
 {
-    if (!m_env.currentUserId)
-        return std::nullopt;
-    try {
-        return m_env.currentUserId();
-    } catch (...) {
-        return std::nullopt;
-    }
+    return m_saver ? m_saver->currentUser() : std::nullopt;
+}
+
+std::optional<qint64> PlayerScreenState::userId() const
+{
+    return m_saver ? m_saver->userId() : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,79 +279,37 @@ std::optional<qint64> PlayerScreenState::currentUser() const
 
 void PlayerScreenState::chooseSource()
 {
-    if (!m_config.movie) {
+    switch (PlayerSource::firstStep(m_config.movie.has_value(), m_movie, m_episodeId, m_config.offline, m_config.userSelectedLink)) {
+    case PlayerSource::Step::NoMovie:
         qCWarning(lcPlayer) << "player: Movie is required";
         setLoading(false);
         return;
-    }
-    const bool hasUrl = !m_movie.videoUrl.isEmpty();
-    if (!hasUrl && m_episodeId) {
+    case PlayerSource::Step::EpisodeLinks:
         detach(initSeriesEpisodeFromServer());
-    } else if (!hasUrl && m_movie.id >= 1) {
+        return;
+    case PlayerSource::Step::MovieLinks:
         detach(initMovieLinksFromServer());
-    } else if (!hasUrl) {
+        return;
+    case PlayerSource::Step::NoLink:
         QMetaObject::invokeMethod(this, [this] { showError(kNoLinkMovie); }, Qt::QueuedConnection);
-    } else if (m_config.offline) {
+        return;
+    case PlayerSource::Step::OfflineFile:
         m_env.clock->singleShot(kOfflineStartDelayMs, this, [this] {
             if (shown())
                 detach(initPlayerAndCheckHistory());
         });
-    } else if (m_config.userSelectedLink) {
+        return;
+    case PlayerSource::Step::ChosenLink:
         detach(initPlayerAndCheckHistory());
-    } else {
+        return;
+    case PlayerSource::Step::RememberedLink:
         detach([](QPointer<PlayerScreenState> self) -> QCoro::Task<> {
             co_await self->maybeOverrideVideoUrlWithSavedPreference();
             if (self && self->shown())
                 co_await self->initPlayerAndCheckHistory();
         }(this));
+        return;
     }
-}
-
-QList<QJsonObject> PlayerScreenState::playableLinks(const QJsonObject &answer)
-{
-    QList<QJsonObject> links;
-    const QJsonValue list = answer.value(QStringLiteral("links"));
-    if (!list.isArray())
-        return links;
-    for (const QJsonValue &v : list.toArray()) {
-        if (!v.isObject())
-            continue;
-        const QJsonObject link = v.toObject();
-        const QJsonValue type = link.value(QStringLiteral("type"));
-        const QString kind = type.isUndefined() || type.isNull() ? QStringLiteral("watch") : JsonRead::text(type).toLower();
-        if (kind == QLatin1String("download"))
-            continue;
-        if (JsonRead::text(link.value(QStringLiteral("url"))).trimmed().isEmpty())
-            continue;
-        links.append(link);
-    }
-    return links;
-}
-
-QString PlayerScreenState::resolveMediaUrl(const QString &url) const
-{
-    const QString trimmed = url.trimmed();
-    return m_env.api ? m_env.api->server().absoluteMediaUrl(trimmed) : trimmed;
-}
-
-Movie PlayerScreenState::withSource(const Movie &movie, const QString &videoUrl, const QString &subtitleUrl)
-{
-    Movie m;
-    m.id = movie.id;
-    m.title = movie.title;
-    m.description = movie.description;
-    m.posterUrl = movie.posterUrl;
-    m.backdropUrl = movie.backdropUrl;
-    m.rating = movie.rating;
-    m.releaseDate = movie.releaseDate;
-    m.genre = movie.genre;
-    m.duration = movie.duration;
-    m.director = movie.director;
-    m.cast = movie.cast;
-    m.isSeries = movie.isSeries;
-    m.videoUrl = videoUrl;
-    m.subtitleUrl = subtitleUrl;
-    return m;
 }
 
 QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
@@ -432,7 +322,7 @@ QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
         const QJsonObject answer = co_await m_env.api->getMovieLinks(m_movie.id);
         if (!self || !shown())
             co_return;
-        const QList<QJsonObject> links = playableLinks(answer);
+        const QList<QJsonObject> links = PlayerSource::playableLinks(answer);
         if (links.isEmpty()) {
             showError(m_movie.isSeries ? kNoLinkSeries : kNoLinkMovie);
             co_return;
@@ -447,56 +337,21 @@ QCoro::Task<> PlayerScreenState::initMovieLinksFromServer()
         co_await initPlayerAndCheckHistory();
 }
 
-// Plays the link the user chose earlier for this title (or episode) when the answer still
-// offers it, else the first playable one.
 void PlayerScreenState::useLink(const QJsonObject &answer, const QList<QJsonObject> &links,
                                 std::optional<qint64> preferenceEpisode)
 {
-    QJsonObject choice = links.first();
-    if (const auto user = currentUser(); user && m_env.stores) {
-        try {
-            LocalLinkPreference *prefs = m_env.stores->linkPreference();
-            prefs->init(*user);
-            const QString saved = prefs->get(*user, m_movie.id, preferenceEpisode).value_or(QString());
-            if (!saved.isEmpty()) {
-                for (const QJsonObject &link : links) {
-                    const QString url = JsonRead::text(link.value(QStringLiteral("url")));
-                    if (url == saved || resolveMediaUrl(url) == saved) {
-                        choice = link;
-                        break;
-                    }
-                }
-            }
-        } catch (...) {
-        }
-    }
-    // Links may name their file by a path on the server, as other media paths do.
-    const QString url = resolveMediaUrl(JsonRead::text(choice.value(QStringLiteral("url"))));
-    const QString quality = JsonRead::text(choice.value(QStringLiteral("quality")));
-    QString subtitle = resolveMediaUrl(JsonRead::text(answer.value(QStringLiteral("subtitle_url"))));
-    if (subtitle.isEmpty())
-        subtitle = m_movie.subtitleUrl;
-    m_movie = withSource(m_movie, url, subtitle);
-    if (!quality.isEmpty())
-        m_quality = quality;
+    const PlayerSource::Link link = m_source->chooseLink(answer, links, currentUser(), m_movie.id, preferenceEpisode, m_movie.subtitleUrl);
+    m_movie = PlayerSource::withSource(m_movie, link.videoUrl, link.subtitleUrl);
+    if (!link.quality.isEmpty())
+        m_quality = link.quality;
     Q_EMIT changed();
 }
 
 QCoro::Task<> PlayerScreenState::maybeOverrideVideoUrlWithSavedPreference()
 {
-    const auto user = currentUser();
-    if (!user || !m_env.stores)
-        co_return;
-    try {
-        LocalLinkPreference *prefs = m_env.stores->linkPreference();
-        prefs->init(*user);
-        const QString saved = prefs->get(*user, m_movie.id, m_episodeId).value_or(QString());
-        // Only a movie's URL is replaced; an episode handed with a URL plays it.
-        if (saved.isEmpty() || saved == m_movie.videoUrl || m_episodeId)
-            co_return;
-        m_movie = withSource(m_movie, saved, m_movie.subtitleUrl);
-    } catch (...) {
-    }
+    if (const auto saved = m_source->rememberedMovieUrl(currentUser(), m_movie, m_episodeId))
+        m_movie = PlayerSource::withSource(m_movie, *saved, m_movie.subtitleUrl);
+    co_return;
 }
 
 QCoro::Task<> PlayerScreenState::initSeriesEpisodeFromServer()
@@ -509,7 +364,7 @@ QCoro::Task<> PlayerScreenState::initSeriesEpisodeFromServer()
         const QJsonObject answer = co_await m_env.api->getEpisodeLinks(*m_episodeId);
         if (!self || !shown())
             co_return;
-        const QList<QJsonObject> links = playableLinks(answer);
+        const QList<QJsonObject> links = PlayerSource::playableLinks(answer);
         if (links.isEmpty()) {
             showError(kNoLinkEpisode);
             co_return;
@@ -658,10 +513,8 @@ void PlayerScreenState::cancelListeners()
     for (const auto &c : std::as_const(m_subscriptions))
         disconnect(c);
     m_subscriptions.clear();
-    if (m_firstSaveTimer)
-        m_firstSaveTimer->stop();
-    if (m_autoSaveTimer)
-        m_autoSaveTimer->stop();
+    if (m_saver)
+        m_saver->stop();
     if (m_errorTimer)
         m_errorTimer->stop();
 }
@@ -729,11 +582,11 @@ QCoro::Task<> PlayerScreenState::initPlayerAndCheckHistory()
     if (m_config.offline) {
         std::optional<qint64> recPos;
         std::optional<qint64> recDur;
-        if (m_userId && m_env.stores) {
+        if (const auto user = userId(); user && m_env.stores) {
             try {
                 OfflineWatchStore *store = m_env.stores->offlineWatch();
-                store->init(*m_userId);
-                if (const auto rec = store->get(*m_userId, episode.value_or(titleId), episode.has_value())) {
+                store->init(*user);
+                if (const auto rec = store->get(*user, episode.value_or(titleId), episode.has_value())) {
                     recPos = rec->pos;
                     recDur = rec->dur;
                 }
@@ -773,13 +626,15 @@ QCoro::Task<> PlayerScreenState::initPlayerAndCheckHistory()
         co_return;
     }
 
+    // Without a known user at the start no local record is read.
     std::optional<qint64> localPos;
-    if (m_userId && m_env.stores) {
-        m_env.stores->positions()->init(*m_userId);
-        if (const auto rec = m_env.stores->positions()->get(*m_userId, titleId, episode))
+    if (const auto user = userId(); user && m_env.stores) {
+        m_env.stores->positions()->init(*user);
+        if (const auto rec = m_env.stores->positions()->get(*user, titleId, episode))
             localPos = rec->pos;
     }
-    const auto early = resumeBeforeServer(m_resumePosition, localPos);
+    const OnlineResume resume(m_resumePosition, localPos, episode);
+    const auto early = resume.beforeServer();
     if (early)
         m_resumePosition = *early;
 
@@ -793,7 +648,7 @@ QCoro::Task<> PlayerScreenState::initPlayerAndCheckHistory()
     }
 
     const auto user = currentUser();
-    if (!user || !m_env.api) {
+    if (!resume.asksServer(user && m_env.api)) {
         playFromStart();
         co_return;
     }
@@ -801,12 +656,8 @@ QCoro::Task<> PlayerScreenState::initPlayerAndCheckHistory()
         const auto status = co_await m_env.api->getWatchStatus(*user, titleId, episode);
         if (!self || !shown())
             co_return;
-        std::optional<int> ep;
-        if (episode)
-            ep = static_cast<int>(*episode);
-        // Without a known user at the start no local record was read.
         const std::optional<QVariantMap> statusMap = status ? std::optional<QVariantMap>(status->toVariantMap()) : std::nullopt;
-        const auto offer = resumeAfterServer(statusMap, ep, m_userId ? localPos : std::nullopt);
+        const auto offer = resume.afterServer(statusMap);
         if (offer) {
             m_resumePosition = *offer;
             co_await offerResume();
@@ -1027,7 +878,7 @@ QCoro::Task<> PlayerScreenState::goToEpisode(QVariantMap entry)
             showError(kEpisodeFileMissing);
             co_return;
         }
-        m_movie = withSource(m_movie, path, QString());
+        m_movie = PlayerSource::withSource(m_movie, path, QString());
         const QString quality = entry.value(QStringLiteral("quality")).toString();
         if (!quality.isEmpty())
             m_quality = quality;
@@ -1043,148 +894,53 @@ QCoro::Task<> PlayerScreenState::goToEpisode(QVariantMap entry)
 // ---------------------------------------------------------------------------------------------
 // Saving
 
-qint64 PlayerScreenState::savedPosition() const
-{
-    return savedPositionSeconds(m_position, m_lastKnownPosition);
-}
-
 bool PlayerScreenState::autoSaveRunning() const
 {
-    return m_autoSaveTimer && m_autoSaveTimer->isActive();
+    return m_saver && m_saver->isRunning();
 }
 
 void PlayerScreenState::startAutoSave()
 {
-    if (!m_firstSaveTimer) {
-        m_firstSaveTimer = m_env.clock->createTimer(this);
-        m_firstSaveTimer->setSingleShot(true);
-        connect(m_firstSaveTimer, &ClockTimer::timeout, this, [this] {
-            if (shown())
-                fireSave();
-        });
-        m_autoSaveTimer = m_env.clock->createTimer(this);
-        m_autoSaveTimer->setSingleShot(false);
-        connect(m_autoSaveTimer, &ClockTimer::timeout, this, &PlayerScreenState::fireSave);
-    }
-    m_firstSaveTimer->stop();
-    m_autoSaveTimer->stop();
-    m_firstSaveTimer->start(kFirstSaveMs);
-    m_autoSaveTimer->start(kAutoSaveMs);
+    if (m_saver)
+        m_saver->start();
 }
 
 void PlayerScreenState::fireSave()
 {
-    detach(saveWatchStatus());
+    if (m_saver)
+        m_saver->saveNow();
 }
 
 QCoro::Task<> PlayerScreenState::saveWatchStatus(std::optional<qint64> positionSeconds)
 {
-    if (m_config.offline) {
-        saveOfflineWatch(positionSeconds);
-        co_return;
-    }
-    const auto user = currentUser() ? currentUser() : m_userId;
-    if (!user || !m_env.stores)
-        co_return;
-    m_userId = user;
-    const qint64 pos = positionSeconds.value_or(savedPosition());
-    const qint64 dur = wholeSeconds(m_duration);
-    if (pos == 0 && dur == 0)
-        co_return;
-
-    // Everything the save needs is taken now: the screen may be gone when the server answers.
-    QPointer<PlayerScreenState> self(this);
-    QPointer<ApiService> api = m_env.api;
-    AppStores *stores = m_env.stores;
-    const qint64 titleId = m_movie.id;
-    const std::optional<qint64> episode = m_episodeId;
-    const QString quality = m_quality;
-    const QString url = m_movie.videoUrl;
-    const bool isSeries = m_movie.isSeries;
-
-    stores->positions()->record(*user, titleId, episode, pos, dur);
-
-    if (episode && m_frozenEpisodeId != episode && api) {
-        try {
-            const ApiService::MapList list = co_await api->getContinueWatching(*user);
-            if (!api)
-                co_return;
-            QJsonArray items;
-            for (const QJsonObject &o : list)
-                items.append(o);
-            stores->watchTracker()->freezeOtherEpisodes(*user, titleId, episode, items);
-            if (self)
-                self->m_frozenEpisodeId = episode;
-        } catch (const std::exception &e) {
-            qCWarning(lcPlayer).noquote() << "player: freezing the other episodes failed:" << failureText(e);
-        }
-    }
-    if (!api)
-        co_return;
-    try {
-        co_await api->saveWatchStatus(*user, titleId, pos, dur, episode, quality);
-        if (!api)
-            co_return;
-        stores->watchTracker()->record(*user, titleId, episode);
-        if (!url.isEmpty())
-            stores->linkPreference()->set(*user, titleId, episode, url);
-        stores->cwHidden()->unhide(*user, CwHiddenStore::buildIdFromParts(titleId, episode, isSeries));
-        if (self)
-            Q_EMIT self->saveFinished(true);
-    } catch (const std::exception &e) {
-        qCWarning(lcPlayer).noquote() << "❌ saveWatchStatus FAILED:" << failureText(e);
-        if (self)
-            Q_EMIT self->saveFinished(false);
-    }
+    if (m_saver)
+        co_await m_saver->save(positionSeconds);
 }
 
-void PlayerScreenState::saveOfflineWatch(std::optional<qint64> positionSeconds)
+WatchProgress PlayerScreenState::progress() const
 {
-    const auto user = m_userId ? m_userId : currentUser();
-    if (!user || !m_env.stores)
-        return;
-    m_userId = user;
-    const qint64 pos = positionSeconds.value_or(savedPosition());
-    qint64 dur = wholeSeconds(m_duration);
-    if (pos == 0 && dur == 0)
-        return;
-    const bool isEpisode = m_episodeId.has_value();
-    const qint64 contentId = isEpisode ? *m_episodeId : m_movie.id;
-    OfflineWatchStore *store = m_env.stores->offlineWatch();
-    store->init(*user);
-    const auto existing = store->get(*user, contentId, isEpisode);
-    if (dur < 1) {
-        if (m_engine && m_engine->duration() >= 1000)
-            dur = wholeSeconds(m_engine->duration());
-        else if (existing && existing->dur >= 1)
-            dur = existing->dur;
-        else
-            dur = 0;
+    WatchProgress p;
+    p.titleId = m_movie.id;
+    p.episodeId = m_episodeId;
+    p.quality = m_quality;
+    p.videoUrl = m_movie.videoUrl;
+    p.isSeries = m_movie.isSeries;
+    p.positionMs = m_position;
+    p.lastKnownPositionMs = m_lastKnownPosition;
+    p.durationMs = m_duration;
+    p.offline = m_config.offline;
+    if (p.offline) {
+        p.engineDurationMs = m_engine ? m_engine->duration() : 0;
+        p.title = m_movie.title;
+        p.seriesTitle = m_config.offlineSeriesTitle;
+        p.rowTitle = m_offlineRowTitle;
+        p.posterUrl = m_movie.posterUrl;
+        p.backdropUrl = m_movie.backdropUrl;
+        p.seriesId = m_config.offlineSeriesId;
+        p.seasonNumber = m_seasonNumber.value_or(0);
+        p.episodeNumber = m_episodeNumber.value_or(0);
     }
-    if (!offlineSaveWrites(pos, existing ? std::optional<qint64>(existing->pos) : std::nullopt))
-        return;
-    OfflineWatchEntry entry;
-    entry.contentId = contentId;
-    entry.isEpisode = isEpisode;
-    entry.position = pos;
-    entry.duration = dur;
-    entry.title = isEpisode && !m_config.offlineSeriesTitle.isEmpty() ? m_config.offlineSeriesTitle : m_movie.title;
-    entry.rowTitle = m_offlineRowTitle;
-    entry.poster = m_movie.posterUrl;
-    entry.backdrop = m_movie.backdropUrl;
-    entry.seriesId = m_config.offlineSeriesId;
-    entry.seasonNumber = m_seasonNumber.value_or(0);
-    entry.episodeNumber = m_episodeNumber.value_or(0);
-    entry.filePath = m_movie.videoUrl;
-    entry.quality = m_quality;
-    store->record(*user, entry);
-    try {
-        const QString id = isEpisode ? CwHiddenStore::buildIdFromParts(m_config.offlineSeriesId, contentId, true, true)
-                                     : CwHiddenStore::buildIdFromParts(m_movie.id, std::nullopt, false, true);
-        m_env.stores->cwHidden()->unhide(*user, id);
-    } catch (...) {
-    }
-    CwEvents::instance()->offlineRecorded();
+    return p;
 }
 
 QCoro::Task<> PlayerScreenState::onWindowClose()
@@ -1273,57 +1029,7 @@ void PlayerScreenState::dispose()
     if (m_playingSubscription)
         disconnect(m_playingSubscription);
 
-    const qint64 pos = savedPosition();
-    const qint64 dur = wholeSeconds(m_duration);
-    const qint64 titleId = m_movie.id;
-    const std::optional<qint64> episode = m_episodeId;
-    const QString quality = m_quality;
-    const std::optional<qint64> user = m_userId;
-    const QString url = m_movie.videoUrl;
-    const bool isSeries = m_movie.isSeries;
-
-    if (!m_config.offline) {
-        if (user && (pos > 0 || dur > 0) && m_env.stores) {
-            // The final save outlives the screen: it uses only the values taken here and the
-            // shared services, and stops if those are gone.
-            QPointer<ApiService> api = m_env.api;
-            AppStores *stores = m_env.stores;
-            const bool freeze = episode && m_frozenEpisodeId != episode;
-            detach([](QPointer<ApiService> api, AppStores *stores, qint64 user, qint64 titleId, std::optional<qint64> episode,
-                      qint64 pos, qint64 dur, QString quality, QString url, bool isSeries, bool freeze) -> QCoro::Task<> {
-                if (!api)
-                    co_return;
-                try {
-                    if (freeze) {
-                        const ApiService::MapList list = co_await api->getContinueWatching(user);
-                        if (!api)
-                            co_return;
-                        QJsonArray items;
-                        for (const QJsonObject &o : list)
-                            items.append(o);
-                        stores->watchTracker()->freezeOtherEpisodes(user, titleId, episode, items);
-                    }
-                } catch (...) {
-                }
-                if (!api)
-                    co_return;
-                try {
-                    co_await api->saveWatchStatus(user, titleId, pos, dur, episode, quality);
-                } catch (const std::exception &e) {
-                    qCWarning(lcPlayer).noquote() << "❌ saveWatchStatus FAILED:" << failureText(e);
-                }
-                if (!api)
-                    co_return;
-                stores->watchTracker()->record(user, titleId, episode);
-                if (!url.isEmpty())
-                    stores->linkPreference()->set(user, titleId, episode, url);
-                stores->cwHidden()->unhide(user, CwHiddenStore::buildIdFromParts(titleId, episode, isSeries));
-            }(api, stores, *user, titleId, episode, pos, dur, quality, url, isSeries, freeze));
-            stores->positions()->record(*user, titleId, episode, pos, dur);
-        }
-    } else if (user && (pos > 0 || dur > 0)) {
-        saveOfflineWatch(pos);
-    }
+    m_saver->saveOnClose();
 
     m_disposed = true;
     m_keepAwakeFollower.reset();

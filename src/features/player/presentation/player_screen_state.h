@@ -3,6 +3,10 @@
 #include "presentation/shell/app_lifecycle.h"
 #include "data/models/movie.h"
 #include "presentation/media/media_engine.h"
+#include "features/player/domain/player_log.h"
+#include "features/player/domain/player_route.h"
+#include "features/player/domain/player_source.h"
+#include "features/player/domain/watch_progress_saver.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -17,8 +21,6 @@
 #include <memory>
 #include <optional>
 
-Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
-
 class ApiService;
 class AppServices;
 class AppStores;
@@ -29,26 +31,6 @@ class KeepAwake;
 class NavigationProvider;
 class PlaybackKeepAwake;
 class WindowCloseGuard;
-
-// What the title player is given through the "/player" route.
-struct PlayerRouteConfig
-{
-    // Absent only when the caller passed none; such a screen refuses to play.
-    std::optional<Movie> movie;
-    std::optional<qint64> episodeId;
-    std::optional<QString> quality;
-    // Milliseconds.
-    std::optional<qint64> startPositionMs;
-    std::optional<qint64> seasonNumber;
-    std::optional<qint64> episodeNumber;
-    std::optional<QString> episodeTitle;
-    bool userSelectedLink = false;
-    bool offline = false;
-    qint64 offlineSeriesId = 0;
-    QString offlineSeriesTitle;
-    QString offlineRowTitle;
-    bool offlineAskResume = false;
-};
 
 // What a title player uses of the app. fromApp() takes the running app's shared services;
 // tests fill one with their own (fake clock, fake engine, their dev server).
@@ -85,7 +67,9 @@ struct PlayerEnvironment
 // through the media engine with the stream's fixed request headers, offers to resume where the
 // user stopped (route, local position record or the server's watch status), mirrors the
 // engine's events, waits out transient engine errors, and saves progress on its schedule to
-// the server and to the per-user stores. All decisions live here; PlayerScreen.qml only draws.
+// the server and to the per-user stores. The decisions live in the player's GUI-free parts (the
+// route reader, the source choice, the resume rules and the progress saver); this object wires
+// them to the engine and the app, and holds what PlayerScreen.qml draws.
 class PlayerScreenState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -109,8 +93,8 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString resumeText READ resumeText NOTIFY changed)
 
 public:
-    static constexpr qint64 kFirstSaveMs = 3000;
-    static constexpr qint64 kAutoSaveMs = 10000;
+    static constexpr qint64 kFirstSaveMs = WatchProgressSaver::kFirstSaveMs;
+    static constexpr qint64 kAutoSaveMs = WatchProgressSaver::kAutoSaveMs;
     static constexpr qint64 kCloseSaveLimitMs = 5000;
     static constexpr qint64 kOfflineStartDelayMs = 380;
     static constexpr qint64 kEngineDisposeDelayMs = 450;
@@ -121,11 +105,8 @@ public:
     explicit PlayerScreenState(QObject *parent = nullptr);
     ~PlayerScreenState() override;
 
-    // Reads the "/player" argument: a Movie alone, or the argument map (keys "movie",
-    // "episode_id", "quality", "start_position" (milliseconds), "season_number",
-    // "episode_number", "episode_title", "user_selected_link", "offline", "offline_series_id",
-    // "offline_series_title", "offline_row_title", "offline_ask_resume"). A map's "movie" may
-    // also be the record's JSON map. Values of another type are logged and read as absent.
+    // Reads the "/player" argument as PlayerRouteReader does, once QML's script values are
+    // unwrapped, against the running app's server.
     static PlayerRouteConfig fromRouteArgument(const QVariant &argument);
 
     // Before start(): the services to use instead of the running app's.
@@ -209,10 +190,7 @@ private:
     QCoro::Task<> maybeOverrideVideoUrlWithSavedPreference();
     QCoro::Task<> initSeriesEpisodeFromServer();
     void showError(const QString &message);
-    static QList<QJsonObject> playableLinks(const QJsonObject &answer);
     void useLink(const QJsonObject &answer, const QList<QJsonObject> &links, std::optional<qint64> preferenceEpisode);
-    [[nodiscard]] QString resolveMediaUrl(const QString &url) const;
-    static Movie withSource(const Movie &movie, const QString &videoUrl, const QString &subtitleUrl);
 
     // Engine events.
     void setupListeners();
@@ -229,9 +207,9 @@ private:
     // Saving.
     void startAutoSave();
     void fireSave();
-    void saveOfflineWatch(std::optional<qint64> positionSeconds);
-    [[nodiscard]] qint64 savedPosition() const;
+    [[nodiscard]] WatchProgress progress() const;
     [[nodiscard]] std::optional<qint64> currentUser() const;
+    [[nodiscard]] std::optional<qint64> userId() const;
     void onNavTopChanged();
     QCoro::Task<> recoverVideoSurface();
 
@@ -263,7 +241,6 @@ private:
     QString m_quality;
     std::optional<qint64> m_seasonNumber;
     std::optional<qint64> m_episodeNumber;
-    std::optional<qint64> m_userId;
     QString m_offlineRowTitle;
     std::optional<QString> m_lastNavTop;
 
@@ -284,10 +261,8 @@ private:
     qint64 m_resumePosition = 0;
     bool m_showResumeDialog = false;
 
-    // Saving.
-    ClockTimer *m_firstSaveTimer = nullptr;
-    ClockTimer *m_autoSaveTimer = nullptr;
+    std::optional<PlayerSource> m_source;
+    WatchProgressSaver *m_saver = nullptr;
     ClockTimer *m_errorTimer = nullptr;
-    std::optional<qint64> m_frozenEpisodeId;
     bool m_surfaceRepainted = true;
 };
