@@ -67,7 +67,7 @@ Item {
 
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: item ? item.width : 40
+            width: item ? (item as Item).width : 40
             sourceComponent: root.trailing
         }
         ShadowText {

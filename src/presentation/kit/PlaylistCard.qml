@@ -12,7 +12,10 @@ HoverLift {
     property var likeCount: 0
     // Optional: maps `cover` to the URL to load.
     property var urlMapper: null
-    readonly property string imageUrl: root.urlMapper ? String(root.urlMapper(root.cover)) : root.cover
+    readonly property string imageUrl: {
+        const mapper = root.urlMapper;
+        return mapper ? String(mapper(root.cover)) : root.cover;
+    }
 
     signal tapped()
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -17,6 +18,12 @@ Rectangle {
 
     signal indexTapped(int index)
 
+    // After the strip has laid out. Qt 6.4's qmllint types Qt.callLater as a plain value and
+    // rejects a direct call, so the call goes through a local.
+    function scrollToActiveLater() {
+        const later = Qt.callLater;
+        later(root.scrollToActive);
+    }
     function scrollToActive() {
         if (!root.strip)
             return;
@@ -36,8 +43,8 @@ Rectangle {
     border.color: "#222222"
     clip: true
     onSelectedIndexChanged: root.scrollToActive()
-    onStripChanged: if (root.strip) Qt.callLater(root.scrollToActive)
-    Component.onCompleted: if (root.strip) Qt.callLater(root.scrollToActive)
+    onStripChanged: if (root.strip) root.scrollToActiveLater()
+    Component.onCompleted: if (root.strip) root.scrollToActiveLater()
 
     NumberAnimation {
         id: scrollAnim

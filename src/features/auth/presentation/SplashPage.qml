@@ -17,7 +17,7 @@ Item {
     signal clearCacheAndRetry()
 
     // Everything fades in once per creation (1100 ms, ease-out).
-    property real fade: 0
+    property real fade
 
     NumberAnimation on fade {
         from: 0

@@ -225,6 +225,8 @@ Popup {
             spacing: 12
 
             Button {
+                id: cancelButton
+
                 objectName: "cancelButton"
                 width: (buttons.width - buttons.spacing) / 3
                 height: 48
@@ -233,12 +235,12 @@ Popup {
                 onClicked: sheetState.cancel()
 
                 contentItem: Text {
-                    text: parent.text
+                    text: cancelButton.text
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: Theme.textPrimary
-                    font: parent.font
+                    font: cancelButton.font
                 }
                 background: Rectangle {
                     radius: Theme.buttonRadius
@@ -249,6 +251,8 @@ Popup {
             }
 
             Button {
+                id: confirmButton
+
                 objectName: "confirmButton"
                 width: (buttons.width - buttons.spacing) * 2 / 3
                 height: 48
@@ -259,7 +263,7 @@ Popup {
                 onClicked: sheetState.confirm()
 
                 contentItem: Text {
-                    text: parent.text
+                    text: confirmButton.text
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
