@@ -88,7 +88,7 @@ Item {
         visible: root.iconComponent === null
         glyph: root.glyph
         size: 19
-        color: root.active ? "black" : "white"
+        color: root.active ? "black" : Theme.primary
     }
     Loader {
         anchors.centerIn: parent

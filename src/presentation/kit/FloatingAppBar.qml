@@ -78,7 +78,7 @@ Item {
             text: root.title
             horizontalAlignment: Text.AlignHCenter
             rightToLeft: true
-            color: "white"
+            color: Theme.textPrimary
             font.family: Theme.persianFamily
             font.pixelSize: 16
             font.weight: 800

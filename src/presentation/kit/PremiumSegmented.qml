@@ -38,9 +38,9 @@ Rectangle {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     radius: 14
-    color: "#0A0A0A"
+    color: Theme.windowBackground
     border.width: 0.5
-    border.color: "#222222"
+    border.color: Theme.border
     clip: true
     onSelectedIndexChanged: root.scrollToActive()
     onStripChanged: if (root.strip) root.scrollToActiveLater()

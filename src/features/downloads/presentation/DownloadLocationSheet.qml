@@ -152,7 +152,7 @@ Popup {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     wrapMode: Text.WrapAnywhere
-                    color: sheetState.hasPath ? "#FFFFFF" : Theme.textMuted
+                    color: sheetState.hasPath ? Theme.textPrimary : Theme.textMuted
                     font.family: Theme.latinFamily
                     font.pixelSize: 13
                 }
@@ -267,7 +267,7 @@ Popup {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: "#FFFFFF"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 15
                     font.bold: true
@@ -277,9 +277,9 @@ Popup {
                     radius: Theme.buttonRadius
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#C4B0FD" }
-                        GradientStop { position: 0.45; color: "#A78BFA" }
-                        GradientStop { position: 1; color: "#7C3AED" }
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 0.45; color: Theme.accent }
+                        GradientStop { position: 1; color: Theme.accentDeep }
                     }
                 }
             }
