@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Nivra
@@ -87,7 +88,7 @@ Item {
         visible: root.iconComponent === null
         glyph: root.glyph
         size: 19
-        color: root.active ? "black" : "white"
+        color: root.active ? "black" : Theme.primary
     }
     Loader {
         anchors.centerIn: parent

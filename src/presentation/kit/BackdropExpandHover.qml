@@ -65,8 +65,8 @@ Item {
                 anchors.fill: parent
                 radius: 24
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#141414" }
-                    GradientStop { position: 1; color: "#0A0A0A" }
+                    GradientStop { position: 0; color: Theme.surface }
+                    GradientStop { position: 1; color: Theme.windowBackground }
                 }
             }
             RoundedImage {
@@ -122,7 +122,7 @@ Item {
                 visible: root.t < 1
                 text: root.titleText
                 horizontalAlignment: Text.AlignLeft
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pointSize: Kit.pt(13.5)
                 font.weight: 700
@@ -149,7 +149,7 @@ Item {
                     text: root.titleText
                     horizontalAlignment: Text.AlignRight
                     rightToLeft: true
-                    color: "white"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 15
                     font.weight: 800

@@ -67,7 +67,7 @@ Item {
 
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: item ? item.width : 40
+            width: item ? (item as Item).width : 40
             sourceComponent: root.trailing
         }
         ShadowText {
@@ -78,7 +78,7 @@ Item {
             text: root.title
             horizontalAlignment: Text.AlignHCenter
             rightToLeft: true
-            color: "white"
+            color: Theme.textPrimary
             font.family: Theme.persianFamily
             font.pixelSize: 16
             font.weight: 800

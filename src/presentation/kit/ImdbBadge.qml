@@ -13,7 +13,7 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     radius: 6
-    color: "#A78BFA"
+    color: Theme.accent
     scale: root.badgeScale
     transformOrigin: Item.Center
     LayoutMirroring.enabled: false

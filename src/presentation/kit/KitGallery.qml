@@ -16,10 +16,10 @@ Rectangle {
 
     width: 1600
     height: 3700
-    color: "#0A0A0A"
+    color: Theme.windowBackground
 
     component Caption: Text {
-        color: "#B0B0B0"
+        color: Theme.textSecondary
         font.family: Theme.persianFamily
         font.pixelSize: 12
         textFormat: Text.PlainText
@@ -93,7 +93,7 @@ Rectangle {
                 MetallicAvatar { text: "ن"; anchors.verticalCenter: parent.verticalCenter }
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
-                        Text { text: "sara_k"; color: "white"; font.family: Theme.persianFamily; font.pixelSize: 13; font.weight: 700 }
+                        Text { text: "sara_k"; color: Theme.textPrimary; font.family: Theme.persianFamily; font.pixelSize: 13; font.weight: 700 }
                     VerifiedTick { size: 13; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
@@ -121,8 +121,8 @@ Rectangle {
                     Column {
                         width: 260
                         spacing: 8
-                        Text { text: "کارت ویژه"; color: "white"; font.family: Theme.persianFamily; font.pixelSize: 16; font.weight: 800; anchors.right: parent.right }
-                        Text { width: parent.width; text: "سطح تیره با لبه مویی و سایه نرم"; color: "#B0B0B0"; horizontalAlignment: Text.AlignRight; font.family: Theme.persianFamily; font.pixelSize: 12 }
+                        Text { text: "کارت ویژه"; color: Theme.textPrimary; font.family: Theme.persianFamily; font.pixelSize: 16; font.weight: 800; anchors.right: parent.right }
+                        Text { width: parent.width; text: "سطح تیره با لبه مویی و سایه نرم"; color: Theme.textSecondary; horizontalAlignment: Text.AlignRight; font.family: Theme.persianFamily; font.pixelSize: 12 }
                     }
                 }
                 Column {
@@ -160,7 +160,7 @@ Rectangle {
                         radius: 32
                         topOnly: true
                     }
-                    Rectangle { anchors.top: sheetBox.top; anchors.horizontalCenter: sheetBox.horizontalCenter; anchors.topMargin: 14; width: 40; height: 4; radius: 2; color: "#222222" }
+                    Rectangle { anchors.top: sheetBox.top; anchors.horizontalCenter: sheetBox.horizontalCenter; anchors.topMargin: 14; width: 40; height: 4; radius: 2; color: Theme.border }
                     ModalHeader { x: 20; y: 36; width: 340; title: "خروج از حساب"; closable: true }
                     MetallicButton { x: 20; y: 82; width: 340; label: "خروج"; primary: false }
                 }
@@ -177,9 +177,9 @@ Rectangle {
                     width: 640
                     height: 120
 
-                    GradientBox { id: stripe0; x: 0; width: 160; height: 120; colors: ["#FFFFFF", "#C4B0FD"] }
+                    GradientBox { id: stripe0; x: 0; width: 160; height: 120; colors: ["white", "#C4B0FD"] }
                     GradientBox { id: stripe1; x: 160; width: 160; height: 120; colors: ["#7C3AED", "#141414"] }
-                    GradientBox { id: stripe2; x: 320; width: 160; height: 120; colors: ["#FFFFFF", "#A78BFA"] }
+                    GradientBox { id: stripe2; x: 320; width: 160; height: 120; colors: ["white", "#A78BFA"] }
                     GradientBox { id: stripe3; x: 480; width: 160; height: 120; colors: ["#0A0A0A", "#7C3AED"] }
                 }
                 PlaylistBadge { x: 140; y: 12; glyph: 0xE7D3; text: "۱۲"; area: frostGround; backdrop: [stripe0, stripe1, stripe2, stripe3] }

@@ -15,7 +15,7 @@ Text {
     textFormat: Text.PlainText
     font.family: root.solid ? Theme.iconsSolidFamily : Theme.iconsRegularFamily
     font.pointSize: Kit.pt(root.size)
-    color: "white"
+    color: Theme.textPrimary
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
 }

@@ -24,7 +24,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         borderWidth: 0.5
-        borderColor: "#222222"
+        borderColor: Theme.border
     }
     Text {
         anchors.centerIn: parent

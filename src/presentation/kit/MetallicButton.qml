@@ -36,7 +36,7 @@ Item {
         start: root.primary ? Qt.point(-0.87, -0.5) : Qt.point(0, -1)
         end: root.primary ? Qt.point(0.87, 0.5) : Qt.point(0, 1)
         borderWidth: 0.6
-        borderColor: root.primary ? Qt.rgba(1, 1, 1, 0.15) : "#222222"
+        borderColor: root.primary ? Qt.rgba(1, 1, 1, 0.15) : Theme.border
     }
     Row {
         id: row

@@ -21,7 +21,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: root.title
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.textPrimary
         font.family: Theme.persianFamily
         font.pixelSize: 18
         font.weight: 800
@@ -34,7 +34,7 @@ Item {
         visible: root.closable
         glyph: 0xE579
         size: 20
-        color: "#666666"
+        color: Theme.textMuted
 
         TapHandler {
             onTapped: root.closeTapped()

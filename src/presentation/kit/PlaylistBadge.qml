@@ -50,7 +50,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             textFormat: Text.PlainText
-            color: "white"
+            color: Theme.textPrimary
             font.family: Theme.persianFamily
             font.pointSize: Kit.pt(10.5)
             font.weight: 700

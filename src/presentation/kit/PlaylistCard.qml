@@ -12,7 +12,10 @@ HoverLift {
     property var likeCount: 0
     // Optional: maps `cover` to the URL to load.
     property var urlMapper: null
-    readonly property string imageUrl: root.urlMapper ? String(root.urlMapper(root.cover)) : root.cover
+    readonly property string imageUrl: {
+        const mapper = root.urlMapper;
+        return mapper ? String(mapper(root.cover)) : root.cover;
+    }
 
     signal tapped()
 
@@ -39,7 +42,7 @@ HoverLift {
             Rectangle {
                 anchors.fill: parent
                 radius: 16
-                color: "#141414"
+                color: Theme.surface
             }
             Rectangle {
                 id: placeholder
@@ -47,14 +50,14 @@ HoverLift {
                 objectName: "playlistPlaceholder"
                 anchors.fill: parent
                 radius: 16
-                color: "#0A0A0A"
+                color: Theme.windowBackground
                 visible: !cover.ready
 
                 KitIcon {
                     anchors.centerIn: parent
                     glyph: 0xE837
                     size: 30
-                    color: "#666666"
+                    color: Theme.textMuted
                 }
             }
             RoundedImage {
@@ -87,7 +90,7 @@ HoverLift {
                 glyph: 0xE7D3
                 text: Kit.faText(root.titleCount)
                 area: content
-                backdropFill: placeholder.visible ? placeholder.color : "#141414"
+                backdropFill: placeholder.visible ? placeholder.color : Theme.surface
                 backdrop: [cover, scrim]
             }
             PlaylistBadge {
@@ -98,7 +101,7 @@ HoverLift {
                 glyph: 0xE9A1
                 text: Kit.faText(root.likeCount)
                 area: content
-                backdropFill: placeholder.visible ? placeholder.color : "#141414"
+                backdropFill: placeholder.visible ? placeholder.color : Theme.surface
                 backdrop: [cover, scrim]
             }
             ShadowText {
@@ -112,7 +115,7 @@ HoverLift {
                 rightToLeft: true
                 maximumLineCount: 2
                 lineHeight: 1.25
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pointSize: Kit.pt(12.5)
                 font.weight: 700

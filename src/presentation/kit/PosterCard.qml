@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -26,27 +27,48 @@ Item {
     // Acts as if a mouse pointer entered or left the card (previews and tests).
     function hoverEnter() {
         if (root.expandOnHover && loader.item)
-            loader.item.controller.enter();
+            (loader.item as BackdropExpandHover).controller.enter();
         else if (root.liftOnHover && loader.item)
-            loader.item.pointerEntered();
+            (loader.item as HoverLift).pointerEntered();
     }
     function hoverExit() {
         if (root.expandOnHover && loader.item)
-            loader.item.controller.exit();
+            (loader.item as BackdropExpandHover).controller.exit();
         else if (root.liftOnHover && loader.item)
-            loader.item.pointerExited();
+            (loader.item as HoverLift).pointerExited();
     }
 
     implicitWidth: loader.item ? loader.item.implicitWidth : root.cardWidth
     implicitHeight: loader.item ? loader.item.implicitHeight : root.cardHeight
 
-    Loader {
+    // Holds the body of the current mode, sized to it as a Loader would be. Qt 6.4's Loader
+    // refuses a bound component; createObject builds it in this file's context.
+    Item {
         id: loader
+
+        property Item item: null
+        readonly property Component body: root.expandOnHover ? expandBody : (root.liftOnHover ? liftBody : plainBody)
+
+        function rebuild() {
+            const old = loader.item;
+            if (old) {
+                old.visible = false;
+                old.parent = null;
+                old.destroy();
+            }
+            loader.item = loader.body.createObject(loader);
+        }
 
         objectName: "cardBody"
         anchors.top: parent.top
         anchors.right: parent.right
-        sourceComponent: root.expandOnHover ? expandBody : (root.liftOnHover ? liftBody : plainBody)
+        width: loader.item ? loader.item.width : 0
+        height: loader.item ? loader.item.height : 0
+        onBodyChanged: loader.rebuild()
+        Component.onCompleted: {
+            if (!loader.item)
+                loader.rebuild();
+        }
     }
     TapHandler {
         onTapped: root.tapped()

@@ -38,8 +38,8 @@ Item {
                 anchors.fill: parent
                 radius: 24
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#141414" }
-                    GradientStop { position: 1; color: "#0A0A0A" }
+                    GradientStop { position: 0; color: Theme.surface }
+                    GradientStop { position: 1; color: Theme.windowBackground }
                 }
             }
             PosterArt {
@@ -86,7 +86,7 @@ Item {
                 anchors.margins: 12
                 text: (root.movie && root.movie.title) ? String(root.movie.title) : ""
                 horizontalAlignment: Text.AlignLeft
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pointSize: Kit.pt(13.5)
                 font.weight: 700

@@ -19,7 +19,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: Kit.metaYear(root.movie || {})
         textFormat: Text.PlainText
-        color: "#666666"
+        color: Theme.textMuted
         font.family: Theme.persianFamily
         font.pixelSize: 13
         font.weight: 500
@@ -32,7 +32,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 3
         height: 3
-        color: "#666666"
+        color: Theme.textMuted
     }
     Text {
         objectName: "metaGenre"
@@ -45,7 +45,7 @@ Item {
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideRight
         maximumLineCount: 1
-        color: "#666666"
+        color: Theme.textMuted
         font.family: Theme.persianFamily
         font.pixelSize: 13
         font.weight: 500

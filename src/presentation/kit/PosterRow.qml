@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -19,8 +20,16 @@ ListView {
 
     // The card of title `index` (null when not built).
     function cardAt(index) {
+        // Found by name among the delegate's children: the delegate's type has no name to
+        // look its `card` up on.
         const entry = root.itemAtIndex(index);
-        return entry ? entry.card : null;
+        if (!entry)
+            return null;
+        for (let i = 0; i < entry.children.length; ++i) {
+            if (entry.children[i].objectName === "rowCard" + index)
+                return entry.children[i];
+        }
+        return null;
     }
 
     objectName: "posterRow"
@@ -42,7 +51,6 @@ ListView {
 
         required property int index
         readonly property bool isTile: entry.index >= root.titleCount
-        readonly property alias card: card
 
         width: entry.isTile ? tile.width + (root.desktop ? 0 : 14) : card.width
         height: root.cardHeight + 40

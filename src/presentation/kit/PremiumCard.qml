@@ -28,7 +28,7 @@ Item {
         radius: root.cornerRadius
         color: root.surface
         border.width: 0.6
-        border.color: "#222222"
+        border.color: Theme.border
     }
     Item {
         id: inner

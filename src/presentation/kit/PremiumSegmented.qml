@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -17,6 +18,12 @@ Rectangle {
 
     signal indexTapped(int index)
 
+    // After the strip has laid out. Qt 6.4's qmllint types Qt.callLater as a plain value and
+    // rejects a direct call, so the call goes through a local.
+    function scrollToActiveLater() {
+        const later = Qt.callLater;
+        later(root.scrollToActive);
+    }
     function scrollToActive() {
         if (!root.strip)
             return;
@@ -31,13 +38,13 @@ Rectangle {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     radius: 14
-    color: "#0A0A0A"
+    color: Theme.windowBackground
     border.width: 0.5
-    border.color: "#222222"
+    border.color: Theme.border
     clip: true
     onSelectedIndexChanged: root.scrollToActive()
-    onStripChanged: if (root.strip) Qt.callLater(root.scrollToActive)
-    Component.onCompleted: if (root.strip) Qt.callLater(root.scrollToActive)
+    onStripChanged: if (root.strip) root.scrollToActiveLater()
+    Component.onCompleted: if (root.strip) root.scrollToActiveLater()
 
     NumberAnimation {
         id: scrollAnim

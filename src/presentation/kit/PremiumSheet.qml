@@ -81,7 +81,7 @@ Popup {
             anchors.leftMargin: 32
             anchors.rightMargin: 32
             height: 0.5
-            color: "#222222"
+            color: Theme.border
         }
         Column {
             id: column
@@ -96,7 +96,7 @@ Popup {
                 width: 40
                 height: 4
                 radius: 2
-                color: "#222222"
+                color: Theme.border
             }
             Item {
                 id: body

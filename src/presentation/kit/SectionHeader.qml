@@ -38,7 +38,7 @@ Item {
                 text: root.title
                 textFormat: Text.PlainText
                 maximumLineCount: 1
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 20
                 font.weight: 700
@@ -55,7 +55,7 @@ Item {
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: "#666666"
+            color: Theme.textMuted
             font.family: Theme.persianFamily
             font.pixelSize: 11
             font.weight: 500

@@ -75,7 +75,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
                 text: "مشاهده همه"
-                color: "white"
+                color: Theme.textPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.family: Theme.persianFamily

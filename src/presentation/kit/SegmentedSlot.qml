@@ -40,7 +40,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         maximumLineCount: 1
         clip: true
-        color: root.selected ? "black" : "white"
+        color: root.selected ? "black" : Theme.textPrimary
         font.family: Theme.persianFamily
         font.pixelSize: 13
         font.weight: root.selected ? 700 : 500

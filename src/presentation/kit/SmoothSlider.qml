@@ -10,8 +10,8 @@ Slider {
     property real externalValue: 0
     property int divisions: 0
     property string label: ""
-    property color activeColor: "#A78BFA"
-    property color inactiveColor: "#222222"
+    property color activeColor: Theme.accent
+    property color inactiveColor: Theme.border
     readonly property alias controller: ctrl
 
     signal valueReported(real value)

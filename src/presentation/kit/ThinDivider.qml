@@ -1,8 +1,9 @@
 import QtQuick
+import Nivra
 
 // A full-width hairline.
 Rectangle {
     implicitHeight: 0.5
     height: 0.5
-    color: "#181818"
+    color: Theme.divider
 }

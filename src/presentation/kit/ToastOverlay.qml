@@ -76,7 +76,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppToast.message
                     textFormat: Text.PlainText
-                    color: "white"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 15
                     font.weight: 600
@@ -98,9 +98,9 @@ Item {
                     radius: 12
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FFC4B0FD" }
-                        GradientStop { position: 0.45; color: "#FFA78BFA" }
-                        GradientStop { position: 1; color: "#FF7C3AED" }
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 0.45; color: Theme.accent }
+                        GradientStop { position: 1; color: Theme.accentDeep }
                     }
 
                     Text {

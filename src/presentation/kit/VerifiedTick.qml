@@ -17,6 +17,6 @@ Item {
         glyphName: "badge-check"
         solid: true
         size: root.size
-        color: "#A78BFA"
+        color: Theme.accent
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -21,7 +22,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0A0A0A"
+        color: Theme.windowBackground
     }
 
     // The tab pager: only the shown page is built (plus a page that asks to stay alive); it
@@ -90,7 +91,7 @@ Item {
                     orientation: Gradient.Horizontal
 
                     GradientStop { position: 0.6; color: "#000A0A0A" }
-                    GradientStop { position: 1; color: "#FF0A0A0A" }
+                    GradientStop { position: 1; color: Theme.windowBackground }
                 }
             }
         }

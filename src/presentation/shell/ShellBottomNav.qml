@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -66,7 +67,7 @@ Item {
             glyph: 0xF015
             solid: bar.currentIndex === 4
             size: 22
-            color: bar.currentIndex === 4 ? "white" : "#B0B0B0"
+            color: bar.currentIndex === 4 ? Theme.primary : Theme.textSecondary
         }
         TapHandler {
             onTapped: bar.chosen(4)

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Nivra
 
 // The translucent dark body of the narrow bar and its search button: fully rounded, over a
 // blur of what lies behind (where the renderer has shader effects).

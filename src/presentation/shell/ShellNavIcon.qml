@@ -10,7 +10,7 @@ Item {
     property string asset: ""
     property bool solid: false
     property real size: 18
-    property color color: "white"
+    property color color: Theme.primary
 
     implicitWidth: root.size
     implicitHeight: root.size

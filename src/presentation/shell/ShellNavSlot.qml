@@ -29,7 +29,7 @@ Item {
         asset: slot.asset
         solid: slot.selected
         size: 24
-        color: slot.selected ? "white" : "#B0B0B0"
+        color: slot.selected ? Theme.primary : Theme.textSecondary
     }
     TapHandler {
         onTapped: slot.chosen(slot.tab)

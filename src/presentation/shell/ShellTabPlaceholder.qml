@@ -35,7 +35,7 @@ Item {
         width: 8
         height: 8
         radius: 4
-        color: "#A78BFA"
+        color: Theme.accent
 
         SequentialAnimation on opacity {
             objectName: "tabPulseAnimation"

@@ -47,7 +47,7 @@ Item {
             glyph: item.glyph
             asset: item.asset
             size: 18
-            color: item.selected ? "black" : (item.hovered ? "white" : "#B0B0B0")
+            color: item.selected ? "black" : (item.hovered ? Theme.primary : Theme.textSecondary)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -56,7 +56,7 @@ Item {
             font.family: Theme.persianFamily
             font.pixelSize: 13
             font.weight: item.selected ? 800 : 500
-            color: item.selected ? "black" : (item.hovered ? "white" : "#B0B0B0")
+            color: item.selected ? "black" : (item.hovered ? Theme.textPrimary : Theme.textSecondary)
         }
     }
     HoverHandler {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 class Preferences;
 
@@ -9,6 +10,8 @@ class Preferences;
 class ThemeProvider : public QObject
 {
     Q_OBJECT
+    // Declared to QML (without a name) so that tooling can follow AppState.theme.
+    QML_ANONYMOUS
     Q_PROPERTY(ThemeMode themeMode READ themeMode NOTIFY themeModeChanged)
     Q_PROPERTY(bool overlayIconsLight READ overlayIconsLight NOTIFY themeModeChanged)
 

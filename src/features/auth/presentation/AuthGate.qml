@@ -44,40 +44,84 @@ Item {
         }
     }
 
+    // The views are wired to the gate from out here, where the gate is in scope: Qt 6.4's
+    // Loader cannot build a bound component, so the views do not see this file's ids.
+    Binding {
+        target: viewLoader.item as SplashPage
+        property: "showError"
+        value: gateState.splashShowsError
+    }
+    Binding {
+        target: viewLoader.item as SplashPage
+        property: "errorMessage"
+        value: gateState.errorMessage
+    }
+    Connections {
+        target: viewLoader.item as SplashPage
+
+        function onRetry() {
+            gateState.retry();
+        }
+        function onOpenDownloads() {
+            gateState.openDownloads();
+        }
+        function onClearCacheAndRetry() {
+            gateState.clearCacheAndRetry();
+        }
+    }
+    Connections {
+        target: viewLoader.item as OnboardingPage
+
+        function onDone() {
+            gateState.onOnboardingDone();
+        }
+    }
+    Binding {
+        target: viewLoader.item as LoginPage
+        property: "gate"
+        value: gateState
+    }
+    Binding {
+        target: viewLoader.item as RegisterPage
+        property: "gate"
+        value: gateState
+    }
+    // The offline downloads page (or its stand-in) goes back through its `back` signal; the
+    // page is found by URL, so the signal is looked up once it has loaded.
+    Connections {
+        target: {
+            const downloads = viewLoader.item as Loader;
+            return downloads ? downloads.item : null;
+        }
+        ignoreUnknownSignals: true
+
+        function onBack() {
+            gateState.closeDownloads();
+        }
+    }
+
     Component {
         id: splashView
 
-        SplashPage {
-            showError: gateState.splashShowsError
-            errorMessage: gateState.errorMessage
-            onRetry: gateState.retry()
-            onOpenDownloads: gateState.openDownloads()
-            onClearCacheAndRetry: gateState.clearCacheAndRetry()
-        }
+        SplashPage {}
     }
 
     Component {
         id: onboardingView
 
-        OnboardingPage {
-            onDone: gateState.onOnboardingDone()
-        }
+        OnboardingPage {}
     }
 
     Component {
         id: loginView
 
-        LoginPage {
-            gate: gateState
-        }
+        LoginPage {}
     }
 
     Component {
         id: registerView
 
-        RegisterPage {
-            gate: gateState
-        }
+        RegisterPage {}
     }
 
     Component {
@@ -92,17 +136,15 @@ Item {
         id: downloadsView
 
         Loader {
+            id: downloadsLoader
+
             readonly property var route: RouteTable.build("/downloads", undefined)
 
             objectName: "offlineDownloadsLoader"
-            sourceComponent: route.built ? null : downloadsPlaceholder
+            sourceComponent: downloadsLoader.route.built ? null : downloadsPlaceholder
             Component.onCompleted: {
-                if (route.built)
-                    setSource(route.source, route.properties);
-            }
-            onLoaded: {
-                if (item && item.hasOwnProperty("back"))
-                    item.back.connect(gateState.closeDownloads);
+                if (downloadsLoader.route.built)
+                    downloadsLoader.setSource(downloadsLoader.route.source, downloadsLoader.route.properties);
             }
 
             Component {
@@ -111,7 +153,6 @@ Item {
                 GatePlaceholder {
                     title: "دانلودهای من"
                     showBack: true
-                    onBack: gateState.closeDownloads()
                 }
             }
         }

@@ -17,9 +17,9 @@ Rectangle {
     opacity: button.enabledLook ? 1 : 0.5
     gradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: "#FFC4B0FD" }
-        GradientStop { position: 0.45; color: "#FFA78BFA" }
-        GradientStop { position: 1; color: "#FF7C3AED" }
+        GradientStop { position: 0; color: Theme.accentLight }
+        GradientStop { position: 0.45; color: Theme.accent }
+        GradientStop { position: 1; color: Theme.accentDeep }
     }
 
     Behavior on opacity { NumberAnimation { duration: 200 } }

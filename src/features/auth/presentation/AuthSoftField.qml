@@ -20,7 +20,7 @@ Rectangle {
 
     implicitHeight: 56
     radius: 16
-    color: field.translucent ? Qt.rgba(0x12 / 255, 0x12 / 255, 0x12 / 255, 0.5) : "#FF121212"
+    color: field.translucent ? Qt.rgba(0x12 / 255, 0x12 / 255, 0x12 / 255, 0.5) : Theme.background
     border.color: input.activeFocus ? "#33A78BFA" : "#14FFFFFF"
     border.width: 1
 
@@ -36,7 +36,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: Theme.iconsRegularFamily
             font.pixelSize: 20
-            color: "#FF8A8A8A"
+            color: "#8A8A8A"
         }
 
         TextInput {
@@ -45,7 +45,7 @@ Rectangle {
             objectName: field.objectName + "Input"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 20 - parent.spacing - (field.showToggle ? 20 + parent.spacing : 8)
-            color: "white"
+            color: Theme.textPrimary
             font.family: Theme.persianFamily
             font.pixelSize: 15
             echoMode: field.hidden ? TextInput.Password : TextInput.Normal
@@ -60,7 +60,7 @@ Rectangle {
                 visible: input.text.length === 0
                 text: field.hint
                 textFormat: Text.PlainText
-                color: "#FF666666"
+                color: Theme.textMuted
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
                 verticalAlignment: Text.AlignVCenter
@@ -76,7 +76,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: Theme.iconsRegularFamily
             font.pixelSize: 20
-            color: "#FF8A8A8A"
+            color: "#8A8A8A"
 
             MouseArea {
                 anchors.fill: parent

@@ -34,7 +34,7 @@ Item {
         width: 40
         height: 40
         radius: 20
-        color: "#FF161616"
+        color: "#161616"
 
         Text {
             anchors.centerIn: parent
@@ -42,7 +42,7 @@ Item {
             textFormat: Text.PlainText
             font.family: Theme.iconsRegularFamily
             font.pixelSize: 18
-            color: "white"
+            color: Theme.textPrimary
         }
 
         MouseArea {

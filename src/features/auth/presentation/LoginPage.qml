@@ -47,9 +47,9 @@ Item {
                 radius: 44
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#FFC4B0FD" }
-                    GradientStop { position: 0.45; color: "#FFA78BFA" }
-                    GradientStop { position: 1; color: "#FF7C3AED" }
+                    GradientStop { position: 0; color: Theme.accentLight }
+                    GradientStop { position: 0.45; color: Theme.accent }
+                    GradientStop { position: 1; color: Theme.accentDeep }
                 }
 
                 Text {
@@ -69,7 +69,7 @@ Item {
                 text: "خوش آمدید"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 28
                 font.weight: Font.ExtraBold
@@ -82,7 +82,7 @@ Item {
                 text: "به دنیای سینما قدم بگذارید"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: "#FFB0B0B0"
+                color: Theme.textSecondary
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
             }
@@ -122,7 +122,7 @@ Item {
                 text: "رمز عبور را فراموش کرده‌اید؟"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
-                color: "#FFA78BFA"
+                color: Theme.accent
                 font.family: Theme.persianFamily
                 font.pixelSize: 13
             }
@@ -147,8 +147,8 @@ Item {
                     height: 22
                     radius: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    color: loginState.remember ? "#FFA78BFA" : "transparent"
-                    border.color: loginState.remember ? "#FFA78BFA" : "#FF666666"
+                    color: loginState.remember ? Theme.accent : "transparent"
+                    border.color: loginState.remember ? Theme.accent : Theme.textMuted
                     border.width: loginState.remember ? 0 : 1.5
 
                     Text {
@@ -166,7 +166,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "مرا به خاطر بسپار"
                     textFormat: Text.PlainText
-                    color: "#FFB0B0B0"
+                    color: Theme.textSecondary
                     font.family: Theme.persianFamily
                     font.pixelSize: 14
                 }
@@ -207,7 +207,7 @@ Item {
                     Text {
                         text: "حساب کاربری ندارید؟ "
                         textFormat: Text.PlainText
-                        color: "#FFB0B0B0"
+                        color: Theme.textSecondary
                         font.family: Theme.persianFamily
                         font.pixelSize: 14
                     }
@@ -215,7 +215,7 @@ Item {
                     Text {
                         text: "ساخت حساب"
                         textFormat: Text.PlainText
-                        color: "white"
+                        color: Theme.textPrimary
                         font.family: Theme.persianFamily
                         font.pixelSize: 14
                         font.weight: Font.Bold

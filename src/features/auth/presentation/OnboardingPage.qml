@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -20,7 +21,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FF0A0A0A"
+        color: Theme.windowBackground
     }
 
     // Skip control, top-left corner whatever the direction.
@@ -31,7 +32,7 @@ Item {
         width: skipText.implicitWidth + 28
         height: 34
         radius: 12
-        color: "#FF161616"
+        color: "#161616"
         z: 2
 
         Text {
@@ -40,7 +41,7 @@ Item {
             anchors.centerIn: parent
             text: "رد کردن"
             textFormat: Text.PlainText
-            color: "#FFB0B0B0"
+            color: Theme.textSecondary
             font.family: Theme.persianFamily
             font.pixelSize: 13
             font.weight: Font.DemiBold
@@ -98,9 +99,9 @@ Item {
                     radius: 65
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FFC4B0FD" }
-                        GradientStop { position: 0.45; color: "#FFA78BFA" }
-                        GradientStop { position: 1; color: "#FF7C3AED" }
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 0.45; color: Theme.accent }
+                        GradientStop { position: 1; color: Theme.accentDeep }
                     }
 
                     Text {
@@ -121,7 +122,7 @@ Item {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: "white"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 28
                     font.weight: Font.ExtraBold
@@ -133,7 +134,7 @@ Item {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    color: "#FFB0B0B0"
+                    color: Theme.textSecondary
                     font.family: Theme.persianFamily
                     font.pixelSize: 16
                     lineHeight: 1.5
@@ -165,7 +166,7 @@ Item {
                 height: 7
                 radius: 3.5
                 width: dot.index === onboarding.page ? 24 : 7
-                color: dot.index === onboarding.page ? "white" : "#FF555555"
+                color: dot.index === onboarding.page ? Theme.primary : "#555555"
 
                 Behavior on width { NumberAnimation { duration: 260; easing.type: Easing.OutQuad } }
                 Behavior on color { ColorAnimation { duration: 260; easing.type: Easing.OutQuad } }
@@ -186,9 +187,9 @@ Item {
         radius: 18
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#FFC4B0FD" }
-            GradientStop { position: 0.45; color: "#FFA78BFA" }
-            GradientStop { position: 1; color: "#FF7C3AED" }
+            GradientStop { position: 0; color: Theme.accentLight }
+            GradientStop { position: 0.45; color: Theme.accent }
+            GradientStop { position: 1; color: Theme.accentDeep }
         }
 
         Text {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -50,7 +51,7 @@ Item {
                     width: 40
                     height: 40
                     radius: 20
-                    color: "#FF161616"
+                    color: "#161616"
 
                     Text {
                         anchors.centerIn: parent
@@ -58,7 +59,7 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.iconsRegularFamily
                         font.pixelSize: 18
-                        color: "white"
+                        color: Theme.textPrimary
                     }
 
                     MouseArea {
@@ -75,7 +76,7 @@ Item {
                 text: "ساخت حساب جدید"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 28
                 font.weight: Font.ExtraBold
@@ -88,7 +89,7 @@ Item {
                 text: "به دنیای سینما خوش آمدید"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: "#FFB0B0B0"
+                color: Theme.textSecondary
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
             }
@@ -120,7 +121,7 @@ Item {
                         visible: registerState.usernameStatus === "checking"
                         width: 12
                         height: 12
-                        accent: "#FF666666"
+                        accent: "#666666"
                         anchors.verticalCenter: parent.verticalCenter
                     }
 
@@ -204,7 +205,7 @@ Item {
                             width: (parent.width - 12) / 3
                             height: 3
                             radius: 2
-                            color: bar.index < registerState.strength ? registerState.strengthColor : "#FF222222"
+                            color: bar.index < registerState.strength ? registerState.strengthColor : Theme.border
                         }
                     }
                 }
@@ -254,7 +255,7 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.iconsRegularFamily
                         font.pixelSize: 12
-                        color: registerState.passwordsMatch ? "#FF34D058" : "#FFFF453A"
+                        color: registerState.passwordsMatch ? "#34D058" : Theme.error
                     }
 
                     Text {
@@ -263,7 +264,7 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.persianFamily
                         font.pixelSize: 12
-                        color: registerState.passwordsMatch ? "#FF34D058" : "#FFFF453A"
+                        color: registerState.passwordsMatch ? "#34D058" : Theme.error
                     }
                 }
             }
@@ -294,7 +295,7 @@ Item {
                     Text {
                         text: "حساب کاربری دارید؟ "
                         textFormat: Text.PlainText
-                        color: "#FFB0B0B0"
+                        color: Theme.textSecondary
                         font.family: Theme.persianFamily
                         font.pixelSize: 14
                     }
@@ -302,7 +303,7 @@ Item {
                     Text {
                         text: "ورود"
                         textFormat: Text.PlainText
-                        color: "white"
+                        color: Theme.textPrimary
                         font.family: Theme.persianFamily
                         font.pixelSize: 14
                         font.weight: Font.Bold

@@ -17,7 +17,7 @@ Item {
     signal clearCacheAndRetry()
 
     // Everything fades in once per creation (1100 ms, ease-out).
-    property real fade: 0
+    property real fade
 
     NumberAnimation on fade {
         from: 0
@@ -29,7 +29,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FF0A0A0A"
+        color: Theme.windowBackground
     }
 
     Item {
@@ -58,7 +58,7 @@ Item {
                 GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.25) }
                 GradientStop { position: 0.45; color: "transparent" }
                 GradientStop { position: 0.75; color: Qt.rgba(0x0A / 255, 0x0A / 255, 0x0A / 255, 0.65) }
-                GradientStop { position: 1; color: "#FF0A0A0A" }
+                GradientStop { position: 1; color: Theme.windowBackground }
             }
         }
     }
@@ -106,7 +106,7 @@ Item {
             width: wordmark.naturalWidth
             height: 3
             radius: 2
-            color: "white"
+            color: Theme.primary
         }
     }
 
@@ -139,7 +139,7 @@ Item {
                 textFormat: Text.PlainText
                 font.family: Theme.iconsRegularFamily
                 font.pixelSize: 34
-                color: "#FF8A8A8A"
+                color: "#8A8A8A"
             }
 
             Text {
@@ -149,7 +149,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -160,7 +160,7 @@ Item {
                 text: "اینترنت خود را بررسی کنید"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: "#FF8A8A8A"
+                color: "#8A8A8A"
                 font.family: Theme.persianFamily
                 font.pixelSize: 13
             }
@@ -179,9 +179,9 @@ Item {
                     radius: 14
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FFC4B0FD" }
-                        GradientStop { position: 0.45; color: "#FFA78BFA" }
-                        GradientStop { position: 1; color: "#FF7C3AED" }
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 0.45; color: Theme.accent }
+                        GradientStop { position: 1; color: Theme.accentDeep }
                     }
 
                     Text {
@@ -205,15 +205,15 @@ Item {
                     width: (parent.width - parent.spacing) / 2
                     height: 48
                     radius: 14
-                    color: "#FF141414"
-                    border.color: "#FF2A2A2A"
+                    color: Theme.surface
+                    border.color: "#2A2A2A"
                     border.width: 1
 
                     Text {
                         anchors.centerIn: parent
                         text: "دانلودهای من"
                         textFormat: Text.PlainText
-                        color: "white"
+                        color: Theme.textPrimary
                         font.family: Theme.persianFamily
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -232,14 +232,14 @@ Item {
                 height: 40
                 radius: 12
                 color: "transparent"
-                border.color: "#FF2A2A2A"
+                border.color: "#2A2A2A"
                 border.width: 1
 
                 Text {
                     anchors.centerIn: parent
                     text: "پاکسازی حافظه کش و تلاش مجدد"
                     textFormat: Text.PlainText
-                    color: "#FF8A8A8A"
+                    color: "#8A8A8A"
                     font.family: Theme.persianFamily
                     font.pixelSize: 13
                 }
@@ -256,7 +256,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "نسخه ۱.۰.۰"
             textFormat: Text.PlainText
-            color: "#FF666666"
+            color: Theme.textMuted
             font.family: Theme.persianFamily
             font.pixelSize: 12
         }

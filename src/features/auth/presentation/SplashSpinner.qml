@@ -1,10 +1,11 @@
 import QtQuick
+import Nivra
 
 // The splash's small circular loading indicator: an accent arc turning on a faint track.
 Item {
     id: spinner
 
-    property color accent: "#FFA78BFA"
+    property color accent: Theme.accent
 
     implicitWidth: 22
     implicitHeight: 22

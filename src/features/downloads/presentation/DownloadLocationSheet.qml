@@ -152,7 +152,7 @@ Popup {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     wrapMode: Text.WrapAnywhere
-                    color: sheetState.hasPath ? "#FFFFFF" : Theme.textMuted
+                    color: sheetState.hasPath ? Theme.textPrimary : Theme.textMuted
                     font.family: Theme.latinFamily
                     font.pixelSize: 13
                 }
@@ -225,6 +225,8 @@ Popup {
             spacing: 12
 
             Button {
+                id: cancelButton
+
                 objectName: "cancelButton"
                 width: (buttons.width - buttons.spacing) / 3
                 height: 48
@@ -233,12 +235,12 @@ Popup {
                 onClicked: sheetState.cancel()
 
                 contentItem: Text {
-                    text: parent.text
+                    text: cancelButton.text
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: Theme.textPrimary
-                    font: parent.font
+                    font: cancelButton.font
                 }
                 background: Rectangle {
                     radius: Theme.buttonRadius
@@ -249,6 +251,8 @@ Popup {
             }
 
             Button {
+                id: confirmButton
+
                 objectName: "confirmButton"
                 width: (buttons.width - buttons.spacing) * 2 / 3
                 height: 48
@@ -259,11 +263,11 @@ Popup {
                 onClicked: sheetState.confirm()
 
                 contentItem: Text {
-                    text: parent.text
+                    text: confirmButton.text
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: "#FFFFFF"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 15
                     font.bold: true
@@ -273,9 +277,9 @@ Popup {
                     radius: Theme.buttonRadius
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#C4B0FD" }
-                        GradientStop { position: 0.45; color: "#A78BFA" }
-                        GradientStop { position: 1; color: "#7C3AED" }
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 0.45; color: Theme.accent }
+                        GradientStop { position: 1; color: Theme.accentDeep }
                     }
                 }
             }

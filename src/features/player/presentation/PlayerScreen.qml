@@ -62,7 +62,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 glyph: 0xE717
                 size: 56
-                color: "#FFEF4444"
+                color: "#EF4444"
             }
             Text {
                 objectName: "playerErrorText"
@@ -71,7 +71,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
             }
@@ -116,7 +116,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold
@@ -128,7 +128,7 @@ Item {
                 height: 22
                 radius: 11
                 color: Qt.rgba(0, 0, 0, 0.5)
-                border.color: "#FFA78BFA"
+                border.color: Theme.accent
                 border.width: 1
 
                 Text {
@@ -137,7 +137,7 @@ Item {
                     anchors.centerIn: parent
                     text: playerState.episodeBadge
                     textFormat: Text.PlainText
-                    color: "white"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 12
                 }
@@ -183,7 +183,7 @@ Item {
             width: 360
             height: dialogColumn.implicitHeight + 48
             radius: 24
-            color: "#FF141414"
+            color: Theme.surface
             border.color: Qt.rgba(1, 1, 1, 0.08)
             border.width: 1
 
@@ -201,9 +201,9 @@ Item {
                     radius: 32
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FFC4B0FD" }
-                        GradientStop { position: 0.45; color: "#FFA78BFA" }
-                        GradientStop { position: 1; color: "#FF7C3AED" }
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 0.45; color: Theme.accent }
+                        GradientStop { position: 1; color: Theme.accentDeep }
                     }
 
                     KitIcon {
@@ -211,7 +211,7 @@ Item {
                         glyph: 0xEE6C
                         solid: true
                         size: 30
-                        color: "#FF0A0A0A"
+                        color: Theme.windowBackground
                     }
                 }
                 Text {
@@ -219,7 +219,7 @@ Item {
                     text: "ادامه تماشا"
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
-                    color: "white"
+                    color: Theme.textPrimary
                     font.family: Theme.persianFamily
                     font.pixelSize: 18
                     font.weight: Font.ExtraBold
@@ -231,7 +231,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    color: "#FFB3B3B3"
+                    color: "#B3B3B3"
                     font.family: Theme.persianFamily
                     font.pixelSize: 14
                 }

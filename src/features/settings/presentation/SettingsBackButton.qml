@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Nivra
@@ -59,7 +60,7 @@ Item {
         anchors.centerIn: parent
         glyph: 57487
         size: 19
-        color: "white"
+        color: Theme.primary
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

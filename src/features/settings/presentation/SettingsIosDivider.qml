@@ -1,5 +1,4 @@
 import QtQuick
-import Nivra
 
 // The hairline between two rows of a settings group, indented from the right so that it
 // starts beside the rows' icon tiles.

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Nivra
 
 // A box of settings rows, one under the other, with one hairline between two shown rows.
 // The box clips its rows (and their ripples) to its rounded corners.

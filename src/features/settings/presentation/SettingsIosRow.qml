@@ -10,7 +10,7 @@ Item {
     // Two colours, top-right to bottom-left.
     property var tileColors: ["#A78BFA", "#7C3AED"]
     property string title: ""
-    property color titleColor: "white"
+    property color titleColor: Theme.primary
     property string value: ""
     property int count: 0
     property bool chevron: true
@@ -94,7 +94,7 @@ Item {
                 anchors.centerIn: parent
                 glyph: root.glyph
                 size: 16
-                color: "white"
+                color: Theme.primary
             }
         }
         Text {

@@ -18,7 +18,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 16
-        color: root.selected ? "#1C1C1C" : "#121212"
+        color: root.selected ? "#1C1C1C" : Theme.background
         border.width: 1
         border.color: root.selected ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.05)
 
@@ -41,7 +41,7 @@ Item {
             text: root.title
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
-            color: "white"
+            color: Theme.textPrimary
             font.family: Theme.persianFamily
             font.pixelSize: 15
             font.weight: Font.Bold
@@ -67,7 +67,7 @@ Item {
         width: 20
         height: 20
         radius: 10
-        color: root.selected ? "white" : "transparent"
+        color: root.selected ? Theme.primary : "transparent"
         border.width: root.selected ? 0 : 1.5
         border.color: "#5A5A5E"
 

@@ -53,7 +53,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            color: "#0A0A0A"
+            color: Theme.windowBackground
         }
 
         Flickable {
@@ -136,7 +136,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideLeft
                             maximumLineCount: 1
-                            color: "white"
+                            color: Theme.textPrimary
                             font.family: Theme.persianFamily
                             font.pixelSize: page.desktop ? 22 : 20
                             font.weight: Font.Bold
@@ -255,7 +255,7 @@ Item {
                             glyph: 61579
                             tileColors: ["#FF6B61", "#D70015"]
                             title: "خروج از حساب"
-                            titleColor: "#FF453A"
+                            titleColor: Theme.error
                             chevron: false
                             onTapped: settings.openLogoutConfirm()
                         }
@@ -271,7 +271,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "نسخه ۱.۰.۰"
                     textFormat: Text.PlainText
-                    color: "#666666"
+                    color: Theme.textMuted
                     font.family: Theme.persianFamily
                     font.pixelSize: 13
                 }
@@ -362,7 +362,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.WordWrap
-                color: "#B0B0B0"
+                color: Theme.textSecondary
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
             }
@@ -437,7 +437,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.WordWrap
-                color: "white"
+                color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 14
             }
