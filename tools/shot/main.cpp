@@ -20,6 +20,7 @@
 // A shot never touches the user's own data: the app's data go below a fresh temporary folder
 // (or NIVRA_DATA_DIR when set), and HOME, the XDG folders and the session bus are pointed into
 // that folder, so preferences and the credential store (then missing) stay out of the real home.
+#include "presentation/kit/object_lookup.h"
 #include "app/app_runtime.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
@@ -160,32 +161,7 @@ void sandboxEnvironment(const QString &root)
 
 // ---- Helpers --------------------------------------------------------------------------------
 
-QObject *findObject(QObject *root, const QString &objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        const auto children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QObject *o = findObject(child, objectName))
-                return o;
-        }
-    }
-    const auto children = root->children();
-    for (QObject *child : children) {
-        if (QObject *o = findObject(child, objectName))
-            return o;
-    }
-    return nullptr;
-}
 
-template<typename T>
-T *find(QObject *root, const QString &objectName)
-{
-    return qobject_cast<T *>(findObject(root, objectName));
-}
 
 // Checks `done` as the event loop runs until it holds or the deadline passes.
 QCoro::Task<bool> waitUntil(std::function<bool()> done, QDeadlineTimer deadline)
@@ -309,7 +285,7 @@ struct Request
 QCoro::Task<bool> reachShell(AppRuntime &runtime, const Request &req, QDeadlineTimer deadline)
 {
     QQuickWindow *window = runtime.window();
-    QPointer<AuthGateState> gate = find<AuthGateState>(window, QStringLiteral("authGateState"));
+    QPointer<AuthGateState> gate = findObjectByName<AuthGateState>(window, QStringLiteral("authGateState"));
     if (!gate) {
         err() << "nivra-shot: the root view has no sign-in gate\n";
         co_return false;
@@ -336,7 +312,7 @@ QCoro::Task<bool> reachShell(AppRuntime &runtime, const Request &req, QDeadlineT
         QPointer<LoginState> login;
         co_await waitUntil(
             [&] {
-                login = find<LoginState>(window, QStringLiteral("loginState"));
+                login = findObjectByName<LoginState>(window, QStringLiteral("loginState"));
                 return !gate || login;
             },
             deadline);
@@ -360,7 +336,7 @@ QCoro::Task<bool> reachShell(AppRuntime &runtime, const Request &req, QDeadlineT
             co_return false;
         }
     }
-    if (!co_await waitUntil([&] { return findObject(window, QStringLiteral("mainApp")) != nullptr; }, deadline)) {
+    if (!co_await waitUntil([&] { return findObjectByName(window, QStringLiteral("mainApp")) != nullptr; }, deadline)) {
         err() << "nivra-shot: the shell did not load\n";
         co_return false;
     }
@@ -401,13 +377,13 @@ QCoro::Task<bool> showRoute(AppRuntime &runtime, const Request &req, QDeadlineTi
     QPointer<QObject> loader;
     const bool shown = co_await waitUntil(
         [&] {
-            auto *overlay = find<SlidingOverlayState>(window, QStringLiteral("slidingOverlayState"));
+            auto *overlay = findObjectByName<SlidingOverlayState>(window, QStringLiteral("slidingOverlayState"));
             if (!overlay || overlay->sliding() || overlay->shownNames().isEmpty()
                 || overlay->shownNames().constLast() != req.route)
                 return false;
             QObject *layer =
-                findObject(window, QStringLiteral("sliding-route-%1").arg(overlay->shownNames().size() - 1));
-            loader = findObject(layer, QStringLiteral("slidingRouteScreen"));
+                findObjectByName(window, QStringLiteral("sliding-route-%1").arg(overlay->shownNames().size() - 1));
+            loader = findObjectByName(layer, QStringLiteral("slidingRouteScreen"));
             // Loader.Ready is 1, Loader.Error 3.
             const int status = loader ? loader->property("status").toInt() : 0;
             return status == 3 || (status == 1 && loader->property("item").value<QObject *>());

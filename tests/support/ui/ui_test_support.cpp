@@ -1,3 +1,4 @@
+#include "presentation/kit/object_lookup.h"
 #include "ui_test_support.h"
 
 #include "foundation/credential_store.h"
@@ -15,23 +16,7 @@ namespace nivra::test {
 
 QObject *findObject(QObject *root, const QString &objectName)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        const auto children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QObject *o = findObject(child, objectName))
-                return o;
-        }
-    }
-    const auto children = root->children();
-    for (QObject *child : children) {
-        if (QObject *o = findObject(child, objectName))
-            return o;
-    }
-    return nullptr;
+    return findObjectByName(root, objectName);
 }
 
 void initUiTests()
