@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build pkg-config ccache g++
+  cmake ninja-build pkg-config ccache g++ mold
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev qt6-svg-dev
   qt6-httpserver-dev qt6-5compat-dev libqt6sql6-sqlite libqt6svg6 libsqlite3-dev
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
