@@ -1,6 +1,12 @@
-// Downloads one large file from the dev server (a separate process, over loopback) twice:
-// with `curl -o` and with the download engine, and prints the engine's throughput as a ratio
-// of curl's, with the longest gap of a 1 ms timer on the engine's event loop meanwhile.
+// Downloads one large file from the dev server (a separate process, over loopback) with
+// `curl -o` and with the download engine, five times each in alternating order, and prints
+// the median and spread of each side, the engine's throughput as a ratio of curl's (of the
+// medians), and the longest gap of a 1 ms timer on the engine's event loop meanwhile.
+//
+// One sample per side swings widely: right after a large write the page cache is full of
+// dirty pages, and whichever side runs first pays for writing them back. So the source file
+// is on disk before the first sample, every sample's output is deleted and synced away
+// before the next, and the order alternates.
 
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
@@ -18,7 +24,13 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,6 +42,29 @@ QByteArray sha256(const QString &path)
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(&f);
     return h.result().toHex();
+}
+
+// Waits until what was written is on disk, so no sample pays for an earlier one's writes.
+void settle()
+{
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
+}
+
+struct Spread
+{
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
 }
 
 } // namespace
@@ -53,7 +88,12 @@ int main(int argc, char **argv)
                 block[i] = char((done / block.size() * 31 + i * 131 + (i >> 7)) & 0xff);
             f.write(block);
         }
+        f.flush();
+#ifdef Q_OS_UNIX
+        ::fsync(f.handle());
+#endif
     }
+    settle();
 
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
@@ -74,18 +114,8 @@ int main(int argc, char **argv)
     }
     const QString url = origin + QStringLiteral("/media/big.mp4");
 
-    // Warm the page cache so neither run pays for the first read of the source file.
-    sha256(media + QStringLiteral("/big.mp4"));
-
-    QElapsedTimer t;
-    t.start();
-    const int curlExit = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), dir.filePath(QStringLiteral("curl.mp4")), url});
-    const double curlSec = t.nsecsElapsed() / 1e9;
-    if (curlExit != 0) {
-        std::fprintf(stderr, "curl failed (%d)\n", curlExit);
-        return 1;
-    }
-    QFile::remove(dir.filePath(QStringLiteral("curl.mp4")));
+    // Warms the page cache too, so no run pays for the first read of the source file.
+    const QByteArray sourceHash = sha256(media + QStringLiteral("/big.mp4"));
 
     Preferences prefs;
     prefs.setString(QLatin1String(DownloadDatabase::kDownloadDirKey), dir.filePath(QStringLiteral("films")));
@@ -114,34 +144,80 @@ int main(int argc, char **argv)
     const qint64 idleGapMs = maxGapMs;
     maxGapMs = 0;
 
-    const auto key = DownloadKey::title(1);
-    t.restart();
-    gap.start();
-    ticker.start();
-    const StartResult started = QCoro::waitFor(manager.startDownload(url, 1, QString(), QStringLiteral("1080p"), 0, QStringLiteral("bench")));
-    QString status;
-    QEventLoop loop;
-    QObject::connect(&manager, &DownloadManager::changed, &loop, [&] {
-        status = db.getDownload(key).value_or(QVariantMap{}).value(QStringLiteral("status")).toString();
-        if (status != QLatin1String("downloading"))
-            loop.quit();
-    });
-    if (started == StartResult::Started)
-        loop.exec();
-    const double engineSec = t.nsecsElapsed() / 1e9;
-    ticker.stop();
+    QElapsedTimer t;
 
-    const QString path = db.getDownload(key).value_or(QVariantMap{}).value(QStringLiteral("file_path")).toString();
-    const bool exact = status == QLatin1String("completed") && sha256(path) == sha256(media + QStringLiteral("/big.mp4"));
+    auto runCurl = [&]() -> double {
+        const QString target = dir.filePath(QStringLiteral("curl.mp4"));
+        t.start();
+        const int curlExit = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), target, url});
+        const double sec = t.nsecsElapsed() / 1e9;
+        QFile::remove(target);
+        settle();
+        return curlExit == 0 ? sec : -1;
+    };
+
+    bool exact = true;
+    auto runEngine = [&](qint64 id) -> double {
+        const auto key = DownloadKey::title(id);
+        t.start();
+        gap.start();
+        ticker.start();
+        const StartResult started = QCoro::waitFor(manager.startDownload(url, id, QString(), QStringLiteral("1080p"), 0, QStringLiteral("bench")));
+        QString status;
+        QEventLoop loop;
+        const auto conn = QObject::connect(&manager, &DownloadManager::changed, &loop, [&] {
+            status = db.getDownload(key).value_or(QVariantMap{}).value(QStringLiteral("status")).toString();
+            if (status != QLatin1String("downloading"))
+                loop.quit();
+        });
+        if (started == StartResult::Started)
+            loop.exec();
+        const double sec = t.nsecsElapsed() / 1e9;
+        ticker.stop();
+        QObject::disconnect(conn);
+        const QString path = db.getDownload(key).value_or(QVariantMap{}).value(QStringLiteral("file_path")).toString();
+        exact = exact && status == QLatin1String("completed") && sha256(path) == sourceHash;
+        QFile::remove(path);
+        db.deleteDownload(key);
+        settle();
+        return sec;
+    };
+
+    constexpr int kRuns = 5;
+    std::vector<double> curlSecs;
+    std::vector<double> engineSecs;
+    for (int run = 0; run < kRuns; ++run) {
+        // Each side goes first in every other run.
+        const bool curlFirst = run % 2 == 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == curlFirst) {
+                const double sec = runCurl();
+                if (sec < 0) {
+                    std::fprintf(stderr, "curl failed\n");
+                    return 1;
+                }
+                curlSecs.push_back(sec);
+            } else {
+                engineSecs.push_back(runEngine(run + 1));
+            }
+        }
+        std::printf("run %d (%s first): curl %.2f s, engine %.2f s\n", run + 1, curlFirst ? "curl" : "engine",
+                    curlSecs.back(), engineSecs.back());
+        std::fflush(stdout);
+    }
     server.kill();
     server.waitForFinished();
 
     const double mb = double(size) / (1024.0 * 1024.0);
-    std::printf("file: %.0f MiB over loopback\n", mb);
-    std::printf("curl -o : %7.2f s  %8.1f MiB/s\n", curlSec, mb / curlSec);
-    std::printf("engine  : %7.2f s  %8.1f MiB/s  (%s)\n", engineSec, mb / engineSec, exact ? "byte-exact" : "NOT byte-exact");
-    std::printf("ratio engine/curl: %.2f (target >= 0.80)\n", curlSec / engineSec);
-    std::printf("longest event-loop gap during the download: %lld ms (target <= 16); idle loop: %lld ms\n",
+    const Spread curl = spreadOf(curlSecs);
+    const Spread engine = spreadOf(engineSecs);
+    std::printf("file: %.0f MiB over loopback, %d runs per side, alternating order\n", mb, kRuns);
+    std::printf("curl -o : median %6.2f s (%.2f..%.2f)  %8.1f MiB/s (%.1f..%.1f)\n", curl.median, curl.min, curl.max,
+                mb / curl.median, mb / curl.max, mb / curl.min);
+    std::printf("engine  : median %6.2f s (%.2f..%.2f)  %8.1f MiB/s (%.1f..%.1f)  (%s)\n", engine.median, engine.min,
+                engine.max, mb / engine.median, mb / engine.max, mb / engine.min, exact ? "byte-exact" : "NOT byte-exact");
+    std::printf("ratio engine/curl of the medians: %.2f (target >= 0.80)\n", curl.median / engine.median);
+    std::printf("longest event-loop gap during the downloads: %lld ms (target <= 16); idle loop: %lld ms\n",
                 static_cast<long long>(maxGapMs), static_cast<long long>(idleGapMs));
     return exact ? 0 : 2;
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -243,6 +244,82 @@ private Q_SLOTS:
             QCOMPARE(readFile(path), server.blob());
             QCOMPARE(rig.error(key), QString());
         }
+    }
+
+    // Failures a server causes before any byte is written: the row fails with its reason and
+    // no file, and starting it again downloads the whole file. The receive wait is far longer
+    // than the test, so only the wait for the answer's head can end a silent server.
+    void serverFailuresBeforeTheFirstByteStayResumable_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("connection taken, never answered")
+                << "silent" << downloadrules::persianHttpError(downloadrules::FailureKind::Timeout, 0);
+        QTest::newRow("answer announces less than the probe found")
+                << "shortget" << downloadrules::announcedShortErrorText();
+    }
+    void serverFailuresBeforeTheFirstByteStayResumable()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, error);
+        TempDir dir;
+        ScriptedFileServer server(kFileSize);
+        DownloadManager::Options options;
+        options.connectTimeoutMs = 300;
+        options.receiveTimeoutMs = 600 * 1000;
+        Rig rig(dir, Clock::system(), options);
+        const auto key = DownloadKey::title(18);
+        QCOMPARE(start(rig, server.url(mode), key), StartResult::Started);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.status(key), QStringLiteral("failed"), 10000);
+        QCOMPARE(rig.error(key), error);
+        QTRY_VERIFY(!rig.manager.isTransferring(key));
+        QVERIFY(!QFile::exists(rig.path(key)));
+
+        server.clearRequests();
+        QCOMPARE(start(rig, server.url(QStringLiteral("ok")), key), StartResult::Resumed);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.status(key), QStringLiteral("completed"), 10000);
+        QCOMPARE(server.gets().value(0).range, QByteArray());
+        QCOMPARE(readFile(rig.path(key)), server.blob());
+        QCOMPARE(rig.error(key), QString());
+    }
+
+    // A database that takes no writes (a read-only file or folder) still shows no download
+    // as running after a restart: the engine's view of the rows has them paused.
+    void readOnlyDatabaseShowsInterruptedRowsPaused()
+    {
+        TempDir dir;
+        Preferences prefs;
+        DownloadDatabase db(dir.path(QStringLiteral("docs")), dir.path(QStringLiteral("support")), &prefs);
+        const auto running = DownloadKey::episode(40);
+        const auto done = DownloadKey::title(41);
+        const auto rowFor = [](const DownloadKey &key, const QString &status) {
+            return QVariantMap{{QStringLiteral("movie_id"), key.id}, {QStringLiteral("kind"), key.kindText()},
+                               {QStringLiteral("title"), QStringLiteral("عنوان")}, {QStringLiteral("status"), status},
+                               {QStringLiteral("speed_bps"), 5000}, {QStringLiteral("eta_seconds"), 30},
+                               {QStringLiteral("created_at"), key.id}};
+        };
+        db.insertDownload(rowFor(running, QStringLiteral("downloading")));
+        db.insertDownload(rowFor(done, QStringLiteral("completed")));
+        // SQLite refuses every write on this connection, as it does for a file it cannot write.
+        QSqlQuery q(db.db());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA query_only = ON")));
+
+        DownloadManager manager(&db, Clock::system());
+        await(manager.init());
+        QCOMPARE(db.getDownload(running)->value(QStringLiteral("status")).toString(), QStringLiteral("downloading"));
+
+        QHash<DownloadKey, QVariantMap> shown;
+        for (const QVariant &v : await(manager.getDownloads()))
+            shown.insert(DownloadKey::fromRow(v.toMap()), v.toMap());
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[running].value(QStringLiteral("status")).toString(), QStringLiteral("paused"));
+        QCOMPARE(shown[running].value(QStringLiteral("speed_bps")).toLongLong(), 0);
+        QCOMPARE(shown[running].value(QStringLiteral("eta_seconds")).toLongLong(), 0);
+        QCOMPARE(shown[running].value(QStringLiteral("title")).toString(), QStringLiteral("عنوان"));
+        QCOMPARE(shown[done].value(QStringLiteral("status")).toString(), QStringLiteral("completed"));
+        QCOMPARE(shown[done].value(QStringLiteral("speed_bps")).toLongLong(), 5000);
+        // A paused row is not paused again.
+        QVERIFY(!await(manager.pauseDownload(running)));
     }
 
     void unknownSizeIsSetOnCompletion()

@@ -46,7 +46,17 @@ private Q_SLOTS:
         QTest::newRow("leading dot") << "https://cdn.example/m/.hidden" << ".mp4";
         QTest::newRow("trailing slash") << "https://cdn.example/m/film.avi/" << ".avi";
         QTest::newRow("file only in query") << "https://cdn.example/dl?file=x.mkv" << ".mp4";
-        QTest::newRow("double extension") << "https://cdn.example/a/b.tar.gz" << ".gz";
+        QTest::newRow("double extension: the last one counts") << "https://cdn.example/a/b.part.mkv" << ".mkv";
+        QTest::newRow("archive") << "https://cdn.example/a/b.tar.gz" << ".mp4";
+        QTest::newRow("program") << "https://cdn.example/a/film.exe" << ".mp4";
+        QTest::newRow("program behind a media name") << "https://cdn.example/a/film.mkv.exe" << ".mp4";
+        QTest::newRow("script") << "https://cdn.example/a/film.bat?x=.mp4" << ".mp4";
+        QTest::newRow("web page") << "https://cdn.example/a/film.html" << ".mp4";
+        QTest::newRow("upper case is lowered") << "https://cdn.example/a/FILM.MKV" << ".mkv";
+        QTest::newRow("mixed case") << "https://cdn.example/a/film.WebM" << ".webm";
+        QTest::newRow("transport stream") << "https://cdn.example/a/ep.ts" << ".ts";
+        QTest::newRow("audio") << "https://cdn.example/a/track.opus" << ".opus";
+        QTest::newRow("trailing dot") << "https://cdn.example/a/film." << ".mp4";
         QTest::newRow("too long") << "https://cdn.example/a/file.verylongext" << ".mp4";
         QTest::newRow("encoded query mark") << "https://cdn.example/a/f.mp4%3Fq=1" << ".mp4";
         QTest::newRow("encoded separators") << "https://cdn.example/a/x.mkv%2F..%2F..%2Fevil" << ".mp4";

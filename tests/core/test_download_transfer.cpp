@@ -61,9 +61,10 @@ QCoro::Task<> runAndNote(DownloadTransfer *transfer, QSignalSpy *ended, Outcome 
     out->result = r;
 }
 
-// The ranges the GETs asked for, in order. The network layer may send a request again
-// when it first went out on a connection the server was closing (every answer closes its
-// connection), so a repeat of the same range right after itself counts once.
+// The ranges the GETs asked for, in order. The server keeps complete answers' connections
+// alive, but "drop" closes its connection in the middle of an answer, and the network layer
+// may then send the request again when it sees the close before the answer's first bytes;
+// so a repeat of the same range right after itself counts once.
 QList<QByteArray> getRanges(const ScriptedFileServer &server)
 {
     QList<QByteArray> out;

@@ -5,6 +5,27 @@
 
 #include <QCoroTimer>
 
+namespace {
+
+// Writes all of `piece`; the reason of a failure, or nothing. A short write (a full disk, a
+// size limit) reports no error of its own: the rest is written again, which either goes on
+// or fails with the system's reason, and a write that takes nothing gets a reason of ours.
+QString writeAll(QFile &file, const QByteArray &piece)
+{
+    qint64 done = 0;
+    while (done < piece.size()) {
+        const qint64 n = file.write(piece.constData() + done, piece.size() - done);
+        if (n < 0)
+            return file.errorString();
+        if (n == 0)
+            return QStringLiteral("the disk took %1 of %2 bytes").arg(done).arg(piece.size());
+        done += n;
+    }
+    return {};
+}
+
+} // namespace
+
 DownloadFileWriter::DownloadFileWriter(const QString &path, QObject *ioContext, QObject *parent)
     : QObject(parent)
     , m_state(std::make_shared<State>())
@@ -56,9 +77,12 @@ void DownloadFileWriter::write(QByteArray piece)
             failed = !state->error.isEmpty();
         }
         // After a failure nothing more is written: the file keeps what was written in order.
-        if (!failed && state->file.write(piece.constData(), piece.size()) != piece.size()) {
-            QMutexLocker lock(&state->mutex);
-            state->error = state->file.errorString();
+        if (!failed) {
+            const QString error = writeAll(state->file, piece);
+            if (!error.isEmpty()) {
+                QMutexLocker lock(&state->mutex);
+                state->error = error;
+            }
         }
         state->pending -= piece.size();
         --state->jobs;

@@ -130,9 +130,35 @@ void DownloadManager::update(const DownloadKey &key, const QVariantMap &columns)
 {
     try {
         m_db->updateDownload(key, columns);
+        if (auto it = m_unsaved.find(key); it != m_unsaved.end()) {
+            for (auto c = columns.cbegin(); c != columns.cend(); ++c)
+                it->remove(c.key());
+            if (it->isEmpty())
+                m_unsaved.erase(it);
+        }
     } catch (const std::exception &e) {
         qCWarning(lcDownloads).noquote() << "DownloadManager: row update failed for" << key.toString() << ":" << e.what();
+        QVariantMap &kept = m_unsaved[key];
+        for (auto c = columns.cbegin(); c != columns.cend(); ++c)
+            kept.insert(c.key(), c.value());
     }
+}
+
+void DownloadManager::overlay(QVariantMap &r) const
+{
+    const auto it = m_unsaved.constFind(DownloadKey::fromRow(r));
+    if (it == m_unsaved.cend())
+        return;
+    for (auto c = it->cbegin(); c != it->cend(); ++c)
+        r.insert(c.key(), c.value());
+}
+
+std::optional<QVariantMap> DownloadManager::lookUp(const DownloadKey &key)
+{
+    auto r = m_db->getDownload(key);
+    if (r)
+        overlay(*r);
+    return r;
 }
 
 void DownloadManager::fail(const DownloadKey &key, const QString &error)
@@ -144,21 +170,40 @@ void DownloadManager::fail(const DownloadKey &key, const QString &error)
 
 QCoro::Task<> DownloadManager::init()
 {
+    const QString downloading = downloadStatusText(DownloadStatus::Downloading);
+    const QString paused = downloadStatusText(DownloadStatus::Paused);
+    QVariantList interrupted;
     try {
         m_db->db();
         m_db->repairTable();
-        const int paused = m_db->updateStatus(QStringLiteral("downloading"), QStringLiteral("paused"));
-        if (paused > 0)
-            qCInfo(lcDownloads) << "DownloadManager:" << paused << "interrupted download(s) marked paused";
+        interrupted = m_db->getAllDownloads(downloading);
+        const int marked = m_db->updateStatus(downloading, paused);
+        if (marked > 0)
+            qCInfo(lcDownloads) << "DownloadManager:" << marked << "interrupted download(s) marked paused";
     } catch (const std::exception &e) {
         qCWarning(lcDownloads).noquote() << "DownloadManager: init error:" << e.what();
+        // No transfer survives a restart: when the file cannot take the change (read-only),
+        // the rows are paused in the engine's view, which is what the user sees.
+        for (const QVariant &v : std::as_const(interrupted)) {
+            const QVariantMap r = v.toMap();
+            if (r.value(kStatus).toString() == downloading)
+                m_unsaved[DownloadKey::fromRow(r)] = {{kStatus, paused}, {kSpeed, 0}, {kEta, 0}};
+        }
     }
     co_return;
 }
 
 QCoro::Task<QVariantList> DownloadManager::getDownloads()
 {
-    co_return m_db->getAllDownloads();
+    QVariantList rows = m_db->getAllDownloads();
+    if (!m_unsaved.isEmpty()) {
+        for (QVariant &v : rows) {
+            QVariantMap r = v.toMap();
+            overlay(r);
+            v = r;
+        }
+    }
+    co_return rows;
 }
 
 QCoro::Task<StartResult> DownloadManager::startDownload(QString url, qint64 id, QString posterUrl, QString quality,
@@ -178,7 +223,7 @@ QCoro::Task<StartResult> DownloadManager::startDownload(QString urlText, Downloa
         co_return StartResult::Refused;
     }
     try {
-        const auto row = m_db->getDownload(key);
+        const auto row = lookUp(key);
         if (row) {
             const auto status = downloadStatusFromString(statusOf(row));
             if (status == DownloadStatus::Completed)
@@ -230,7 +275,7 @@ QCoro::Task<bool> DownloadManager::pauseDownload(DownloadKey key)
 {
     std::optional<QVariantMap> row;
     try {
-        row = m_db->getDownload(key);
+        row = lookUp(key);
     } catch (const std::exception &e) {
         qCWarning(lcDownloads).noquote() << "DownloadManager: pauseDownload error:" << e.what();
     }
@@ -252,7 +297,7 @@ QCoro::Task<bool> DownloadManager::pauseDownload(DownloadKey key)
 QCoro::Task<bool> DownloadManager::resumeDownload(DownloadKey key, QString urlText)
 {
     try {
-        const auto row = m_db->getDownload(key);
+        const auto row = lookUp(key);
         if (!row)
             co_return false;
         if (downloadStatusFromString(statusOf(row)) == DownloadStatus::Completed)
@@ -299,7 +344,7 @@ QCoro::Task<DownloadManager::Restart> DownloadManager::restartTransfer(DownloadK
     const quint64 pausesBefore = m_pauseCount.value(key);
     if (m_active.contains(key)) {
         const auto transfer = m_transfers.value(key);
-        if (statusOf(m_db->getDownload(key)) == QLatin1String("downloading") && transfer && !transfer->isCancelled())
+        if (statusOf(lookUp(key)) == QLatin1String("downloading") && transfer && !transfer->isCancelled())
             co_return Restart::Running;
         if (transfer)
             transfer->cancel();
@@ -312,7 +357,7 @@ QCoro::Task<DownloadManager::Restart> DownloadManager::restartTransfer(DownloadK
             co_return Restart::GaveUp;
         }
     }
-    const auto row = m_db->getDownload(key);
+    const auto row = lookUp(key);
     const QString path = row ? row->value(kFilePath).toString() : QString();
     if (path.isEmpty())
         co_return Restart::GaveUp;
@@ -337,11 +382,12 @@ QCoro::Task<> DownloadManager::cancelDownload(DownloadKey key)
             qCWarning(lcDownloads).noquote() << "[Download] cancelDownload: transfer of" << key.toString() << "did not stop in time";
     }
     try {
-        const auto row = m_db->getDownload(key);
+        const auto row = lookUp(key);
         const QString path = row ? row->value(kFilePath).toString() : QString();
         if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
             qCWarning(lcDownloads).noquote() << "[Download] cancelDownload: file delete failed:" << path;
         m_db->deleteDownload(key);
+        m_unsaved.remove(key);
     } catch (const std::exception &e) {
         qCWarning(lcDownloads).noquote() << "DownloadManager: cancelDownload error:" << e.what();
     }
@@ -358,12 +404,13 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
     setup.path = path;
     setup.offset = offset;
     setup.headers = requestHeaders(url);
+    setup.connectTimeoutMs = m_options.connectTimeoutMs;
     setup.receiveTimeoutMs = m_options.receiveTimeoutMs;
     setup.probeTimeoutMs = m_options.probeTimeoutMs;
     setup.name = key.toString();
     try {
         // The size the partial file belongs to: what earlier ticks stored.
-        if (const auto row = m_db->getDownload(key))
+        if (const auto row = lookUp(key))
             setup.knownTotal = row->value(kFileSize).toLongLong();
     } catch (const std::exception &e) {
         fail(key, QString::fromUtf8(e.what()));

@@ -44,7 +44,9 @@ class DownloadManager : public QObject
 public:
     struct Options
     {
-        // The longest wait for the answer and between two pieces of data.
+        // The longest wait from a request to the head of its answer (connect and send).
+        qint64 connectTimeoutMs = 30 * 1000;
+        // The longest wait for the answer's data and between two pieces of it.
         qint64 receiveTimeoutMs = 3600 * 1000;
         qint64 probeTimeoutMs = 15 * 1000;
         // How long a resume waits for the previous transfer of its download to stop.
@@ -55,10 +57,13 @@ public:
     DownloadManager(DownloadDatabase *db, Clock *clock, Options options, QObject *parent = nullptr);
     ~DownloadManager() override;
 
-    // Opens the database, repairs older tables, and marks "downloading" rows "paused".
-    // Reports its failures to the log and always completes.
+    // Opens the database, repairs older tables, and marks "downloading" rows "paused" (in
+    // the engine's view of the rows when the database refuses the write). Reports its
+    // failures to the log and always completes.
     QCoro::Task<> init();
-    // Every row, newest first. Database failures reach the caller.
+    // Every row, newest first, as the engine knows it: columns the database refused to store
+    // (a read-only file or folder) read as the engine set them. Database failures reach the
+    // caller.
     QCoro::Task<QVariantList> getDownloads();
 
     // Starts a new download, or resumes an unfinished one with the new URL. Completes once
@@ -97,7 +102,11 @@ private:
     QObject *ioContext();
     // Waits (up to `ms`) until the key's transfer has ended; true when none is running.
     QCoro::Task<bool> waitForStop(DownloadKey key, qint64 ms);
+    // Writes the columns; what the database refuses is kept in the engine's view of the row.
     void update(const DownloadKey &key, const QVariantMap &columns);
+    // The stored row with what the database refused laid over it.
+    std::optional<QVariantMap> lookUp(const DownloadKey &key);
+    void overlay(QVariantMap &row) const;
     void fail(const DownloadKey &key, const QString &error);
     void emitChanged();
 
@@ -112,4 +121,7 @@ private:
     // Raised on every pause of a download: a resume that waited for the old transfer to
     // stop gives up when its own download was paused meanwhile.
     QHash<DownloadKey, quint64> m_pauseCount;
+    // Columns the engine set that the database refused to store, by row: the rows the user
+    // sees must never claim a state (a running download) that is not so.
+    QHash<DownloadKey, QVariantMap> m_unsaved;
 };

@@ -37,19 +37,30 @@ QString safeQuality(const QString &quality)
 
 QString extensionFromUrl(const QUrl &url)
 {
-    static const QRegularExpression kExt(QStringLiteral("^\\.[A-Za-z0-9]{1,5}$"));
+    // Only containers a player opens: the name of a saved file must never make it something
+    // the system would run or open in another program (".exe", ".html", ".lnk").
+    static const QStringList kMediaExtensions{
+        QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("mov"),
+        QStringLiteral("m4v"), QStringLiteral("avi"), QStringLiteral("ts"), QStringLiteral("m2ts"),
+        QStringLiteral("flv"), QStringLiteral("wmv"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
+        QStringLiteral("3gp"), QStringLiteral("ogv"), QStringLiteral("mp3"), QStringLiteral("m4a"),
+        QStringLiteral("aac"), QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("flac"),
+        QStringLiteral("wav"), QStringLiteral("mka"),
+    };
+    const QString fallback = QStringLiteral(".mp4");
     const QString path = url.path(QUrl::FullyDecoded);
     const QStringList segments = path.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
     if (segments.isEmpty())
-        return QStringLiteral(".mp4");
+        return fallback;
     const QString last = segments.back();
     const qsizetype dot = last.lastIndexOf(u'.');
     if (dot <= 0)
-        return QStringLiteral(".mp4");
-    const QString ext = last.mid(dot);
-    if (!kExt.match(ext).hasMatch())
-        return QStringLiteral(".mp4");
-    return ext;
+        return fallback;
+    // Lower case, so one file name stands for a title however its link spells the extension.
+    const QString ext = last.mid(dot + 1).toLower();
+    if (!kMediaExtensions.contains(ext))
+        return fallback;
+    return u'.' + ext;
 }
 
 QString fileNameFor(const DownloadKey &key, const QString &quality, const QUrl &url)
@@ -205,6 +216,11 @@ QString smallFileErrorText()
 QString shortTransferErrorText()
 {
     return QStringLiteral("دانلود نیمه‌کاره ماند: ارتباط با سرور دانلود قطع شد — ادامه‌ی دانلود را بزن");
+}
+
+QString announcedShortErrorText()
+{
+    return QStringLiteral("سرور دانلود فایل را کوچک‌تر از حجم واقعی‌اش فرستاد — بعداً دوباره امتحان کن");
 }
 
 QString fileOpenErrorText(const QString &reason)

@@ -27,9 +27,10 @@ constexpr qint64 kTickMs = 250;
 QString safeQuality(const QString &quality);
 
 // The extension of the URL's file: the last non-empty segment of its path (query and
-// fragment are not part of it), from its last dot, when that looks like an extension
-// (1 to 5 letters or digits after a dot that is not the segment's first character);
-// otherwise ".mp4".
+// fragment are not part of it), from its last dot (not the segment's first character), in
+// lower case, when it names a video or audio container (mp4, mkv, webm, mov, m4v, avi, ts,
+// m2ts, flv, wmv, mpg, mpeg, 3gp, ogv, mp3, m4a, aac, ogg, opus, flac, wav, mka); otherwise
+// ".mp4".
 QString extensionFromUrl(const QUrl &url);
 
 // "nivra_" + id + "_" + quality + extension for a title; episodes carry "ep" before the id,
@@ -88,6 +89,8 @@ QString persianHttpError(FailureKind kind, int status);
 QString gateErrorText();
 QString smallFileErrorText();
 QString shortTransferErrorText();
+// The server's answer announced a smaller file than its probe named.
+QString announcedShortErrorText();
 QString fileOpenErrorText(const QString &reason);
 QString fileWriteErrorText(const QString &reason);
 

@@ -57,7 +57,10 @@ struct Pass
     int status = 0;
     bool headersDone = false;
     bool badStatus = false;
+    bool headTimedOut = false;
     bool gate = false;
+    // A whole-file answer announced fewer bytes than the probe found.
+    qint64 shortAnnounced = 0;
     bool discard = false;
     QString writeError;
 };
@@ -144,7 +147,8 @@ QCoro::Task<DownloadTransfer::Probe> DownloadTransfer::probe()
     QPointer<DownloadTransfer> self(this);
     const QUrl url = m_setup.url;
     Probe p;
-    QNetworkReply *reply = m_network->head(makeRequest("bytes=0-0", m_setup.probeTimeoutMs));
+    // The answer to a HEAD is all head: the shorter of the two waits bounds it.
+    QNetworkReply *reply = m_network->head(makeRequest("bytes=0-0", std::min(m_setup.probeTimeoutMs, m_setup.connectTimeoutMs)));
     watchReply(reply);
     co_await qCoro(reply).waitForFinished();
     reply->deleteLater();
@@ -203,7 +207,8 @@ QCoro::Task<DownloadTransfer::Result> DownloadTransfer::transferInto(DownloadFil
         pass.offset = offset;
         pass.received = pass.lastReceived = offset;
         pass.lastTick = m_clock->nowMs();
-        pass.headersDone = pass.badStatus = pass.gate = pass.discard = false;
+        pass.headersDone = pass.badStatus = pass.headTimedOut = pass.gate = pass.discard = false;
+        pass.shortAnnounced = 0;
         if (!file.open(offset > 0 ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate)))
             co_return failed(fileOpenErrorText(file.openError()));
         const QByteArray range = offset > 0 ? "bytes=" + QByteArray::number(offset) + '-' : QByteArray();
@@ -215,6 +220,23 @@ QCoro::Task<DownloadTransfer::Result> DownloadTransfer::transferInto(DownloadFil
             stopped = true;
             QTimer::singleShot(0, reply, &QNetworkReply::abort);
         };
+        // The network layer's own wait restarts with every byte in either direction, so it
+        // cannot bound the time to the answer's head: this one does, and ends with the head
+        // (each redirect starts it again, as it is a new request).
+        QTimer headTimer;
+        headTimer.setSingleShot(true);
+        headTimer.setInterval(int(std::min<qint64>(m_setup.connectTimeoutMs, std::numeric_limits<int>::max())));
+        connect(&headTimer, &QTimer::timeout, reply, [&] {
+            qCWarning(lcDownloads).noquote() << "[Download]" << name << "no answer from the server within"
+                                             << m_setup.connectTimeoutMs << "ms";
+            pass.headTimedOut = true;
+            stop();
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, &headTimer, &QTimer::stop);
+        connect(reply, &QNetworkReply::readyRead, &headTimer, &QTimer::stop);
+        connect(reply, &QNetworkReply::finished, &headTimer, &QTimer::stop);
+        connect(reply, &QNetworkReply::redirected, &headTimer, qOverload<>(&QTimer::start));
+        headTimer.start();
 
         auto checkHeaders = [&] {
             pass.headersDone = true;
@@ -231,6 +253,13 @@ QCoro::Task<DownloadTransfer::Result> DownloadTransfer::transferInto(DownloadFil
                 return;
             }
             const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            // A whole file that is smaller than the one the probe saw would end as a short
+            // file that looks complete; nothing is written and the partial file stays.
+            if (pass.status != 206 && length > 0 && probed.total > 0 && length < probed.total) {
+                pass.shortAnnounced = length;
+                stop();
+                return;
+            }
             if (pass.offset > 0) {
                 switch (judgeResumeAnswer(pass.status, reply->rawHeader("content-range"), pass.offset, pass.expectedTotal)) {
                 case ResumeVerdict::Append: {
@@ -348,6 +377,11 @@ QCoro::Task<DownloadTransfer::Result> DownloadTransfer::transferInto(DownloadFil
             co_return failed(fileWriteErrorText(pass.writeError));
         if (pass.gate)
             co_return failed(gateErrorText());
+        if (pass.shortAnnounced > 0) {
+            qCWarning(lcDownloads).noquote() << "[Download]" << name << "the answer announces" << pass.shortAnnounced
+                                             << "bytes, the probe found" << probed.total << loggableUrl(url);
+            co_return failed(announcedShortErrorText());
+        }
         if (pass.discard) {
             file.close();
             removeQuietly(path);
@@ -362,7 +396,8 @@ QCoro::Task<DownloadTransfer::Result> DownloadTransfer::transferInto(DownloadFil
         if (reply->error() != QNetworkReply::NoError || pass.badStatus) {
             const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             const int status = st.isValid() ? st.toInt() : 0;
-            FailureKind kind = classify(reply->error(), reply->error() == QNetworkReply::OperationCanceledError);
+            FailureKind kind = classify(reply->error(),
+                                        pass.headTimedOut || reply->error() == QNetworkReply::OperationCanceledError);
             if (status >= 300 && (pass.badStatus || kind == FailureKind::Other))
                 kind = FailureKind::BadStatus;
             qCWarning(lcDownloads).noquote() << "[Download]" << name << "transfer failed:" << reply->error()

@@ -46,7 +46,11 @@ public:
         qint64 knownTotal = 0;
         // Sent with every request, in order; the transfer adds the range itself.
         Headers headers;
-        // The longest wait for the answer and between two pieces of data.
+        // The longest wait from sending a request to the head of its answer: connecting,
+        // sending and the server's first reply together. A server that takes the connection
+        // and never answers fails here instead of holding the transfer for the receive wait.
+        qint64 connectTimeoutMs = 30 * 1000;
+        // The longest wait for the answer's data and between two pieces of it.
         qint64 receiveTimeoutMs = 3600 * 1000;
         qint64 probeTimeoutMs = 15 * 1000;
         // Names the transfer in log lines.

@@ -1,7 +1,11 @@
 #pragma once
 
 // A tiny HTTP/1.1 file server on loopback whose misbehaviour a test chooses by path, for the
-// download engine's failure paths: "/<mode>/<name>". Every answer closes its connection.
+// download engine's failure paths: "/<mode>/<name>". Connections are kept alive: a complete
+// answer leaves its connection open for the next request, and only the modes that need it
+// ("drop", "nolength") close theirs. A server that closed after every answer would race the
+// network layer, which sends its next request on the connection before it sees the close
+// and then sends it again, so a test would see the same request twice.
 //   ok           HEAD and GET with proper Range support
 //   ignorerange  HEAD claims ranges; GET always answers 200 with the whole file
 //   norange      HEAD without range support; GET answers 200
@@ -13,6 +17,9 @@
 //   hold         sends up to each hold point, waits for release(), and goes on
 //   notfound     404;  html: 200 text/html;  small: 200 with a 1000-byte body
 //   nolength     200 without Content-Length, the body ends when the connection closes
+//   silent       takes the connection and the request, and never answers
+//   shortget     HEAD names the whole file; GET answers 200 with the first half only, and
+//                a Content-Length that says so
 
 #include "http_request_head.h"
 
@@ -42,10 +49,20 @@ public:
         for (qint64 i = 0; i < size; ++i)
             m_blob[i] = char((i * 7 + i / 4096) % 251);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (auto *s = m_server.nextPendingConnection())
+            while (auto *s = m_server.nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                connect(s, &QObject::destroyed, this, [this, s] { m_buffers.remove(s); });
+            }
         });
         m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    ~ScriptedFileServer() override
+    {
+        // The open connections go with the listening socket, after the members they report to.
+        for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>())
+            QObject::disconnect(s, nullptr, this, nullptr);
     }
 
     [[nodiscard]] QString url(const QString &mode, const QString &name = QStringLiteral("film.mp4")) const
@@ -89,22 +106,27 @@ private:
     {
         QByteArray &buf = m_buffers[s];
         buf += s->readAll();
-        const auto head = nivra::test::parseRequestHead(buf);
-        if (!head)
-            return;
-        buf.clear();
-        const Request req{head->method, head->target, head->headers.value("range")};
-        m_requests << req;
-        answer(s, req);
+        // Requests come one after the other on a kept-alive connection.
+        while (const auto head = nivra::test::parseRequestHead(buf)) {
+            buf.remove(0, head->size);
+            const Request req{head->method, head->target, head->headers.value("range")};
+            m_requests << req;
+            if (req.path.split('/').value(1) == "silent") {
+                m_stalled << s;
+                return;
+            }
+            answer(s, req);
+        }
     }
 
-    static QByteArray head(int status, const QList<QPair<QByteArray, QByteArray>> &headers)
+    enum class Close { No, Yes };
+    static QByteArray head(int status, const QList<QPair<QByteArray, QByteArray>> &headers, Close close = Close::No)
     {
         static const QHash<int, QByteArray> reasons{{200, "OK"}, {206, "Partial Content"}, {404, "Not Found"}, {405, "Method Not Allowed"}};
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasons.value(status, "X") + "\r\n";
         for (const auto &[k, v] : headers)
             out += k + ": " + v + "\r\n";
-        out += "Connection: close\r\n\r\n";
+        out += close == Close::Yes ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
         return out;
     }
 
@@ -118,16 +140,16 @@ private:
 
         if (mode == "notfound") {
             s->write(head(404, {{"Content-Type", "text/plain"}, {"Content-Length", "9"}}) + (req.method == "GET" ? "not found" : ""));
-            return closeAfterWrite(s);
+            return;
         }
         if (mode == "html") {
             const QByteArray body = "<html><body>login</body></html>";
             s->write(head(200, {{"Content-Type", "text/html; charset=utf-8"}, {"Content-Length", QByteArray::number(body.size())}}) + (req.method == "GET" ? body : ""));
-            return closeAfterWrite(s);
+            return;
         }
         if (mode == "small") {
             s->write(head(200, {{"Content-Type", type}, {"Content-Length", "1000"}}) + (req.method == "GET" ? m_blob.left(1000) : ""));
-            return closeAfterWrite(s);
+            return;
         }
         if (req.method == "HEAD") {
             if (mode == "nohead") {
@@ -137,15 +159,21 @@ private:
             } else {
                 s->write(head(206, {{"Content-Type", type}, {"Accept-Ranges", "bytes"}, {"Content-Range", "bytes 0-0/" + total}, {"Content-Length", "1"}}));
             }
-            return closeAfterWrite(s);
+            return;
         }
 
         qint64 start = 0;
         if (req.range.startsWith("bytes=") && mode != "ignorerange" && mode != "norange" && mode != "nolength")
             start = req.range.mid(6, req.range.indexOf('-') - 6).toLongLong();
         if (mode == "nolength") {
-            s->write(head(200, {{"Content-Type", type}}));
-            return sendFrom(s, 0, n, -1);
+            // The body ends where the connection does.
+            s->write(head(200, {{"Content-Type", type}}, Close::Yes));
+            s->write(m_blob);
+            return closeAfterWrite(s);
+        }
+        if (mode == "shortget") {
+            s->write(head(200, {{"Content-Type", type}, {"Content-Length", QByteArray::number(n / 2)}}));
+            return sendFrom(s, 0, n / 2, -1);
         }
         if (start > 0) {
             qint64 from = start;
@@ -156,10 +184,10 @@ private:
                 announcedTotal = QByteArray::number(n + 5);
             s->write(head(206, {{"Content-Type", type}, {"Accept-Ranges", "bytes"},
                                 {"Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(n - 1) + '/' + announcedTotal},
-                                {"Content-Length", QByteArray::number(n - from)}}));
+                                {"Content-Length", QByteArray::number(n - from)}}, closes(mode)));
             return sendBody(s, mode, from, n);
         }
-        s->write(head(200, {{"Content-Type", type}, {"Accept-Ranges", "bytes"}, {"Content-Length", total}}));
+        s->write(head(200, {{"Content-Type", type}, {"Accept-Ranges", "bytes"}, {"Content-Length", total}}, closes(mode)));
         sendBody(s, mode, 0, n);
     }
 
@@ -188,21 +216,19 @@ private:
             if (holdIndex < m_holdPoints.size()) {
                 const qint64 stop = std::min(end, m_holdPoints[holdIndex]);
                 s->write(m_blob.mid(pos, stop - pos));
-                if (stop < end) {
+                if (stop < end)
                     m_held.push_back({s, stop, end, holdIndex + 1});
-                    return;
-                }
-                return closeAfterWrite(s);
+                return;
             }
         }
         s->write(m_blob.mid(pos, end - pos));
-        closeAfterWrite(s);
     }
+
+    static Close closes(const QByteArray &mode) { return mode == "drop" ? Close::Yes : Close::No; }
 
     static void closeAfterWrite(QTcpSocket *s)
     {
         s->disconnectFromHost();
-        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
 
     QTcpServer m_server;
