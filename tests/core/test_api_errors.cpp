@@ -544,8 +544,9 @@ private Q_SLOTS:
             shortMessage = e.message();
         }
         QCOMPARE(message.left(150), shortMessage.left(150));
-        // Measured well under 50 ms; the bound leaves room for a loaded machine.
-        QVERIFY2(ms < 250, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // Measured at 7 to 20 ms on a busy machine, against about 300 ms when the whole page was
+        // stripped of its tags; the bound leaves room for a slower one.
+        QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 };
 
