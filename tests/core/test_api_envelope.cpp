@@ -141,7 +141,11 @@ private Q_SLOTS:
                                  << "سرور پاسخ نداد. اینترنت شما ضعیف است یا سرور مشغول است.";
         QTest::newRow("connection") << int(TransportError::Kind::Connection)
                                     << "اتصال به سرور برقرار نشد. اینترنت خود را بررسی کنید.";
-        QTest::newRow("other") << int(TransportError::Kind::Other) << "خطای شبکه: something broke";
+        // The network layer's own wording stays in the log: the message is Persian only.
+        QTest::newRow("cancelled") << int(TransportError::Kind::Cancelled)
+                                   << "خطای شبکه: ارتباط با سرور پیش از رسیدن پاسخ قطع شد.";
+        QTest::newRow("undecodable") << int(TransportError::Kind::Undecodable) << "خطای شبکه: پاسخ سرور خوانا نبود.";
+        QTest::newRow("other") << int(TransportError::Kind::Other) << "خطای شبکه: پاسخی از سرور دریافت نشد.";
     }
 
     void friendlyError()

@@ -83,9 +83,12 @@ private Q_SLOTS:
         QTest::newRow("client's own Persian message")
             << QStringLiteral("ApiException: اتصال به سرور برقرار نشد. اینترنت خود را بررسی کنید.") << kAction
             << QStringLiteral("اتصال به سرور برقرار نشد. اینترنت خود را بررسی کنید.");
-        QTest::newRow("network failure behind a Persian message")
+        // Texts of other origins (the download engine's failures, a type name in a message):
+        // the fragment rule. What the API client itself raises is judged by its kind and is
+        // tested against a real server in test_api_errors.
+        QTest::newRow("network type name behind a Persian message")
             << QStringLiteral("ApiException: خطای شبکه: QNetworkReply::ConnectionRefusedError") << kAction << network();
-        QTest::newRow("API client's transfer failure behind a Persian message")
+        QTest::newRow("transfer failure type name behind a Persian message")
             << QStringLiteral("ApiException: خطای شبکه: TransportError: the connection dropped") << kAction << network();
         QTest::newRow("Timeout in any case, with Persian")
             << QStringLiteral("ApiException: درخواست TimeOut شد") << kAction << network();

@@ -21,9 +21,11 @@ namespace
 
 // The home answer is megabytes of JSON: it is parsed on a pool thread while the UI
 // keeps drawing. A plain function, not a coroutine: the work's captures stay outside any frame.
-QFuture<OffThread::Result<QJsonValue>> unwrapOnPool(int status, QString body)
+QFuture<OffThread::Result<QJsonValue>> unwrapOnPool(int status, QString body, QStringList secrets)
 {
-    return OffThread::run([status, body = std::move(body)] { return ApiService::unwrap(status, body); });
+    return OffThread::run([status, body = std::move(body), secrets = std::move(secrets)] {
+        return ApiService::unwrap(status, body, secrets);
+    });
 }
 
 QJsonObject defaultLinks()
@@ -149,7 +151,7 @@ QCoro::Task<ApiService::Map> ApiService::homePreload()
     try {
         Answer answer = co_await transfer(Method::Get, QStringLiteral("home_preload"), apiUrl(query), QByteArray(),
                                           m_options.timing.homePreloadTimeoutMs);
-        OffThread::Result<QJsonValue> unwrapped = co_await unwrapOnPool(answer.status, std::move(answer.body));
+        OffThread::Result<QJsonValue> unwrapped = co_await unwrapOnPool(answer.status, std::move(answer.body), secretsOf());
         data = unwrapped.take();
     } catch (const ApiException &) {
         throw;

@@ -1,9 +1,26 @@
 #include "api_exception.h"
 
-ApiException::ApiException(QString message)
+ApiException::ApiException(QString message, Kind kind)
     : m_message(std::move(message))
+    , m_kind(kind)
     , m_what(toString().toUtf8())
 {
+}
+
+bool ApiException::isNetworkFailure() const
+{
+    switch (m_kind) {
+    case Kind::Timeout:
+    case Kind::NoConnection:
+    case Kind::Cancelled:
+    case Kind::TransferFailed:
+        return true;
+    case Kind::Message:
+    case Kind::ServerError:
+    case Kind::BadAnswer:
+        break;
+    }
+    return false;
 }
 
 TransportError::TransportError(Kind kind, QString description, int httpStatus)

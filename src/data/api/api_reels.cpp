@@ -6,6 +6,7 @@
 #include "api_action_helpers.h"
 
 #include "foundation/json_read.h"
+#include "foundation/secret_redaction.h"
 
 #include <QUrl>
 
@@ -90,7 +91,7 @@ bool publishedFlag(const QVariant &v)
 }
 
 // An error envelope inside an upload answer; nothing for any other text.
-void raiseEnvelopeError(const std::optional<QJsonValue> &value)
+void raiseEnvelopeError(const std::optional<QJsonValue> &value, const QStringList &secrets)
 {
     if (!value || !value->isObject())
         return;
@@ -101,7 +102,7 @@ void raiseEnvelopeError(const std::optional<QJsonValue> &value)
     const QJsonValue message = o.value(QStringLiteral("message"));
     if (message.isUndefined() || message.isNull())
         throw ApiException(QStringLiteral("خطای ناشناخته"));
-    throw ApiException(JsonRead::textOrJson(message));
+    throw ApiException(SecretRedaction::forDisplay(JsonRead::textOrJson(message), secrets));
 }
 
 } // namespace
@@ -131,10 +132,10 @@ QCoro::Task<ApiService::ReelPostResult> ApiService::saveReel(QVariantMap fields,
                                  &timedOutIn);
     } catch (const TransportError &e) {
         if (e.kind() == TransportError::Kind::BadResponse)
-            throw ApiException(QStringLiteral("خطای سرور (%1)").arg(e.httpStatus()));
+            throw ApiException(QStringLiteral("خطای سرور (%1)").arg(e.httpStatus()), ApiException::Kind::ServerError);
         if (e.kind() == TransportError::Kind::Timeout && timedOutIn != UploadPhase::Receive)
-            throw ApiException(QStringLiteral("آپلود طولانی شد - لطفا دوباره تلاش کنید"));
-        throw ApiException(QStringLiteral("خطای شبکه: ") + e.description());
+            throw ApiException(QStringLiteral("آپلود طولانی شد - لطفا دوباره تلاش کنید"), ApiException::Kind::Timeout);
+        throw friendlyError(e);
     }
 
     ReelPostResult result;
@@ -142,7 +143,7 @@ QCoro::Task<ApiService::ReelPostResult> ApiService::saveReel(QVariantMap fields,
     if (text.isEmpty())
         co_return result;
     const std::optional<QJsonValue> value = JsonRead::parse(answer.body);
-    raiseEnvelopeError(value);
+    raiseEnvelopeError(value, secretsOf(form));
     if (value && value->isObject()) {
         const QJsonValue data = value->toObject().value(QStringLiteral("data"));
         if (data.isObject())
@@ -168,7 +169,7 @@ QCoro::Task<bool> ApiService::updateReel(QString caption, qint64 movieId, qint64
         = co_await upload(QStringLiteral("update_reel"), form, files,
                           {t.updateReelConnectMs, t.updateReelSendMs, t.updateReelReceiveMs}, {}, nullptr);
     // A refusal comes as an error envelope with a 200: report it instead of a success.
-    raiseEnvelopeError(JsonRead::parse(answer.body));
+    raiseEnvelopeError(JsonRead::parse(answer.body), secretsOf(form));
     co_return true;
 }
 

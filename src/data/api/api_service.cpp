@@ -2,6 +2,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
+#include "foundation/secret_redaction.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -29,7 +29,11 @@ namespace
 
 const QString kTimeoutText = QStringLiteral("سرور پاسخ نداد. اینترنت شما ضعیف است یا سرور مشغول است.");
 const QString kConnectionText = QStringLiteral("اتصال به سرور برقرار نشد. اینترنت خود را بررسی کنید.");
-const QString kNetworkPrefix = QStringLiteral("خطای شبکه: ");
+// The other transfer failures keep the "network error" opening of the message and say in Persian
+// what happened: the network layer's own English wording goes to the log only.
+const QString kCancelledText = QStringLiteral("خطای شبکه: ارتباط با سرور پیش از رسیدن پاسخ قطع شد.");
+const QString kUndecodableText = QStringLiteral("خطای شبکه: پاسخ سرور خوانا نبود.");
+const QString kTransferFailedText = QStringLiteral("خطای شبکه: پاسخی از سرور دریافت نشد.");
 const QString kUnknownError = QStringLiteral("خطای ناشناخته");
 
 QString httpErrorText(int status)
@@ -61,19 +65,121 @@ QByteArray formEncode(const ApiService::Params &params)
 }
 
 
-QString collapseSpaces(QString s)
+// How much of an unreadable answer is read to build its message. The message shows at most 200
+// characters, so a window of a few thousand is plenty, and it keeps an error page of megabytes
+// as cheap as a short one: the work happens on the UI thread.
+constexpr qsizetype kExcerptWindow = 4096;
+constexpr qsizetype kShownPageText = 200;
+constexpr qsizetype kShownPlainText = 100;
+
+// The start of an answer, and whether more text follows it.
+struct Excerpt {
+    QString text;
+    bool more = false;
+};
+
+// The visible text of an error page: each tag ("<" up to the next ">") counts as a blank, runs
+// of blanks become one, leading blanks go; reading stops once the window is full.
+Excerpt pageText(const QString &body, qsizetype window)
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return s.replace(spaces, QStringLiteral(" "));
+    Excerpt out;
+    out.text.reserve(window);
+    bool blank = false;
+    bool closingLeft = true; // a ">" may still follow: without one, "<" is plain text
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('<') && closingLeft) {
+            const qsizetype close = body.indexOf(QLatin1Char('>'), i + 1);
+            if (close >= 0) {
+                blank = true;
+                i = close;
+                continue;
+            }
+            closingLeft = false;
+        }
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        const bool space = blank && !out.text.isEmpty();
+        if (out.text.size() + (space ? 2 : 1) > window) {
+            out.more = true;
+            break;
+        }
+        if (space)
+            out.text += QLatin1Char(' ');
+        out.text += c;
+        blank = false;
+    }
+    return out;
+}
+
+Excerpt plainText(const QString &body, qsizetype window)
+{
+    return {body.left(window), body.size() > window};
+}
+
+// The excerpt as shown: without secrets or URL queries, at most `shown` characters, "..." when
+// it was cut. The secrets go before the cut, so no cut leaves half a token behind.
+QString shownExcerpt(Excerpt excerpt, qsizetype shown, const QStringList &secrets)
+{
+    if (excerpt.more) {
+        // The window may end inside a token or a URL: its last word is never shown anyway.
+        qsizetype end = excerpt.text.size();
+        while (end > 0 && !excerpt.text.at(end - 1).isSpace())
+            --end;
+        if (end > 0)
+            excerpt.text.truncate(end);
+    }
+    const QString text = SecretRedaction::forDisplay(excerpt.text, secrets);
+    if (text.size() > shown)
+        return text.left(shown) + QStringLiteral("...");
+    return excerpt.more ? text + QStringLiteral("...") : text;
 }
 
 std::optional<QJsonValue> parseJson(const QString &text)
 {
+    // No JSON text begins with "<": an error page is not converted and parsed only to fail.
+    for (const QChar c : text) {
+        if (c == QLatin1Char('<'))
+            return std::nullopt;
+        if (!c.isSpace())
+            break;
+    }
     return JsonRead::parse(text.toUtf8());
 }
 
+// A text that begins with "{" or "[": an object or a list, or nothing.
+std::optional<QJsonValue> parseDocument(const QByteArray &utf8)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+}
+
+// Whether the "{" or "[" at `at` can open a JSON text at all, judged by the next token: a style
+// rule or a script in an error page fails here, before megabytes are converted only to fail in
+// the parser at the same place.
+bool jsonCanFollow(const QString &text, qsizetype at)
+{
+    const bool object = text.at(at) == QLatin1Char('{');
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        if (object)
+            return c == u'"' || c == u'}';
+        return c == u']' || c == u'{' || c == u'[' || c == u'"' || c == u'-' || (c >= u'0' && c <= u'9') || c == u't'
+            || c == u'f' || c == u'n';
+    }
+    return true; // the parser says what an unfinished text is
+}
+
 // JSON behind PHP warnings or followed by debug output: from the first "{" or "[" to the end,
-// else to the last "}" or "]".
+// else to the last "}" or "]". The text is converted once: an error page can be megabytes.
 std::optional<QJsonValue> recoverJson(const QString &text)
 {
     const qsizetype brace = text.indexOf(QLatin1Char('{'));
@@ -83,15 +189,16 @@ std::optional<QJsonValue> recoverJson(const QString &text)
         start = std::min(brace, bracket);
     else
         start = std::max(brace, bracket);
-    if (start < 0)
+    if (start < 0 || !jsonCanFollow(text, start))
         return std::nullopt;
-    const QString tail = text.mid(start);
-    if (auto v = parseJson(tail))
+    const QByteArray tail = QStringView(text).mid(start).toUtf8();
+    if (auto v = parseDocument(tail))
         return v;
-    const qsizetype end = std::max(tail.lastIndexOf(QLatin1Char('}')), tail.lastIndexOf(QLatin1Char(']')));
+    // "}" and "]" are single bytes in UTF-8: the byte index is the place in the text.
+    const qsizetype end = std::max(tail.lastIndexOf('}'), tail.lastIndexOf(']'));
     if (end < 0)
         return std::nullopt;
-    return parseJson(tail.left(end + 1));
+    return parseDocument(QByteArray::fromRawData(tail.constData(), end + 1));
 }
 
 bool isConnectionFailure(QNetworkReply::NetworkError e)
@@ -166,18 +273,21 @@ QList<std::pair<QByteArray, QByteArray>> ApiService::authHeaders() const
     return {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + m_token->toUtf8()}};
 }
 
-QString ApiService::redact(const QString &text) const
+QStringList ApiService::secretsOf(const Params &sent) const
 {
-    static const QRegularExpression param(QStringLiteral("([?&])token=[^&#\\s\"']*&?"));
-    QString out = text;
-    out.replace(param, QStringLiteral("\\1"));
-    if (m_token && !m_token->isEmpty()) {
-        out.replace(*m_token, QStringLiteral("***"));
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(*m_token));
-        if (encoded != *m_token)
-            out.replace(encoded, QStringLiteral("***"));
+    QStringList out;
+    if (m_token)
+        out << *m_token;
+    for (const auto &[name, value] : sent) {
+        if (name.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            out << value;
     }
     return out;
+}
+
+QString ApiService::redact(const QString &text) const
+{
+    return SecretRedaction::forLog(text, secretsOf());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,9 +311,12 @@ TransportError ApiService::transportErrorOf(QNetworkReply *reply, bool timedOut)
     const auto code = reply->error();
     if (timedOut || code == QNetworkReply::TimeoutError)
         return TransportError(TransportError::Kind::Timeout, QStringLiteral("the server did not answer in time"));
+    // errorString() repeats the whole URL, query and token included.
     const QString description = redact(reply->errorString());
     if (isConnectionFailure(code))
         return TransportError(TransportError::Kind::Connection, description);
+    if (code == QNetworkReply::OperationCanceledError)
+        return TransportError(TransportError::Kind::Cancelled, description);
     return TransportError(TransportError::Kind::Other, description);
 }
 
@@ -230,15 +343,14 @@ QString ApiService::decodeBody(const QByteArray &contentType, const QByteArray &
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         QString text = decoder.decode(body);
         if (decoder.hasError())
-            throw TransportError(TransportError::Kind::Other,
-                                 QStringLiteral("FormatException: the answer is not valid UTF-8"));
+            throw TransportError(TransportError::Kind::Undecodable, QStringLiteral("the answer is not valid UTF-8"));
         return text;
     }
     if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")) {
         for (char c : body) {
             if (static_cast<unsigned char>(c) > 0x7F)
-                throw TransportError(TransportError::Kind::Other,
-                                     QStringLiteral("FormatException: the answer is not valid ASCII"));
+                throw TransportError(TransportError::Kind::Undecodable,
+                                     QStringLiteral("the answer is not valid ASCII"));
         }
         return QString::fromLatin1(body);
     }
@@ -297,18 +409,20 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
     if (m_token)
         query.append({QStringLiteral("token"), *m_token});
     const QUrl url = apiUrl(query);
+    const QStringList secrets = secretsOf(params);
 
     std::optional<TransportError> lastFailure;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             const Answer answer = co_await transfer(method, action, url, body, m_options.timing.requestTimeoutMs);
-            co_return unwrap(answer.status, answer.body);
+            co_return unwrap(answer.status, answer.body, secrets);
         } catch (const TransportError &e) {
             lastFailure = e;
         } catch (const ApiException &) {
             throw;
         } catch (const std::exception &e) {
-            lastFailure = TransportError(TransportError::Kind::Other, redact(QString::fromUtf8(e.what())));
+            lastFailure = TransportError(TransportError::Kind::Other,
+                                         SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets));
         }
         if (attempt == 1)
             co_await m_clock->sleep(m_options.timing.retryPauseMs);
@@ -328,12 +442,19 @@ QCoro::Task<QJsonValue> ApiService::post(QString action, const Params &body)
 
 QJsonValue ApiService::unwrap(int httpStatus, const QString &body)
 {
+    return unwrap(httpStatus, body, {});
+}
+
+QJsonValue ApiService::unwrap(int httpStatus, const QString &body, const QStringList &secrets)
+{
+    using Kind = ApiException::Kind;
     if (body.isEmpty()) {
         if (httpStatus == 200)
-            throw ApiException(QStringLiteral("سرور پاسخ خالی برگرداند. لطفاً debug.php را اجرا کنید."));
+            throw ApiException(QStringLiteral("سرور پاسخ خالی برگرداند. لطفاً debug.php را اجرا کنید."), Kind::ServerError);
         throw ApiException(
             QStringLiteral("سرور پاسخ خالی برگرداند (HTTP %1). ممکن است PHP روی سرور نصب نباشد یا مسیر اشتباه باشد.")
-                .arg(httpStatus));
+                .arg(httpStatus),
+            Kind::ServerError);
     }
 
     std::optional<QJsonValue> value = parseJson(body);
@@ -344,18 +465,17 @@ QJsonValue ApiService::unwrap(int httpStatus, const QString &body)
                 << "✅ _unwrap: recovered JSON from polluted response (PHP warning prefix stripped on frontend)";
         } else if (body.contains(QLatin1String("<br")) || body.contains(QLatin1String("<b>"))
                    || body.contains(QLatin1String("<!DOCTYPE"))) {
-            static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-            QString text = body;
-            text.replace(tag, QStringLiteral(" "));
-            text = collapseSpaces(text).trimmed();
-            if (text.size() > 200)
-                text = text.left(200) + QStringLiteral("...");
-            throw ApiException(QStringLiteral("خطای PHP: ") + text);
+            // Error pages print the request back (URL, query, token): the text is cleaned of
+            // secrets before it is cut, and only its start is ever read.
+            throw ApiException(QStringLiteral("خطای PHP: ")
+                                   + shownExcerpt(pageText(body, kExcerptWindow), kShownPageText, secrets),
+                               Kind::BadAnswer);
         } else if (httpStatus != 200) {
-            throw ApiException(httpErrorText(httpStatus));
+            throw ApiException(httpErrorText(httpStatus), Kind::ServerError);
         } else {
-            const QString shown = body.size() > 100 ? body.left(100) + QStringLiteral("...") : body;
-            throw ApiException(QStringLiteral("پاسخ سرور نامعتبر است: ") + shown);
+            throw ApiException(QStringLiteral("پاسخ سرور نامعتبر است: ")
+                                   + shownExcerpt(plainText(body, kExcerptWindow), kShownPlainText, secrets),
+                               Kind::BadAnswer);
         }
     }
 
@@ -366,30 +486,38 @@ QJsonValue ApiService::unwrap(int httpStatus, const QString &body)
             const QJsonValue message = envelope.value(QStringLiteral("message"));
             if (message.isUndefined() || message.isNull())
                 throw ApiException(kUnknownError);
-            throw ApiException(JsonRead::textOrJson(message));
+            throw ApiException(SecretRedaction::forDisplay(JsonRead::textOrJson(message), secrets));
         }
         if (httpStatus != 200)
-            throw ApiException(httpErrorText(httpStatus));
+            throw ApiException(httpErrorText(httpStatus), Kind::ServerError);
         return envelope.value(QStringLiteral("data"));
     }
     if (httpStatus != 200)
-        throw ApiException(httpErrorText(httpStatus));
-    throw ApiException(QStringLiteral("ساختار پاسخ نامعتبر است"));
+        throw ApiException(httpErrorText(httpStatus), Kind::ServerError);
+    throw ApiException(QStringLiteral("ساختار پاسخ نامعتبر است"), Kind::BadAnswer);
 }
 
 ApiException ApiService::friendlyError(const std::exception &failure)
 {
+    using Kind = ApiException::Kind;
     if (const auto *t = dynamic_cast<const TransportError *>(&failure)) {
         switch (t->kind()) {
         case TransportError::Kind::Timeout:
-            return ApiException(kTimeoutText);
+            return ApiException(kTimeoutText, Kind::Timeout);
         case TransportError::Kind::Connection:
-            return ApiException(kConnectionText);
-        default:
-            return ApiException(kNetworkPrefix + t->description());
+            return ApiException(kConnectionText, Kind::NoConnection);
+        case TransportError::Kind::Cancelled:
+            return ApiException(kCancelledText, Kind::Cancelled);
+        case TransportError::Kind::BadResponse:
+            return ApiException(httpErrorText(t->httpStatus()), Kind::ServerError);
+        case TransportError::Kind::Undecodable:
+            return ApiException(kUndecodableText, Kind::BadAnswer);
+        case TransportError::Kind::Other:
+            break;
         }
     }
-    return ApiException(kNetworkPrefix + QString::fromUtf8(failure.what()));
+    // Whatever else broke the transfer is described in the log, not on the screen.
+    return ApiException(kTransferFailedText, Kind::TransferFailed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,7 +592,7 @@ QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQu
     qCDebug(lcApi).noquote() << "POST" << action << "(multipart)" << status.toInt() << "in" << elapsed.elapsed()
                              << "ms";
     const QString text = decodeBody(reply->rawHeader("Content-Type"), reply->readAll());
-    co_return unwrap(status.toInt(), text);
+    co_return unwrap(status.toInt(), text, secretsOf(fields));
 }
 
 QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, Params fields, QList<UploadFile> files,

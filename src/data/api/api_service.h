@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <QCoroTask>
@@ -96,15 +97,21 @@ public:
     QCoro::Task<QJsonValue> post(QString action, const Params &body = {});
     // Reads one answer: its status, its body text (already decoded). Throws ApiException.
     static QJsonValue unwrap(int httpStatus, const QString &body);
+    // The same, with the secret values the request carried taken out of every message. Reads at
+    // most a few thousand characters of an answer that is not JSON, whatever its size.
+    static QJsonValue unwrap(int httpStatus, const QString &body, const QStringList &secrets);
     // Decodes a body by the charset of its Content-Type. Throws TransportError when the bytes
     // do not fit the charset or the charset is unknown.
     static QString decodeBody(const QByteArray &contentType, const QByteArray &body);
-    // Turns a transfer failure into the Persian sentence of its class.
+    // Turns a transfer failure into the Persian sentence of its class, with that class as the
+    // exception's kind.
     static ApiException friendlyError(const std::exception &failure);
     // "Authorization: Bearer <token>" when signed in.
     [[nodiscard]] QList<std::pair<QByteArray, QByteArray>> authHeaders() const;
-    // Removes the token (and any "token=..." parameter) from a text before it is shown or logged.
+    // A text for the log without the token (and any "token=..." parameter or bearer value).
     [[nodiscard]] QString redact(const QString &text) const;
+    // The secrets a request carries: the token, and the values of the password fields it sends.
+    [[nodiscard]] QStringList secretsOf(const Params &sent = {}) const;
 
     // ---- titles and catalogue (api_catalog.cpp) ----
     struct MoviesPage {

@@ -1,5 +1,8 @@
 #include "error_messages.h"
 
+#include "api_exception.h"
+#include "foundation/secret_redaction.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -17,7 +20,6 @@ const QString kDownloadClientType = QStringLiteral("qnetworkreply");
 const QString kApiClientType = QStringLiteral("transporterror");
 const QString kHttpProtocolType = QStringLiteral("protocolfailure");
 
-const QString kDataFormatPrefix = QStringLiteral("FormatException: ");
 
 bool isTrimmable(QChar c)
 {
@@ -104,7 +106,12 @@ QString cleanServerMessage(const QString &failureText)
 {
     QString s = failureText;
     removeFirst(s, QStringLiteral("ApiException: "));
-    removeFirst(s, kDataFormatPrefix);
+    // Another type's prefix ("SomethingException: "), whole, before the bare one below could
+    // leave half of it behind.
+    static const QRegularExpression typePrefix(QStringLiteral("\\b[A-Za-z_]\\w*Exception: "));
+    const QRegularExpressionMatch typed = typePrefix.match(s);
+    if (typed.hasMatch())
+        s.remove(typed.capturedStart(), typed.capturedLength());
     removeFirst(s, QStringLiteral("Exception: "));
     s = trimAll(s);
     if (s.size() >= 2 && s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']')))
@@ -121,21 +128,6 @@ QString cleanServerMessage(const QString &failureText)
     return s;
 }
 
-QString redactSecrets(const QString &text)
-{
-    QString s = text;
-    // URLs: keep scheme, host and path; drop credentials, query and fragment.
-    static const QRegularExpression url(QStringLiteral("\\b([a-zA-Z][a-zA-Z0-9+.\\-]*://)(?:[^\\s/@]*@)?([^\\s?#]*)[^\\s]*"));
-    s.replace(url, QStringLiteral("\\1\\2"));
-    static const QRegularExpression bearer(QStringLiteral("\\b(bearer)\\s+[^\\s,;)\\]\"']+"), QRegularExpression::CaseInsensitiveOption);
-    s.replace(bearer, QStringLiteral("\\1 ***"));
-    static const QRegularExpression keyValue(
-        QStringLiteral("\\b(token|access_token|refresh_token|api_key|apikey|password|passwd|secret)(\\s*[=:]\\s*)[^\\s&,;)\\]\"']+"),
-        QRegularExpression::CaseInsensitiveOption);
-    s.replace(keyValue, QStringLiteral("\\1\\2***"));
-    return s;
-}
-
 } // namespace ErrorMessages
 
 QString friendlyError(const FailureInfo &failure, const QString &actionName)
@@ -149,7 +141,7 @@ QString friendlyError(const FailureInfo &failure, const QString &actionName)
         return networkSentence(actionName);
     const QString cleaned = cleanServerMessage(failure.text);
     if (!cleaned.isEmpty() && hasPersian(cleaned))
-        return redactSecrets(cleaned);
+        return SecretRedaction::forDisplay(cleaned);
     return genericSentence(actionName);
 }
 
@@ -164,6 +156,21 @@ QString friendlyError(const std::exception_ptr &failure, const QString &actionNa
         return ErrorMessages::genericSentence(actionName);
     try {
         std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        // Only the kinds whose message says nothing of its own get the connection sentence: a
+        // time-out and a failed connection already carry the client's Persian sentence.
+        if (e.kind() == ApiException::Kind::Cancelled || e.kind() == ApiException::Kind::TransferFailed)
+            return ErrorMessages::networkSentence(actionName);
+        return friendlyError(e.toString(), actionName);
+    } catch (const TransportError &e) {
+        // Raised unchanged by the uploads; its description is the network layer's English.
+        if (e.kind() == TransportError::Kind::BadResponse || e.kind() == TransportError::Kind::Undecodable)
+            return ErrorMessages::genericSentence(actionName);
+        return ErrorMessages::networkSentence(actionName);
+    } catch (const ApiFormatError &) {
+        return ErrorMessages::genericSentence(actionName);
+    } catch (const ApiFileError &) {
+        return ErrorMessages::genericSentence(actionName);
     } catch (const std::exception &e) {
         return friendlyError(QString::fromUtf8(e.what()), actionName);
     } catch (...) {

@@ -22,7 +22,8 @@ struct FailureInfo
 
 QString friendlyError(const FailureInfo &failure, const QString &actionName);
 QString friendlyError(const QString &failureText, const QString &actionName);
-// The exception's text form is its what() (UTF-8); no exception gives the generic sentence.
+// The API client's own failures are judged by their kind; any other exception by its text form,
+// its what() (UTF-8). No exception gives the generic sentence.
 QString friendlyError(const std::exception_ptr &failure, const QString &actionName);
 
 namespace ErrorMessages {
@@ -36,7 +37,4 @@ QString cleanServerMessage(const QString &failureText);
 // True when the text holds a character of the Arabic script blocks (Persian letters, digits
 // and the Arabic comma among them).
 bool hasPersian(const QString &text);
-// The text with URL queries, credentials in URLs, bearer tokens and "token=" style values
-// taken out.
-QString redactSecrets(const QString &text);
 } // namespace ErrorMessages

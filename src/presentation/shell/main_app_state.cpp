@@ -5,6 +5,7 @@
 #include "features/auth/domain/auth_provider.h"
 #include "services/app_services.h"
 #include "foundation/clock.h"
+#include "foundation/secret_redaction.h"
 #include "presentation/kit/responsive_helper.h"
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
@@ -283,9 +284,11 @@ QCoro::Task<> MainAppState::fetchUnreadNotifications()
             co_return;
         self->m_auth->setUnreadNotifications(int(count));
     } catch (const ApiException &e) {
-        qCDebug(lcShell).noquote() << QStringLiteral("Notification poll error: ") + e.toString();
+        qCDebug(lcShell).noquote() << QStringLiteral("Notification poll error: ")
+                + SecretRedaction::forLog(e.toString(), api ? api->secretsOf() : QStringList());
     } catch (const std::exception &e) {
-        qCDebug(lcShell).noquote() << QStringLiteral("Notification poll error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcShell).noquote() << QStringLiteral("Notification poll error: ")
+                + SecretRedaction::forLog(QString::fromUtf8(e.what()), api ? api->secretsOf() : QStringList());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "features/profile/domain/profile_stats_cache.h"
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
+#include "foundation/secret_redaction.h"
 
 #include <QLoggingCategory>
 
@@ -21,7 +22,7 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (const std::exception &e) {
-        qCInfo(lcGate) << "background load failed:" << e.what();
+        qCInfo(lcGate).noquote() << "background load failed:" << SecretRedaction::forLog(QString::fromUtf8(e.what()));
     } catch (...) {
         qCInfo(lcGate) << "background load failed";
     }

@@ -8,6 +8,7 @@
 #include "daily_picks.h"
 #include "foundation/off_thread.h"
 #include "foundation/preferences.h"
+#include "foundation/secret_redaction.h"
 #include "data/api/api_service.h"
 
 #include <QDateTime>
@@ -435,7 +436,8 @@ QCoro::Task<> AppBootstrap::loadDerivedSections()
         try {
             co_return co_await m_sources.categoryPage(category, limit, page);
         } catch (const std::exception &e) {
-            qCDebug(lcBootstrap).noquote() << "⚠️ category" << category << "page" << page << "failed:" << e.what();
+            qCDebug(lcBootstrap).noquote() << "⚠️ category" << category << "page" << page << "failed:"
+                                           << SecretRedaction::forLog(QString::fromUtf8(e.what()));
         }
         co_return std::nullopt;
     };

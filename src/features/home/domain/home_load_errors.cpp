@@ -1,5 +1,8 @@
 #include "home_load_errors.h"
 
+#include "data/api/api_exception.h"
+#include "foundation/secret_redaction.h"
+
 #include <QStringList>
 
 namespace home_errors {
@@ -7,6 +10,8 @@ namespace home_errors {
 namespace {
 
 const QString kApiPrefix = QStringLiteral("ApiException: ");
+const QString kConnectionSentence = QStringLiteral("ارتباط با سرور برقرار نشد. اینترنت خود را بررسی کنید.");
+const QString kTimeoutSentence = QStringLiteral("سرور پاسخ نداد. اینترنت شما ضعیف است یا سرور مشغول است.");
 
 bool containsAny(const QString &text, const QStringList &needles, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
@@ -38,18 +43,20 @@ QString friendlyNetworkError(const QString &text)
     };
 
     if (containsAny(text, connection))
-        return QStringLiteral("ارتباط با سرور برقرار نشد. اینترنت خود را بررسی کنید.");
+        return kConnectionSentence;
     if (containsAny(text, timeout))
-        return QStringLiteral("سرور پاسخ نداد. اینترنت شما ضعیف است یا سرور مشغول است.");
+        return kTimeoutSentence;
+    // What follows shows text that came from elsewhere: it goes on screen only without secrets
+    // and URL queries.
     const qsizetype at = text.indexOf(kApiPrefix);
     if (at >= 0) {
         QString message = text;
         message.remove(at, kApiPrefix.size());
         if (!message.isEmpty())
-            return message;
+            return SecretRedaction::forDisplay(message);
     }
     if (!text.isEmpty() && text.size() < 300)
-        return QStringLiteral("خطای پردازش داده: ") + text;
+        return QStringLiteral("خطای پردازش داده: ") + SecretRedaction::forDisplay(text);
     return QStringLiteral("خطای نامشخص در دریافت اطلاعات. لطفاً دوباره تلاش کنید.");
 }
 
@@ -59,6 +66,16 @@ QString friendlyNetworkError(const std::exception_ptr &failure)
     try {
         if (failure)
             std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        // The client's messages are Persian sentences already, a failed connection's included.
+        text = e.toString();
+    } catch (const TransportError &e) {
+        // Its description is the network layer's English: the kind decides.
+        if (e.kind() == TransportError::Kind::Timeout)
+            return kTimeoutSentence;
+        if (e.kind() != TransportError::Kind::BadResponse && e.kind() != TransportError::Kind::Undecodable)
+            return kConnectionSentence;
+        text = QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "data/api/error_messages.h"
 #include "foundation/json_read.h"
+#include "foundation/secret_redaction.h"
 #include "data/api/api_service.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/kit/app_toast.h"
@@ -192,7 +193,9 @@ QCoro::Task<> SettingsScreenState::loadPrivacy()
             co_return;
         setRequestCount(int(requests.size()));
     } catch (const std::exception &e) {
-        qCInfo(lcSettings) << "privacy not loaded:" << e.what();
+        qCInfo(lcSettings).noquote() << "privacy not loaded:"
+                                     << SecretRedaction::forLog(QString::fromUtf8(e.what()),
+                                                                api ? api->secretsOf() : QStringList());
     } catch (...) {
         qCInfo(lcSettings) << "privacy not loaded";
     }
@@ -292,7 +295,9 @@ QCoro::Task<> SettingsScreenState::refreshRequestCount()
             co_return;
         setRequestCount(int(requests.size()));
     } catch (const std::exception &e) {
-        qCInfo(lcSettings) << "follow requests not loaded:" << e.what();
+        qCInfo(lcSettings).noquote() << "follow requests not loaded:"
+                                     << SecretRedaction::forLog(QString::fromUtf8(e.what()),
+                                                                api ? api->secretsOf() : QStringList());
     } catch (...) {
         qCInfo(lcSettings) << "follow requests not loaded";
     }
