@@ -312,6 +312,25 @@ private Q_SLOTS:
     // The failures a request really meets, as the client raises them and as a screen shows
     // them. A transfer failure's message is Persian only: the network layer's English stays in
     // the log.
+    // A request whose client is gone while it waits between its two tries (a last save sent as
+    // the app closes) ends with a failure instead of touching the client.
+    void requestOutlivingItsClientEndsQuietly()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        std::unique_ptr<ApiService> api = apiAt(origin(QStringLiteral("127.0.0.1"), port));
+        LogCapture log;
+        auto out = start(api->get(QStringLiteral("get_movies")), this);
+        // The first try is refused at once; the client then waits for the second.
+        QTRY_VERIFY(log.all().contains(QStringLiteral("failed after")));
+        QVERIFY(!out->done);
+        api.reset();
+        QVERIFY(driveUntilDone(*m_clock, *out));
+        QCOMPARE(out->apiKind(), std::optional<ApiException::Kind>(ApiException::Kind::Cancelled));
+    }
+
     void realFailures_data()
     {
         QTest::addColumn<QString>("failure");

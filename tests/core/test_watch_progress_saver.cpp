@@ -97,12 +97,15 @@ private Q_SLOTS:
         rig.clock.advance(1);
         QCOMPARE(rig.recorded(u), std::optional<qint64>(2));
         QTRY_COMPARE(saveLog(fx), QStringList{QStringLiteral("2/180")});
-        // ... then every 10 s from the start.
+        // ... then every 10 s from the start. Each save is waited for before the clock moves on:
+        // the client's own request time-out runs on the same clock, and a jump past it while a
+        // request is still on its way (a busy machine) would send it again.
         rig.progress.positionMs = 9800;
         rig.clock.advance(6999);
         QCOMPARE(rig.recorded(u), std::optional<qint64>(2));
         rig.clock.advance(1);
         QCOMPARE(rig.recorded(u), std::optional<qint64>(9));
+        QTRY_COMPARE(saveLog(fx).size(), 2);
         rig.progress.positionMs = 19500;
         rig.clock.advance(10000);
         QCOMPARE(rig.recorded(u), std::optional<qint64>(19));
@@ -116,6 +119,7 @@ private Q_SLOTS:
         QCOMPARE(rig.recorded(u), std::optional<qint64>(19));
         rig.clock.advance(1);
         QCOMPARE(rig.recorded(u), std::optional<qint64>(30));
+        QTRY_COMPARE(saveLog(fx).size(), 4);
 
         // Stopped: time passes without a save.
         rig.progress.positionMs = 40000;

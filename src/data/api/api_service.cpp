@@ -412,9 +412,14 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
     const QStringList secrets = secretsOf(params);
 
     std::optional<TransportError> lastFailure;
+    // A request may outlive the client (a last save sent while the app closes): nothing of
+    // the client is touched once it is gone.
+    const QPointer<ApiService> self(this);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             const Answer answer = co_await transfer(method, action, url, body, m_options.timing.requestTimeoutMs);
+            if (!self)
+                throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
             co_return unwrap(answer.status, answer.body, secrets);
         } catch (const TransportError &e) {
             lastFailure = e;
@@ -424,8 +429,15 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
             lastFailure = TransportError(TransportError::Kind::Other,
                                          SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets));
         }
-        if (attempt == 1)
+        if (!self)
+            break;
+        if (attempt == 1) {
             co_await m_clock->sleep(m_options.timing.retryPauseMs);
+            if (!self)
+                lastFailure = TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
+        }
+        if (!self)
+            break;
     }
     throw friendlyError(*lastFailure);
 }
