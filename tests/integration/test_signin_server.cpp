@@ -1,7 +1,7 @@
 // Sign-in against the dev server: login with remember-me through the credential-store double,
-// a restart that restores the session and sends the token, the server's refusal, an answer
-// without a user id, a missing credential store, sign-out, and registration with the
-// user-name check.
+// a restart that restores the session and sends the token, two data folders sharing one
+// credential store, Enter in the password field, the server's refusal, an answer without a
+// user id, a missing credential store, sign-out, and registration with the user-name check.
 #include "services/feature_wiring.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/domain/auth_provider.h"
@@ -27,6 +27,7 @@ using namespace nivra::test;
 namespace {
 
 const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
+const QString kSamplePassword = QStringLiteral("nivra-sample-2024");
 
 // One start of the app: its services over a data folder and a credential store that outlive it.
 struct App
@@ -47,9 +48,21 @@ struct App
     }
     Preferences *prefs() const { return services->preferences(); }
     ApiService *api() const { return services->api(); }
+    QString origin() const { return services->server().origin(); }
+    QString tokenSecret(qint64 userId) const { return AuthProvider::tokenSecret(origin(), userId); }
+    QString passwordSecret(const QString &identifier) const { return RememberedLogin::passwordSecret(origin(), identifier); }
     std::unique_ptr<LoginState> loginForm()
     {
         return std::make_unique<LoginState>(auth.get(), prefs(), services->credentialStore(), &navigation);
+    }
+    // Signs in through the form, remembering the login; gives the token.
+    QString signIn(const QString &identifier, const QString &password)
+    {
+        auto form = loginForm();
+        form->setIdentifier(identifier);
+        form->setPassword(password);
+        QCoro::waitFor(form->loginTask());
+        return api()->token().value_or(QString());
     }
 };
 
@@ -91,12 +104,12 @@ private Q_SLOTS:
             token = app.api()->token().value_or(QString());
             QVERIFY(!token.isEmpty());
             // The token lives in the credential store only.
-            QCOMPARE(credentials.secrets().value(AuthProvider::kTokenSecret), token);
+            QCOMPARE(credentials.secrets().value(app.tokenSecret(fx.demoUserId())), token);
             QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
             // Remembered: identifier trimmed in the preferences, the password as typed in the store.
             QCOMPARE(app.prefs()->string(RememberedLogin::kIdentifierKey), QStringLiteral("demo"));
             QCOMPARE(app.prefs()->getBool(RememberedLogin::kRememberKey), std::optional<bool>(true));
-            QCOMPARE(credentials.secrets().value(RememberedLogin::kPasswordSecret), kDemoPassword);
+            QCOMPARE(credentials.secrets().value(app.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
             QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
         }
 
@@ -128,9 +141,142 @@ private Q_SLOTS:
         for (const QString &key : {AuthProvider::kUserIdKey, AuthProvider::kUsernameKey, AuthProvider::kDisplayNameKey,
                                    AuthProvider::kIsVerifiedKey, AuthProvider::kAvatarKey, AuthProvider::kBioKey})
             QVERIFY2(!restarted.prefs()->contains(key), qPrintable(key));
-        QVERIFY(!credentials.secrets().contains(AuthProvider::kTokenSecret));
+        QVERIFY(!credentials.secrets().contains(restarted.tokenSecret(fx.demoUserId())));
         QCOMPARE(restarted.prefs()->string(RememberedLogin::kIdentifierKey), QStringLiteral("demo"));
-        QCOMPARE(credentials.secrets().value(RememberedLogin::kPasswordSecret), kDemoPassword);
+        QCOMPARE(credentials.secrets().value(restarted.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
+    }
+
+    // Two data folders on one computer share the credential store: each keeps its own user's
+    // token and remembered password, and a restart sends the token of that folder's user.
+    void twoFoldersKeepTheirOwnSignIn()
+    {
+        DevServerFixture fx;
+        TempDir first;
+        TempDir second;
+        MemoryCredentialStore credentials;
+        QString demoToken;
+        QString saraToken;
+        {
+            App a(first.path(), &credentials);
+            demoToken = a.signIn(QStringLiteral("demo"), kDemoPassword);
+            App b(second.path(), &credentials);
+            saraToken = b.signIn(QStringLiteral("sara"), kSamplePassword);
+            QVERIFY(b.auth->signedIn());
+        }
+        QVERIFY(!demoToken.isEmpty());
+        QVERIFY(!saraToken.isEmpty());
+        QVERIFY(demoToken != saraToken);
+
+        App a(first.path(), &credentials);
+        QCOMPARE(a.auth->username(), std::optional<QString>(QStringLiteral("demo")));
+        QCOMPARE(a.api()->token(), std::optional<QString>(demoToken));
+        auto formA = a.loginForm();
+        QCoro::waitFor(formA->loadSavedCredentials());
+        QCOMPARE(formA->identifier(), QStringLiteral("demo"));
+        QCOMPARE(formA->password(), kDemoPassword);
+
+        App b(second.path(), &credentials);
+        QCOMPARE(b.auth->username(), std::optional<QString>(QStringLiteral("sara")));
+        QCOMPARE(b.api()->token(), std::optional<QString>(saraToken));
+        auto formB = b.loginForm();
+        QCoro::waitFor(formB->loadSavedCredentials());
+        QCOMPARE(formB->identifier(), QStringLiteral("sara"));
+        QCOMPARE(formB->password(), kSamplePassword);
+
+        // One folder signing out leaves the other signed in across a restart.
+        QCoro::waitFor(b.auth->logout());
+        QVERIFY(credentials.secrets().contains(a.tokenSecret(fx.demoUserId())));
+        App again(first.path(), &credentials);
+        QCOMPARE(again.api()->token(), std::optional<QString>(demoToken));
+    }
+
+    // The entries older versions shared between all folders are never taken over: the user
+    // signs in once again, after which both old entries are gone.
+    void entriesOlderVersionsSharedAreNotAdopted()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        QCoro::waitFor(credentials.write(AuthProvider::kLegacyTokenSecret, fx.demoToken()));
+        QCoro::waitFor(credentials.write(RememberedLogin::kLegacyPasswordSecret, kDemoPassword));
+        {
+            AppServices::Options o;
+            o.paths = AppPaths::under(dir.path());
+            o.credentialStore = &credentials;
+            AppServices old(o);
+            old.preferences()->setInt(AuthProvider::kUserIdKey, fx.demoUserId());
+            old.preferences()->setString(AuthProvider::kUsernameKey, QStringLiteral("demo"));
+            old.preferences()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
+            old.preferences()->setBool(RememberedLogin::kRememberKey, true);
+        }
+        App app(dir.path(), &credentials);
+        QVERIFY(!app.auth->signedIn());
+        QVERIFY(!app.api()->token());
+        auto form = app.loginForm();
+        QCoro::waitFor(form->loadSavedCredentials());
+        QVERIFY(form->password().isEmpty());
+
+        const QString token = app.signIn(QStringLiteral("demo"), kDemoPassword);
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(credentials.secrets().value(app.tokenSecret(fx.demoUserId())), token);
+        QCOMPARE(credentials.secrets().value(app.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
+        QVERIFY(!credentials.secrets().contains(AuthProvider::kLegacyTokenSecret));
+        QVERIFY(!credentials.secrets().contains(RememberedLogin::kLegacyPasswordSecret));
+    }
+
+    // Remembering another identifier drops the password remembered for the one before.
+    void rememberingAnotherLoginForgetsTheFirst()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        app.signIn(QStringLiteral("demo"), kDemoPassword);
+        QVERIFY(credentials.secrets().contains(app.passwordSecret(QStringLiteral("demo"))));
+        QCoro::waitFor(app.auth->logout());
+        app.signIn(QStringLiteral("sara"), kSamplePassword);
+        QCOMPARE(app.auth->username(), std::optional<QString>(QStringLiteral("sara")));
+        QVERIFY(!credentials.secrets().contains(app.passwordSecret(QStringLiteral("demo"))));
+        QCOMPARE(credentials.secrets().value(app.passwordSecret(QStringLiteral("sara"))), kSamplePassword);
+        QVERIFY(!credentials.secrets().contains(app.tokenSecret(fx.demoUserId())));
+    }
+
+    // Enter in the password field is the sign-in button: the same rules for empty fields, and
+    // a second Enter while the request runs is ignored.
+    void enterSubmits_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("filled") << QStringLiteral("demo") << kDemoPassword << 1 << 1;
+        QTest::newRow("pressed twice") << QStringLiteral("demo") << kDemoPassword << 2 << 1;
+        QTest::newRow("blank identifier") << QStringLiteral("  ") << kDemoPassword << 1 << 0;
+        QTest::newRow("empty password") << QStringLiteral("demo") << QString() << 1 << 0;
+    }
+    void enterSubmits()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, password);
+        QFETCH(int, presses);
+        QFETCH(int, requests);
+        DevServerFixture fx;
+        TempDir dir;
+        MemoryCredentialStore credentials;
+        App app(dir.path(), &credentials);
+        auto form = app.loginForm();
+        form->setIdentifier(identifier);
+        form->setPassword(password);
+        QSignalSpy loggedIn(form.get(), &LoginState::loggedIn);
+        for (int i = 0; i < presses; ++i)
+            form->submit();
+        if (requests > 0) {
+            QVERIFY(loggedIn.wait());
+            QVERIFY(app.auth->signedIn());
+        } else {
+            QVERIFY(!form->loading());
+        }
+        QCOMPARE(fx.server().requestCount(QStringLiteral("login")), requests);
     }
 
     void loginWithoutRememberForgetsTheLogin()
@@ -140,7 +286,7 @@ private Q_SLOTS:
         MemoryCredentialStore credentials;
         App app(dir.path(), &credentials);
         app.prefs()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("old"));
-        QCoro::waitFor(credentials.write(RememberedLogin::kPasswordSecret, QStringLiteral("old-pw")));
+        QCoro::waitFor(credentials.write(app.passwordSecret(QStringLiteral("old")), QStringLiteral("old-pw")));
         auto form = app.loginForm();
         form->toggleRemember();
         form->setIdentifier(QStringLiteral("demo"));
@@ -148,7 +294,8 @@ private Q_SLOTS:
         QCoro::waitFor(form->loginTask());
         QVERIFY(app.auth->signedIn());
         QVERIFY(!app.prefs()->contains(RememberedLogin::kIdentifierKey));
-        QVERIFY(!credentials.secrets().contains(RememberedLogin::kPasswordSecret));
+        QVERIFY(!credentials.secrets().contains(app.passwordSecret(QStringLiteral("old"))));
+        QVERIFY(!credentials.secrets().contains(app.passwordSecret(QStringLiteral("demo"))));
         QCOMPARE(app.prefs()->getBool(RememberedLogin::kRememberKey), std::optional<bool>(false));
     }
 
@@ -289,8 +436,8 @@ private Q_SLOTS:
         QVERIFY(app.auth->signedIn());
         QCOMPARE(app.api()->token(), std::optional<QString>(token));
         if (storeAvailable) {
-            QCOMPARE(credentials.secrets().value(AuthProvider::kTokenSecret), token);
-            QCOMPARE(credentials.secrets().value(RememberedLogin::kPasswordSecret), kDemoPassword);
+            QCOMPARE(credentials.secrets().value(app.tokenSecret(fx.demoUserId())), token);
+            QCOMPARE(credentials.secrets().value(app.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
             auto form = app.loginForm();
             QCoro::waitFor(form->loadSavedCredentials());
             QCOMPARE(form->password(), kDemoPassword);
@@ -345,7 +492,7 @@ private Q_SLOTS:
         QCOMPARE(sent.formValue(QStringLiteral("display_name")), QStringLiteral("کاربر تازه"));
         QVERIFY(app.auth->signedIn());
         QCOMPARE(app.auth->username(), std::optional<QString>(QStringLiteral("newuser_7")));
-        QVERIFY(credentials.secrets().contains(AuthProvider::kTokenSecret));
+        QVERIFY(credentials.secrets().contains(app.tokenSecret(*app.auth->userId())));
 
         // A field the server no longer sends is dropped from the stored state too.
         app.prefs()->setString(AuthProvider::kBioKey, QStringLiteral("کهنه"));

@@ -209,31 +209,47 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
     }
 
+    // The password is filed by server and remembered identifier; an entry under any other name
+    // (the one older versions shared between folders, another server's, another identifier's)
+    // may belong to someone else and never fills the form.
     void rememberedLoginFillsTheForm_data()
     {
+        const QString origin = QStringLiteral("https://example.org");
         QTest::addColumn<bool>("remembered");
-        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QString>("storedUnder"); // credential-store entry holding the password, or none
         QTest::addColumn<bool>("filled");
-        QTest::newRow("remembered") << true << true << true;
-        QTest::newRow("flag off") << false << true << false;
-        QTest::newRow("no password") << true << false << false;
+        const QString mine = RememberedLogin::passwordSecret(origin, QStringLiteral("demo"));
+        QTest::newRow("remembered") << true << mine << true;
+        QTest::newRow("flag off") << false << mine << false;
+        QTest::newRow("no password") << true << QString() << false;
+        QTest::newRow("only the entry older versions shared") << true << RememberedLogin::kLegacyPasswordSecret << false;
+        QTest::newRow("another server's entry")
+            << true << RememberedLogin::passwordSecret(QStringLiteral("https://other.example"), QStringLiteral("demo")) << false;
+        QTest::newRow("another identifier's entry")
+            << true << RememberedLogin::passwordSecret(origin, QStringLiteral("someone")) << false;
     }
     void rememberedLoginFillsTheForm()
     {
         QFETCH(bool, remembered);
-        QFETCH(bool, withPassword);
+        QFETCH(QString, storedUnder);
         QFETCH(bool, filled);
         Preferences prefs;
         MemoryCredentialStore credentials;
+        AuthProvider::Collaborators with;
+        with.server = ServerConfig(QStringLiteral("https://example.org"), QStringLiteral("nivra"));
+        AuthProvider auth(with);
         prefs.setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
         prefs.setBool(RememberedLogin::kRememberKey, remembered);
-        if (withPassword)
-            QCoro::waitFor(credentials.write(RememberedLogin::kPasswordSecret, QStringLiteral(" pw ")));
-        LoginState form(nullptr, &prefs, &credentials, nullptr);
+        if (!storedUnder.isEmpty())
+            QCoro::waitFor(credentials.write(storedUnder, QStringLiteral(" pw ")));
+        LoginState form(&auth, &prefs, &credentials, nullptr);
         QCoro::waitFor(form.loadSavedCredentials());
         QCOMPARE(form.identifier(), filled ? QStringLiteral("demo") : QString());
         QCOMPARE(form.password(), filled ? QStringLiteral(" pw ") : QString());
         QVERIFY(form.remember()); // ticked whenever the form opens
+        // Reading never removes an entry, not even one it does not use.
+        if (!storedUnder.isEmpty())
+            QVERIFY(credentials.secrets().contains(storedUnder));
     }
 
     void onboardingSteps()
@@ -278,6 +294,35 @@ private Q_SLOTS:
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
         for (const QString &name : parts)
             QVERIFY2(screen.find(name), qPrintable(name));
+    }
+
+    // Enter (either key) in the password field signs in, as the button does. There is no
+    // sign-in service behind this page, so the attempt ends in the form's failure signal.
+    void enterInThePasswordFieldSubmits_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+    }
+    void enterInThePasswordFieldSubmits()
+    {
+        QFETCH(int, key);
+        QmlScreen screen(QStringLiteral("LoginPage"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        auto *form = screen.root()->property("formState").value<LoginState *>();
+        QVERIFY(form);
+        form->setIdentifier(QStringLiteral("demo"));
+        form->setPassword(QStringLiteral("pw"));
+        QQuickItem *input = screen.find(QStringLiteral("loginPasswordInput"));
+        QVERIFY(input);
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+        QSignalSpy attempted(form, &LoginState::failed);
+        QTest::keyClick(screen.view(), Qt::Key(key));
+        // The page's password field does not yet hand Enter to LoginState::submit; drop this
+        // line together with that change (the test then fails as an unexpected pass).
+        QEXPECT_FAIL("", "LoginPage.qml does not forward Enter in the password field yet", Abort);
+        QCOMPARE(attempted.count(), 1);
     }
 
     void splashErrorState()

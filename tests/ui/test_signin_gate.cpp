@@ -4,6 +4,7 @@
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
+#include "data/api/api_service.h"
 #include "services/app_services.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
@@ -22,6 +23,8 @@ namespace {
 // One installation: its preferences and credential store survive "restarts" (new objects).
 struct Installation
 {
+    static inline const QString kOrigin = QStringLiteral("http://127.0.0.1:1");
+
     TempDir dir;
     FakeClock clock;
     MemoryCredentialStore credentials;
@@ -33,17 +36,21 @@ struct Installation
         o.paths = AppPaths::under(dir.path());
         o.memoryPreferences = true;
         // Nothing listens there: the sign-out's server call fails at once and is ignored.
-        o.server = ServerConfig(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("nivra"));
+        o.server = ServerConfig(kOrigin, QStringLiteral("nivra"));
         o.clock = &clock;
         o.credentialStore = &credentials;
         services = std::make_unique<AppServices>(o);
     }
     Preferences *prefs() const { return services->preferences(); }
-    void storeSignIn(qint64 userId)
+    void storeUser(qint64 userId)
     {
         prefs()->setInt(AuthProvider::kUserIdKey, userId);
         prefs()->setString(AuthProvider::kUsernameKey, QStringLiteral("demo"));
-        QCoro::waitFor(credentials.write(AuthProvider::kTokenSecret, QStringLiteral("tok-1")));
+    }
+    void storeSignIn(qint64 userId)
+    {
+        storeUser(userId);
+        QCoro::waitFor(credentials.write(AuthProvider::tokenSecret(kOrigin, userId), QStringLiteral("tok-1")));
     }
 };
 
@@ -216,6 +223,64 @@ private Q_SLOTS:
         QVERIFY(!inst.prefs()->contains(QStringLiteral("nivra_home_cache_ts")));
         // Back to the never-loaded state: the splash stays until a load has data.
         QTRY_COMPARE(s.gate->view(), View::Splash);
+    }
+
+    // A saved user comes back signed in only with a token of their own: one filed for this
+    // server and this user, or the plain-text token this folder's preferences kept. Anything
+    // else (nothing filed, no store, the entry older versions shared between folders, another
+    // server's or another user's entry) shows the login screen instead of a shell whose every
+    // request is refused.
+    void restoreNeedsThisUsersToken_data()
+    {
+        QTest::addColumn<bool>("storeAvailable");
+        QTest::addColumn<QString>("storedUnder"); // credential-store entry holding "tok-1", or none
+        QTest::addColumn<bool>("plainToken");     // an older installation's plain-text token
+        QTest::addColumn<bool>("signedIn");
+        const QString mine = AuthProvider::tokenSecret(Installation::kOrigin, 7);
+        QTest::newRow("filed for this server and user") << true << mine << false << true;
+        QTest::newRow("origin spelled in capitals")
+            << true << AuthProvider::tokenSecret(QStringLiteral("HTTP://127.0.0.1:1"), 7) << false << true;
+        QTest::newRow("nothing filed") << true << QString() << false << false;
+        QTest::newRow("no store") << false << QString() << false << false;
+        QTest::newRow("only the entry older versions shared") << true << AuthProvider::kLegacyTokenSecret << false << false;
+        QTest::newRow("another server's entry")
+            << true << AuthProvider::tokenSecret(QStringLiteral("https://other.example"), 7) << false << false;
+        QTest::newRow("another user's entry") << true << AuthProvider::tokenSecret(Installation::kOrigin, 8) << false << false;
+        QTest::newRow("plain-text token") << true << QString() << true << true;
+        QTest::newRow("plain-text token, no store") << false << QString() << true << true;
+    }
+    void restoreNeedsThisUsersToken()
+    {
+        QFETCH(bool, storeAvailable);
+        QFETCH(QString, storedUnder);
+        QFETCH(bool, plainToken);
+        QFETCH(bool, signedIn);
+        Installation inst;
+        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
+        inst.storeUser(7);
+        if (!storedUnder.isEmpty())
+            QCoro::waitFor(inst.credentials.write(storedUnder, QStringLiteral("tok-1")));
+        if (plainToken)
+            inst.prefs()->setString(AuthProvider::kLegacyTokenKey, QStringLiteral("tok-1"));
+        inst.credentials.setAvailable(storeAvailable);
+
+        Start s(inst);
+        QVERIFY(s.auth->isRestored());
+        QCOMPARE(s.auth->signedIn(), signedIn);
+        QCOMPARE(inst.services->api()->token(), signedIn ? std::optional<QString>(QStringLiteral("tok-1")) : std::nullopt);
+        QVERIFY(!inst.prefs()->contains(AuthProvider::kLegacyTokenKey));
+        // Signed out for good: the next start does not try again with the same leftovers.
+        QCOMPARE(inst.prefs()->contains(AuthProvider::kUserIdKey), signedIn);
+        QCOMPARE(inst.prefs()->contains(AuthProvider::kUsernameKey), signedIn);
+        inst.clock.advance(2000);
+        QCOMPARE(s.gate->view(), signedIn ? View::Shell : View::Login);
+        // A plain-text token moves to this user's entry; the shared entry is never adopted.
+        inst.credentials.setAvailable(true);
+        if (plainToken && storeAvailable)
+            QCOMPARE(inst.credentials.secrets().value(AuthProvider::tokenSecret(Installation::kOrigin, 7)), QStringLiteral("tok-1"));
+        if (storedUnder == AuthProvider::kLegacyTokenSecret)
+            QVERIFY(!inst.credentials.secrets().contains(AuthProvider::tokenSecret(Installation::kOrigin, 7)));
     }
 
     void signOutShowsTheLogin()

@@ -73,7 +73,7 @@ QCoro::Task<> AuthProvider::load()
         CredentialStore *store = credentials();
         // A password that an older installation kept in plain text leaves the preference
         // store at the first start, not only when the login form is next shown.
-        co_await RememberedLogin::migrateLegacyPassword(prefs(), store);
+        co_await RememberedLogin::migrateLegacyPassword(prefs(), store, serverOrigin());
         if (!self)
             co_return;
         std::optional<QString> legacyToken;
@@ -86,34 +86,35 @@ QCoro::Task<> AuthProvider::load()
             }
         }
 
-        CredentialStore::Result readResult = CredentialStore::Result::Unavailable;
-        if (store) {
-            auto [result, secret] = co_await store->read(kTokenSecret);
-            if (!self)
-                co_return;
-            readResult = result;
-            if (result == CredentialStore::Result::Ok && !secret.isEmpty())
-                m_token = secret;
-        }
-        if (legacyToken && !legacyToken->isEmpty()) {
-            if (!m_token)
-                m_token = legacyToken;
+        if (m_userId) {
+            const QString secret = tokenSecret(serverOrigin(), *m_userId);
             if (store) {
-                const auto moved = co_await store->write(kTokenSecret, *m_token);
+                auto [result, stored] = co_await store->read(secret);
                 if (!self)
                     co_return;
-                if (moved != CredentialStore::Result::Ok)
-                    qCInfo(lcAuth) << "the session token could not be moved to the credential store; kept for this run";
+                if (result == CredentialStore::Result::Ok && !stored.isEmpty())
+                    m_token = stored;
             }
-        } else if (m_userId && readResult != CredentialStore::Result::Ok
-                   && readResult != CredentialStore::Result::NotFound) {
-            // The token of this session could not be read back (no credential store now, or
-            // it was kept in memory only last time): sign in again rather than send
-            // unauthenticated requests as a signed-in user.
-            qCInfo(lcAuth) << "saved session has no readable token; signing in again is needed";
-            clearUser();
-            if (Preferences *p = prefs())
-                p->removeAll({kUserIdKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
+            // The plain-text token sat in this folder's own preferences, so it is this user's.
+            if (!m_token && legacyToken && !legacyToken->isEmpty()) {
+                m_token = legacyToken;
+                if (store) {
+                    const auto moved = co_await store->write(secret, *m_token);
+                    if (!self)
+                        co_return;
+                    if (moved != CredentialStore::Result::Ok)
+                        qCInfo(lcAuth) << "the session token could not be moved to the credential store; kept for this run";
+                }
+            }
+            if (!m_token) {
+                // Whatever the store answered (nothing there because the token was kept for
+                // one run only, no store now, a failure): a session without a token would
+                // open the shell and have every request refused, so sign in again.
+                qCInfo(lcAuth) << "saved session has no readable token; signing in again is needed";
+                clearUser();
+                if (Preferences *p = prefs())
+                    p->removeAll({kUserIdKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
+            }
         }
         if (m_token && api())
             api()->setToken(m_token);
@@ -149,14 +150,19 @@ QCoro::Task<> AuthProvider::persist()
         putText(kAvatarKey, m_avatar);
         putText(kBioKey, m_bio);
     }
-    if (CredentialStore *store = credentials()) {
-        const auto result = m_token ? co_await store->write(kTokenSecret, *m_token) : co_await store->remove(kTokenSecret);
+    CredentialStore *store = credentials();
+    // A token that names no user cannot be filed; the restore would not take it back anyway.
+    if (store && m_userId) {
+        const QString secret = tokenSecret(serverOrigin(), *m_userId);
+        const auto result = m_token ? co_await store->write(secret, *m_token) : co_await store->remove(secret);
         if (!self)
             co_return;
         // Not a failed sign-in: the user is signed in for this run and signs in again later.
         if (result != CredentialStore::Result::Ok)
             qCInfo(lcAuth) << "the session token is kept for this run only (credential store result"
                            << static_cast<int>(result) << ")";
+        else
+            co_await store->remove(kLegacyTokenSecret);
     }
 }
 
@@ -261,15 +267,21 @@ QCoro::Task<> AuthProvider::logout()
         co_return;
     if (api())
         api()->clearToken();
+    const std::optional<qint64> leaving = m_userId;
     clearUser();
     if (Preferences *p = prefs())
         p->removeAll({kUserIdKey, kLegacyTokenKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
-    if (CredentialStore *store = credentials()) {
-        const auto result = co_await store->remove(kTokenSecret);
+    CredentialStore *store = credentials();
+    if (store && leaving) {
+        const auto result = co_await store->remove(tokenSecret(serverOrigin(), *leaving));
         if (!self)
             co_return;
         if (result != CredentialStore::Result::Ok)
             qCInfo(lcAuth) << "the session token could not be removed from the credential store";
+        else
+            co_await store->remove(kLegacyTokenSecret);
+        if (!self)
+            co_return;
     }
     // The next user never sees the screens or the counts cached for this one.
     if (m_with.clearUserCaches)
@@ -289,6 +301,21 @@ void AuthProvider::setUnreadNotifications(int count)
 void AuthProvider::clearUnreadNotifications()
 {
     setUnreadNotifications(0);
+}
+
+QString AuthProvider::serverOrigin() const
+{
+    return m_with.server ? m_with.server->origin() : QString();
+}
+
+QString AuthProvider::tokenSecret(const QString &serverOrigin, qint64 userId)
+{
+    return secretName(kLegacyTokenSecret, serverOrigin, QString::number(userId));
+}
+
+QString AuthProvider::secretName(const QString &kind, const QString &serverOrigin, const QString &owner)
+{
+    return kind + QLatin1Char('|') + serverOrigin.toLower() + QLatin1Char('|') + owner;
 }
 
 std::optional<QString> AuthProvider::avatar() const

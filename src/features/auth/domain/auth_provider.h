@@ -25,7 +25,11 @@ class Preferences;
 //
 // The non-secret fields live in the preference store; the session token lives only in the
 // operating system's credential store. Without a usable credential store the token is kept
-// in memory for this run only, so the next start asks the user to sign in again.
+// in memory for this run only, so the next start asks the user to sign in again: a restored
+// user whose token cannot be read back is signed out, never left signed in without one.
+//
+// The credential store is shared by every data folder and every server this user account
+// talks to, so the token entry is named by the server origin and the user id.
 class AuthProvider : public QObject
 {
     Q_OBJECT
@@ -51,8 +55,17 @@ public:
     static inline const QString kIsVerifiedKey = QStringLiteral("nivra_is_verified");
     static inline const QString kAvatarKey = QStringLiteral("nivra_avatar");
     static inline const QString kBioKey = QStringLiteral("nivra_bio");
-    // The credential-store entry of the session token.
-    static inline const QString kTokenSecret = QStringLiteral("session_token");
+    // The one token entry that older versions shared between all folders and servers. It may
+    // hold another folder's token, so it is never read (such a user signs in once again); it
+    // is removed whenever this folder stores or removes its own token.
+    static inline const QString kLegacyTokenSecret = QStringLiteral("session_token");
+
+    // The credential-store entry of the session token of `userId` on the server at `serverOrigin`.
+    static QString tokenSecret(const QString &serverOrigin, qint64 userId);
+    // The name of a per-server, per-owner credential-store entry: `kind`, the origin (whose
+    // scheme and host are case-blind, so lower-cased) and the owner, in that order. An origin
+    // holds no "|", so two different pairs never give one name.
+    static QString secretName(const QString &kind, const QString &serverOrigin, const QString &owner);
 
     // What the sign-in state works with. Any of them may be missing (tests): without
     // preferences nothing is remembered, without a credential store no token is kept.
@@ -86,6 +99,9 @@ public:
     // The first character of the display name (or user name), or the default letter.
     [[nodiscard]] QString initial() const;
     static QString initialOf(const std::optional<QString> &displayName, const std::optional<QString> &username);
+
+    // The origin of the server this sign-in state belongs to; empty when none was given.
+    [[nodiscard]] QString serverOrigin() const;
 
     // Resolves once the saved state has been read (at once when it already has).
     QCoro::Task<> restored();

@@ -98,23 +98,31 @@ void LoginState::setLoading(bool loading)
     Q_EMIT loadingChanged();
 }
 
+QString LoginState::serverOrigin() const
+{
+    return m_auth ? m_auth->serverOrigin() : QString();
+}
+
 QCoro::Task<> LoginState::loadSavedCredentials()
 {
     QPointer<LoginState> self(this);
     Preferences *prefs = m_prefs;
     CredentialStore *store = m_credentials;
+    const QString origin = serverOrigin();
     try {
         const QString identifier = prefs ? prefs->string(kIdentifierKey) : QString();
         const bool remembered = prefs ? prefs->boolean(kRememberKey) : false;
         QString password;
-        if (store) {
-            auto [result, secret] = co_await store->read(kPasswordSecret);
+        // The password is filed under the identifier it was remembered with; the unnamed entry
+        // of older versions may be another folder's and is not read.
+        if (store && !identifier.isEmpty()) {
+            auto [result, secret] = co_await store->read(passwordSecret(origin, identifier));
             if (!self)
                 co_return;
             if (result == CredentialStore::Result::Ok)
                 password = secret;
         }
-        if (auto moved = co_await migrateLegacyPassword(prefs, store)) {
+        if (auto moved = co_await migrateLegacyPassword(prefs, store, origin)) {
             if (!self)
                 co_return;
             password = *moved;
@@ -139,6 +147,13 @@ void LoginState::login()
     QCoro::connect(loginTask(), this, [] {});
 }
 
+void LoginState::submit()
+{
+    // Enter while a sign-in runs is ignored, as the button ignores taps; empty fields send
+    // nothing, as with the button.
+    login();
+}
+
 QCoro::Task<> LoginState::loginTask()
 {
     const QString identifier = m_identifier.trimmed();
@@ -155,6 +170,7 @@ QCoro::Task<> LoginState::loginTask()
     QPointer<NavigationProvider> navigation = m_navigation;
     QPointer<AuthGateState> gate = m_gate;
     const bool remember = m_remember;
+    const QString origin = serverOrigin();
 
     setLoading(true);
     std::exception_ptr failure;
@@ -165,18 +181,21 @@ QCoro::Task<> LoginState::loginTask()
 
         // Remembering is a convenience: a credential store that refuses it does not turn a
         // successful sign-in into a failed one.
+        // One login is remembered per folder: the password of an identifier remembered before
+        // goes when another one (or none) takes its place.
+        const QString previous = prefs ? prefs->string(kIdentifierKey) : QString();
         if (remember) {
             if (prefs)
                 prefs->setString(kIdentifierKey, identifier);
-            if (store)
-                co_await store->write(kPasswordSecret, password);
+            co_await storePassword(store, origin, identifier, password);
+            if (!previous.isEmpty() && previous != identifier)
+                co_await forgetPasswords(store, origin, QStringList(previous));
             if (prefs)
                 prefs->setBool(kRememberKey, true);
         } else {
             if (prefs)
                 prefs->remove(kIdentifierKey);
-            if (store)
-                co_await store->remove(kPasswordSecret);
+            co_await forgetPasswords(store, origin, QStringList() << previous << identifier);
             if (prefs) {
                 prefs->remove(kLegacyPasswordKey);
                 prefs->setBool(kRememberKey, false);

@@ -52,6 +52,8 @@ public:
     Q_INVOKABLE void toggleRemember();
     // The sign-in button. Does nothing while a sign-in runs.
     Q_INVOKABLE void login();
+    // Enter in the password field: the same as the sign-in button.
+    Q_INVOKABLE void submit();
     // The footer line.
     Q_INVOKABLE void goToRegister();
 
@@ -74,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    [[nodiscard]] QString serverOrigin() const;
 
     QPointer<AuthProvider> m_auth;
     Preferences *m_prefs = nullptr;
