@@ -319,9 +319,6 @@ private Q_SLOTS:
         QTRY_VERIFY(input->hasActiveFocus());
         QSignalSpy attempted(form, &LoginState::failed);
         QTest::keyClick(screen.view(), Qt::Key(key));
-        // The page's password field does not yet hand Enter to LoginState::submit; drop this
-        // line together with that change (the test then fails as an unexpected pass).
-        QEXPECT_FAIL("", "LoginPage.qml does not forward Enter in the password field yet", Abort);
         QCOMPARE(attempted.count(), 1);
     }
 

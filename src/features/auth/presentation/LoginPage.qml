@@ -112,6 +112,8 @@ Item {
                 text: loginState.password
                 onEdited: (value) => loginState.password = value
                 onToggle: loginState.togglePasswordHidden()
+                // Enter (Return or the keypad's) in the password field signs in.
+                input.onAccepted: loginState.submit()
             }
 
             Item { width: 1; height: 12 }
