@@ -36,12 +36,23 @@ QString textOrJson(const QJsonValue &v)
     }
 }
 
+std::optional<qint64> integerFrom(double d, Fraction fraction)
+{
+    // 2^63 is exact as a double; (double)INT64_MAX rounds up to it, so the top stays exclusive.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    const double whole = std::trunc(d);
+    if (fraction == Fraction::Refuse && whole != d)
+        return std::nullopt;
+    // Written so that NaN fails it as well.
+    if (!(whole >= -kTwoTo63 && whole < kTwoTo63))
+        return std::nullopt;
+    return static_cast<qint64>(whole);
+}
+
 qint64 integer(const QJsonValue &v, qint64 fallback)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? static_cast<qint64>(d) : fallback;
-    }
+    if (v.isDouble())
+        return integerFrom(v.toDouble(), Fraction::Truncate).value_or(fallback);
     if (v.isString()) {
         const QString s = v.toString().trimmed();
         bool ok = false;
@@ -49,8 +60,8 @@ qint64 integer(const QJsonValue &v, qint64 fallback)
         if (ok)
             return n;
         const double d = s.toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return static_cast<qint64>(d);
+        if (ok)
+            return integerFrom(d, Fraction::Truncate).value_or(fallback);
     }
     return fallback;
 }

@@ -20,9 +20,20 @@ QString text(const QJsonValue &v, const QString &fallback = {});
 // come as compact JSON and null or absent as the empty text.
 QString textOrJson(const QJsonValue &v);
 // An integer from a number (truncated) or from a text that parses as a number; else `fallback`.
+// A number beyond the 64-bit range is no integer and reads as `fallback` too.
 qint64 integer(const QJsonValue &v, qint64 fallback = 0);
 // A number from a number or a numeric text; else `fallback`.
 double number(const QJsonValue &v, double fallback = 0.0);
+
+// Whether a number with a fraction is cut toward zero or is no integer at all.
+enum class Fraction { Truncate, Refuse };
+
+// The 64-bit integer a JSON number stands for, the one way every reader turns a double into
+// an integer: casting NaN, an infinity or a value outside [-2^63, 2^63) is undefined
+// behaviour, so those are absent, and so is a number with a fraction unless `fraction` says
+// to cut it. -0.0 reads as 0.
+std::optional<qint64> integerFrom(double d, Fraction fraction = Fraction::Refuse);
+
 // True for the JSON value true, for a non-zero number, and for the texts "1" and "true".
 bool flag(const QJsonValue &v);
 // The value under `key` when it is an object / array; empty otherwise.

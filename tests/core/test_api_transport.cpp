@@ -84,6 +84,25 @@ private Q_SLOTS:
         m_server.reset();
     }
 
+    // The integer reader of the actions: a number beyond 64 bits or with a fraction is no count.
+    void integerAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<qint64>("read");
+        QTest::newRow("number") << QByteArray("7") << qint64(7);
+        QTest::newRow("text") << QByteArray("\"7\"") << qint64(7);
+        QTest::newRow("fraction") << QByteArray("1.5") << qint64(0);
+        QTest::newRow("1e19") << QByteArray("1e19") << qint64(0);
+        QTest::newRow("-1e19") << QByteArray("-1e19") << qint64(0);
+        QTest::newRow("2^63") << QByteArray("9.2233720368547758e18") << qint64(0);
+    }
+    void integerAnswers()
+    {
+        QFETCH(QByteArray, count);
+        m_server->setReply(CannedHttpServer::json(R"({"status":"success","data":{"count":)" + count + "}}"));
+        QTEST(await(api().getUnreadNotificationCount(std::nullopt)), "read");
+    }
+
     void readCarriesQueryInOrderAndToken()
     {
         m_server->setReply(CannedHttpServer::json(J({"status":"success","data":[1]})));

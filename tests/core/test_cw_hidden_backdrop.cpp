@@ -38,6 +38,7 @@ private Q_SLOTS:
         QTest::newRow("series, episode 0") << QByteArray(R"({"id":55,"is_series":1,"episode_id":0})") << QStringLiteral("55");
         QTest::newRow("series, no episode") << QByteArray(R"({"id":55,"is_series":1})") << QStringLiteral("55");
         QTest::newRow("series, episode not a number") << QByteArray(R"({"id":55,"is_series":1,"episode_id":"x"})") << QStringLiteral("55");
+        QTest::newRow("series, episode beyond 64 bits") << QByteArray(R"({"id":55,"is_series":1,"episode_id":1e19})") << QStringLiteral("55");
         QTest::newRow("movie with an episode id") << QByteArray(R"({"id":55,"is_series":0,"episode_id":412})") << QStringLiteral("55");
         QTest::newRow("series flag as text is no series") << QByteArray(R"({"id":55,"is_series":"1","episode_id":412})") << QStringLiteral("55");
         QTest::newRow("id as text") << QByteArray(R"({"id":"55","is_series":0})") << QStringLiteral("55");

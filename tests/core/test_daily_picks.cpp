@@ -240,6 +240,19 @@ private Q_SLOTS:
         QCOMPARE(picks.savedDay(), 20148); // replaced by a good value
     }
 
+    void numbersBeyond64BitsReadAsAbsent()
+    {
+        Preferences prefs;
+        FakeClock clock(kNoonMar1);
+        prefs.setString(QString::fromLatin1(DailyPicks::kKey),
+                        QStringLiteral(R"({"day":1e19,"movies":[1e19,7,-1e19,2.5],"series":[9.2233720368547758e18]})"));
+        DailyPicks picks(&prefs, &clock);
+        picks.load();
+        QVERIFY(!picks.savedDay());
+        QCOMPARE(picks.savedIds(DailyPicks::Movies), (QList<qint64>{7, 2}));
+        QVERIFY(picks.savedIds(DailyPicks::Series).isEmpty());
+    }
+
     void guaranteedTopsUpFromTheFallback()
     {
         Preferences prefs;

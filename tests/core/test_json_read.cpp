@@ -2,6 +2,16 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace {
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+}
+
 class TestJsonRead : public QObject
 {
     Q_OBJECT
@@ -27,6 +37,20 @@ private Q_SLOTS:
         QTest::newRow("null") << QByteArray("null") << "" << qint64(0) << 0.0 << false;
         QTest::newRow("object") << QByteArray("{\"a\":1}") << "" << qint64(0) << 0.0 << false;
         QTest::newRow("list") << QByteArray("[1]") << "" << qint64(0) << 0.0 << false;
+        // Beyond the 64-bit range a number is no integer: the fallback, never a wrapped value.
+        QTest::newRow("1e19") << QByteArray("1e19") << "1e+19" << qint64(0) << 1e19 << true;
+        QTest::newRow("-1e19") << QByteArray("-1e19") << "-1e+19" << qint64(0) << -1e19 << true;
+        QTest::newRow("2^63") << QByteArray("9.2233720368547758e18") << "9223372036854776000" << qint64(0)
+                              << 9223372036854775808.0 << true;
+        QTest::newRow("2^63 as text") << QByteArray("\"9223372036854775808\"") << "9223372036854775808" << qint64(0)
+                                      << 9223372036854775808.0 << false;
+        QTest::newRow("1e19 as text") << QByteArray("\"1e19\"") << "1e19" << qint64(0) << 1e19 << false;
+        QTest::newRow("int64 max as text") << QByteArray("\"9223372036854775807\"") << "9223372036854775807"
+                                           << std::numeric_limits<qint64>::max() << 9223372036854775808.0 << false;
+        QTest::newRow("2^53+1 as text") << QByteArray("\"9007199254740993\"") << "9007199254740993"
+                                        << qint64(9007199254740993) << 9007199254740992.0 << false;
+        QTest::newRow("-0.0") << QByteArray("-0.0") << "0" << qint64(0) << -0.0 << false;
+        QTest::newRow("persian digits") << QByteArray("\"۱۲\"") << "۱۲" << qint64(0) << 0.0 << false;
     }
 
     void readers()
@@ -38,6 +62,42 @@ private Q_SLOTS:
         QTEST(JsonRead::integer(*v), "integer");
         QTEST(JsonRead::number(*v), "number");
         QTEST(JsonRead::flag(*v), "flag");
+    }
+
+    void integerFrom_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<std::optional<qint64>>("whole");     // Fraction::Refuse
+        QTest::addColumn<std::optional<qint64>>("truncated"); // Fraction::Truncate
+        const std::optional<qint64> none;
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("12") << 12.0 << std::optional<qint64>(12) << std::optional<qint64>(12);
+        QTest::newRow("1.5") << 1.5 << none << std::optional<qint64>(1);
+        QTest::newRow("-1.5") << -1.5 << none << std::optional<qint64>(-1);
+        QTest::newRow("-0.0") << -0.0 << std::optional<qint64>(0) << std::optional<qint64>(0);
+        QTest::newRow("1e19") << 1e19 << none << none;
+        QTest::newRow("-1e19") << -1e19 << none << none;
+        // (double)INT64_MAX is 2^63 itself, one past the range.
+        QTest::newRow("2^63") << 9.2233720368547758e18 << none << none;
+        QTest::newRow("largest below 2^63") << 9.2233720368547748e18 << std::optional<qint64>(9223372036854774784)
+                                            << std::optional<qint64>(9223372036854774784);
+        QTest::newRow("-2^63") << -9223372036854775808.0 << std::optional<qint64>(kMin) << std::optional<qint64>(kMin);
+        QTest::newRow("-2^63 - 2048") << -9223372036854777856.0 << none << none;
+        QTest::newRow("2^53") << 9007199254740992.0 << std::optional<qint64>(9007199254740992)
+                              << std::optional<qint64>(9007199254740992);
+        QTest::newRow("NaN") << inf - inf << none << none;
+        QTest::newRow("+inf") << inf << none << none;
+        QTest::newRow("-inf") << -inf << none << none;
+    }
+
+    void integerFrom()
+    {
+        QFETCH(double, value);
+        QFETCH(std::optional<qint64>, truncated);
+        QTEST(JsonRead::integerFrom(value), "whole");
+        QCOMPARE(JsonRead::integerFrom(value, JsonRead::Fraction::Truncate), truncated);
+        // The lenient reader goes through the same conversion and falls back where it refuses.
+        QCOMPARE(JsonRead::integer(QJsonValue(value), -7), truncated.value_or(-7));
     }
 
     void defaultsApply()

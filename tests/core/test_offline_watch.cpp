@@ -273,6 +273,15 @@ private Q_SLOTS:
         QCOMPARE(r.title, QStringLiteral("5"));
         QCOMPARE(r.seriesId, 0);
         QCOMPARE(r.path, QString());
+
+        // Numbers beyond 64 bits read as the missing field does.
+        const auto huge = OfflineWatchRecord::fromMap(QJsonDocument::fromJson(
+            R"({"content_id":1e19,"pos":-1e19,"dur":9.2233720368547758e18,"series_id":1e300,"season":2})").object());
+        QCOMPARE(huge.contentId, 0);
+        QCOMPARE(huge.pos, 0);
+        QCOMPARE(huge.dur, 0);
+        QCOMPARE(huge.seriesId, 0);
+        QCOMPARE(huge.season, 2);
     }
 
     void brokenEntriesAreAbsentOthersSurvive()

@@ -145,6 +145,11 @@ private Q_SLOTS:
         QCOMPARE(statusInt(QVariant(QStringLiteral("12a"))), 0);
         QCOMPARE(statusInt(QVariant(true)), 0);
         QCOMPARE(statusInt(QVariant()), 0);
+        // Doubles with a fraction or beyond 64 bits are no integers.
+        QCOMPARE(statusInt(QVariant(1.5)), 0);
+        QCOMPARE(statusInt(QVariant(1e19)), 0);
+        QCOMPARE(statusInt(QVariant(-1e19)), 0);
+        QCOMPARE(statusInt(QVariant(9.2233720368547758e18)), 0);
     }
 
     void resumeBeforeTheServer_data()

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -85,6 +86,21 @@ private Q_SLOTS:
         QVERIFY(fromJson.movie);
         QCOMPARE(fromJson.movie->id, 9);
         QVERIFY(!reader.read(QVariantMap{}).movie);
+    }
+
+    void routeNumbersBeyond64BitsAreAbsent()
+    {
+        const QVariantMap map{{QStringLiteral("episode_id"), 1e19},
+                              {QStringLiteral("start_position"), -1e19},
+                              {QStringLiteral("season_number"), 9.2233720368547758e18},
+                              {QStringLiteral("episode_number"), 4.0}};
+        for (const char *key : {"episode_id", "start_position", "season_number"})
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignoring \"%1\"").arg(QLatin1String(key))));
+        const PlayerRouteConfig c = PlayerRouteReader(kServer).read(map);
+        QVERIFY(!c.episodeId);
+        QVERIFY(!c.startPositionMs);
+        QVERIFY(!c.seasonNumber);
+        QCOMPARE(c.episodeNumber, std::optional<qint64>(4));
     }
 
     void routeMovieJsonUsesTheGivenServer()

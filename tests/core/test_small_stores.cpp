@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace nivra::test;
 
 namespace {
@@ -134,6 +136,45 @@ private Q_SLOTS:
         } else {
             QVERIFY(!prefs.contains(QStringLiteral("reel_watch_time_v1")));
         }
+    }
+
+    void reelViewsBeyond64Bits_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("views");
+        const qint64 top = std::numeric_limits<qint64>::max();
+        QTest::newRow("in range") << "41" << qint64(42);
+        QTest::newRow("1e19 reads as none") << "1e19" << qint64(1);
+        QTest::newRow("-1e19 reads as none") << "-1e19" << qint64(1);
+        QTest::newRow("2^63 reads as none") << "9.2233720368547758e18" << qint64(1);
+        QTest::newRow("one below the top") << "\"9223372036854775806\"" << top;
+        QTest::newRow("the top stays") << "\"9223372036854775807\"" << top;
+    }
+    void reelViewsBeyond64Bits()
+    {
+        QFETCH(QString, stored);
+        QFETCH(qint64, views);
+        Preferences prefs;
+        prefs.setString(QStringLiteral("reel_watch_time_v1"), QStringLiteral(R"({"7":{"t":10,"v":%1}})").arg(stored));
+        ReelWatchTimeStore store(&prefs);
+        store.init();
+        store.addSeconds(7, 5);
+        const QJsonObject o = storedObject(prefs, "reel_watch_time_v1").value(QStringLiteral("7")).toObject();
+        QCOMPARE(o.value(QStringLiteral("t")).toDouble(), 15.0);
+        QCOMPARE(o.value(QStringLiteral("v")).toInteger(), views);
+    }
+
+    void reelEditMovieIdBeyond64BitsIsDropped()
+    {
+        Preferences prefs;
+        prefs.setString(QStringLiteral("nivra_reel_edits"),
+                        QStringLiteral(R"({"3":{"caption":"c","movie_id":1e19},"4":{"caption":"d","movie_id":9}})"));
+        ReelEditStore store(&prefs);
+        const QList<QJsonObject> out = store.overlayList({QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("movie_id"), 1}},
+                                                          QJsonObject{{QStringLiteral("id"), 4}}});
+        QCOMPARE(out.at(0).value(QStringLiteral("caption")).toString(), QStringLiteral("c"));
+        QCOMPARE(out.at(0).value(QStringLiteral("movie_id")).toInteger(), 1); // the reel's own id stays
+        QCOMPARE(out.at(1).value(QStringLiteral("movie_id")).toInteger(), 9);
     }
 
     void reelWatchTimeBeforeInitKeepsStoredTotals()

@@ -113,6 +113,8 @@ private Q_SLOTS:
         QTest::newRow("text values count as 0") << R"({"pos":"12","dur":50})" << true << qint64(0) << qint64(50);
         QTest::newRow("not an object") << R"("1200")" << false << qint64(0) << qint64(0);
         QTest::newRow("a list") << R"([1200, 3600])" << false << qint64(0) << qint64(0);
+        QTest::newRow("beyond 64 bits counts as 0") << R"({"pos":1e19,"dur":3600})" << true << qint64(0) << qint64(3600);
+        QTest::newRow("both beyond 64 bits") << R"({"pos":-1e19,"dur":9.2233720368547758e18})" << false << qint64(0) << qint64(0);
     }
     void positionValues()
     {
@@ -304,6 +306,8 @@ private Q_SLOTS:
         QTest::newRow("no non-empty time") << QByteArray(R"([{"id": 55, "is_series": 1, "episodes": [{"episode_id": 1, "last_watched_at": ""}]}])");
         QTest::newRow("series flag as text") << QByteArray(R"([{"id": 55, "is_series": "1", "episodes": [{"episode_id": 1, "last_watched_at": "2025-01-01"}]}])");
         QTest::newRow("other series") << QByteArray(R"([{"id": 56, "is_series": 1, "episodes": [{"episode_id": 1, "last_watched_at": "2025-01-01"}]}])");
+        QTest::newRow("series id beyond 64 bits") << QByteArray(R"([{"id": 1e19, "is_series": 1, "episodes": [{"episode_id": 1, "last_watched_at": "2025-01-01"}]}])");
+        QTest::newRow("episode id beyond 64 bits") << QByteArray(R"([{"id": 55, "is_series": 1, "episodes": [{"episode_id": 1e19, "last_watched_at": "2025-01-01"}]}])");
     }
     void freezeWritesNothingWithoutServerTimes()
     {

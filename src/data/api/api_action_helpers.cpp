@@ -13,11 +13,8 @@ QString idText(qint64 v)
 
 std::optional<qint64> integerOf(const QJsonValue &v)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d))
-            return static_cast<qint64>(d);
-    }
+    if (v.isDouble())
+        return JsonRead::integerFrom(v.toDouble());
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     bool ok = false;

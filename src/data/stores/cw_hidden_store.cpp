@@ -113,10 +113,8 @@ QString CwHiddenStore::buildId(const QJsonObject &row)
         const QJsonValue ep = row.value(QStringLiteral("episode_id"));
         qint64 episodeId = 0;
         if (ep.isDouble()) {
-            const double d = ep.toDouble();
             // Only a whole number is an episode id; 3.5 is not.
-            if (std::isfinite(d) && d == std::trunc(d))
-                episodeId = static_cast<qint64>(d);
+            episodeId = JsonRead::integerFrom(ep.toDouble()).value_or(0);
         } else {
             bool ok = false;
             const qint64 n = JsonRead::text(ep).trimmed().toLongLong(&ok);

@@ -20,12 +20,8 @@ namespace {
 // An id that may arrive as an integer or as a text holding one.
 std::optional<qint64> strictId(const QJsonValue &v)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::isfinite(d))
-            return static_cast<qint64>(d);
-        return std::nullopt;
-    }
+    if (v.isDouble())
+        return JsonRead::integerFrom(v.toDouble(), JsonRead::Fraction::Truncate);
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
@@ -121,9 +117,9 @@ std::optional<LocalPositionRecord> LocalPositionStore::get(qint64 userId, qint64
         return std::nullopt;
     const QJsonObject o = v->toObject();
     auto readInt = [](const QJsonValue &x) -> qint64 {
-        if (!x.isDouble() || !std::isfinite(x.toDouble()))
+        if (!x.isDouble())
             return 0;
-        return static_cast<qint64>(x.toDouble());
+        return JsonRead::integerFrom(x.toDouble(), JsonRead::Fraction::Truncate).value_or(0);
     };
     LocalPositionRecord r{readInt(o.value(QStringLiteral("pos"))), readInt(o.value(QStringLiteral("dur")))};
     if (r.pos <= 0 && r.dur <= 0)

@@ -26,10 +26,8 @@ const QStringList &recordKeyOrder()
 // An integer taken unchanged, another number truncated, a text parsed; `fallback` otherwise.
 qint64 leniantInt(const QJsonValue &v, qint64 fallback)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? static_cast<qint64>(d) : fallback;
-    }
+    if (v.isDouble())
+        return JsonRead::integerFrom(v.toDouble(), JsonRead::Fraction::Truncate).value_or(fallback);
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);

@@ -3,6 +3,7 @@
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "data/api/api_service.h"
+#include "foundation/json_read.h"
 #include "features/watch_party/domain/watch_party_provider.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/kit/app_toast.h"
@@ -14,10 +15,8 @@ namespace {
 // The profile's "id": a number, or a text holding a whole number; anything else is absent.
 qint64 profileId(const QJsonValue &v)
 {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<qint64>(d) : 0;
-    }
+    if (v.isDouble())
+        return JsonRead::integerFrom(v.toDouble()).value_or(0);
     if (v.isString()) {
         static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
         const QString t = v.toString().trimmed();

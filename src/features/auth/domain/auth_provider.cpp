@@ -2,6 +2,7 @@
 
 #include "remembered_login.h"
 #include "foundation/credential_store.h"
+#include "foundation/json_read.h"
 #include "foundation/preferences.h"
 
 #include "data/api/api_service.h"
@@ -24,8 +25,8 @@ std::optional<QString> textOf(const QJsonObject &map, const QString &key)
         return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
+        if (const std::optional<qint64> whole = JsonRead::integerFrom(d))
+            return QString::number(*whole);
         return QString::number(d);
     }
     if (v.isBool())
@@ -169,8 +170,8 @@ QCoro::Task<> AuthProvider::persist()
 void AuthProvider::applyUserMap(const QJsonObject &map)
 {
     const QJsonValue id = map.value(QStringLiteral("id"));
-    if (id.isDouble() && id.toDouble() == static_cast<double>(id.toInteger())) {
-        m_userId = id.toInteger();
+    if (id.isDouble()) {
+        m_userId = JsonRead::integerFrom(id.toDouble());
     } else {
         bool ok = false;
         const QString text = id.isUndefined() || id.isNull() ? QStringLiteral("0") : textOf(map, QStringLiteral("id")).value_or(QString());

@@ -1,6 +1,7 @@
 #include "daily_picks.h"
 
 #include "foundation/clock.h"
+#include "foundation/json_read.h"
 #include "foundation/preferences.h"
 #include "foundation/store_json.h"
 
@@ -20,8 +21,10 @@ QList<qint64> intList(const QJsonValue &v)
     if (!v.isArray())
         return out;
     for (const QJsonValue &item : v.toArray()) {
-        if (item.isDouble() && std::isfinite(item.toDouble()))
-            out.append(static_cast<qint64>(item.toDouble()));
+        if (!item.isDouble())
+            continue;
+        if (const std::optional<qint64> id = JsonRead::integerFrom(item.toDouble(), JsonRead::Fraction::Truncate))
+            out.append(*id);
     }
     return out;
 }
@@ -95,8 +98,9 @@ void DailyPicks::load()
         const bool dayOk = day.isUndefined() || day.isNull()
             || (day.isDouble() && day.toDouble() == std::trunc(day.toDouble()));
         if (dayOk) {
+            // A day beyond the 64-bit range reads as no saved day, as an absent one does.
             if (day.isDouble())
-                m_day = static_cast<qint64>(day.toDouble());
+                m_day = JsonRead::integerFrom(day.toDouble());
             m_movieIds = intList(o.value(QStringLiteral("movies")));
             m_seriesIds = intList(o.value(QStringLiteral("series")));
             m_animeIds = intList(o.value(QStringLiteral("anime")));

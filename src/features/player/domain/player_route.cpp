@@ -2,6 +2,8 @@
 
 #include "player_log.h"
 
+#include "foundation/json_read.h"
+
 #include <QJsonObject>
 
 #include <exception>
@@ -23,9 +25,8 @@ std::optional<qint64> routeInt(const QVariantMap &map, const QString &key)
         return v.toLongLong();
     case QMetaType::Double: {
         // Numbers from QML arrive as doubles.
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return static_cast<qint64>(d);
+        if (const std::optional<qint64> whole = JsonRead::integerFrom(v.toDouble()))
+            return whole;
         break;
     }
     default:

@@ -1,5 +1,7 @@
 #include "player_rules.h"
 
+#include "foundation/json_read.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -112,8 +114,7 @@ qint64 statusInt(const QVariant &value)
         return value.toLongLong();
     case QMetaType::Double: {
         // JSON numbers arrive as doubles; only whole ones are integers.
-        const double d = value.toDouble();
-        return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<qint64>(d) : 0;
+        return JsonRead::integerFrom(value.toDouble()).value_or(0);
     }
     case QMetaType::QString: {
         bool ok = false;

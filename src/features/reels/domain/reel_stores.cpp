@@ -5,6 +5,7 @@
 #include "foundation/store_json.h"
 
 #include <algorithm>
+#include <limits>
 
 // ---- ReelEditStore ----
 
@@ -63,7 +64,7 @@ QList<QJsonObject> ReelEditStore::overlayList(const QList<QJsonObject> &reels)
         if (caption.isString())
             copy.insert(QStringLiteral("caption"), caption);
         const QJsonValue movieId = edit.value(QStringLiteral("movie_id"));
-        if (movieId.isDouble() && movieId.toDouble() == qint64(movieId.toDouble()))
+        if (movieId.isDouble() && JsonRead::integerFrom(movieId.toDouble()))
             copy.insert(QStringLiteral("movie_id"), movieId);
         const QJsonValue movieTitle = edit.value(QStringLiteral("movie_title"));
         if (movieTitle.isString())
@@ -152,7 +153,9 @@ void ReelWatchTimeStore::addSeconds(qint64 reelId, double seconds)
     const QJsonObject o = current.toObject();
     QJsonObject next;
     next.insert(QStringLiteral("t"), JsonRead::number(o.value(QStringLiteral("t"))) + counted);
-    next.insert(QStringLiteral("v"), JsonRead::integer(o.value(QStringLiteral("v"))) + 1);
+    // The stored count may be anything a file can hold: it stops at the top instead of overflowing.
+    const qint64 views = JsonRead::integer(o.value(QStringLiteral("v")));
+    next.insert(QStringLiteral("v"), views < std::numeric_limits<qint64>::max() ? views + 1 : views);
     stored.object.insert(id, next);
     m_cache.insert(id, next);
     StoreJson::writeObject(m_prefs, QString::fromLatin1(kKey), stored.object);
