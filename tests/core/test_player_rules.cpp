@@ -49,38 +49,71 @@ private Q_SLOTS:
         QCOMPARE(referrerFor(QStringLiteral("C:/Users/u/film.mp4")), QString());
     }
 
-    void sourcesThatMayBeOpened()
+    void streamsThatMayBeOpened()
     {
         QTemporaryDir tmp;
-        const QString downloads = tmp.filePath(QStringLiteral("دانلودها"));
-        QVERIFY(QDir().mkpath(downloads));
-        const QString listed = downloads + QStringLiteral("/فیلم ۱.mp4");
-        const QString unlisted = downloads + QStringLiteral("/other.mp4");
-        const QString outside = tmp.filePath(QStringLiteral("secret.mp4"));
-        for (const QString &f : {listed, unlisted, outside}) {
-            QFile file(f);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString file = tmp.filePath(QStringLiteral("فیلم ۱.mp4"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QVariantList db{QVariantMap{{QStringLiteral("file_path"), file}, {QStringLiteral("status"), QStringLiteral("completed")}}};
+        // Online: http and https only, never a local file, even a downloaded one.
+        QVERIFY(mayOpen(QStringLiteral("https://cdn.example.com/a.m3u8"), false, db));
+        QVERIFY(mayOpen(QStringLiteral("http://cdn.example.com/a.mp4"), false, db));
+        QVERIFY(!mayOpen(file, false, db));
+        QVERIFY(!mayOpen(QStringLiteral("av://lavfi:testsrc"), false, db));
+        QVERIFY(!mayOpen(QStringLiteral("edl://a.mp4"), false, db));
+        QVERIFY(!mayOpen(QStringLiteral("file:///etc/passwd"), false, db));
+    }
+
+    // Offline: the file of a completed download row that exists, whichever download folder
+    // it was saved in. "%ROOT%" stands for a fresh folder holding an earlier download folder
+    // ("earlier") and the current one ("current").
+    void downloadsThatMayBeOpened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("completed row in the current folder") << "%ROOT%/current/فیلم ۱.mp4" << true;
+        QTest::newRow("completed row in an earlier folder") << "%ROOT%/earlier/b.mp4" << true;
+        QTest::newRow("completed row, file missing") << "%ROOT%/current/gone.mp4" << false;
+        QTest::newRow("row still downloading") << "%ROOT%/current/part.mp4" << false;
+        QTest::newRow("row failed") << "%ROOT%/earlier/failed.mp4" << false;
+        QTest::newRow("file in the folder, not in the database") << "%ROOT%/current/other.mp4" << false;
+        QTest::newRow("file elsewhere, not in the database") << "%ROOT%/secret.mp4" << false;
+        QTest::newRow("dots leading to a file not in the database") << "%ROOT%/current/../secret.mp4" << false;
+        QTest::newRow("dots leading to a completed row") << "%ROOT%/earlier/../current/فیلم ۱.mp4" << true;
+        QTest::newRow("link to a file not in the database") << "%ROOT%/current/link.mp4" << false;
+        QTest::newRow("link to a completed row") << "%ROOT%/current/alias.mp4" << true;
+        QTest::newRow("folder of a row") << "%ROOT%/earlier" << false;
+        QTest::newRow("file URL of a completed row") << "file://%ROOT%/earlier/b.mp4" << false;
+        QTest::newRow("stream URL") << "https://cdn.example.com/a.mp4" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void downloadsThatMayBeOpened()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, opens);
+        QTemporaryDir tmp;
+        const QString root = tmp.path();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/current")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/earlier")));
+        for (const char *name : {"/current/فیلم ۱.mp4", "/current/part.mp4", "/current/other.mp4", "/earlier/b.mp4",
+                                 "/earlier/failed.mp4", "/secret.mp4"}) {
+            QFile f(root + QString::fromUtf8(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        const QStringList db{listed, outside};
-        // Online: http and https only.
-        QVERIFY(mayOpen(QStringLiteral("https://cdn.example.com/a.m3u8"), false, downloads, db));
-        QVERIFY(mayOpen(QStringLiteral("http://cdn.example.com/a.mp4"), false, downloads, db));
-        QVERIFY(!mayOpen(listed, false, downloads, db));
-        QVERIFY(!mayOpen(QStringLiteral("av://lavfi:testsrc"), false, downloads, db));
-        QVERIFY(!mayOpen(QStringLiteral("edl://a.mp4"), false, downloads, db));
-        QVERIFY(!mayOpen(QStringLiteral("file:///etc/passwd"), false, downloads, db));
-        // Offline: a listed file inside the download folder only.
-        QVERIFY(mayOpen(listed, true, downloads, db));
-        QVERIFY(!mayOpen(unlisted, true, downloads, db));
-        QVERIFY(!mayOpen(outside, true, downloads, db)); // listed, but outside the folder
-        QVERIFY(!mayOpen(downloads + QStringLiteral("/../secret.mp4"), true, downloads, db));
-        QVERIFY(!mayOpen(downloads + QStringLiteral("/missing.mp4"), true, downloads, {downloads + QStringLiteral("/missing.mp4")}));
-        QVERIFY(!mayOpen(QStringLiteral("https://cdn.example.com/a.mp4"), true, downloads, db));
-        QVERIFY(!mayOpen(listed, true, QString(), db));
-        // A link inside the folder that points outside it is followed before comparing.
-        const QString link = downloads + QStringLiteral("/link.mp4");
-        QVERIFY(QFile::link(outside, link));
-        QVERIFY(!mayOpen(link, true, downloads, {link, outside}));
+        QVERIFY(QFile::link(root + QStringLiteral("/secret.mp4"), root + QStringLiteral("/current/link.mp4")));
+        QVERIFY(QFile::link(root + QStringLiteral("/earlier/b.mp4"), root + QStringLiteral("/current/alias.mp4")));
+        const auto row = [&](const QString &file, const QString &status) {
+            return QVariantMap{{QStringLiteral("file_path"), root + file}, {QStringLiteral("status"), status}};
+        };
+        const QVariantList db{row(QStringLiteral("/current/فیلم ۱.mp4"), QStringLiteral("completed")),
+                              row(QStringLiteral("/earlier/b.mp4"), QStringLiteral("completed")),
+                              row(QStringLiteral("/current/gone.mp4"), QStringLiteral("completed")),
+                              row(QStringLiteral("/current/part.mp4"), QStringLiteral("downloading")),
+                              row(QStringLiteral("/earlier/failed.mp4"), QStringLiteral("failed"))};
+        QCOMPARE(mayOpen(path.replace(QStringLiteral("%ROOT%"), root), true, db), opens);
     }
 
     void headers()

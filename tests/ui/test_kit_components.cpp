@@ -14,6 +14,23 @@ using namespace nivra::test;
 
 namespace {
 
+// Follows a widening card's animation step by step until it has stopped, so that the test
+// goes on from the animation's end wherever the machine's load puts it. False only when it
+// still runs after `ceilingMs`: an animation that never ends, not a slow one.
+bool animationEnds(BackdropExpandController *ctrl, int ceilingMs = 60000)
+{
+    QSignalSpy steps(ctrl, &BackdropExpandController::tChanged);
+    const QDeadlineTimer deadline(ceilingMs);
+    while (ctrl->running()) {
+        if (deadline.hasExpired())
+            return false;
+        // The step that ends the animation may leave `t` as it was and emit nothing: look at
+        // the state again at least every 100 ms.
+        steps.wait(int(std::min<qint64>(100, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+    return true;
+}
+
 QVariantList movies(int n)
 {
     QVariantList out;
@@ -317,6 +334,9 @@ private Q_SLOTS:
         QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
         auto *row = s.find(QStringLiteral("row"));
         QTRY_VERIFY(row->property("count").toInt() == 12);
+        // The pointer is placed once the window shows, so that no later first frame finds it
+        // somewhere else.
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         QTest::mouseMove(s.view.get(), QPoint(-50, -50)); // keep the pointer off the cards
         // Scrolled into the row, away from both ends.
         QMetaObject::invokeMethod(row, "positionViewAtIndex", Q_ARG(int, 2), Q_ARG(int, 1 /* ListView.Beginning */));
@@ -325,13 +345,19 @@ private Q_SLOTS:
         QVERIFY(card);
         auto *expand = s.find(QStringLiteral("expandCard"));
         QVERIFY(expand);
-        QMetaObject::invokeMethod(card, "hoverEnter");
         auto *body = card->findChild<QQuickItem *>(QStringLiteral("expandCard"));
-        QTRY_COMPARE(body->property("t").toReal(), 1.0);
+        QVERIFY(body);
+        auto *ctrl = body->findChild<BackdropExpandController *>();
+        QVERIFY(ctrl);
+        QMetaObject::invokeMethod(card, "hoverEnter");
+        QVERIFY(ctrl->running());
+        QVERIFY(animationEnds(ctrl));
+        QCOMPARE(body->property("t").toReal(), 1.0);
         QVERIFY(std::abs(row->property("contentX").toReal() - held) < 1.0);
         QCOMPARE(fetches.value(4), 1);
         QMetaObject::invokeMethod(card, "hoverExit");
-        QTRY_COMPARE(body->property("t").toReal(), 0.0);
+        QVERIFY(animationEnds(ctrl));
+        QCOMPARE(body->property("t").toReal(), 0.0);
 
         // Same title (id 4) on card 9: no second request.
         QQuickItem *twin = s.find(QStringLiteral("card9"));
@@ -345,8 +371,6 @@ private Q_SLOTS:
 
         // Entered with the mouse button held (pressed on the empty ground below the row, then
         // moved onto the card): the card is hovered but does not widen until the release.
-        auto *ctrl = body->findChild<BackdropExpandController *>();
-        QVERIFY(ctrl);
         QWindow *win = s.view.get();
         const QPoint ground(450, 370);
         const QPoint onCard = card->mapToScene(QPointF(card->width() / 2, 120)).toPoint();
@@ -360,18 +384,23 @@ private Q_SLOTS:
         QTest::mouseRelease(win, Qt::LeftButton, {}, onCard);
         QCOMPARE(HoverDrag::instance()->pointersDown(), 0);
         QVERIFY(ctrl->running());
-        QTRY_COMPARE(body->property("t").toReal(), 1.0);
+        QVERIFY(animationEnds(ctrl));
+        QCOMPARE(body->property("t").toReal(), 1.0);
         // Pointer away: it shrinks back.
         QTest::mouseMove(win, ground);
         QTRY_VERIFY(!ctrl->hovered());
-        QTRY_COMPARE(body->property("t").toReal(), 0.0);
+        QVERIFY(animationEnds(ctrl));
+        QCOMPARE(body->property("t").toReal(), 0.0);
         // Entered with no button held, it widens at once.
         QTest::mouseMove(win, onCard);
         QTRY_VERIFY(ctrl->hovered());
         QVERIFY(ctrl->running());
-        QTRY_COMPARE(body->property("t").toReal(), 1.0);
+        QVERIFY(animationEnds(ctrl));
+        QCOMPARE(body->property("t").toReal(), 1.0);
         QTest::mouseMove(win, ground);
-        QTRY_COMPARE(body->property("t").toReal(), 0.0);
+        QTRY_VERIFY(!ctrl->hovered());
+        QVERIFY(animationEnds(ctrl));
+        QCOMPARE(body->property("t").toReal(), 0.0);
         HoverSummary::instance()->setFetcher({});
         HoverSummary::instance()->reset();
     }

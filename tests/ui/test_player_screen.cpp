@@ -654,35 +654,46 @@ private Q_SLOTS:
 
     // ---- offline playback ----
 
-    void offlineOpensOnlyListedDownloads_data()
+    // A completed download plays from whichever folder it was saved in: picking another
+    // download folder keeps the paths of earlier downloads.
+    void offlineOpensCompletedDownloads_data()
     {
-        QTest::addColumn<QString>("where");   // "folder", "outside"
-        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("folder"); // "current", or "earlier": chosen before the user changed it
+        QTest::addColumn<QString>("status"); // the row's status; empty: no row
+        QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("listed, in the folder") << QStringLiteral("folder") << true << true;
-        QTest::newRow("not listed") << QStringLiteral("folder") << false << false;
-        QTest::newRow("listed, outside the folder") << QStringLiteral("outside") << true << false;
+        QTest::newRow("completed, in the current folder") << QStringLiteral("current") << QStringLiteral("completed") << true << true;
+        QTest::newRow("completed, in an earlier folder") << QStringLiteral("earlier") << QStringLiteral("completed") << true << true;
+        QTest::newRow("completed, file missing") << QStringLiteral("earlier") << QStringLiteral("completed") << false << false;
+        QTest::newRow("not completed") << QStringLiteral("current") << QStringLiteral("paused") << true << false;
+        QTest::newRow("not in the database") << QStringLiteral("current") << QString() << true << false;
     }
 
-    void offlineOpensOnlyListedDownloads()
+    void offlineOpensCompletedDownloads()
     {
-        QFETCH(QString, where);
-        QFETCH(bool, listed);
+        QFETCH(QString, folder);
+        QFETCH(QString, status);
+        QFETCH(bool, exists);
         QFETCH(bool, opens);
         Rig rig(QStringLiteral("http://127.0.0.1:9"), 5);
         DownloadDatabase *db = rig.services->downloadDatabase();
-        const QString folder = db->downloadsDir();
-        QDir().mkpath(folder);
-        const QString dir = where == QLatin1String("folder") ? folder : rig.m_tmp.path(QStringLiteral("elsewhere"));
-        QDir().mkpath(dir);
+        if (folder == QLatin1String("earlier"))
+            QVERIFY(db->setCustomDownloadsDir(rig.m_tmp.path(QStringLiteral("earlier"))));
+        const QString dir = db->downloadsDir();
+        QVERIFY(QDir().mkpath(dir));
         const QString file = dir + QStringLiteral("/nivra_30_720p.mp4");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not really a video");
-        f.close();
-        if (listed) {
+        if (exists) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not really a video");
+        }
+        if (!status.isEmpty()) {
             db->insertDownload({{QStringLiteral("movie_id"), 30}, {QStringLiteral("title"), QStringLiteral("فیلم")},
-                                {QStringLiteral("file_path"), file}, {QStringLiteral("status"), QStringLiteral("completed")}});
+                                {QStringLiteral("file_path"), file}, {QStringLiteral("status"), status}});
+        }
+        if (folder == QLatin1String("earlier")) {
+            QVERIFY(db->setCustomDownloadsDir(rig.m_tmp.path(QStringLiteral("chosen later"))));
+            QVERIFY(!file.startsWith(db->downloadsDir()));
         }
         PlayerScreenState *s = rig.open(QVariantMap{{QStringLiteral("movie"), QVariant::fromValue(movie(30, file))},
                                                     {QStringLiteral("offline"), true}});

@@ -24,20 +24,21 @@ QString referrerFor(const QString &videoUrl)
     return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char('/');
 }
 
-bool mayOpen(const QString &videoUrl, bool offline, const QString &downloadFolder, const QStringList &listedFiles)
+bool mayOpen(const QString &videoUrl, bool offline, const QVariantList &downloadRows)
 {
     if (!offline)
         return isStreamUrl(videoUrl);
-    if (videoUrl.isEmpty() || downloadFolder.isEmpty() || videoUrl.contains(QLatin1String("://")))
+    if (videoUrl.isEmpty() || videoUrl.contains(QLatin1String("://")))
         return false;
     const QString file = QFileInfo(videoUrl).canonicalFilePath();
-    const QString folder = QFileInfo(downloadFolder).canonicalFilePath();
-    if (file.isEmpty() || folder.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile())
         return false;
-    if (!file.startsWith(folder + QLatin1Char('/')))
-        return false;
-    for (const QString &listed : listedFiles) {
-        if (QFileInfo(listed).canonicalFilePath() == file)
+    for (const QVariant &v : downloadRows) {
+        const QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("status")).toString() != QLatin1String("completed"))
+            continue;
+        const QString rowFile = row.value(QStringLiteral("file_path")).toString();
+        if (!rowFile.isEmpty() && QFileInfo(rowFile).canonicalFilePath() == file)
             return true;
     }
     return false;

@@ -24,9 +24,11 @@ bool isStreamUrl(const QString &videoUrl);
 QString referrerFor(const QString &videoUrl);
 // Whether a source may be handed to the engine at all. Online playback opens only http and
 // https URLs (libmpv would also open its own special protocols, playlists and local files);
-// offline playback opens only an existing local file that the downloads database lists and
-// that lies inside the download folder, both compared after resolving links and "..".
-bool mayOpen(const QString &videoUrl, bool offline, const QString &downloadFolder, const QStringList &listedFiles);
+// offline playback opens only an existing local file that is the file of a completed row of
+// the downloads database (`downloadRows`: its row maps), compared after resolving links and
+// "..". The folder the file lies in does not matter: rows keep their paths when the user
+// picks another download folder.
+bool mayOpen(const QString &videoUrl, bool offline, const QVariantList &downloadRows);
 // Whether the open itself starts playback: autoPlay, unless a start point of 1 s or more
 // is to be sought first.
 bool playAtOpen(bool autoPlay, std::optional<qint64> startAtMs);

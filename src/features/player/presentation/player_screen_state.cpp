@@ -413,17 +413,13 @@ QCoro::Task<> PlayerScreenState::initPlayer(bool autoPlay, bool keepLoading, std
         setupListeners();
 
         const QString source = m_movie.videoUrl;
-        // Online playback opens only http(s) streams; offline only a listed download inside
-        // the download folder. Anything else (local paths, libmpv's own protocols) never
-        // reaches the engine.
-        QString folder;
-        QStringList listed;
-        if (m_config.offline && m_env.downloads) {
-            folder = m_env.downloads->downloadsDir();
-            for (const QVariant &row : m_env.downloads->getAllDownloads(QStringLiteral("completed")))
-                listed.append(row.toMap().value(QStringLiteral("file_path")).toString());
-        }
-        if (!mayOpen(source, m_config.offline, folder, listed)) {
+        // Online playback opens only http(s) streams; offline only the file of a completed
+        // download, wherever the folder was when it was downloaded. Anything else (other local
+        // paths, libmpv's own protocols) never reaches the engine.
+        QVariantList downloads;
+        if (m_config.offline && m_env.downloads)
+            downloads = m_env.downloads->getAllDownloads(QStringLiteral("completed"));
+        if (!mayOpen(source, m_config.offline, downloads)) {
             qCWarning(lcPlayer) << "player: refused a source that is not" << (m_config.offline ? "a listed download" : "an http(s) stream");
             throw MediaEngineError(kSourceRefused);
         }
