@@ -68,11 +68,11 @@ QString forLog(const QString &text, const QStringList &secrets)
 QString forDisplay(const QString &text, const QStringList &secrets)
 {
     QString s = redact(text, secrets);
-    // A URL keeps scheme, host and path.
-    static const QRegularExpression urlTail(QStringLiteral("\\b([a-zA-Z][a-zA-Z0-9+.\\-]*://[^\\s?#]*)[?#]\\S*"));
+    // A URL keeps scheme, host and path; a quote or bracket around it stays.
+    static const QRegularExpression urlTail(QStringLiteral("\\b([a-zA-Z][a-zA-Z0-9+.\\-]*://[^\\s?#'\"<>]*)[?#][^\\s'\"<>]*"));
     s.replace(urlTail, QStringLiteral("\\1"));
     // A query without its scheme ("api.php?action=…") goes as well.
-    static const QRegularExpression bareQuery(QStringLiteral("(\\S)\\?[^\\s=?#&]+=\\S*"));
+    static const QRegularExpression bareQuery(QStringLiteral("(\\S)\\?[^\\s=?#&'\"<>]+=[^\\s'\"<>]*"));
     s.replace(bareQuery, QStringLiteral("\\1"));
     return s;
 }

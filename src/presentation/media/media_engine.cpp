@@ -1,5 +1,7 @@
 #include "media_engine.h"
 
+#include "foundation/secret_redaction.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -134,8 +136,5 @@ MediaTrack MediaEngine::selectedOfType(const QString &type) const
 
 QString scrubMediaMessage(const QString &message)
 {
-    static const QRegularExpression urlTail(QStringLiteral(R"RX(([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#'"]*)[?#][^\s'"]*)RX"));
-    QString out = message;
-    out.replace(urlTail, QStringLiteral("\\1"));
-    return out.trimmed();
+    return SecretRedaction::forDisplay(message).trimmed();
 }

@@ -1,5 +1,7 @@
 #include "watch_progress_saver.h"
 
+#include "foundation/secret_redaction.h"
+
 #include "player_log.h"
 #include "player_rules.h"
 
@@ -27,10 +29,7 @@ QString failureText(const std::exception &e)
 {
     if (const auto *api = dynamic_cast<const ApiException *>(&e))
         return api->message();
-    static const QRegularExpression urlTail(QStringLiteral(R"RX(([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#'"]*)[?#][^\s'"]*)RX"));
-    QString out = QString::fromUtf8(e.what());
-    out.replace(urlTail, QStringLiteral("\\1"));
-    return out.trimmed();
+    return SecretRedaction::forDisplay(QString::fromUtf8(e.what())).trimmed();
 }
 
 // Runs a detached task to its end; its failures were handled inside.
