@@ -14,8 +14,7 @@ ApplicationWindow {
 
     visible: false
     color: Theme.windowBackground
-    font.family: Theme.persianFamily
-    font.pixelSize: 14
+    font: Theme.bodyMedium
     palette.window: Theme.windowBackground
     palette.windowText: Theme.textPrimary
     palette.base: Theme.surface

@@ -107,11 +107,11 @@ Item {
         height: Math.max(18, badgeText.implicitHeight + 4)
         clip: false
 
-        // The border (0xFF0A0A0A, 1.5 px) under the violet fill, both cut by the button's circle.
+        // The border (the window background, 1.5 px) under the violet fill, both cut by the button's circle.
         GradientBox {
             anchors.fill: parent
             radius: 10
-            colors: ["#0A0A0A"]
+            colors: [Theme.windowBackground]
             clipEllipse: Qt.rect(-badge.x, -badge.y, root.width, root.height)
         }
         VioletBox {

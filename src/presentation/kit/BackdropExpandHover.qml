@@ -8,6 +8,8 @@ Item {
 
     property var movie: ({})
     property real collapsedWidth: 140
+    // The black frame is one pixel outside the card.
+    readonly property int frameRadius: Theme.cardRadius + 1
     property real expandedWidth: 16 * root.cardHeight / 9
     property real cardHeight: 210
     property bool showBadge: true
@@ -38,7 +40,7 @@ Item {
     }
     KitShadow {
         target: frame
-        radius: 25
+        radius: root.frameRadius
         blur: 20 + 14 * root.t
         offsetY: 8 + 4 * root.t
         color: Qt.rgba(0, 0, 0, 0.45 + 0.2 * root.t)
@@ -52,7 +54,7 @@ Item {
         anchors.top: parent.top
         width: root.collapsedWidth + (root.expandedWidth - root.collapsedWidth) * root.t
         height: root.cardHeight
-        radius: 25
+        radius: root.frameRadius
         color: "black"
 
         Item {
@@ -63,7 +65,7 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 24
+                radius: Theme.cardRadius
                 gradient: Gradient {
                     GradientStop { position: 0; color: Theme.surface }
                     GradientStop { position: 1; color: Theme.windowBackground }
@@ -72,7 +74,7 @@ Item {
             RoundedImage {
                 objectName: "wideImage"
                 anchors.fill: parent
-                radius: 24
+                radius: Theme.cardRadius
                 decodeWidth: 760
                 opacity: root.t
                 visible: root.t > 0 && url.length > 0
@@ -82,7 +84,7 @@ Item {
             RoundedImage {
                 objectName: "narrowImage"
                 anchors.fill: parent
-                radius: 24
+                radius: Theme.cardRadius
                 decodeWidth: 320
                 opacity: 1 - root.t
                 visible: root.t < 1
@@ -93,7 +95,7 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: root.cardHeight * (0.55 + 0.27 * root.t)
-                radius: 24
+                radius: Theme.cardRadius
                 gradient: Gradient {
                     GradientStop { position: 0; color: "transparent" }
                     GradientStop { position: 0.22; color: Qt.rgba(0, 0, 0, 0.28) }
@@ -173,7 +175,7 @@ Item {
                 }
             }
             PosterEdgeGuard {
-                frameRadius: 24
+                frameRadius: Theme.cardRadius
             }
         }
     }

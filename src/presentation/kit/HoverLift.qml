@@ -10,7 +10,7 @@ Item {
     property bool liftEnabled: true
     property real liftScale: 1.025
     property real lift: 0.018
-    property real shadowRadius: 24
+    property real shadowRadius: Theme.cardRadius
     property bool hovered: false
     // The lift animation's value (0..1) and the sway phase (0..1).
     property real v: 0

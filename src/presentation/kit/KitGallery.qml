@@ -156,8 +156,8 @@ Rectangle {
                         id: sheetBox
                         width: 380
                         height: 150
-                        colors: ["#141414"]
-                        radius: 32
+                        colors: [Theme.bottomSheet]
+                        radius: Theme.bottomSheetRadius
                         topOnly: true
                     }
                     Rectangle { anchors.top: sheetBox.top; anchors.horizontalCenter: sheetBox.horizontalCenter; anchors.topMargin: 14; width: 40; height: 4; radius: 2; color: Theme.border }
@@ -177,10 +177,10 @@ Rectangle {
                     width: 640
                     height: 120
 
-                    GradientBox { id: stripe0; x: 0; width: 160; height: 120; colors: ["white", "#C4B0FD"] }
-                    GradientBox { id: stripe1; x: 160; width: 160; height: 120; colors: ["#7C3AED", "#141414"] }
-                    GradientBox { id: stripe2; x: 320; width: 160; height: 120; colors: ["white", "#A78BFA"] }
-                    GradientBox { id: stripe3; x: 480; width: 160; height: 120; colors: ["#0A0A0A", "#7C3AED"] }
+                    GradientBox { id: stripe0; x: 0; width: 160; height: 120; colors: ["white", Theme.accentLight] }
+                    GradientBox { id: stripe1; x: 160; width: 160; height: 120; colors: [Theme.accentDeep, Theme.surface] }
+                    GradientBox { id: stripe2; x: 320; width: 160; height: 120; colors: ["white", Theme.accent] }
+                    GradientBox { id: stripe3; x: 480; width: 160; height: 120; colors: [Theme.windowBackground, Theme.accentDeep] }
                 }
                 PlaylistBadge { x: 140; y: 12; glyph: 0xE7D3; text: "۱۲"; area: frostGround; backdrop: [stripe0, stripe1, stripe2, stripe3] }
                 PlaylistBadge { x: 300; y: 12; glyph: 0xE9A1; text: "۳"; area: frostGround; backdrop: [stripe0, stripe1, stripe2, stripe3] }

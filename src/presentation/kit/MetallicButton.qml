@@ -31,7 +31,7 @@ Item {
 
         anchors.fill: parent
         radius: root.cornerRadius
-        colors: root.primary ? ["#C4B0FD", "#A78BFA", "#7C3AED"] : ["#1A1A1A", "#141414", "#0E0E0E"]
+        colors: root.primary ? [Theme.accentLight, Theme.accent, Theme.accentDeep] : ["#1A1A1A", Theme.surface, "#0E0E0E"]
         stops: root.primary ? [0, 0.45, 1] : [0, 0.5, 1]
         start: root.primary ? Qt.point(-0.87, -0.5) : Qt.point(0, -1)
         end: root.primary ? Qt.point(0.87, 0.5) : Qt.point(0, 1)

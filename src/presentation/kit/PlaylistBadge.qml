@@ -32,7 +32,7 @@ Item {
         radius: 8
         color: Qt.rgba(0, 0, 0, 0.45)
         border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: Theme.hairline
     }
     Row {
         id: row

@@ -12,6 +12,9 @@ HoverLift {
     property var likeCount: 0
     // Optional: maps `cover` to the URL to load.
     property var urlMapper: null
+    // The tile's corners, and its black frame one pixel outside them.
+    readonly property int cornerRadius: 16
+    readonly property int frameRadius: root.cornerRadius + 1
     readonly property string imageUrl: {
         const mapper = root.urlMapper;
         return mapper ? String(mapper(root.cover)) : root.cover;
@@ -21,7 +24,7 @@ HoverLift {
 
     liftScale: 1.025
     lift: 0.018
-    shadowRadius: 17
+    shadowRadius: root.frameRadius
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
@@ -30,7 +33,7 @@ HoverLift {
 
         width: root.width
         height: root.height
-        radius: 17
+        radius: root.frameRadius
         color: "black"
 
         Item {
@@ -41,7 +44,7 @@ HoverLift {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 16
+                radius: root.cornerRadius
                 color: Theme.surface
             }
             Rectangle {
@@ -49,7 +52,7 @@ HoverLift {
 
                 objectName: "playlistPlaceholder"
                 anchors.fill: parent
-                radius: 16
+                radius: root.cornerRadius
                 color: Theme.windowBackground
                 visible: !cover.ready
 
@@ -65,7 +68,7 @@ HoverLift {
 
                 objectName: "playlistCover"
                 anchors.fill: parent
-                radius: 16
+                radius: root.cornerRadius
                 decodeWidth: 400
                 url: root.imageUrl
             }
@@ -77,7 +80,7 @@ HoverLift {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: 88
-                radius: 16
+                radius: root.cornerRadius
                 enabled: false
                 colors: ["transparent", Qt.rgba(0, 0, 0, 0.45), Qt.rgba(0, 0, 0, 0.85)]
                 stops: [0, 0.55, 1]

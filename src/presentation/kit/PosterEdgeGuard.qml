@@ -1,8 +1,9 @@
 import QtQuick
+import Nivra
 
 // A thin dark frame over a poster's edge; takes no pointer input.
 Rectangle {
-    property real frameRadius: 24
+    property real frameRadius: Theme.cardRadius
 
     anchors.fill: parent
     radius: frameRadius

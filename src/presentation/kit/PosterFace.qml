@@ -8,6 +8,8 @@ Item {
 
     property var movie: ({})
     property bool showBadge: true
+    // The black frame is one pixel outside the card.
+    readonly property int frameRadius: Theme.cardRadius + 1
     readonly property string posterUrl: (root.movie && root.movie.poster_url) ? String(root.movie.poster_url) : ""
     readonly property alias posterStatus: poster.status
 
@@ -16,7 +18,7 @@ Item {
 
     KitShadow {
         target: frame
-        radius: 25
+        radius: root.frameRadius
         blur: 20
         offsetY: 8
         color: Qt.rgba(0, 0, 0, 0.45)
@@ -25,7 +27,7 @@ Item {
         id: frame
 
         anchors.fill: parent
-        radius: 25
+        radius: root.frameRadius
         color: "black"
 
         Item {
@@ -36,7 +38,7 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                radius: 24
+                radius: Theme.cardRadius
                 gradient: Gradient {
                     GradientStop { position: 0; color: Theme.surface }
                     GradientStop { position: 1; color: Theme.windowBackground }
@@ -52,7 +54,7 @@ Item {
 
                 objectName: "posterImage"
                 anchors.fill: parent
-                radius: 24
+                radius: Theme.cardRadius
                 decodeWidth: 320
                 url: root.posterUrl
             }
@@ -70,7 +72,7 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: 90
-                radius: 24
+                radius: Theme.cardRadius
                 gradient: Gradient {
                     GradientStop { position: 0; color: "transparent" }
                     GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.55) }
@@ -96,7 +98,7 @@ Item {
                 shadowBlur: 4
             }
             PosterEdgeGuard {
-                frameRadius: 24
+                frameRadius: Theme.cardRadius
             }
         }
     }

@@ -8,7 +8,7 @@ Item {
     default property alias content: inner.data
     property real padding: 20
     property real cornerRadius: 28
-    property color surface: "#141414"
+    property color surface: Theme.card
 
     implicitWidth: inner.childrenRect.width + 2 * root.padding
     implicitHeight: inner.childrenRect.height + 2 * root.padding

@@ -70,8 +70,8 @@ Popup {
 
         GradientBox {
             anchors.fill: parent
-            colors: ["#141414"]
-            radius: 32
+            colors: [Theme.bottomSheet]
+            radius: Theme.bottomSheetRadius
             topOnly: true
         }
         Rectangle {

@@ -39,10 +39,7 @@ Item {
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 color: Theme.textPrimary
-                font.family: Theme.persianFamily
-                font.pixelSize: 20
-                font.weight: 700
-                font.letterSpacing: -0.3
+                font: Theme.headlineMedium
                 scale: fit
                 transformOrigin: Item.TopRight
             }

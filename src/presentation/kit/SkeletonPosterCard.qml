@@ -26,7 +26,7 @@ SkeletonBase {
         x: 0
         width: root.faceWidth
         height: root.filling ? root.cellHeight - 8 - 10 : root.cardHeight
-        boxRadius: 24
+        boxRadius: Theme.cardRadius
     }
     SkeletonBox {
         objectName: "skeletonCaption"

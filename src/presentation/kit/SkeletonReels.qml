@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -6,6 +7,8 @@ Item {
     id: root
 
     property real topInset: 0
+    // The lighter tone of the shapes that stand on the card.
+    readonly property color overlayTone: "#262626"
     readonly property real cardHeight: Math.max(0, root.height - root.topInset - 90 - 16)
     readonly property real cardWidth: Math.min(root.width - 24, root.cardHeight * 0.5625)
 
@@ -37,13 +40,13 @@ Item {
                 Column {
                     spacing: 4
                     bottomPadding: 12
-                    Rectangle { width: 42; height: 42; radius: 21; color: "#262626" }
-                    Rectangle { width: 26; height: 9; radius: 3; color: "#262626"; anchors.horizontalCenter: parent.horizontalCenter }
+                    Rectangle { width: 42; height: 42; radius: 21; color: root.overlayTone }
+                    Rectangle { width: 26; height: 9; radius: 3; color: root.overlayTone; anchors.horizontalCenter: parent.horizontalCenter }
                 }
             }
-            Rectangle { width: 42; height: 42; radius: 21; color: "#262626" }
+            Rectangle { width: 42; height: 42; radius: 21; color: root.overlayTone }
             Item { width: 1; height: 12 }
-            Rectangle { width: 42; height: 42; radius: 21; color: "#262626" }
+            Rectangle { width: 42; height: 42; radius: 21; color: root.overlayTone }
         }
         Column {
             anchors.left: parent.left
@@ -54,11 +57,11 @@ Item {
             LayoutMirroring.enabled: false
             Row {
                 spacing: 6
-                Rectangle { width: 110; height: 15; radius: 4; color: "#262626"; anchors.verticalCenter: parent.verticalCenter }
-                Rectangle { width: 46; height: 46; radius: 23; color: "#262626" }
+                Rectangle { width: 110; height: 15; radius: 4; color: root.overlayTone; anchors.verticalCenter: parent.verticalCenter }
+                Rectangle { width: 46; height: 46; radius: 23; color: root.overlayTone }
             }
-            Rectangle { width: 190; height: 11; radius: 4; color: "#262626" }
-            Rectangle { width: 120; height: 28; radius: 14; color: "#262626" }
+            Rectangle { width: 190; height: 11; radius: 4; color: root.overlayTone }
+            Rectangle { width: 120; height: 28; radius: 14; color: root.overlayTone }
         }
     }
 }

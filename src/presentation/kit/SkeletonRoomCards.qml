@@ -19,7 +19,7 @@ SkeletonBase {
         Repeater {
             model: 4
 
-            SkeletonBox { width: parent.width; height: 48 + 14 + 10 + 6 + 10 + 16 + 28 + 32; boxRadius: 24 }
+            SkeletonBox { width: parent.width; height: 48 + 14 + 10 + 6 + 10 + 16 + 28 + 32; boxRadius: Theme.cardRadius }
         }
     }
 }

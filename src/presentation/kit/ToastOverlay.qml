@@ -65,7 +65,7 @@ Item {
                         text: Glyphs.text(AppToast.glyph)
                         textFormat: Text.PlainText
                         font.family: Theme.iconsRegularFamily
-                        font.pixelSize: 22
+                        font.pixelSize: Theme.iconSize
                         color: AppToast.color
                     }
                 }

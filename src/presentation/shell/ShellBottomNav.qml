@@ -12,6 +12,9 @@ Item {
     property var slotTabs: [3, 2, 1, 0]
     property int currentIndex: 0
     property Item backdrop: null
+    // The frosted bodies at rest, and the chip under the selected slot or search button.
+    readonly property color restingFill: Qt.rgba(0x1A / 255, 0x1A / 255, 0x1A / 255, 0.72)
+    readonly property color selectedFill: Qt.rgba(0x20 / 255, 0x20 / 255, 0x20 / 255, 0.85)
 
     signal chosen(int tab)
 
@@ -27,6 +30,7 @@ Item {
         width: Math.max(0, bar.width - 12 - 56)
         height: 56
         backdrop: bar.backdrop
+        fill: bar.restingFill
 
         Row {
             anchors.fill: parent
@@ -46,6 +50,7 @@ Item {
                     glyph: navItem ? navItem.glyph : 0
                     asset: navItem ? navItem.asset : ""
                     selected: bar.currentIndex === tab
+                    chipFill: bar.selectedFill
                     onChosen: (tab) => bar.chosen(tab)
                 }
             }
@@ -59,14 +64,14 @@ Item {
         width: 56
         height: 56
         backdrop: bar.backdrop
-        fill: bar.currentIndex === 4 ? Qt.rgba(0x20 / 255, 0x20 / 255, 0x20 / 255, 0.85)
-                                     : Qt.rgba(0x1A / 255, 0x1A / 255, 0x1A / 255, 0.72)
+        fill: bar.currentIndex === 4 ? bar.selectedFill
+                                     : bar.restingFill
 
         KitIcon {
             anchors.centerIn: parent
             glyph: 0xF015
             solid: bar.currentIndex === 4
-            size: 22
+            size: Theme.iconSize
             color: bar.currentIndex === 4 ? Theme.primary : Theme.textSecondary
         }
         TapHandler {

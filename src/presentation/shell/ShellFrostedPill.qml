@@ -8,7 +8,8 @@ Item {
     id: root
 
     property Item backdrop: null
-    property color fill: Qt.rgba(0x1A / 255, 0x1A / 255, 0x1A / 255, 0.72)
+    // Given by the bar, which holds its palette.
+    property color fill
 
     Item {
         anchors.fill: parent

@@ -9,6 +9,8 @@ Item {
     property int glyph: 0
     property string asset: ""
     property bool selected: false
+    // Given by the bar, which holds its palette.
+    property color chipFill
 
     signal chosen(int tab)
 
@@ -18,7 +20,7 @@ Item {
         width: Math.min(parent.width - 8, 56)
         height: 40
         radius: 20
-        color: Qt.rgba(0x20 / 255, 0x20 / 255, 0x20 / 255, 0.85)
+        color: slot.chipFill
         opacity: slot.selected ? 1 : 0
 
         Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }

@@ -65,7 +65,7 @@ Item {
             radius: 20
             color: "#B8141418"
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
+            border.color: Theme.hairline
         }
         Row {
             id: row

@@ -25,7 +25,7 @@ Item {
         anchors.fill: parent
         visible: item.selected
         radius: 14
-        colors: ["#C4B0FD", "#A78BFA", "#7C3AED"]
+        colors: [Theme.accentLight, Theme.accent, Theme.accentDeep]
         stops: [0, 0.45, 1]
         start: Qt.point(-1, -1)
         end: Qt.point(1, 1)

@@ -41,6 +41,11 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor divider MEMBER divider CONSTANT)
     Q_PROPERTY(QColor bottomSheet MEMBER bottomSheet CONSTANT)
     Q_PROPERTY(QColor navigationBar MEMBER navigationBar CONSTANT)
+    Q_PROPERTY(QColor textSubdued MEMBER textSubdued CONSTANT)
+    Q_PROPERTY(QColor controlFill MEMBER controlFill CONSTANT)
+    Q_PROPERTY(QColor groupedSecondary MEMBER groupedSecondary CONSTANT)
+    Q_PROPERTY(QColor groupedFaint MEMBER groupedFaint CONSTANT)
+    Q_PROPERTY(QColor hairline MEMBER hairline CONSTANT)
 
     Q_PROPERTY(int cardRadius MEMBER cardRadius CONSTANT)
     Q_PROPERTY(int buttonRadius MEMBER buttonRadius CONSTANT)
@@ -119,6 +124,16 @@ public:
     const QColor divider{0xFF181818U};
     const QColor bottomSheet{0xFF141414U};
     const QColor navigationBar{0xFF0A0A0AU};
+    // Glyphs and hint lines a step quieter than textSecondary: a field's icons, the line under an error.
+    const QColor textSubdued{0xFF8A8A8AU};
+    // Fill of the small round controls that float on a page (back, skip).
+    const QColor controlFill{0xFF161616U};
+    // Secondary labels of the grouped settings lists: a row's value, an option's note.
+    const QColor groupedSecondary{0xFF8E8E93U};
+    // The faintest marks of the grouped lists: disclosure chevrons, an empty selector ring.
+    const QColor groupedFaint{0xFF5A5A5EU};
+    // The faint white edge along raised and frosted surfaces (badges, pills, groups, dialogs).
+    const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.08f);
     const QColor bodyMediumColor{0xFFB0B0B0U};
     const QColor bodySmallColor{0xFF666666U};
     const double bodyMediumLineHeight = 1.5;

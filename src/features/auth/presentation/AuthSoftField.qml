@@ -36,7 +36,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: Theme.iconsRegularFamily
             font.pixelSize: 20
-            color: "#8A8A8A"
+            color: Theme.textSubdued
         }
 
         TextInput {
@@ -76,7 +76,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: Theme.iconsRegularFamily
             font.pixelSize: 20
-            color: "#8A8A8A"
+            color: Theme.textSubdued
 
             MouseArea {
                 anchors.fill: parent

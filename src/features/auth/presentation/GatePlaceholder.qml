@@ -34,7 +34,7 @@ Item {
         width: 40
         height: 40
         radius: 20
-        color: "#161616"
+        color: Theme.controlFill
 
         Text {
             anchors.centerIn: parent

@@ -71,8 +71,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.textPrimary
                 font.family: Theme.persianFamily
-                font.pixelSize: 28
-                font.weight: Font.ExtraBold
+                font.pixelSize: Theme.displayMedium.pixelSize
+                font.weight: Theme.displayMedium.weight
             }
 
             Item { width: 1; height: 8 }
@@ -169,8 +169,7 @@ Item {
                     text: "مرا به خاطر بسپار"
                     textFormat: Text.PlainText
                     color: Theme.textSecondary
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 14
+                    font: Theme.bodyMedium
                 }
 
             }
@@ -210,8 +209,7 @@ Item {
                         text: "حساب کاربری ندارید؟ "
                         textFormat: Text.PlainText
                         color: Theme.textSecondary
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 14
+                        font: Theme.bodyMedium
                     }
 
                     Text {

@@ -32,7 +32,7 @@ Item {
         width: skipText.implicitWidth + 28
         height: 34
         radius: 12
-        color: "#161616"
+        color: Theme.controlFill
         z: 2
 
         Text {
@@ -124,8 +124,8 @@ Item {
                     wrapMode: Text.Wrap
                     color: Theme.textPrimary
                     font.family: Theme.persianFamily
-                    font.pixelSize: 28
-                    font.weight: Font.ExtraBold
+                    font.pixelSize: Theme.displayMedium.pixelSize
+                    font.weight: Theme.displayMedium.weight
                 }
 
                 Text {
@@ -135,8 +135,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: Theme.textSecondary
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 16
+                    font: Theme.bodyLarge
                     lineHeight: 1.5
                 }
             }

@@ -10,6 +10,8 @@ Item {
 
     property AuthGateState gate
     readonly property bool desktop: page.width >= 800
+    // The green of the "passwords match" line.
+    readonly property color matchColor: "#34D058"
     readonly property alias formState: registerState
 
     RegisterState {
@@ -51,7 +53,7 @@ Item {
                     width: 40
                     height: 40
                     radius: 20
-                    color: "#161616"
+                    color: Theme.controlFill
 
                     Text {
                         anchors.centerIn: parent
@@ -78,8 +80,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.textPrimary
                 font.family: Theme.persianFamily
-                font.pixelSize: 28
-                font.weight: Font.ExtraBold
+                font.pixelSize: Theme.displayMedium.pixelSize
+                font.weight: Theme.displayMedium.weight
             }
 
             Item { width: 1; height: 8 }
@@ -255,7 +257,7 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.iconsRegularFamily
                         font.pixelSize: 12
-                        color: registerState.passwordsMatch ? "#34D058" : Theme.error
+                        color: registerState.passwordsMatch ? page.matchColor : Theme.error
                     }
 
                     Text {
@@ -264,7 +266,7 @@ Item {
                         textFormat: Text.PlainText
                         font.family: Theme.persianFamily
                         font.pixelSize: 12
-                        color: registerState.passwordsMatch ? "#34D058" : Theme.error
+                        color: registerState.passwordsMatch ? page.matchColor : Theme.error
                     }
                 }
             }
@@ -296,8 +298,7 @@ Item {
                         text: "حساب کاربری دارید؟ "
                         textFormat: Text.PlainText
                         color: Theme.textSecondary
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 14
+                        font: Theme.bodyMedium
                     }
 
                     Text {

@@ -9,6 +9,8 @@ Item {
 
     objectName: "splashPage"
 
+    // The edge of the outlined buttons under the error.
+    readonly property color outlineColor: "#2A2A2A"
     property bool showError: false
     property string errorMessage: ""
 
@@ -139,7 +141,7 @@ Item {
                 textFormat: Text.PlainText
                 font.family: Theme.iconsRegularFamily
                 font.pixelSize: 34
-                color: "#8A8A8A"
+                color: Theme.textSubdued
             }
 
             Text {
@@ -160,7 +162,7 @@ Item {
                 text: "اینترنت خود را بررسی کنید"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: "#8A8A8A"
+                color: Theme.textSubdued
                 font.family: Theme.persianFamily
                 font.pixelSize: 13
             }
@@ -190,8 +192,8 @@ Item {
                         textFormat: Text.PlainText
                         color: "black"
                         font.family: Theme.persianFamily
-                        font.pixelSize: 15
-                        font.weight: Font.Bold
+                        font.pixelSize: Theme.raisedButton.pixelSize
+                        font.weight: Theme.raisedButton.weight
                     }
 
                     MouseArea {
@@ -206,7 +208,7 @@ Item {
                     height: 48
                     radius: 14
                     color: Theme.surface
-                    border.color: "#2A2A2A"
+                    border.color: page.outlineColor
                     border.width: 1
 
                     Text {
@@ -232,14 +234,14 @@ Item {
                 height: 40
                 radius: 12
                 color: "transparent"
-                border.color: "#2A2A2A"
+                border.color: page.outlineColor
                 border.width: 1
 
                 Text {
                     anchors.centerIn: parent
                     text: "پاکسازی حافظه کش و تلاش مجدد"
                     textFormat: Text.PlainText
-                    color: "#8A8A8A"
+                    color: Theme.textSubdued
                     font.family: Theme.persianFamily
                     font.pixelSize: 13
                 }

@@ -11,6 +11,9 @@ Item {
     // The "/player" route argument: a Movie, or the argument map.
     property var routeArgument
     readonly property alias playerState: playerState
+    // Black over the video: light under the spinner and the play button, heavy under a panel.
+    readonly property color lightVeil: Qt.rgba(0, 0, 0, 0.54)
+    readonly property color heavyVeil: Qt.rgba(0, 0, 0, 0.85)
 
     PlayerScreenState {
         id: playerState
@@ -37,7 +40,7 @@ Item {
         objectName: "playerLoadingVeil"
         anchors.fill: parent
         visible: playerState.isLoading || playerState.isBuffering
-        color: Qt.rgba(0, 0, 0, 0.54)
+        color: page.lightVeil
 
         SplashSpinner {
             anchors.centerIn: parent
@@ -51,7 +54,7 @@ Item {
         objectName: "playerErrorPanel"
         anchors.fill: parent
         visible: playerState.hasError
-        color: Qt.rgba(0, 0, 0, 0.85)
+        color: page.heavyVeil
 
         Column {
             anchors.centerIn: parent
@@ -150,7 +153,7 @@ Item {
             width: 70
             height: 70
             radius: 35
-            color: Qt.rgba(0, 0, 0, 0.54)
+            color: page.lightVeil
 
             KitIcon {
                 anchors.centerIn: parent
@@ -169,7 +172,7 @@ Item {
         objectName: "playerResumeDialog"
         anchors.fill: parent
         visible: playerState.showResumeDialog
-        color: Qt.rgba(0, 0, 0, 0.85)
+        color: page.heavyVeil
 
         MouseArea {
             anchors.fill: parent
@@ -182,9 +185,9 @@ Item {
             anchors.centerIn: parent
             width: 360
             height: dialogColumn.implicitHeight + 48
-            radius: 24
+            radius: Theme.cardRadius
             color: Theme.surface
-            border.color: Qt.rgba(1, 1, 1, 0.08)
+            border.color: Theme.hairline
             border.width: 1
 
             Column {
@@ -232,8 +235,7 @@ Item {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: "#B3B3B3"
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 14
+                    font: Theme.bodyMedium
                 }
                 Item {
                     width: parent.width

@@ -54,7 +54,7 @@ Item {
         radius: width / 2
         color: Qt.rgba(0x0A / 255, 0x0A / 255, 0x0A / 255, 0.72)
         border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: Theme.hairline
     }
     KitIcon {
         anchors.centerIn: parent

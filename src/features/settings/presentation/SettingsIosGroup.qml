@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Nivra
 
 // A box of settings rows, one under the other, with one hairline between two shown rows.
 // The box clips its rows (and their ripples) to its rounded corners.
@@ -27,7 +28,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 24
+        radius: Theme.cardRadius
         color: "#101010"
     }
     Item {
@@ -43,7 +44,7 @@ Item {
             maskSource: Rectangle {
                 width: root.width
                 height: root.height
-                radius: 24
+                radius: Theme.cardRadius
             }
         }
 
@@ -57,9 +58,9 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        radius: 24
+        radius: Theme.cardRadius
         color: "transparent"
         border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: Theme.hairline
     }
 }

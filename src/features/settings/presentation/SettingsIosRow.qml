@@ -8,7 +8,7 @@ Item {
 
     property int glyph: 0
     // Two colours, top-right to bottom-left.
-    property var tileColors: ["#A78BFA", "#7C3AED"]
+    property var tileColors: [Theme.accent, Theme.accentDeep]
     property string title: ""
     property color titleColor: Theme.primary
     property string value: ""
@@ -124,7 +124,7 @@ Item {
             visible: root.value.length > 0
             text: root.value
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Theme.groupedSecondary
             font.family: Theme.persianFamily
             font.pixelSize: 15
         }
@@ -161,7 +161,7 @@ Item {
             visible: root.chevron
             glyph: 57486
             size: 14
-            color: "#5A5A5E"
+            color: Theme.groupedFaint
         }
     }
 

@@ -52,7 +52,7 @@ Item {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
             wrapMode: Text.WordWrap
-            color: "#8E8E93"
+            color: Theme.groupedSecondary
             font.family: Theme.persianFamily
             font.pixelSize: 13
         }
@@ -69,7 +69,7 @@ Item {
         radius: 10
         color: root.selected ? Theme.primary : "transparent"
         border.width: root.selected ? 0 : 1.5
-        border.color: "#5A5A5E"
+        border.color: Theme.groupedFaint
 
         KitIcon {
             anchors.centerIn: parent

@@ -162,7 +162,7 @@ Item {
                         visible: settings.handle.length > 0
                         text: settings.handle
                         textFormat: Text.PlainText
-                        color: "#8E8E93"
+                        color: Theme.groupedSecondary
                         font.family: Theme.latinFamily
                         font.pixelSize: 14
                     }
@@ -185,7 +185,7 @@ Item {
                         SettingsIosRow {
                             objectName: "rowPrivacy"
                             glyph: 60281
-                            tileColors: ["#B9A2FF", "#7C3AED"]
+                            tileColors: ["#B9A2FF", Theme.accentDeep]
                             title: "نوع پروفایل"
                             value: settings.privacyText
                             onTapped: settings.openPrivacyChoice()
@@ -438,8 +438,7 @@ Item {
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.WordWrap
                 color: Theme.textPrimary
-                font.family: Theme.persianFamily
-                font.pixelSize: 14
+                font: Theme.bodyMedium
             }
         }
     }
