@@ -1,6 +1,8 @@
 // Playback against the mpv player, like against like, over one dev-server URL (a 720p clip):
-//  1. first frame, cold: the first open in a new process, the app (this program started again
-//     with --open-once) against a new `mpv --vo=null --ao=null` process; samples alternate.
+//  1. first frame, cold: a new process from its start to its first frame, the app (this
+//     program started again with --open-once: toolkit, window, engine, open) against a new
+//     `mpv --vo=null --ao=null` process (its log's clock starts with the process); samples
+//     alternate.
 //  2. first frame, warm: later opens in one running process, the app opening again against
 //     the later entries of an mpv playlist of the same URL.
 //  3. CPU of steady playback: both sides measured over the same window (from 1 s after the
@@ -171,8 +173,9 @@ private:
     std::unique_ptr<QCoro::Task<bool>> m_task;
 };
 
-// mpv's own log, with times: from each "Opening" to that file's first video frame.
-QList<double> mpvFirstFrames(const QString &log)
+// mpv's own log, with times: from each "Opening" to that file's first video frame, or with
+// `sinceStart` from mpv's start to the first file's first frame.
+QList<double> mpvFirstFrames(const QString &log, bool sinceStart = false)
 {
     static const QRegularExpression line(QStringLiteral(R"RX(^\[\s*([0-9.]+)\]\s*\[([^\]]+)\]\s*(.*)$)RX"));
     QList<double> out;
@@ -186,14 +189,14 @@ QList<double> mpvFirstFrames(const QString &log)
         if (text.startsWith(QLatin1String("Opening ")))
             start = at;
         else if (start >= 0 && text.contains(QLatin1String("first video frame after restart shown"))) {
-            out.append((at - start) * 1000.0);
+            out.append((sinceStart ? at : at - start) * 1000.0);
             start = -1;
         }
     }
     return out;
 }
 
-QList<double> mpvOpens(const QString &url, int count)
+QList<double> mpvOpens(const QString &url, int count, bool sinceStart = false)
 {
     QStringList args = kMpvBase;
     args << QStringLiteral("--frames=1") << QStringLiteral("--msg-time") << QStringLiteral("-v");
@@ -202,7 +205,7 @@ QList<double> mpvOpens(const QString &url, int count)
     QProcess mpv;
     mpv.start(QStringLiteral("mpv"), args);
     waitForProcess(mpv, 60000);
-    return mpvFirstFrames(QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError()));
+    return mpvFirstFrames(QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError()), sinceStart);
 }
 
 // The first open of a new app process: this program started again.
@@ -253,10 +256,11 @@ double mpvCpuPercent(const QString &url)
     return cpu0 >= 0 && cpu1 >= 0 ? 100.0 * (cpu1 - cpu0) / wall : -1;
 }
 
-int openOnce(const QString &url, bool gl)
+// From the start of main() to the first frame: the cold path of a new app process.
+int openOnce(const QString &url, bool gl, const QElapsedTimer &sinceStart)
 {
     AppPlayer player(gl);
-    const double ms = player.openMs(url);
+    const double ms = player.openMs(url) < 0 ? -1 : sinceStart.nsecsElapsed() / 1e6;
     std::printf("%.3f\n", ms);
     std::fflush(stdout);
     return ms < 0 ? 1 : 0;
@@ -266,6 +270,8 @@ int openOnce(const QString &url, bool gl)
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -275,7 +281,7 @@ int main(int argc, char **argv)
         MediaLayer::selectGraphicsApi();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--open-once"))
-        return openOnce(args.at(2), args.contains(QStringLiteral("--gl")));
+        return openOnce(args.at(2), args.contains(QStringLiteral("--gl")), sinceStart);
 
     const QString clip = nivra::test::makeTestClip(12, QStringLiteral("1280x720"));
     if (clip.isEmpty()) {
@@ -299,13 +305,13 @@ int main(int argc, char **argv)
         // Alternated, so a slow moment of the machine falls on both sides.
         if (i % 2 == 0) {
             appCold.add(appColdOpenMs(url, false));
-            mpvCold.add(mpvOpens(url, 1).value(0, -1));
+            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
         } else {
-            mpvCold.add(mpvOpens(url, 1).value(0, -1));
+            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
             appCold.add(appColdOpenMs(url, false));
         }
     }
-    std::printf("first frame, cold (first open of a new process):\n");
+    std::printf("first frame, cold (a new process, from its start):\n");
     std::printf("  app (software item)        %s\n", qPrintable(appCold.text("ms")));
     std::printf("  mpv --vo=null --ao=null    %s\n", qPrintable(mpvCold.text("ms")));
     std::printf("  ratio app/mpv              %8.2f\n", ratio(appCold, mpvCold));
