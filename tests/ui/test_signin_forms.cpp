@@ -11,8 +11,12 @@
 #include "features/auth/presentation/login_state.h"
 #include "features/auth/presentation/register_state.h"
 #include "features/auth/presentation/onboarding_state.h"
+#include "features/auth/presentation/bold_word_mark.h"
+#include "presentation/kit/glyphs.h"
 #include "ui_test_support.h"
 
+#include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -357,6 +361,42 @@ private Q_SLOTS:
         }
         QmlScreen narrow(QStringLiteral("SplashPage"), {}, QSize(320, 600));
         QVERIFY(narrow.find(QStringLiteral("splashWordmark"))->scale() < 1.0);
+    }
+
+    // The pager reads right to left under the window's mirroring: the next page waits left of
+    // the current one and comes in from the left, moving right, as the dots advance.
+    void onboardingPagesComeInFromTheLeft()
+    {
+        QmlScreen screen(QStringLiteral("OnboardingPage"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QQuickItem *pager = screen.find(QStringLiteral("onboardingPager"));
+        QVERIFY(pager);
+        auto pageAt = [&](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(pager, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        auto sceneX = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        const qreal left = pager->mapToScene(QPointF(0, 0)).x();
+        QPointer<QQuickItem> first = pageAt(0);
+        QVERIFY(first);
+        QTRY_COMPARE(sceneX(first), left);
+        QQuickItem *second = pageAt(1);
+        if (second)
+            QVERIFY(sceneX(second) < left);
+
+        QQuickItem *next = screen.find(QStringLiteral("onboardingNext"));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        QTRY_VERIFY((second = pageAt(1)));
+        // On its way in it stands left of its place and moves right; the first page leaves
+        // to the right.
+        QList<qreal> path{sceneX(second)};
+        QTRY_VERIFY((path.append(sceneX(second)), path.last() == left));
+        for (qsizetype i = 1; i < path.size(); ++i)
+            QVERIFY2(path[i] >= path[i - 1] - 0.5, qPrintable(QStringLiteral("step %1: %2 -> %3").arg(i).arg(path[i - 1]).arg(path[i])));
+        QVERIFY(path.first() < left - pager->width() / 2);
+        if (first) // unless the view has released it
+            QVERIFY(sceneX(first) >= left + pager->width() - 1);
     }
 
     void onboardingButtonFinishes()
