@@ -399,6 +399,24 @@ private Q_SLOTS:
             QVERIFY(sceneX(first) >= left + pager->width() - 1);
     }
 
+    // The gate's downloads page puts its back button where every back button of this
+    // right-to-left app stands, the top-right corner, with the same glyph.
+    void gatePlaceholderBackSitsTopRight()
+    {
+        QmlScreen screen(QStringLiteral("GatePlaceholder"), {{QStringLiteral("title"), QStringLiteral("دانلودهای من")}, {QStringLiteral("showBack"), true}},
+                         QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QQuickItem *back = screen.find(QStringLiteral("gatePlaceholderBack"));
+        QVERIFY(back && back->isVisible());
+        const QPointF topLeft = back->mapToScene(QPointF(0, 0));
+        QCOMPARE(topLeft.x() + back->width(), 1280.0 - 20);
+        QCOMPARE(topLeft.y(), 20.0);
+        QCOMPARE(screen.find(QStringLiteral("gatePlaceholderBackGlyph"))->property("text").toString(), Glyphs::instance()->text(57487));
+        QSignalSpy backs(screen.root(), SIGNAL(back()));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, back->mapToScene(QPointF(20, 20)).toPoint());
+        QCOMPARE(backs.count(), 1);
+    }
+
     void onboardingButtonFinishes()
     {
         QmlScreen screen(QStringLiteral("OnboardingPage"));
