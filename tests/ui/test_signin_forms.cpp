@@ -417,6 +417,28 @@ private Q_SLOTS:
         QCOMPARE(backs.count(), 1);
     }
 
+    // The theme's inputs have no border in any state: the box's edge is its fill, focused or
+    // not. The splash ring's stroke is 2 px.
+    void borderlessFieldsAndThinSplashRing()
+    {
+        QmlScreen field(QStringLiteral("AuthSoftField"), {{QStringLiteral("objectName"), QStringLiteral("field")}}, QSize(300, 56));
+        QVERIFY2(field.root(), qPrintable(field.errors()));
+        auto *input = field.find(QStringLiteral("fieldInput"));
+        QVERIFY(input);
+        for (bool focused : {false, true}) {
+            if (focused) {
+                input->forceActiveFocus();
+                QTRY_VERIFY(input->hasActiveFocus());
+            }
+            const QImage shot = field.view()->grabWindow();
+            QCOMPARE(QColor(shot.pixel(150, 0)).name(), QColor(shot.pixel(150, 2)).name());
+            QCOMPARE(QColor(shot.pixel(0, 28)).name(), QColor(shot.pixel(2, 28)).name());
+        }
+        QmlScreen splash(QStringLiteral("SplashPage"));
+        QVERIFY2(splash.root(), qPrintable(splash.errors()));
+        QCOMPARE(splash.find(QStringLiteral("splashSpinner"))->property("strokeWidth").toReal(), 2.0);
+    }
+
     void onboardingButtonFinishes()
     {
         QmlScreen screen(QStringLiteral("OnboardingPage"));
