@@ -439,6 +439,69 @@ private Q_SLOTS:
         QCOMPARE(splash.find(QStringLiteral("splashSpinner"))->property("strokeWidth").toReal(), 2.0);
     }
 
+    // Half-way through the fade-in the picture band is one faded picture: its foot, where the
+    // gradient reaches the opaque background, is the background, not the picture's edge.
+    void splashBandFadesAsOne()
+    {
+        QmlScreen screen(QStringLiteral("SplashPage"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QTRY_COMPARE(screen.root()->property("fade").toReal(), 1.0);
+        screen.root()->setProperty("fade", 0.5);
+        QQuickItem *band = screen.find(QStringLiteral("splashBand"));
+        QVERIFY(band);
+        const int foot = int(band->height()) - 1;
+        const QImage shot = screen.view()->grabWindow();
+        const QColor background = shot.pixelColor(640, 799);
+        for (int x : {100, 400, 640, 900, 1180}) {
+            const QColor got = shot.pixelColor(x, foot);
+            QVERIFY2(std::abs(got.red() - background.red()) <= 3 && std::abs(got.green() - background.green()) <= 3
+                         && std::abs(got.blue() - background.blue()) <= 3,
+                     qPrintable(QStringLiteral("x %1: %2, background %3").arg(x).arg(got.name(), background.name())));
+        }
+    }
+
+    // A letter drawn from overlapping contours ("V" of a heavy cut) is filled whole: no dark
+    // pixel lies enclosed by the white word.
+    void wordmarkLettersHaveNoHoles()
+    {
+        for (const QString &word : {QStringLiteral("V"), QStringLiteral("VIE")}) {
+            BoldWordMark mark;
+            mark.setWord(word);
+            QImage image(QSize(int(mark.implicitWidth()), int(mark.implicitHeight())), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            {
+                QPainter p(&image);
+                mark.paint(&p);
+            }
+            // Flood the not-white pixels from the image's border; a not-white pixel left over
+            // is enclosed by ink (these letters have no counters).
+            const int w = image.width();
+            const int h = image.height();
+            auto dark = [&](int x, int y) { return qRed(image.pixel(x, y)) < 200; };
+            QList<bool> reached(qsizetype(w) * h, false);
+            QList<QPoint> todo;
+            for (int x = 0; x < w; ++x)
+                todo << QPoint(x, 0) << QPoint(x, h - 1);
+            for (int y = 0; y < h; ++y)
+                todo << QPoint(0, y) << QPoint(w - 1, y);
+            while (!todo.isEmpty()) {
+                const QPoint pt = todo.takeLast();
+                if (pt.x() < 0 || pt.y() < 0 || pt.x() >= w || pt.y() >= h)
+                    continue;
+                const qsizetype i = qsizetype(pt.y()) * w + pt.x();
+                if (reached[i] || !dark(pt.x(), pt.y()))
+                    continue;
+                reached[i] = true;
+                todo << pt + QPoint(1, 0) << pt - QPoint(1, 0) << pt + QPoint(0, 1) << pt - QPoint(0, 1);
+            }
+            int holes = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    holes += dark(x, y) && !reached[qsizetype(y) * w + x];
+            QVERIFY2(holes == 0, qPrintable(QStringLiteral("%1: %2 enclosed dark pixels").arg(word).arg(holes)));
+        }
+    }
+
     void onboardingButtonFinishes()
     {
         QmlScreen screen(QStringLiteral("OnboardingPage"));
