@@ -4,6 +4,7 @@
 #include "platform/folder_picker.h"
 #include "features/downloads/presentation/download_location.h"
 #include "features/downloads/presentation/download_location_sheet_state.h"
+#include "presentation/kit/app_toast.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -155,7 +156,9 @@ private Q_SLOTS:
         state.pickFolder();
         QTRY_COMPARE(state.selectedPath(), m_dir->path(folder));
         QSignalSpy finished(&state, &DownloadLocationSheetState::finished);
-        QSignalSpy toast(&state, &DownloadLocationSheetState::errorToast);
+        AppToast *toast = AppToast::instance();
+        toast->dismiss();
+        QSignalSpy toasts(toast, &AppToast::toastChanged);
         state.confirm();
         if (stored) {
             QCOMPARE(finished.size(), 1);
@@ -163,9 +166,13 @@ private Q_SLOTS:
             QCOMPARE(prefs()->getString(dirKey()), m_dir->path(folder));
             QVERIFY(QDir(m_dir->path(folder)).exists());
             QVERIFY(QDir(m_dir->path(folder)).isEmpty()); // the write check left nothing behind
+            QVERIFY(toasts.isEmpty());
         } else {
-            QCOMPARE(toast.size(), 1);
-            QCOMPARE(toast.first().first().toString(), QStringLiteral("دسترسی به این پوشه ممکن نیست — پوشه‌ی دیگری انتخاب کنید"));
+            // The app's error toast, not a line inside the sheet.
+            QVERIFY(!toasts.isEmpty());
+            QVERIFY(toast->active());
+            QCOMPARE(toast->type(), AppToast::ToastType::Error);
+            QCOMPARE(toast->message(), QStringLiteral("دسترسی به این پوشه ممکن نیست — پوشه‌ی دیگری انتخاب کنید"));
             QVERIFY(finished.isEmpty()); // the sheet stays open
             QVERIFY(!prefs()->contains(dirKey()));
         }

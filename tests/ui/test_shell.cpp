@@ -365,6 +365,37 @@ private Q_SLOTS:
         QVERIFY(slot3->mapToScene(QPointF(0, 0)).x() > slot0->mapToScene(QPointF(0, 0)).x());
     }
 
+    // Until the profile page exists, its stand-in carries the settings button: top left, and a
+    // click pushes the settings screen (the way to sign out).
+    void profilePlaceholderSettingsButtonPushesSettings()
+    {
+        ShellWorld w(true);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        NavigationProvider *nav = w.state->navigation();
+        nav->jumpToTab(3);
+        auto *page3 = screen.find(QStringLiteral("tabPage3"));
+        QTRY_VERIFY(page3 && page3->isVisible());
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = nivra::test::find(page3, QStringLiteral("profileSettingsButton"))));
+        QVERIFY(button->isVisible());
+        const QPointF topLeft = button->mapToScene(QPointF(0, 0));
+        QCOMPARE(topLeft.x(), 40.0); // the page margin at 1280 px
+        QCOMPARE(topLeft.y(), 22.0);
+
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_COMPARE(nav->routeStack(), QStringList{QStringLiteral("/settings")});
+
+        // Other tabs' stand-ins have no such button.
+        nav->reset();
+        nav->jumpToTab(1);
+        auto *page1 = screen.find(QStringLiteral("tabPage1"));
+        QTRY_VERIFY(page1 && page1->isVisible());
+        auto *other = nivra::test::find(page1, QStringLiteral("profileSettingsButton"));
+        QVERIFY(!other || !other->isVisible());
+    }
+
     void escapeThroughTheKeyboardClosesTheSheetFirst()
     {
         ShellWorld w(true);

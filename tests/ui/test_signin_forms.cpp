@@ -11,8 +11,12 @@
 #include "features/auth/presentation/login_state.h"
 #include "features/auth/presentation/register_state.h"
 #include "features/auth/presentation/onboarding_state.h"
+#include "features/auth/presentation/bold_word_mark.h"
+#include "presentation/kit/glyphs.h"
 #include "ui_test_support.h"
 
+#include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -357,6 +361,145 @@ private Q_SLOTS:
         }
         QmlScreen narrow(QStringLiteral("SplashPage"), {}, QSize(320, 600));
         QVERIFY(narrow.find(QStringLiteral("splashWordmark"))->scale() < 1.0);
+    }
+
+    // The pager reads right to left under the window's mirroring: the next page waits left of
+    // the current one and comes in from the left, moving right, as the dots advance.
+    void onboardingPagesComeInFromTheLeft()
+    {
+        QmlScreen screen(QStringLiteral("OnboardingPage"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QQuickItem *pager = screen.find(QStringLiteral("onboardingPager"));
+        QVERIFY(pager);
+        auto pageAt = [&](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(pager, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        auto sceneX = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        const qreal left = pager->mapToScene(QPointF(0, 0)).x();
+        QPointer<QQuickItem> first = pageAt(0);
+        QVERIFY(first);
+        QTRY_COMPARE(sceneX(first), left);
+        QQuickItem *second = pageAt(1);
+        if (second)
+            QVERIFY(sceneX(second) < left);
+
+        QQuickItem *next = screen.find(QStringLiteral("onboardingNext"));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        QTRY_VERIFY((second = pageAt(1)));
+        // On its way in it stands left of its place and moves right; the first page leaves
+        // to the right.
+        QList<qreal> path{sceneX(second)};
+        QTRY_VERIFY((path.append(sceneX(second)), path.last() == left));
+        for (qsizetype i = 1; i < path.size(); ++i)
+            QVERIFY2(path[i] >= path[i - 1] - 0.5, qPrintable(QStringLiteral("step %1: %2 -> %3").arg(i).arg(path[i - 1]).arg(path[i])));
+        QVERIFY(path.first() < left - pager->width() / 2);
+        if (first) // unless the view has released it
+            QVERIFY(sceneX(first) >= left + pager->width() - 1);
+    }
+
+    // The gate's downloads page puts its back button where every back button of this
+    // right-to-left app stands, the top-right corner, with the same glyph.
+    void gatePlaceholderBackSitsTopRight()
+    {
+        QmlScreen screen(QStringLiteral("GatePlaceholder"), {{QStringLiteral("title"), QStringLiteral("دانلودهای من")}, {QStringLiteral("showBack"), true}},
+                         QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QQuickItem *back = screen.find(QStringLiteral("gatePlaceholderBack"));
+        QVERIFY(back && back->isVisible());
+        const QPointF topLeft = back->mapToScene(QPointF(0, 0));
+        QCOMPARE(topLeft.x() + back->width(), 1280.0 - 20);
+        QCOMPARE(topLeft.y(), 20.0);
+        QCOMPARE(screen.find(QStringLiteral("gatePlaceholderBackGlyph"))->property("text").toString(), Glyphs::instance()->text(57487));
+        QSignalSpy backs(screen.root(), SIGNAL(back()));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, back->mapToScene(QPointF(20, 20)).toPoint());
+        QCOMPARE(backs.count(), 1);
+    }
+
+    // The theme's inputs have no border in any state: the box's edge is its fill, focused or
+    // not. The splash ring's stroke is 2 px.
+    void borderlessFieldsAndThinSplashRing()
+    {
+        QmlScreen field(QStringLiteral("AuthSoftField"), {{QStringLiteral("objectName"), QStringLiteral("field")}}, QSize(300, 56));
+        QVERIFY2(field.root(), qPrintable(field.errors()));
+        auto *input = field.find(QStringLiteral("fieldInput"));
+        QVERIFY(input);
+        for (bool focused : {false, true}) {
+            if (focused) {
+                input->forceActiveFocus();
+                QTRY_VERIFY(input->hasActiveFocus());
+            }
+            const QImage shot = field.view()->grabWindow();
+            QCOMPARE(QColor(shot.pixel(150, 0)).name(), QColor(shot.pixel(150, 2)).name());
+            QCOMPARE(QColor(shot.pixel(0, 28)).name(), QColor(shot.pixel(2, 28)).name());
+        }
+        QmlScreen splash(QStringLiteral("SplashPage"));
+        QVERIFY2(splash.root(), qPrintable(splash.errors()));
+        QCOMPARE(splash.find(QStringLiteral("splashSpinner"))->property("strokeWidth").toReal(), 2.0);
+    }
+
+    // Half-way through the fade-in the picture band is one faded picture: its foot, where the
+    // gradient reaches the opaque background, is the background, not the picture's edge.
+    void splashBandFadesAsOne()
+    {
+        QmlScreen screen(QStringLiteral("SplashPage"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QTRY_COMPARE(screen.root()->property("fade").toReal(), 1.0);
+        screen.root()->setProperty("fade", 0.5);
+        QQuickItem *band = screen.find(QStringLiteral("splashBand"));
+        QVERIFY(band);
+        const int foot = int(band->height()) - 1;
+        const QImage shot = screen.view()->grabWindow();
+        const QColor background = shot.pixelColor(640, 799);
+        for (int x : {100, 400, 640, 900, 1180}) {
+            const QColor got = shot.pixelColor(x, foot);
+            QVERIFY2(std::abs(got.red() - background.red()) <= 3 && std::abs(got.green() - background.green()) <= 3
+                         && std::abs(got.blue() - background.blue()) <= 3,
+                     qPrintable(QStringLiteral("x %1: %2, background %3").arg(x).arg(got.name(), background.name())));
+        }
+    }
+
+    // A letter drawn from overlapping contours ("V" of a heavy cut) is filled whole: no dark
+    // pixel lies enclosed by the white word.
+    void wordmarkLettersHaveNoHoles()
+    {
+        for (const QString &word : {QStringLiteral("V"), QStringLiteral("VIE")}) {
+            BoldWordMark mark;
+            mark.setWord(word);
+            QImage image(QSize(int(mark.implicitWidth()), int(mark.implicitHeight())), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            {
+                QPainter p(&image);
+                mark.paint(&p);
+            }
+            // Flood the not-white pixels from the image's border; a not-white pixel left over
+            // is enclosed by ink (these letters have no counters).
+            const int w = image.width();
+            const int h = image.height();
+            auto dark = [&](int x, int y) { return qRed(image.pixel(x, y)) < 200; };
+            QList<bool> reached(qsizetype(w) * h, false);
+            QList<QPoint> todo;
+            for (int x = 0; x < w; ++x)
+                todo << QPoint(x, 0) << QPoint(x, h - 1);
+            for (int y = 0; y < h; ++y)
+                todo << QPoint(0, y) << QPoint(w - 1, y);
+            while (!todo.isEmpty()) {
+                const QPoint pt = todo.takeLast();
+                if (pt.x() < 0 || pt.y() < 0 || pt.x() >= w || pt.y() >= h)
+                    continue;
+                const qsizetype i = qsizetype(pt.y()) * w + pt.x();
+                if (reached[i] || !dark(pt.x(), pt.y()))
+                    continue;
+                reached[i] = true;
+                todo << pt + QPoint(1, 0) << pt - QPoint(1, 0) << pt + QPoint(0, 1) << pt - QPoint(0, 1);
+            }
+            int holes = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    holes += dark(x, y) && !reached[qsizetype(y) * w + x];
+            QVERIFY2(holes == 0, qPrintable(QStringLiteral("%1: %2 enclosed dark pixels").arg(word).arg(holes)));
+        }
     }
 
     void onboardingButtonFinishes()

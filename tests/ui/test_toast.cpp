@@ -183,6 +183,46 @@ private Q_SLOTS:
         AppToast::instance()->setClock(nullptr);
     }
 
+    // A one-line message stands centred on the icon tile: the middle of its ink lies within
+    // a few pixels of the tile's middle.
+    void messageCentredOnTheIcon()
+    {
+        AppToast::instance()->setClock(m_clock.get());
+        QmlScreen screen(QStringLiteral("ToastOverlay"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        // The overlay fills its parent: the view's content item here.
+        screen.view()->contentItem()->setSize(QSizeF(screen.view()->size()));
+        QCOMPARE(screen.root()->width(), qreal(screen.view()->width()));
+        auto *card = screen.find(QStringLiteral("toastCard"));
+        AppToast::instance()->error(QStringLiteral("نام کاربری یا رمز عبور اشتباه است"));
+        QTRY_COMPARE(card->opacity(), 1.0);
+        auto *text = screen.find(QStringLiteral("toastMessage"));
+        auto *icon = screen.find(QStringLiteral("toastIcon"));
+        QImage shot;
+        QTRY_VERIFY((shot = screen.view()->grabWindow(), qGray(shot.pixel(card->mapToScene(QPointF(4, 4)).toPoint())) < 60));
+        // The message's ink: the rows of its box that hold near-white pixels.
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        int top = -1;
+        int bottom = -1;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                if (qGray(shot.pixel(x, y)) > 160) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(top >= 0, qPrintable(QStringLiteral("box %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        const qreal inkMiddle = (top + bottom + 1) / 2.0;
+        const qreal tileMiddle = icon->parentItem()->mapToScene(QPointF(0, icon->parentItem()->height() / 2)).y();
+        QVERIFY2(std::abs(inkMiddle - tileMiddle) <= 2.5, qPrintable(QStringLiteral("ink %1..%2, tile middle %3").arg(top).arg(bottom).arg(tileMiddle)));
+        m_clock->advance(AppToast::kErrorMs);
+        QTRY_VERIFY(!AppToast::instance()->active());
+        AppToast::instance()->setClock(nullptr);
+    }
+
 private:
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<AppToast> m_toast;

@@ -71,6 +71,8 @@ Item {
                 }
 
                 Text {
+                    id: message
+
                     objectName: "toastMessage"
                     width: row.width - 40 - row.spacing - (chip.visible ? chip.width + 12 + row.spacing : 0)
                     anchors.verticalCenter: parent.verticalCenter
@@ -81,10 +83,19 @@ Item {
                     font.pixelSize: 15
                     font.weight: 600
                     lineHeight: 1.4
+                    // The line height adds its extra space under each line; as much again
+                    // above the first keeps the lines centred on the icon.
+                    topPadding: (message.lineHeight - 1) * messageMetrics.height
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
+
+                    FontMetrics {
+                        id: messageMetrics
+
+                        font: message.font
+                    }
                 }
 
                 Rectangle {

@@ -54,6 +54,8 @@ Item {
                         tabLoader.keep = Qt.binding(() => tabLoader.item !== null && tabLoader.item.keepAlive === true);
                     if (tabLoader.item.hasOwnProperty("tickersEnabled"))
                         tabLoader.item.tickersEnabled = Qt.binding(() => appState.tickersEnabled);
+                    if (tabLoader.item.hasOwnProperty("settingsButton"))
+                        tabLoader.item.settingsRequested.connect(appState.openSettings);
                 }
                 Component.onCompleted: tabLoader.setSource(tabLoader.modelData.source, tabLoader.modelData.properties)
             }

@@ -39,6 +39,7 @@ const TabDef kTabs[NavigationProvider::kTabCount] = {
     {"جستجو", 0xF015, "", "SearchScreen"},
 };
 
+constexpr int kProfileTab = 3;
 constexpr int kSearchTab = 4;
 
 } // namespace
@@ -228,6 +229,9 @@ QVariantList MainAppState::tabPages() const
             source = QStringLiteral("qrc:/Nivra/ShellTabPlaceholder.qml");
             properties.insert(QStringLiteral("tabName"), QString::fromUtf8(t.label));
             properties.insert(QStringLiteral("tabIndex"), i);
+            // Settings (and with it sign-out) stays reachable while the profile page is missing.
+            if (i == kProfileTab)
+                properties.insert(QStringLiteral("settingsButton"), true);
         }
         pages.append(QVariantMap{{QStringLiteral("source"), source}, {QStringLiteral("properties"), properties}});
     }
@@ -247,6 +251,12 @@ void MainAppState::onNavChanged()
         Q_EMIT sweepStarted();
     }
     Q_EMIT shellChanged();
+}
+
+void MainAppState::openSettings()
+{
+    if (m_nav)
+        m_nav->push(QStringLiteral("/settings"));
 }
 
 void MainAppState::chooseTab(int tab)

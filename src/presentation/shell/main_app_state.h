@@ -98,6 +98,8 @@ public:
     // A tap on a bar item, a narrow slot or the search button for tab `tab`: with a route
     // pushed, pop it and change the tab 320 ms later; otherwise change the tab at once.
     Q_INVOKABLE void chooseTab(int tab);
+    // The profile tab's settings button: pushes the settings screen, the way to sign out.
+    Q_INVOKABLE void openSettings();
     // Narrow slot s (0..3, left to right) stands for tab 3 - s.
     static int narrowSlotTab(int slot) { return 3 - slot; }
 

@@ -21,8 +21,6 @@ Rectangle {
     implicitHeight: 56
     radius: 16
     color: field.translucent ? Qt.rgba(0x12 / 255, 0x12 / 255, 0x12 / 255, 0.5) : Theme.background
-    border.color: input.activeFocus ? "#33A78BFA" : "#14FFFFFF"
-    border.width: 1
 
     Row {
         anchors.fill: parent

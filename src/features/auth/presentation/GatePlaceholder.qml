@@ -28,6 +28,8 @@ Item {
     Rectangle {
         objectName: "gatePlaceholderBack"
         visible: placeholder.showBack
+        // Back sits at the start of a right-to-left page: the top-right corner, unmirrored.
+        LayoutMirroring.enabled: false
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 20
@@ -37,6 +39,7 @@ Item {
         color: Theme.controlFill
 
         Text {
+            objectName: "gatePlaceholderBackGlyph"
             anchors.centerIn: parent
             text: Glyphs.text(0xE08F)
             textFormat: Text.PlainText

@@ -69,9 +69,14 @@ Item {
         anchors.bottom: dots.top
         anchors.bottomMargin: 28
         orientation: ListView.Horizontal
+        // Right to left whatever the window inherits: with inherited mirroring the explicit
+        // direction would be turned back to left to right.
+        LayoutMirroring.enabled: false
         layoutDirection: Qt.RightToLeft
         snapMode: ListView.SnapOneItem
         highlightRangeMode: ListView.StrictlyEnforceRange
+        preferredHighlightBegin: 0
+        preferredHighlightEnd: pager.width
         highlightMoveDuration: 320
         highlightMoveVelocity: -1
         boundsBehavior: Flickable.StopAtBounds

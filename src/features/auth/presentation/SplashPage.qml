@@ -37,12 +37,16 @@ Item {
     Item {
         id: band
 
+        objectName: "splashBand"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         height: page.height * 0.62
         clip: true
         opacity: page.fade
+        // Fades as one picture: faded one by one, the gradient's opaque foot no longer covers
+        // the picture's lower edge.
+        layer.enabled: page.fade < 1
 
         Image {
             objectName: "splashPicture"

@@ -6,6 +6,7 @@ Item {
     id: spinner
 
     property color accent: Theme.accent
+    readonly property real strokeWidth: 2
 
     implicitWidth: 22
     implicitHeight: 22
@@ -18,7 +19,7 @@ Item {
             const ctx = canvas.getContext("2d");
             const r = Math.min(canvas.width, canvas.height) / 2 - 2;
             ctx.reset();
-            ctx.lineWidth = 2.5;
+            ctx.lineWidth = spinner.strokeWidth;
             ctx.lineCap = "round";
             ctx.strokeStyle = Qt.rgba(spinner.accent.r, spinner.accent.g, spinner.accent.b, 0.15);
             ctx.beginPath();

@@ -58,6 +58,9 @@ void BoldWordMark::rebuild()
     const qreal m = margin();
     QPainterPath path;
     path.addText(m, m + baseline, font, m_word);
+    // Heavy cuts draw a letter from overlapping contours (the two strokes of "V"); the
+    // even-odd rule would punch their overlap out and let the shadow show through.
+    path.setFillRule(Qt::WindingFill);
     m_path = path;
     m_ink = QRectF(0, 0, advance, kFontSize);
 

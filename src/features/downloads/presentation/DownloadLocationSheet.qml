@@ -11,8 +11,6 @@ Popup {
 
     property alias state: sheetState
     property bool isFirstTime: false
-    // The last refusal of the chosen folder, shown until the next choice.
-    property string errorText: ""
     readonly property real innerWidth: Math.max(0, sheet.availableWidth - 40)
 
     // On the root navigator while open: Escape and the mouse back button close it first.
@@ -56,8 +54,6 @@ Popup {
         isFirstTime: sheet.isFirstTime
         context: sheet.contentItem
         onFinished: sheet.close()
-        onErrorToast: text => sheet.errorText = text
-        onChanged: sheet.errorText = ""
     }
 
     contentItem: Column {
@@ -203,19 +199,6 @@ Popup {
                 font.family: Theme.persianFamily
                 font.pixelSize: 12
             }
-        }
-
-        Text {
-            objectName: "sheetError"
-            visible: sheet.errorText.length > 0
-            width: sheet.innerWidth
-            text: sheet.errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            color: Theme.error
-            font.family: Theme.persianFamily
-            font.pixelSize: 13
         }
 
         Row {

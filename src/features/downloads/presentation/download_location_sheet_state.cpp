@@ -1,5 +1,6 @@
 #include "download_location_sheet_state.h"
 
+#include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 
 #include "services/app_services.h"
@@ -149,7 +150,7 @@ void DownloadLocationSheetState::confirm()
     if (path.isEmpty())
         return;
     if (!usableFolder(path)) {
-        Q_EMIT errorToast(noAccessText());
+        AppToast::instance()->error(noAccessText());
         return;
     }
     auto *db = database();

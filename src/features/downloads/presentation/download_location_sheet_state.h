@@ -54,7 +54,8 @@ public:
     Q_INVOKABLE void load();
     // Opens the system folder picker; a chosen folder becomes the selected one.
     Q_INVOKABLE void pickFolder();
-    // Makes sure the selected folder exists and can be written, stores it and ends the sheet.
+    // Makes sure the selected folder exists and can be written, stores it and ends the sheet;
+    // a folder that cannot be used raises the error toast and keeps the sheet open.
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void cancel();
 
@@ -65,8 +66,6 @@ Q_SIGNALS:
     void changed();
     // The sheet is done: `path` is the saved folder, empty when nothing was saved.
     void finished(const QString &path);
-    // An error for the toast; the sheet stays open.
-    void errorToast(const QString &text);
 
 private:
     DownloadDatabase *database() const;
