@@ -8,10 +8,10 @@
 // is on disk before the first sample, every sample's output is deleted and synced away
 // before the next, and the order alternates.
 
-#include "foundation/clock.h"
-#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

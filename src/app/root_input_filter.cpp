@@ -1,7 +1,7 @@
 #include "root_input_filter.h"
 
-#include "presentation/shell/app_state.h"
 #include "presentation/navigation/back_handling.h"
+#include "presentation/shell/app_state.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>

@@ -1,16 +1,16 @@
 #include "app_services.h"
 
-#include "foundation/credential_store.h"
-#include "features/app_links/domain/deep_link_service.h"
-#include "app_stores.h"
-#include "feature_wiring.h"
-#include "features/profile/domain/profile_stats_cache.h"
-#include "foundation/clock.h"
-#include "foundation/preferences.h"
+#include "data/api/api_service.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "data/stores/actor_photo_store.h"
-#include "data/api/api_service.h"
+#include "features/app_links/domain/deep_link_service.h"
+#include "features/profile/domain/profile_stats_cache.h"
+#include "foundation/clock.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
+#include "app_stores.h"
+#include "feature_wiring.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_paths.h"
 #include "data/api/server_config.h"
+#include "app_paths.h"
 
 #include <QObject>
 

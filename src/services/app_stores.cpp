@@ -2,14 +2,14 @@
 
 #include "data/stores/cw_backdrop_store.h"
 #include "data/stores/cw_hidden_store.h"
-#include "features/home/domain/daily_picks.h"
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
+#include "data/stores/screen_cache.h"
+#include "features/home/domain/daily_picks.h"
+#include "features/home/domain/slider_palette_cache.h"
 #include "features/player/domain/player_prefs.h"
 #include "features/profile/domain/profile_stats_cache.h"
 #include "features/reels/domain/reel_stores.h"
-#include "data/stores/screen_cache.h"
-#include "features/home/domain/slider_palette_cache.h"
 
 AppStores::AppStores(Preferences *prefs, Clock *clock)
     : m_positions(std::make_unique<LocalPositionStore>(prefs, clock))

@@ -1,10 +1,10 @@
 #include "feature_wiring.h"
 
-#include "app_services.h"
 #include "data/api/api_service.h"
-#include "app_stores.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
+#include "app_services.h"
+#include "app_stores.h"
 
 #include <QPointer>
 

@@ -4,9 +4,9 @@
 // category pages, a recording search catalogue and today's-picks hand-over. An entry can be held
 // until the test opens its gate, to look at the state while a load is in flight.
 
+#include "data/api/server_config.h"
 #include "features/home/domain/app_bootstrap.h"
 #include "features/home/domain/home_search_catalog.h"
-#include "data/api/server_config.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -3,14 +3,14 @@
 // nothing at all, and the test reads what reaches the exception, the shown sentence, the home
 // screen and the log.
 
-#include "canned_http_server.h"
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
-#include "fake_clock.h"
 #include "features/home/domain/app_bootstrap.h"
 #include "features/home/domain/home_load_errors.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
+#include "canned_http_server.h"
+#include "fake_clock.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
+#include "data/api/api_service.h"
 #include "api_test_helpers.h"
 #include "canned_http_server.h"
-#include "data/api/api_service.h"
 #include "fake_clock.h"
 #include "json_text.h"
 #include "test_support.h"

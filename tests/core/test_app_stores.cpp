@@ -1,9 +1,9 @@
+#include "data/stores/cw_backdrop_store.h"
+#include "data/stores/screen_cache.h"
+#include "features/profile/domain/profile_stats_cache.h"
+#include "foundation/preferences.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
-#include "data/stores/cw_backdrop_store.h"
-#include "foundation/preferences.h"
-#include "features/profile/domain/profile_stats_cache.h"
-#include "data/stores/screen_cache.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
-#include "services/change_channels.h"
 #include "data/stores/cw_backdrop_store.h"
 #include "data/stores/cw_hidden_store.h"
 #include "foundation/preferences.h"
+#include "services/change_channels.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -2,10 +2,10 @@
 // route stream with its held route, the failure lines of the link source, and the
 // single-instance socket (name, stale socket, message handling).
 #include "features/app_links/domain/app_link_source.h"
-#include "services/app_paths.h"
 #include "features/app_links/domain/deep_link_route.h"
 #include "features/app_links/domain/deep_link_service.h"
 #include "features/app_links/domain/single_instance.h"
+#include "services/app_paths.h"
 #include "test_support.h"
 
 #include <QDir>

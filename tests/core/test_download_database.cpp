@@ -1,7 +1,7 @@
-#include "foundation/clock.h"
-#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
 #include "test_support.h"
 
 #include <QDir>

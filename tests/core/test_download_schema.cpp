@@ -1,6 +1,6 @@
-#include "foundation/clock.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
+#include "foundation/clock.h"
 #include "test_support.h"
 
 #include <QDir>

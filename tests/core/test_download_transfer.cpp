@@ -2,9 +2,9 @@
 // file it is handed, and what it leaves behind when it ends early. The engine's tests cover
 // the same transfer driven through pause, resume and the database.
 
-#include "foundation/clock.h"
 #include "data/download/download_rules.h"
 #include "data/download/download_transfer.h"
+#include "foundation/clock.h"
 #include "scripted_file_server.h"
 #include "test_support.h"
 

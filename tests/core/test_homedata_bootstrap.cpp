@@ -2,11 +2,11 @@
 // answers, a fake clock and an in-memory preference store.
 
 #include "features/home/domain/app_bootstrap.h"
-#include "homedata_probe.h"
 #include "features/home/domain/daily_picks.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "homedata_fakes.h"
+#include "homedata_probe.h"
 #include "homedata_titles.h"
 #include "test_support.h"
 

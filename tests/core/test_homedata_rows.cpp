@@ -1,9 +1,9 @@
 // The pure routines of the home rows: filling the rows from an answer, the trend ranking, the
 // release-year order, the random pool, the slider images and the load-error sentences.
 
+#include "data/api/server_config.h"
 #include "features/home/domain/home_load_errors.h"
 #include "features/home/domain/home_rows.h"
-#include "data/api/server_config.h"
 #include "homedata_titles.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "data/api/error_messages.h"
-#include "presentation/kit/responsive_helper.h"
 #include "data/stores/screen_cache.h"
+#include "presentation/kit/responsive_helper.h"
 
 #include <QTest>
 #include <QVariantMap>

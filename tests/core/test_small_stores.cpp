@@ -1,9 +1,9 @@
 #include "data/download/downloaded_media.h"
-#include "foundation/persian_utils.h"
 #include "features/player/domain/player_prefs.h"
-#include "foundation/preferences.h"
 #include "features/profile/domain/profile_stats_cache.h"
 #include "features/reels/domain/reel_stores.h"
+#include "foundation/persian_utils.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

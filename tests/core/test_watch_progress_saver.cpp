@@ -5,10 +5,10 @@
 #include "data/stores/cw_hidden_store.h"
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
-#include "fake_clock.h"
 #include "features/player/domain/watch_progress_saver.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
+#include "fake_clock.h"
 #include "test_support.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "data/stores/local_watch_stores.h"
-#include "foundation/preferences.h"
 #include "data/stores/watch_thresholds.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -4,8 +4,8 @@
 // word: the tests read the same maps through both and compare every field.
 
 #include "data/api/server_config.h"
-#include "foundation/json_read.h"
 #include "data/models/movie.h"
+#include "foundation/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "api_test_helpers.h"
-#include "foundation/preferences.h"
-#include "data/stores/actor_photo_store.h"
 #include "data/api/api_service.h"
+#include "data/stores/actor_photo_store.h"
+#include "foundation/preferences.h"
+#include "api_test_helpers.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
-#include "api_test_helpers.h"
+#include "data/api/api_service.h"
 #include "data/api/server_config.h"
 #include "data/models/genre_country_translations.h"
-#include "data/api/api_service.h"
+#include "api_test_helpers.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

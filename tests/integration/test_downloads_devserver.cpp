@@ -1,11 +1,11 @@
 // The download engine against the dev server over loopback: real files, real Range answers,
 // the server's fault switches for drops, stalls and error pages.
 
-#include "foundation/clock.h"
-#include "foundation/preferences.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "data/download/download_rules.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

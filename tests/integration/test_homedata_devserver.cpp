@@ -1,10 +1,10 @@
 // The home data against the dev server: the first run, the cached answer on the next start,
 // fatal and soft errors, the random page past the end of the catalogue and a change of user.
 
-#include "features/home/domain/app_bootstrap.h"
 #include "../core/homedata_probe.h"
-#include "foundation/preferences.h"
 #include "data/api/api_service.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

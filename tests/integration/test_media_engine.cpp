@@ -1,7 +1,7 @@
 // The media engine over real libmpv, on clips made with ffmpeg for the test.
-#include "media_test_support.h"
 #include "presentation/media/libmpv_engine.h"
 #include "presentation/media/mpv_properties.h"
+#include "media_test_support.h"
 #include "test_support.h"
 
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // The property helper, the keep-awake follower and the engine's change reporting, over the
 // fake engine.
-#include "fake_media_engine.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/mpv_properties.h"
 #include "presentation/media/playback_keep_awake.h"
+#include "fake_media_engine.h"
 #include "test_support.h"
 
 #include <QSignalSpy>

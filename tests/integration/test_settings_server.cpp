@@ -1,18 +1,18 @@
 // The settings screen's state against the dev server: how the profile's privacy flag reads,
 // the request count, saving a new choice, a cancelled or refused choice going back, no second
 // save while one runs, and sign-out (navigation emptied, tab 0, home cache keys gone).
-#include "presentation/shell/app_state.h"
+#include "data/api/error_messages.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
-#include "services/app_services.h"
+#include "features/settings/presentation/settings_screen_state.h"
 #include "foundation/credential_store.h"
-#include "data/api/error_messages.h"
 #include "foundation/preferences.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "api_answers.h"
 #include "database.h"
 #include "fake_clock.h"
-#include "presentation/navigation/navigation_provider.h"
-#include "features/settings/presentation/settings_screen_state.h"
-#include "api_answers.h"
 #include "test_support.h"
 
 #include <QJsonObject>

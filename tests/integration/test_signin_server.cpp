@@ -2,19 +2,19 @@
 // a restart that restores the session and sends the token, two data folders sharing one
 // credential store, Enter in the password field, the server's refusal, an answer without a
 // user id, a missing credential store, sign-out, and registration with the user-name check.
-#include "services/feature_wiring.h"
-#include "features/auth/presentation/auth_gate_state.h"
+#include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/auth/domain/remembered_login.h"
-#include "services/app_services.h"
-#include "foundation/credential_store.h"
-#include "foundation/preferences.h"
-#include "data/api/api_service.h"
-#include "fake_clock.h"
-#include "presentation/navigation/navigation_provider.h"
+#include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
 #include "features/auth/presentation/register_state.h"
+#include "foundation/credential_store.h"
+#include "foundation/preferences.h"
 #include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+#include "services/feature_wiring.h"
+#include "fake_clock.h"
 #include "test_support.h"
 
 #include <QHttpServer>

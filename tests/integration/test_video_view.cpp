@@ -1,9 +1,9 @@
 // The video items over real libmpv: the software item offscreen (the view picks it there),
 // loads waiting for a video surface, and either side going away while a video plays.
-#include "media_test_support.h"
 #include "presentation/media/libmpv_engine.h"
 #include "presentation/media/software_video_item.h"
 #include "presentation/media/video_view.h"
+#include "media_test_support.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>

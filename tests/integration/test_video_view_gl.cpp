@@ -1,9 +1,9 @@
 // The OpenGL video item under a real (software OpenGL) display.
-#include "media_test_support.h"
 #include "presentation/media/gl_video_item.h"
 #include "presentation/media/libmpv_engine.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/media/video_view.h"
+#include "media_test_support.h"
 #include "ui_test_support.h"
 
 #include <QQuickWindow>

@@ -1,10 +1,10 @@
-#include "services/app_services.h"
-#include "foundation/preferences.h"
 #include "data/download/download_database.h"
-#include "platform/folder_picker.h"
 #include "features/downloads/presentation/download_location.h"
 #include "features/downloads/presentation/download_location_sheet_state.h"
+#include "foundation/preferences.h"
+#include "platform/folder_picker.h"
 #include "presentation/kit/app_toast.h"
+#include "services/app_services.h"
 #include "ui_test_support.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // app bar scrim, poster row sizes, the segmented control, the smooth slider's timing, the
 // summary cache and the glyph table.
 #include "presentation/kit/backdrop_expand_hover.h"
-#include "fake_clock.h"
 #include "presentation/kit/glyphs.h"
 #include "presentation/kit/premium_widgets.h"
 #include "presentation/kit/smooth_slider.h"
+#include "fake_clock.h"
 #include "ui_test_support.h"
 
 #include <QSignalSpy>

@@ -1,14 +1,14 @@
 // The player screen over real libmpv against the dev server's sample clips: the stream opens
 // paused with the fixed request headers and referrer, a saved position of 40 s is offered and
 // resuming plays from there, and a picture of the screen with its video frame.
-#include "services/app_services.h"
 #include "data/api/api_service.h"
+#include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/libmpv_engine.h"
 #include "presentation/media/software_video_item.h"
 #include "presentation/media/video_view.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "features/player/presentation/player_screen_state.h"
+#include "services/app_services.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "presentation/shell/app_state.h"
-#include "foundation/preferences.h"
 #include "data/download/download_database.h"
+#include "foundation/preferences.h"
+#include "presentation/shell/app_state.h"
 #include "ui_test_support.h"
 
 #include <QDir>

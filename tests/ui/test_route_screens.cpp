@@ -3,10 +3,10 @@
 // that is misspelt or a type that is missing fails here instead of showing a placeholder in
 // the app. The sign-in gate's downloads view follows the same mark.
 #include "data/models/route_args.h"
-#include "fake_clock.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "foundation/credential_store.h"
 #include "presentation/navigation/route_table.h"
+#include "fake_clock.h"
 #include "ui_test_support.h"
 
 #include <QQmlApplicationEngine>

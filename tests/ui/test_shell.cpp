@@ -1,16 +1,16 @@
 // The signed-in shell: tab choice and sweep, layout breakpoint, bar visibility, ticker gate,
 // the unread-notification poll against the dev server, Escape through the real key path, and
 // sign-out clearing the navigation.
-#include "presentation/shell/app_state.h"
-#include "features/auth/domain/auth_provider.h"
-#include "services/app_services.h"
-#include "foundation/credential_store.h"
 #include "data/api/api_service.h"
-#include "fake_clock.h"
+#include "features/auth/domain/auth_provider.h"
 #include "features/watch_party/domain/watch_party_provider.h"
+#include "foundation/credential_store.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
 #include "presentation/shell/main_app_state.h"
+#include "services/app_services.h"
+#include "fake_clock.h"
 #include "ui_test_support.h"
 
 #include "database.h"

@@ -1,18 +1,18 @@
 // The sign-in forms and screens without a server: password strength, user-name rules, the
 // register button's rule, the signed-in user's derived values, and each page's QML.
-#include "services/feature_wiring.h"
-#include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/auth/domain/remembered_login.h"
-#include "services/app_services.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/auth/presentation/bold_word_mark.h"
+#include "features/auth/presentation/login_state.h"
+#include "features/auth/presentation/onboarding_state.h"
+#include "features/auth/presentation/register_state.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
-#include "fake_clock.h"
-#include "features/auth/presentation/login_state.h"
-#include "features/auth/presentation/register_state.h"
-#include "features/auth/presentation/onboarding_state.h"
-#include "features/auth/presentation/bold_word_mark.h"
 #include "presentation/kit/glyphs.h"
+#include "services/app_services.h"
+#include "services/feature_wiring.h"
+#include "fake_clock.h"
 #include "ui_test_support.h"
 
 #include <QPainter>

@@ -1,13 +1,13 @@
 // The sign-in gate: 2 s of splash at least, then onboarding, the shell, register or login in
 // that order of precedence; the splash's error state and its actions.
-#include "services/feature_wiring.h"
-#include "features/auth/presentation/auth_gate_state.h"
-#include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
 #include "data/api/api_service.h"
-#include "services/app_services.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/home/domain/app_bootstrap.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
+#include "services/app_services.h"
+#include "services/feature_wiring.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

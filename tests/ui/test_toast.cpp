@@ -1,6 +1,6 @@
 // Toasts: one at a time, replacement without exit, the chip rule, swipe and tap, each kind's look.
-#include "fake_clock.h"
 #include "presentation/kit/app_toast.h"
+#include "fake_clock.h"
 #include "ui_test_support.h"
 
 #include <QQmlExpression>

@@ -20,11 +20,11 @@
 // A shot never touches the user's own data: the app's data go below a fresh temporary folder
 // (or NIVRA_DATA_DIR when set), and HOME, the XDG folders and the session bus are pointed into
 // that folder, so preferences and the credential store (then missing) stay out of the real home.
-#include "presentation/kit/object_lookup.h"
 #include "app/app_runtime.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
 #include "presentation/kit/app_toast.h"
+#include "presentation/kit/object_lookup.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/navigation/route_table.h"
 #include "presentation/navigation/sliding_overlay_state.h"

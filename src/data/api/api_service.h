@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server_config.h"
 #include "data/models/movie.h"
 #include "api_exception.h"
+#include "server_config.h"
 
 #include <QHash>
 #include <QJsonObject>

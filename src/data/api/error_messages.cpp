@@ -1,7 +1,7 @@
 #include "error_messages.h"
 
-#include "api_exception.h"
 #include "foundation/secret_redaction.h"
+#include "api_exception.h"
 
 #include <QRegularExpression>
 #include <QStringList>

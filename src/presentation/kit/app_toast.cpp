@@ -1,7 +1,7 @@
 #include "app_toast.h"
 
-#include "services/app_services.h"
 #include "foundation/clock.h"
+#include "services/app_services.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "smooth_slider.h"
 
-#include "services/app_services.h"
 #include "foundation/clock.h"
+#include "services/app_services.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "playback_keep_awake.h"
 
-#include "media_engine.h"
 #include "platform/keep_awake.h"
+#include "media_engine.h"
 
 PlaybackKeepAwake::PlaybackKeepAwake(MediaEngine *engine, KeepAwake *lock, QObject *parent)
     : QObject(parent)

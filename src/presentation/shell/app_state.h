@@ -2,9 +2,9 @@
 
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
-#include "presentation/theme/theme_provider.h"
 #include "features/watch_party/domain/watch_party_provider.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/theme/theme_provider.h"
 
 #include <QObject>
 #include <QQmlEngine>

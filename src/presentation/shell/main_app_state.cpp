@@ -1,19 +1,19 @@
 #include "main_app_state.h"
 
 
-#include "app_state.h"
+#include "data/api/api_exception.h"
+#include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
-#include "services/app_services.h"
+#include "features/watch_party/domain/watch_party_provider.h"
 #include "foundation/clock.h"
 #include "foundation/secret_redaction.h"
 #include "presentation/kit/responsive_helper.h"
-#include "data/api/api_exception.h"
-#include "data/api/api_service.h"
-#include "features/watch_party/domain/watch_party_provider.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/navigation/route_table.h"
+#include "services/app_services.h"
+#include "app_state.h"
 
 #include <QFile>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 #include "deep_link_dispatcher.h"
 
+#include "data/api/api_service.h"
+#include "features/watch_party/domain/watch_party_provider.h"
+#include "foundation/json_read.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
-#include "data/api/api_service.h"
-#include "foundation/json_read.h"
-#include "features/watch_party/domain/watch_party_provider.h"
-#include "presentation/navigation/navigation_provider.h"
-#include "presentation/kit/app_toast.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "auth_provider.h"
 
-#include "remembered_login.h"
 #include "foundation/credential_store.h"
 #include "foundation/json_read.h"
 #include "foundation/preferences.h"
+#include "remembered_login.h"
 
 #include "data/api/api_service.h"
 

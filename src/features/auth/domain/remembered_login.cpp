@@ -1,8 +1,8 @@
 #include "remembered_login.h"
 
-#include "auth_provider.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
+#include "auth_provider.h"
 
 #include <QStringList>
 

@@ -1,14 +1,14 @@
 #include "auth_gate_state.h"
 
-#include "presentation/shell/app_state.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
-#include "services/app_services.h"
-#include "services/app_stores.h"
 #include "features/profile/domain/profile_stats_cache.h"
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "services/app_stores.h"
 
 #include <QLoggingCategory>
 

@@ -1,15 +1,15 @@
 #include "login_state.h"
 
-#include "presentation/shell/app_state.h"
-#include "auth_gate_state.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/auth/domain/remembered_login.h"
-#include "services/app_services.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
-#include "presentation/navigation/navigation_provider.h"
-#include "auth_failure.h"
 #include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "auth_failure.h"
+#include "auth_gate_state.h"
 
 using namespace RememberedLogin;
 

@@ -1,12 +1,12 @@
 #include "register_state.h"
 
-#include "presentation/shell/app_state.h"
-#include "auth_gate_state.h"
 #include "features/auth/domain/auth_provider.h"
-#include "services/app_services.h"
 #include "foundation/clock.h"
-#include "auth_failure.h"
 #include "presentation/kit/app_toast.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "auth_failure.h"
+#include "auth_gate_state.h"
 
 #include "data/api/api_service.h"
 

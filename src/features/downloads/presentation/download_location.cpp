@@ -1,7 +1,7 @@
 #include "download_location.h"
 
-#include "services/app_services.h"
 #include "data/download/download_database.h"
+#include "services/app_services.h"
 #include "download_location_sheet_state.h"
 
 #include <QLoggingCategory>

@@ -3,9 +3,9 @@
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 
-#include "services/app_services.h"
 #include "data/download/download_database.h"
 #include "platform/folder_picker.h"
+#include "services/app_services.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,14 +2,14 @@
 
 #include "slider_palette_cache.h"
 
-#include "home_load_errors.h"
-#include "home_search_catalog.h"
+#include "data/api/api_service.h"
 #include "foundation/clock.h"
-#include "daily_picks.h"
 #include "foundation/off_thread.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
-#include "data/api/api_service.h"
+#include "daily_picks.h"
+#include "home_load_errors.h"
+#include "home_search_catalog.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

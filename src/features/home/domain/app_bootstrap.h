@@ -1,8 +1,8 @@
 #pragma once
 
-#include "home_rows.h"
 #include "data/api/server_config.h"
 #include "foundation/off_thread.h"
+#include "home_rows.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

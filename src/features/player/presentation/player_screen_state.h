@@ -1,12 +1,12 @@
 #pragma once
 
-#include "presentation/shell/app_lifecycle.h"
 #include "data/models/movie.h"
-#include "presentation/media/media_engine.h"
 #include "features/player/domain/player_log.h"
 #include "features/player/domain/player_route.h"
 #include "features/player/domain/player_source.h"
 #include "features/player/domain/watch_progress_saver.h"
+#include "presentation/media/media_engine.h"
+#include "presentation/shell/app_lifecycle.h"
 
 #include <QJsonObject>
 #include <QObject>

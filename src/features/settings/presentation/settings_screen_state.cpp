@@ -1,16 +1,16 @@
 #include "settings_screen_state.h"
 
-#include "presentation/shell/app_state.h"
+#include "data/api/api_service.h"
+#include "data/api/error_messages.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
-#include "services/app_services.h"
 #include "foundation/clock.h"
-#include "data/api/error_messages.h"
 #include "foundation/json_read.h"
 #include "foundation/secret_redaction.h"
-#include "data/api/api_service.h"
-#include "presentation/navigation/navigation_provider.h"
 #include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
 
 #include <stdexcept>
 
