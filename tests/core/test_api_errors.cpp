@@ -206,6 +206,17 @@ class TestApiErrors : public QObject
         return api;
     }
 
+    // A client of a loopback port that refuses connections: listened on once, then closed.
+    std::unique_ptr<ApiService> apiAtClosedPort()
+    {
+        QTcpServer closed;
+        if (!closed.listen(QHostAddress::LocalHost, 0))
+            return nullptr;
+        const quint16 port = closed.serverPort();
+        closed.close();
+        return apiAt(origin(QStringLiteral("127.0.0.1"), port));
+    }
+
     static void addEchoRows()
     {
         QTest::addColumn<Echo>("echo");
@@ -316,11 +327,8 @@ private Q_SLOTS:
     // the app closes) ends with a failure instead of touching the client.
     void requestOutlivingItsClientEndsQuietly()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        std::unique_ptr<ApiService> api = apiAt(origin(QStringLiteral("127.0.0.1"), port));
+        std::unique_ptr<ApiService> api = apiAtClosedPort();
+        QVERIFY(api);
         LogCapture log;
         auto out = start(api->get(QStringLiteral("get_movies")), this);
         // The first try is refused at once; the client then waits for the second.
@@ -365,16 +373,13 @@ private Q_SLOTS:
 
         std::unique_ptr<ApiService> other;
         ApiService *api = m_api.get();
-        QTcpServer closed;
         if (failure == QLatin1String("timeout")) {
             CannedHttpServer::Reply stall;
             stall.stall = true;
             m_server->setReply(stall);
         } else if (failure == QLatin1String("refused")) {
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            other = apiAt(origin(QStringLiteral("127.0.0.1"), port));
+            other = apiAtClosedPort();
+            QVERIFY(other);
             api = other.get();
         } else if (failure == QLatin1String("unknown host")) {
             other = apiAt(origin(QStringLiteral("nivra-no-such-host.invalid"), 80));
@@ -438,16 +443,13 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         std::unique_ptr<ApiService> other;
         ApiService *api = m_api.get();
-        QTcpServer closed;
         if (failure == QLatin1String("timeout")) {
             CannedHttpServer::Reply stall;
             stall.stall = true;
             m_server->setReply(stall);
         } else if (failure == QLatin1String("refused")) {
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            other = apiAt(origin(QStringLiteral("127.0.0.1"), port));
+            other = apiAtClosedPort();
+            QVERIFY(other);
             api = other.get();
         } else {
             other = apiAt(origin(QStringLiteral("nivra-no-such-host.invalid"), 80));
