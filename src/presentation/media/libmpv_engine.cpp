@@ -168,6 +168,9 @@ struct LibmpvEngine::Private
     QString pendingSource;
     MediaOpenOptions pendingOptions;
     bool loadQueued = false;
+    // Set by stop() until the next load: the stopped file's position, duration and cache
+    // changes may still be queued, and must not undo the reset.
+    bool stopped = false;
     int64_t currentEntryId = -1;
     int64_t loadedEntryId = -1;
     std::unordered_map<int64_t, std::pair<bool, QString>> endedEntries; // id -> (failed, message)
@@ -416,6 +419,7 @@ void LibmpvEngine::issueLoad()
         d->settleOpen();
     });
     const char *cmd[] = {"loadfile", src.constData(), "replace", nullptr};
+    d->stopped = false;
     const int rc = mpv_command_async(h, id, cmd);
     if (rc < 0) {
         d->replies.erase(id);
@@ -444,6 +448,7 @@ void LibmpvEngine::stop()
         const char *cmd[] = {"stop", nullptr};
         mpv_command_async(h, 0, cmd);
     }
+    d->stopped = true;
     resetPlayback();
 }
 
@@ -689,15 +694,15 @@ void LibmpvEngine::handleEvent(void *raw)
         switch (event->reply_userdata) {
         case kTimePos:
             // An unloaded file reports no position; the last one stays until the next load.
-            if (has)
+            if (has && !d->stopped)
                 updatePosition(toMs(dbl()));
             return;
         case kDuration:
-            if (has)
+            if (has && !d->stopped)
                 updateDuration(toMs(dbl()));
             return;
         case kCacheTime:
-            if (has)
+            if (has && !d->stopped)
                 updateBufferedEnd(toMs(dbl()));
             return;
         case kPause:
