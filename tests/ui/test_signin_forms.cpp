@@ -9,6 +9,7 @@
 #include "features/auth/presentation/register_state.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/kit/glyphs.h"
 #include "services/app_services.h"
 #include "services/feature_wiring.h"
@@ -401,6 +402,47 @@ private Q_SLOTS:
 
     // The gate's downloads page puts its back button where every back button of this
     // right-to-left app stands, the top-right corner, with the same glyph.
+    // An error toast at 1280 x 800 falls below each form: the button and the footer stay above
+    // the card, and the form's top stays in the window.
+    void errorToastFallsBelowTheForm_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("login") << QStringLiteral("LoginPage") << QStringLiteral("loginEmblem") << QStringLiteral("loginButton") << QStringLiteral("loginFooter");
+        QTest::newRow("register") << QStringLiteral("RegisterPage") << QStringLiteral("registerBack") << QStringLiteral("registerButton") << QStringLiteral("registerFooter");
+    }
+    void errorToastFallsBelowTheForm()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, top);
+        QFETCH(QString, button);
+        QFETCH(QString, footer);
+        FakeClock clock;
+        AppToast::instance()->setClock(&clock);
+        const QByteArray source = "import QtQuick\nimport Nivra\nItem {\n " + page.toUtf8()
+            + " { anchors.fill: parent }\n ToastOverlay {}\n}\n";
+        QmlScene scene(source, QSize(1280, 800), QUrl(QStringLiteral("toastOverForm.qml")), Qt::black);
+        QVERIFY2(scene.root(), qPrintable(scene.errors));
+        auto *card = scene.find(QStringLiteral("toastCard"));
+        QVERIFY(card);
+        AppToast::instance()->error(QStringLiteral("این نام کاربری قبلاً گرفته شده"));
+        QTRY_COMPARE(card->opacity(), 1.0);
+        const auto sceneRect = [&](const QString &name) {
+            auto *item = scene.find(name);
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        const qreal cardTop = sceneRect(QStringLiteral("toastCard")).top();
+        QTRY_VERIFY2(sceneRect(footer).bottom() <= cardTop,
+                     qPrintable(QStringLiteral("footer ends at %1, toast starts at %2").arg(sceneRect(footer).bottom()).arg(cardTop)));
+        QVERIFY(sceneRect(button).bottom() < cardTop);
+        QVERIFY2(sceneRect(top).top() >= 0, qPrintable(QStringLiteral("form top at %1").arg(sceneRect(top).top())));
+        clock.advance(AppToast::kErrorMs);
+        QTRY_VERIFY(!AppToast::instance()->active());
+        AppToast::instance()->setClock(nullptr);
+    }
+
     void gatePlaceholderBackSitsTopRight()
     {
         QmlScreen screen(QStringLiteral("GatePlaceholder"), {{QStringLiteral("title"), QStringLiteral("دانلودهای من")}, {QStringLiteral("showBack"), true}},

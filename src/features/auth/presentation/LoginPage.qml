@@ -22,21 +22,16 @@ Item {
         anchors.fill: parent
     }
 
-    Flickable {
+    AuthFormScroller {
         id: scroller
 
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + column.y + 40
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
+        desktop: page.desktop
+        desktopTopGap: 56
+        narrowTopGap: 40
 
         Column {
-            id: column
-
-            x: (scroller.width - column.width) / 2
-            y: page.desktop ? Math.max(56, (scroller.height - column.implicitHeight) / 2) : 40
-            width: page.desktop ? Math.min(440, scroller.width - 48) : scroller.width - 48
+            width: parent.width
             spacing: 0
 
             Rectangle {

@@ -25,21 +25,16 @@ Item {
         anchors.fill: parent
     }
 
-    Flickable {
+    AuthFormScroller {
         id: scroller
 
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + column.y + 40
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
+        desktop: page.desktop
+        desktopTopGap: 40
+        narrowTopGap: 24
 
         Column {
-            id: column
-
-            x: (scroller.width - column.width) / 2
-            y: page.desktop ? Math.max(40, (scroller.height - column.implicitHeight) / 2) : 24
-            width: page.desktop ? Math.min(440, scroller.width - 48) : scroller.width - 48
+            width: parent.width
 
             Item {
                 width: parent.width
