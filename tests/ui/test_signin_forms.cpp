@@ -400,6 +400,37 @@ private Q_SLOTS:
             QVERIFY(sceneX(first) >= left + pager->width() - 1);
     }
 
+    // A held drag moves the dots only once the next page covers the pager's middle.
+    void onboardingDotsChangeHalfwayThroughADrag_data()
+    {
+        QTest::addColumn<qreal>("share");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a quarter") << 0.25 << 0;
+        QTest::newRow("three fifths") << 0.6 << 1;
+    }
+    void onboardingDotsChangeHalfwayThroughADrag()
+    {
+        QFETCH(qreal, share);
+        QFETCH(int, page);
+        QmlScreen screen(QStringLiteral("OnboardingPage"));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        auto *pager = screen.find(QStringLiteral("onboardingPager"));
+        auto *state = nivra::test::find<OnboardingState>(screen.root(), QStringLiteral("onboardingState"));
+        QVERIFY(pager && state);
+        QCOMPARE(state->page(), 0);
+        // Right to left: the next page comes in from the left, so the drag goes to the right.
+        const QPoint from = pager->mapToScene(QPointF(pager->width() * 0.55, pager->height() / 2)).toPoint();
+        const int distance = int(pager->width() * share);
+        QTest::mousePress(screen.view(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(screen.view(), from + QPoint(distance * step / 20, 0), 16);
+        // The user holds the pointer still for a moment, as people do mid-swipe: the view's
+        // own settling then runs with the page still under the finger.
+        QTest::mouseMove(screen.view(), from + QPoint(distance, 0), 150);
+        QTRY_COMPARE(state->page(), page);
+        QTest::mouseRelease(screen.view(), Qt::LeftButton, {}, from + QPoint(distance, 0));
+    }
+
     // The gate's downloads page puts its back button where every back button of this
     // right-to-left app stands, the top-right corner, with the same glyph.
     // An error toast at 1280 x 800 falls below each form: the button and the footer stay above

@@ -13,6 +13,7 @@
 // with the app's fonts), at --size or else at the type's own size.
 // With --over, the running app shows one QML type above its root view (and below the toast
 // overlay), with properties from --set; --toast shows a toast (success, error or info).
+// --drag x1,y1:x2,y2 holds a mouse drag across the window and takes the picture mid-drag.
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
 // display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
@@ -36,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTest>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +55,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <optional>
+
 #include <QCoroTimer>
 
 #include <chrono>
@@ -61,6 +65,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -278,6 +283,8 @@ struct Request
     QString over;
     QVariantMap overProperties;
     QString toast;
+    // A held mouse drag from the first point to the second, grabbed before the release.
+    std::optional<std::pair<QPointF, QPointF>> drag;
 };
 
 // Brings the gate to the signed-in shell: past the splash and the first-run introduction, then
@@ -450,6 +457,22 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
         err() << "nivra-shot: --gl was asked for, but the window renders with " << api << "\n";
         co_return 1;
     }
+    if (req.drag) {
+        // The pointer is still down when the picture is taken: the screen shows its mid-drag state.
+        const auto [from, to] = *req.drag;
+        // Through the test library's mouse: it stamps the events the way the views expect
+        // when they judge a drag by its speed.
+        QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+        constexpr int kSteps = 12;
+        for (int i = 1; i <= kSteps; ++i) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+            QTest::mouseMove(window, (from + (to - from) * (qreal(i) / kSteps)).toPoint());
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(120));
+        const bool written = writeImage(window->grabWindow(), req.out, api);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to.toPoint());
+        co_return written ? 0 : 1;
+    }
     co_return writeImage(window->grabWindow(), req.out, api) ? 0 : 1;
 }
 
@@ -515,8 +538,11 @@ int main(int argc, char *argv[])
                               QStringLiteral("name=value"));
     QCommandLineOption toastOpt(QStringLiteral("toast"), QStringLiteral("Show a toast (success|error|info:text)."),
                                 QStringLiteral("kind:text"));
+    QCommandLineOption dragOpt(QStringLiteral("drag"),
+                               QStringLiteral("Hold a mouse drag from x1,y1 to x2,y2 and take the picture before the release."),
+                               QStringLiteral("x1,y1:x2,y2"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt});
     parser.process(app);
 
     Request req;
@@ -556,6 +582,24 @@ int main(int argc, char *argv[])
         req.overProperties.insert(pair.left(eq), v);
     }
     req.toast = parser.value(toastOpt);
+    if (parser.isSet(dragOpt)) {
+        const QStringList ends = parser.value(dragOpt).split(QLatin1Char(':'));
+        const auto point = [](const QString &text) -> std::optional<QPointF> {
+            const QStringList xy = text.split(QLatin1Char(','));
+            bool okX = false;
+            bool okY = false;
+            const qreal x = xy.value(0).toDouble(&okX);
+            const qreal y = xy.value(1).toDouble(&okY);
+            return xy.size() == 2 && okX && okY ? std::optional<QPointF>(QPointF(x, y)) : std::nullopt;
+        };
+        const auto from = point(ends.value(0));
+        const auto to = point(ends.value(1));
+        if (ends.size() != 2 || !from || !to) {
+            err() << "nivra-shot: --drag wants x1,y1:x2,y2, e.g. 400,400:900,400\n";
+            return 2;
+        }
+        req.drag = std::make_pair(*from, *to);
+    }
 
     if (gl)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -82,7 +82,27 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: onboarding.pages
-        onCurrentIndexChanged: onboarding.page = pager.currentIndex
+        // While the user drags, the dots follow the page under the pager's middle, so they
+        // change halfway across rather than as soon as the next page peeks in (the enforced
+        // range makes it current early). The button's moves set the page at once.
+        property bool userMoving: false
+
+        onMovementStarted: pager.userMoving = true
+        onMovementEnded: {
+            pager.userMoving = false;
+            onboarding.page = pager.currentIndex;
+        }
+        onCurrentIndexChanged: {
+            if (!pager.userMoving)
+                onboarding.page = pager.currentIndex;
+        }
+        onContentXChanged: {
+            if (!pager.userMoving)
+                return;
+            const shown = pager.indexAt(pager.contentX + pager.width / 2, pager.contentY + pager.height / 2);
+            if (shown >= 0)
+                onboarding.page = shown;
+        }
 
         delegate: Item {
             id: slide
