@@ -19,3 +19,4 @@ if(XVFB_RUN)
   set_tests_properties(shot_kit_gallery_gl PROPERTIES LABELS kit TIMEOUT 180
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8")
 endif()
+nivra_add_test(test_ambient_decor UI LABELS home-sections kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ambient_decor.cpp)

@@ -1,0 +1,334 @@
+#include "ambient_decor.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace AmbientArt {
+namespace {
+
+struct Shape
+{
+    int kind;
+    double x;
+    double y;
+    double size;
+    double opacity;
+};
+
+// kind, centre x and y as shares of the area, size as a share of its shorter side, opacity.
+constexpr std::array<Shape, kShapeCount> kShapes{{
+    {0, 0.07, 0.16, 0.052, 0.86},  {1, 0.22, 0.07, 0.04, 0.78},   {6, 0.4, 0.18, 0.034, 0.72},
+    {2, 0.6, 0.09, 0.044, 0.8},    {5, 0.78, 0.2, 0.03, 0.68},    {0, 0.92, 0.12, 0.038, 0.75},
+    {3, 0.1, 0.42, 0.036, 0.7},    {4, 0.3, 0.55, 0.042, 0.76},   {6, 0.5, 0.66, 0.048, 0.82},
+    {1, 0.68, 0.8, 0.038, 0.74},   {0, 0.86, 0.46, 0.058, 0.9},   {2, 0.05, 0.72, 0.046, 0.78},
+    {5, 0.36, 0.88, 0.026, 0.62},  {3, 0.6, 0.38, 0.03, 0.66},    {4, 0.93, 0.78, 0.034, 0.7},
+    {5, 0.15, 0.93, 0.024, 0.6},   {6, 0.78, 0.94, 0.028, 0.64},  {0, 0.48, 0.3, 0.026, 0.62},
+    {1, 0.55, 0.06, 0.03, 0.64},   {2, 0.18, 0.6, 0.026, 0.62},   {6, 0.7, 0.32, 0.024, 0.6},
+    {4, 0.32, 0.24, 0.026, 0.62},  {8, 0.03, 0.05, 0.014, 0.4},   {9, 0.14, 0.28, 0.012, 0.36},
+    {10, 0.26, 0.36, 0.013, 0.38}, {7, 0.5, 0.04, 0.016, 0.42},   {5, 0.66, 0.24, 0.012, 0.34},
+    {8, 0.84, 0.08, 0.013, 0.36},  {9, 0.96, 0.3, 0.011, 0.32},   {7, 0.04, 0.56, 0.014, 0.36},
+    {10, 0.2, 0.78, 0.012, 0.34},  {5, 0.42, 0.48, 0.011, 0.3},   {8, 0.58, 0.56, 0.013, 0.34},
+    {9, 0.74, 0.44, 0.012, 0.32},  {7, 0.9, 0.6, 0.015, 0.38},    {10, 0.62, 0.92, 0.012, 0.32},
+    {8, 0.08, 0.86, 0.012, 0.32},  {9, 0.27, 0.68, 0.011, 0.3},   {5, 0.38, 0.1, 0.01, 0.28},
+    {7, 0.46, 0.78, 0.013, 0.34},  {10, 0.82, 0.7, 0.011, 0.3},   {8, 0.65, 0.14, 0.011, 0.3},
+    {9, 0.95, 0.88, 0.012, 0.32},  {7, 0.24, 0.16, 0.012, 0.32},  {11, 0.55, 0.4, 0.013, 0.34},
+    {12, 0.88, 0.34, 0.012, 0.32}, {11, 0.72, 0.66, 0.011, 0.3},  {12, 0.35, 0.75, 0.013, 0.34},
+    {11, 0.12, 0.68, 0.012, 0.32}, {12, 0.92, 0.52, 0.011, 0.3},  {0, 0.5, 0.86, 0.012, 0.3},
+    {3, 0.68, 0.44, 0.01, 0.28},   {4, 0.16, 0.44, 0.012, 0.3},   {1, 0.98, 0.68, 0.011, 0.28},
+}};
+
+constexpr double kPi = std::numbers::pi;
+
+void circle(QPainter &p, double cx, double cy, double r)
+{
+    p.drawEllipse(QPointF(cx, cy), r, r);
+}
+
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF &pt : points) {
+        if (first)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
+        first = false;
+    }
+    path.closeSubpath();
+    return path;
+}
+
+// An arc of the ellipse inside `box`, from `start` sweeping `sweep` (radians, clockwise on
+// screen for positive values), not joined to the centre.
+void ellipseArc(QPainter &p, const QRectF &box, double start, double sweep)
+{
+    QPainterPath path;
+    // QPainterPath angles run counter-clockwise in degrees with y up; ours run clockwise.
+    path.arcMoveTo(box, -start * 180.0 / kPi);
+    path.arcTo(box, -start * 180.0 / kPi, -sweep * 180.0 / kPi);
+    p.drawPath(path);
+}
+
+} // namespace
+
+double phaseForTicks(qint64 ticks)
+{
+    const double t = std::fmod(double(ticks) * kTickMs / 16000.0, 1.0);
+    return t < 0.5 ? 2 * t : 2 - 2 * t;
+}
+
+void drawShape(QPainter &p, int kind, double s)
+{
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case 0: // film reel
+        circle(p, 0, 0, s);
+        circle(p, 0, 0, 0.16 * s);
+        for (int j = 0; j < 5; ++j) {
+            const double a = j * 72.0 * kPi / 180.0;
+            circle(p, 0.58 * s * std::cos(a), 0.58 * s * std::sin(a), 0.17 * s);
+        }
+        break;
+    case 1: // clapperboard
+        p.drawRect(QRectF(QPointF(-0.85 * s, -0.368 * s), QPointF(0.85 * s, 0.782 * s)));
+        p.drawPath(polygon({{-0.85 * s, -0.483 * s}, {0.85 * s, -0.483 * s}, {0.85 * s, -0.828 * s}, {-0.85 * s, -0.828 * s}}));
+        for (int j = 0; j < 3; ++j)
+            p.drawLine(QPointF((-0.714 + 0.5 * j) * s, -0.483 * s), QPointF((-0.442 + 0.5 * j) * s, -0.828 * s));
+        break;
+    case 2: // video camera
+        p.drawRoundedRect(QRectF(-0.75 * s, -0.475 * s, 1.5 * s, 0.95 * s), 0.18 * s, 0.18 * s);
+        p.drawPath(polygon({{-0.75 * s, -0.209 * s}, {-1.37 * s, -0.494 * s}, {-1.37 * s, 0.494 * s}, {-0.75 * s, 0.209 * s}}));
+        circle(p, 0.33 * s, -0.741 * s, 0.3 * s);
+        break;
+    case 3: // film strip
+        p.drawRect(QRectF(QPointF(-0.36 * s, -0.95 * s), QPointF(0.36 * s, 0.95 * s)));
+        for (double cx : {-0.216, 0.216}) {
+            for (double cy : {-0.7125, -0.2375, 0.2375, 0.7125})
+                p.drawRect(QRectF((cx - 0.0792) * s, (cy - 0.0792) * s, 0.1584 * s, 0.1584 * s));
+        }
+        break;
+    case 4: { // ticket: the two ends curve in as half circles of radius 0.475
+        QPainterPath path;
+        const double hx = 0.5675 * s;
+        const double hy = 0.475 * s;
+        const QRectF right(hx - hy, -hy, 2 * hy, 2 * hy);
+        const QRectF left(-hx - hy, -hy, 2 * hy, 2 * hy);
+        path.moveTo(-hx, -hy);
+        path.lineTo(hx, -hy);
+        // From the top of the right end's circle round its left side to the bottom.
+        path.arcTo(right, 90, 180);
+        path.lineTo(-hx, hy);
+        // From the bottom of the left end's circle round its right side to the top.
+        path.arcTo(left, 270, 180);
+        path.closeSubpath();
+        p.drawPath(path);
+        for (double y : {-0.209, -0.038, 0.133})
+            p.drawLine(QPointF(-0.252 * s, y * s), QPointF(0.252 * s, y * s));
+        break;
+    }
+    case 5: { // star
+        QPainterPath path;
+        for (int j = 0; j < 10; ++j) {
+            const double a = (-90.0 + 36.0 * j) * kPi / 180.0;
+            const double r = (j % 2 == 0 ? 1.0 : 0.44) * s;
+            const QPointF pt(r * std::cos(a), r * std::sin(a));
+            if (j == 0)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case 6: // play button
+        circle(p, 0, 0, s);
+        p.drawPath(polygon({{-0.3 * s, -0.42 * s}, {0.48 * s, 0}, {-0.3 * s, 0.42 * s}}));
+        break;
+    case 7: // popcorn
+        p.drawPath(polygon({{-0.468 * s, -0.27 * s}, {0.468 * s, -0.27 * s}, {0.364 * s, 0.75 * s}, {-0.364 * s, 0.75 * s}}));
+        circle(p, -0.234 * s, -0.48 * s, 0.16 * s);
+        circle(p, 0, -0.6 * s, 0.18 * s);
+        circle(p, 0.234 * s, -0.48 * s, 0.16 * s);
+        p.drawLine(QPointF(-0.416 * s, 0.12 * s), QPointF(0.416 * s, 0.12 * s));
+        break;
+    case 8: // sparkle
+        p.drawPath(polygon({{0, -s}, {0.35 * s, 0}, {0, s}, {-0.35 * s, 0}}));
+        p.drawPath(polygon({{0, -0.35 * s}, {s, 0}, {0, 0.35 * s}, {-s, 0}}));
+        break;
+    case 9: { // heart
+        QPainterPath path;
+        path.moveTo(0, 0.55 * s);
+        path.cubicTo(-1.1 * s, -0.25 * s, -0.45 * s, -0.95 * s, 0, -0.35 * s);
+        path.cubicTo(0.45 * s, -0.95 * s, 1.1 * s, -0.25 * s, 0, 0.55 * s);
+        p.drawPath(path);
+        break;
+    }
+    case 10: // speech bubble
+        p.drawRoundedRect(QRectF(QPointF(-0.75 * s, -0.62 * s), QPointF(0.75 * s, 0.38 * s)), 0.45 * s, 0.45 * s);
+        p.drawPath(polygon({{-0.24 * s, 0.26 * s}, {-0.42 * s, 0.62 * s}, {0.06 * s, 0.28 * s}}));
+        break;
+    case 11: // mask
+        p.drawEllipse(QRectF(QPointF(-0.725 * s, -0.9 * s), QPointF(0.725 * s, 0.9 * s)));
+        circle(p, -0.32 * s, -0.3 * s, 0.15 * s);
+        circle(p, 0.32 * s, -0.3 * s, 0.15 * s);
+        ellipseArc(p, QRectF(QPointF(-0.45 * s, -0.22 * s), QPointF(0.45 * s, 0.5 * s)), 0.12 * kPi, 0.76 * kPi);
+        break;
+    case 12: { // trophy
+        QPainterPath cup;
+        cup.moveTo(-0.55 * s, -0.85 * s);
+        cup.lineTo(0.55 * s, -0.85 * s);
+        cup.lineTo(0.38 * s, 0.02 * s);
+        cup.quadTo(0, 0.38 * s, -0.38 * s, 0.02 * s);
+        cup.closeSubpath();
+        p.drawPath(cup);
+        ellipseArc(p, QRectF(QPointF(-1.04 * s, -0.84 * s), QPointF(-0.52 * s, -0.12 * s)), -kPi / 2, -kPi);
+        ellipseArc(p, QRectF(QPointF(0.52 * s, -0.84 * s), QPointF(1.04 * s, -0.12 * s)), kPi / 2, -kPi);
+        p.drawLine(QPointF(0, 0.18 * s), QPointF(0, 0.55 * s));
+        p.drawLine(QPointF(-0.42 * s, 0.82 * s), QPointF(0.42 * s, 0.82 * s));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int paint(QPainter &painter, QSizeF size, double phase, double intensity)
+{
+    const double w = size.width();
+    const double h = size.height();
+    if (!(w > 0) || !(h > 0))
+        return 0;
+    const double m = std::min(w, h);
+    const double d = 2 * kPi * phase;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen shadow(QColor(0, 0, 0, 128), 1.3);
+    int drawn = 0;
+    for (int i = 0; i < kShapeCount; ++i) {
+        const Shape &row = kShapes[size_t(i)];
+        double o = row.opacity;
+        if (o < 0.5)
+            o = (o - 0.28) / (0.42 - 0.28) * 0.24 + 0.58;
+        const double e = std::clamp(o * (0.88 + 0.12 * std::sin(0.9 * i + 1.6 * d)) * intensity, 0.0, 1.0);
+        if (e < 0.01)
+            continue;
+        const double g = 0.618 * i;
+        const double hs = 0.7 + 0.15 * (i % 7);
+        const double ax = 14 + 5 * (i % 3);
+        const double ay = 11 + 4 * (i % 4);
+        const double dx = ax * std::sin(0.9 * d * hs + g) + 0.55 * ax * std::sin(0.32 * d * hs + 2.1 * g);
+        const double dy = ay * std::cos(0.7 * d * hs + 1.3 * g) + 0.5 * ay * std::sin(0.26 * d * hs + 0.7 * g);
+        const double x = row.x * w + dx;
+        const double y = row.y * h + dy;
+        const double turn = 0.32 * std::sin(0.55 * d * hs + g) * 180.0 / kPi;
+        const double k = 1 + 0.07 * std::sin(0.85 * d * hs + 1.9 * g);
+        const double s = row.size * m;
+
+        painter.save();
+        painter.translate(x + 2.4, y + 3.0);
+        painter.rotate(turn);
+        painter.scale(k, k);
+        painter.setPen(shadow);
+        drawShape(painter, row.kind, s);
+        painter.restore();
+
+        QColor colour(0x3E, 0x44, 0x4E);
+        colour.setAlpha(int(std::lround(255 * e)));
+        QPen pen(colour, s >= 0.02 * m ? 1.3 : 1.15);
+        painter.save();
+        painter.translate(x, y);
+        painter.rotate(turn);
+        painter.scale(k, k);
+        painter.setPen(pen);
+        drawShape(painter, row.kind, s);
+        painter.restore();
+        ++drawn;
+    }
+    return drawn;
+}
+
+} // namespace AmbientArt
+
+AmbientDecor::AmbientDecor(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    // Its own texture: the content above repaints without this layer, and the other way round.
+    setFlag(ItemHasContents, true);
+}
+
+void AmbientDecor::setIntensity(double intensity)
+{
+    if (qFuzzyCompare(m_intensity, intensity))
+        return;
+    m_intensity = intensity;
+    update();
+    Q_EMIT intensityChanged();
+}
+
+void AmbientDecor::setZones(const QStringList &zones)
+{
+    if (m_zones == zones)
+        return;
+    m_zones = zones;
+    Q_EMIT zonesChanged();
+}
+
+void AmbientDecor::setIsStatic(bool isStatic)
+{
+    if (m_static == isStatic)
+        return;
+    m_static = isStatic;
+    updateTimer();
+    Q_EMIT isStaticChanged();
+}
+
+void AmbientDecor::tick()
+{
+    ++m_ticks;
+    update();
+    Q_EMIT tickCountChanged();
+}
+
+void AmbientDecor::paint(QPainter *painter)
+{
+    AmbientArt::paint(*painter, size(), phase(), m_intensity);
+}
+
+void AmbientDecor::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timer.timerId()) {
+        tick();
+        return;
+    }
+    QQuickPaintedItem::timerEvent(event);
+}
+
+void AmbientDecor::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+        updateTimer();
+}
+
+// The drift runs only where somebody can see it: a static decor, a hidden one or one outside
+// a window keeps its count and continues from it when it shows again.
+void AmbientDecor::updateTimer()
+{
+    const bool wanted = !m_static && isVisible() && window();
+    if (wanted == m_timer.isActive())
+        return;
+    if (wanted)
+        m_timer.start(AmbientArt::kTickMs, Qt::PreciseTimer, this);
+    else
+        m_timer.stop();
+    Q_EMIT tickingChanged();
+}

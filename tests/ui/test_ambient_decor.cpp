@@ -1,0 +1,132 @@
+// The pictogram field behind the full screens: its phase wave, what the painter draws at the
+// edges of its inputs, and the timer that only runs while the field can be seen.
+#include "presentation/kit/ambient_decor.h"
+#include "ui_test_support.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+// How many pixels the painting touched.
+int inkedPixels(QSize size, double phase, double intensity, int *drawn = nullptr)
+{
+    QImage image(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const int count = AmbientArt::paint(painter, QSizeF(size), phase, intensity);
+    painter.end();
+    if (drawn)
+        *drawn = count;
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) != 0;
+    }
+    return inked;
+}
+
+} // namespace
+
+class TestAmbientDecor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void phaseWave_data()
+    {
+        QTest::addColumn<qint64>("ticks");
+        QTest::addColumn<double>("phase");
+        QTest::newRow("start") << qint64(0) << 0.0;
+        QTest::newRow("near the top after about 8 s") << qint64(96) << 0.996;
+        QTest::newRow("back near 0 after about 16 s") << qint64(193) << 0.0024;
+        QTest::newRow("a quarter of the way") << qint64(24) << 0.249;
+    }
+    void phaseWave()
+    {
+        QFETCH(qint64, ticks);
+        QFETCH(double, phase);
+        QVERIFY2(std::abs(AmbientArt::phaseForTicks(ticks) - phase) < 0.001,
+                 qPrintable(QString::number(AmbientArt::phaseForTicks(ticks))));
+    }
+
+    // The painter's edges: nothing at all for an empty area or a zero intensity (not even the
+    // shadows), every pictogram otherwise.
+    void paintingEdges_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("intensity");
+        QTest::addColumn<int>("drawn");
+        QTest::newRow("no width") << QSize(0, 400) << 0.8 << 0;
+        QTest::newRow("no height") << QSize(400, 0) << 0.8 << 0;
+        QTest::newRow("intensity 0") << QSize(400, 300) << 0.0 << 0;
+        QTest::newRow("default") << QSize(400, 300) << 0.8 << AmbientArt::kShapeCount;
+    }
+    void paintingEdges()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, intensity);
+        QFETCH(int, drawn);
+        int count = -1;
+        const int inked = inkedPixels(size, 0.3, intensity, &count);
+        QCOMPARE(count, drawn);
+        QCOMPARE(inked > 0, drawn > 0);
+    }
+
+    // Every kind draws something, and a kind outside the table draws nothing.
+    void everyKindDraws()
+    {
+        for (int kind = -1; kind <= 13; ++kind) {
+            QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.translate(40, 40);
+            painter.setPen(QPen(Qt::white, 1.3));
+            AmbientArt::drawShape(painter, kind, 30);
+            painter.end();
+            bool inked = false;
+            for (int y = 0; y < 80 && !inked; ++y) {
+                for (int x = 0; x < 80 && !inked; ++x)
+                    inked = qAlpha(image.pixel(x, y)) != 0;
+            }
+            QVERIFY2(inked == (kind >= 0 && kind <= 12), qPrintable(QString::number(kind)));
+        }
+    }
+
+    // The timer runs while the field is shown and animated; static or hidden, it stops and the
+    // count is kept, and the drift continues from it.
+    void staticAndHiddenFreezeTheDrift()
+    {
+        QmlScene scene("import QtQuick\nimport Nivra\nAmbientPage { width: 640; height: 400 }\n", QSize(640, 400),
+                       QUrl(QStringLiteral("ambient.qml")));
+        QVERIFY2(scene.root(), qPrintable(scene.errors));
+        auto *decor = scene.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(decor);
+        QVERIFY(decor->ticking());
+        QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
+        QVERIFY(ticks.wait());
+
+        scene.root()->setProperty("isStatic", true);
+        QVERIFY(!decor->ticking());
+        const qint64 kept = decor->tickCount();
+        scene.root()->setProperty("isStatic", false);
+        QVERIFY(decor->ticking());
+        QCOMPARE(decor->tickCount(), kept);
+        QVERIFY(ticks.wait());
+        QVERIFY(decor->tickCount() > kept);
+
+        scene.root()->setVisible(false);
+        QVERIFY(!decor->ticking());
+        scene.root()->setVisible(true);
+        QVERIFY(decor->ticking());
+    }
+};
+
+QTEST_MAIN(TestAmbientDecor)
+#include "test_ambient_decor.moc"
