@@ -1,6 +1,6 @@
 #include "auth_background.h"
 
-#include "image_blur.h"
+#include "presentation/kit/image_blur.h"
 
 #include <QPainter>
 

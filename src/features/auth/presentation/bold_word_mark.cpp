@@ -1,7 +1,7 @@
 #include "bold_word_mark.h"
 
 #include "presentation/theme/app_theme.h"
-#include "image_blur.h"
+#include "presentation/kit/image_blur.h"
 
 #include <QFont>
 #include <QFontMetricsF>

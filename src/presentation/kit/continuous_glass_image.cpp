@@ -1,0 +1,214 @@
+#include "continuous_glass_image.h"
+
+#include "image_blur.h"
+#include "network_image.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kDarkBox = 0xFF141414;
+
+std::optional<double> optionalNumber(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+} // namespace
+
+ContinuousGlassImage::ContinuousGlassImage(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    connect(this, &ContinuousGlassImage::layoutChanged, this, [this] {
+        update();
+        Q_EMIT stateChanged();
+    });
+}
+
+void ContinuousGlassImage::setUrl(const QString &url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    // A new picture starts afresh: its own fallback chance and its own measurement.
+    m_shownUrl = url;
+    m_triedFallback = false;
+    m_failed = false;
+    m_aspect.reset();
+    m_image = QImage();
+    ++m_generation;
+    if (isComponentComplete() && !m_shownUrl.isEmpty())
+        resolveAspect();
+    update();
+    Q_EMIT urlChanged();
+    Q_EMIT stateChanged();
+}
+
+void ContinuousGlassImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    if (!m_aspect && !m_shownUrl.isEmpty())
+        resolveAspect();
+}
+
+void ContinuousGlassImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        Q_EMIT stateChanged();
+}
+
+void ContinuousGlassImage::resolveAspect()
+{
+    const QString wanted = m_shownUrl;
+    const int generation = m_generation;
+    if (!NetworkImageLoader::loadable(wanted)) {
+        onImageError();
+        return;
+    }
+    // The same request as every tile of the run: one decoded picture in the loader's cache.
+    NetworkImageLoader::instance()->load(QUrl(wanted), m_decodeWidth, this, [this, generation](const QImage &image) {
+        if (generation != m_generation)
+            return;
+        if (image.isNull()) {
+            onImageError();
+            return;
+        }
+        m_image = image;
+        m_failed = false;
+        if (image.height() > 0) {
+            const double aspect = double(image.width()) / image.height();
+            if (!m_aspect || *m_aspect != aspect)
+                m_aspect = aspect;
+        }
+        update();
+        Q_EMIT stateChanged();
+    });
+}
+
+void ContinuousGlassImage::onImageError()
+{
+    m_failed = true;
+    update();
+    Q_EMIT stateChanged();
+    if (m_triedFallback)
+        return;
+    m_triedFallback = true;
+    if (m_fallbackUrl.isEmpty() || m_fallbackUrl == m_shownUrl)
+        return;
+    m_shownUrl = m_fallbackUrl;
+    m_aspect.reset();
+    m_image = QImage();
+    const int generation = ++m_generation;
+    // Reached from inside a load's answer: switch once the current event is done.
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        m_failed = false;
+        resolveAspect();
+        Q_EMIT stateChanged();
+    });
+}
+
+GlassSlice ContinuousGlassImage::slice() const
+{
+    GlassSliceInput in;
+    in.width = width();
+    in.height = height();
+    in.aspect = m_aspect;
+    in.index = m_index;
+    if (const auto c = optionalNumber(m_count))
+        in.count = int(*c);
+    in.startFraction = optionalNumber(m_startFraction);
+    in.sliceTop = optionalNumber(m_sliceTop);
+    in.referenceWidth = optionalNumber(m_referenceWidth);
+    in.smear = m_smear;
+    return glassSliceFor(in);
+}
+
+QString ContinuousGlassImage::modeName() const
+{
+    switch (slice().mode) {
+    case GlassSlice::Mode::Run:
+        return QStringLiteral("run");
+    case GlassSlice::Mode::Single:
+        return QStringLiteral("single");
+    case GlassSlice::Mode::Smear:
+        return QStringLiteral("smear");
+    case GlassSlice::Mode::Plain:
+        break;
+    }
+    return QStringLiteral("plain");
+}
+
+QImage ContinuousGlassImage::renderTile(QSize size) const
+{
+    // A transparent margin of three sigmas: the blur then fades out at the tile's bounds
+    // instead of extending the edge pixels.
+    const int margin = int(std::ceil(3 * std::max(0.0, m_blurSigma)));
+    QImage canvas(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.translate(margin, margin);
+    p.setClipRect(QRect(QPoint(0, 0), size));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF tile(QPointF(0, 0), QSizeF(size));
+    const GlassSlice s = slice();
+    if (m_image.isNull() || s.mode == GlassSlice::Mode::Plain) {
+        if (m_image.isNull()) {
+            p.fillRect(tile, QColor::fromRgba(kDarkBox));
+        } else {
+            // Cover fit, cropped centrally.
+            const double scale = std::max(tile.width() / m_image.width(), tile.height() / m_image.height());
+            const QSizeF shown(m_image.width() * scale, m_image.height() * scale);
+            p.drawImage(QRectF(QPointF((tile.width() - shown.width()) / 2, (tile.height() - shown.height()) / 2), shown), m_image);
+        }
+    } else {
+        p.drawImage(s.image, m_image);
+        if (s.mode == GlassSlice::Mode::Smear && !s.band.isEmpty()) {
+            // The picture's last `strip` rows (of the W-wide picture) stretched over the band.
+            const double g = s.image.height();
+            const double fromRow = std::max(0.0, g - s.strip) / g * m_image.height();
+            const QRectF source(0, fromRow, m_image.width(), m_image.height() - fromRow);
+            p.save();
+            p.setClipRect(s.band);
+            p.drawImage(s.band, m_image, source);
+            p.restore();
+        }
+    }
+    p.end();
+    if (m_blurSigma <= 0)
+        return canvas.copy(margin, margin, size.width(), size.height());
+    return blurredImage(canvas, m_blurSigma).copy(margin, margin, size.width(), size.height());
+}
+
+void ContinuousGlassImage::paint(QPainter *painter)
+{
+    const QSize size(int(std::ceil(width())), int(std::ceil(height())));
+    if (size.isEmpty())
+        return;
+    const GlassSlice s = slice();
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6,%7,%8,%9")
+                            .arg(m_image.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(m_blurSigma)
+                            .arg(int(s.mode))
+                            .arg(s.image.x())
+                            .arg(s.image.y())
+                            .arg(s.image.width())
+                            .arg(s.band.height());
+    if (key != m_tileKey) {
+        m_tile = renderTile(size);
+        m_tileKey = key;
+    }
+    painter->drawImage(QPointF(0, 0), m_tile);
+}
