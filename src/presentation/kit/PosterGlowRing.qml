@@ -1,0 +1,84 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Nivra
+
+// A poster framed by a thin glass ring lit from inside by a slowly circling glow of the
+// poster's own colour. Only the glow repaints as it turns; frame, content and frost stay.
+Item {
+    id: ring
+
+    property real ringWidth: 6
+    property real radius: 16
+    property string imageUrl: ""
+    // Where in its 14 s turn the glow starts (0..1).
+    property real startPhase: 0
+    property color shadowColor: Qt.rgba(0, 0, 0, 0.35)
+    property real shadowOffsetY: 8
+    property real shadowBlur: 18
+    default property alias content: inset.data
+    readonly property alias glowColor: ringState.glowColor
+    readonly property alias phase: glow.phase
+
+    PosterGlowRingState {
+        id: ringState
+
+        imageUrl: ring.imageUrl
+    }
+
+    KitShadow {
+        target: frame
+        radius: ring.radius
+        blur: ring.shadowBlur
+        color: ring.shadowColor
+        offsetY: ring.shadowOffsetY
+    }
+
+    Item {
+        id: frame
+
+        anchors.fill: parent
+        // Clipped to the rounded outline.
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: frame.width
+                height: frame.height
+                radius: ring.radius
+            }
+        }
+
+        RingGlow {
+            id: glow
+
+            objectName: "ringGlow"
+            property real turn: Math.max(0, Math.min(1, ring.startPhase))
+
+            anchors.fill: parent
+            color: ringState.glowColor
+            phase: glow.turn - Math.floor(glow.turn)
+
+            NumberAnimation on turn {
+                // Started once from the clamped start phase: a later start phase does not move it.
+                from: Math.max(0, Math.min(1, ring.startPhase))
+                to: Math.max(0, Math.min(1, ring.startPhase)) + 1
+                duration: 14000
+                loops: Animation.Infinite
+                running: ring.visible
+            }
+        }
+
+        Item {
+            id: inset
+
+            anchors.fill: parent
+            anchors.margins: ring.ringWidth
+        }
+
+        GlassFrost {
+            objectName: "glassFrost"
+            anchors.fill: parent
+            ringWidth: ring.ringWidth
+            radius: ring.radius
+        }
+    }
+}
