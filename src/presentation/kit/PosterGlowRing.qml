@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // A poster framed by a thin glass ring lit from inside by a slowly circling glow of the
@@ -37,15 +36,6 @@ Item {
         id: frame
 
         anchors.fill: parent
-        // Clipped to the rounded outline.
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: frame.width
-                height: frame.height
-                radius: ring.radius
-            }
-        }
 
         RingGlow {
             id: glow
@@ -54,6 +44,8 @@ Item {
             property real turn: Math.max(0, Math.min(1, ring.startPhase))
 
             anchors.fill: parent
+            // The glow stays inside the frame's rounded outline.
+            radius: ring.radius
             color: ringState.glowColor
             phase: glow.turn - Math.floor(glow.turn)
 

@@ -62,8 +62,23 @@ void RingGlow::setPhase(double phase)
     Q_EMIT changed();
 }
 
+void RingGlow::setRadius(double radius)
+{
+    if (m_radius == radius)
+        return;
+    m_radius = radius;
+    update();
+    Q_EMIT changed();
+}
+
 void RingGlow::paint(QPainter *painter)
 {
+    if (m_radius > 0) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), size()), m_radius, m_radius);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setClipPath(outline);
+    }
     paintGlow(*painter, size(), m_color.isValid() ? std::optional<QColor>(m_color) : std::nullopt, m_phase);
 }
 

@@ -18,9 +18,13 @@ class RingGlow : public QQuickPaintedItem
     // An invalid colour means none.
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY changed)
+    // The frame's outer corner radius: nothing is painted outside it.
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
 
 public:
     explicit RingGlow(QQuickItem *parent = nullptr);
+    [[nodiscard]] double radius() const { return m_radius; }
+    void setRadius(double radius);
     [[nodiscard]] QColor color() const { return m_color; }
     void setColor(const QColor &color);
     [[nodiscard]] double phase() const { return m_phase; }
@@ -35,6 +39,7 @@ Q_SIGNALS:
 private:
     QColor m_color;
     double m_phase = 0;
+    double m_radius = 0;
 };
 
 // The frosted sheen over the ring strip (between the outer rounded edge and the inset content).
