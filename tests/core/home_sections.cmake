@@ -1,0 +1,1 @@
+nivra_add_test(test_lucky_draw LABELS home-sections SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lucky_draw.cpp)
