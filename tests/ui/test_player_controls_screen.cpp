@@ -9,6 +9,7 @@
 #include "features/player/domain/player_prefs.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -18,6 +19,7 @@
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -496,6 +498,49 @@ private Q_SLOTS:
         QCOMPARE(rig.nav.pushedRouteText(), QStringLiteral("/movie"));
         QCOMPARE(rig.fullscreenRequests, (QList<bool>{true, false}));
         HardwareKeyboard::instance()->removeHandler(&shellKey);
+    }
+
+    void escapeClosesAPopupOverThePlayerFirst()
+    {
+        Rig rig;
+        PlayerScreenState *s = rig.open();
+        NavigationProvider *nav = &rig.nav;
+        const int shellKey = 0;
+        HardwareKeyboard::instance()->addHandler(&shellKey, [nav](const QKeyEvent &e) { return BackHandling::handleGlobalEsc(e, nav); });
+        bool closed = false;
+        QObject sheet;
+        RootNavigator::instance()->add(&sheet, true, [&closed, &sheet] {
+            closed = true;
+            RootNavigator::instance()->remove(&sheet);
+        });
+        QVERIFY(key(Qt::Key_Escape));
+        QCoreApplication::processEvents();
+        QVERIFY(closed);
+        QCOMPARE(rig.nav.pushedRouteText(), PlayerScreenState::kRouteName);
+        QVERIFY(rig.engine->isPlaying());
+        // The next Escape is the player's again.
+        QVERIFY(key(Qt::Key_Escape));
+        QTRY_COMPARE(rig.nav.depth(), 0);
+        HardwareKeyboard::instance()->removeHandler(&shellKey);
+        Q_UNUSED(s)
+    }
+
+    void closingLeavesFullScreen()
+    {
+        Rig rig;
+        PlayerScreenState *s = rig.open();
+        s->toggleFullscreen();
+        rig.state.reset();
+        QCOMPARE(rig.fullscreenRequests, (QList<bool>{true, false}));
+    }
+
+    void copyLinkPutsTheStreamOnTheClipboard()
+    {
+        Rig rig;
+        PlayerScreenState *s = rig.open();
+        s->copyLink();
+        QCOMPARE(QGuiApplication::clipboard()->text(), kUrl);
+        QCOMPARE(AppToast::instance()->message(), QStringLiteral("لینک کپی شد"));
     }
 
     void refusedFullScreenKeepsTheIcon()

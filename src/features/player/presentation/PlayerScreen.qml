@@ -98,13 +98,26 @@ Item {
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
             }
-            MetallicButton {
-                objectName: "playerRetryButton"
+            Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 180
-                label: "تلاش مجدد"
-                primary: true
-                onTapped: playerState.retry()
+                spacing: 12
+                layoutDirection: Qt.RightToLeft
+                LayoutMirroring.enabled: false
+
+                MetallicButton {
+                    objectName: "playerRetryButton"
+                    width: 160
+                    label: "تلاش مجدد"
+                    primary: true
+                    onTapped: playerState.retry()
+                }
+                MetallicButton {
+                    objectName: "playerCopyLinkButton"
+                    width: 160
+                    label: "کپی لینک"
+                    primary: false
+                    onTapped: playerState.copyLink()
+                }
             }
         }
     }

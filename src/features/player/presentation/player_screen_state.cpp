@@ -15,6 +15,7 @@
 #include "platform/keep_awake.h"
 #include "presentation/media/libmpv_engine.h"
 #include "presentation/media/mpv_properties.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/media/playback_keep_awake.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
@@ -25,6 +26,7 @@
 #include "services/app_stores.h"
 #include "services/change_channels.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJSValue>
@@ -1643,4 +1645,12 @@ void PlayerScreenState::toggleLock()
 {
     if (m_controls && shown())
         m_controls->toggleLock();
+}
+
+void PlayerScreenState::copyLink()
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(m_movie.videoUrl);
+    if (AppToast *toast = AppToast::instance())
+        toast->showToast(QStringLiteral("لینک کپی شد"), AppToast::ToastType::Info);
 }

@@ -285,6 +285,8 @@ public:
     Q_INVOKABLE void toggleLock();
     // Escape: leaves full screen and the player together.
     Q_INVOKABLE void escape();
+    // The error panel's "کپی لینک": the stream URL to the clipboard, with a toast.
+    Q_INVOKABLE void copyLink();
 
 Q_SIGNALS:
     void controlsChanged();
