@@ -131,6 +131,7 @@ private Q_SLOTS:
         state->volumeSliderMoved(40);
         state->adjustVolume(5);
         QTRY_COMPARE(state->engine()->volume(), 45.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isBuffering(), 5000);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/level.png")));
 
         click(screen, screen.find(QStringLiteral("playerLockButton")));

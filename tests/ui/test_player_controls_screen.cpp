@@ -555,6 +555,47 @@ private Q_SLOTS:
 
     // ---- the screen's QML ----
 
+    void volumeGroupOpensOnHoverAndItsSliderStores()
+    {
+        Rig rig;
+        PlayerEnvironment::setDefault(rig.environment());
+        const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie())}, {QStringLiteral("user_selected_link"), true}};
+        QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 720));
+        PlayerEnvironment::setDefault(std::nullopt);
+        auto *s = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
+        QVERIFY(s);
+        QVERIFY(rig.until([&] { return rig.engine && rig.engine->isPlaying() && !s->isLoading(); }));
+        auto *button = screen.find(QStringLiteral("playerVolumeButton"));
+        auto *box = screen.find(QStringLiteral("playerVolumeBox"));
+        QVERIFY(button && box);
+        QCOMPARE(box->width(), 0.0);
+        QVERIFY(!s->controls()->hideTimerActive());
+        QTest::mouseMove(screen.view(), QPoint(640, 400));
+        QTest::mouseMove(screen.view(), button->mapToScene(QPointF(19, 19)).toPoint());
+        QTRY_COMPARE(box->width(), 140.0);
+        QVERIFY(s->controls()->hideTimerActive());
+
+        // Left to right inside the box: a drag to a quarter sets volume 25, stored at the end.
+        auto *slider = screen.find(QStringLiteral("playerVolumeSlider"));
+        QVERIFY(slider);
+        const QPoint from = slider->mapToScene(QPointF(slider->width() - 10, slider->height() / 2)).toPoint();
+        const QPoint to = slider->mapToScene(QPointF(8 + 0.25 * (slider->width() - 16), slider->height() / 2)).toPoint();
+        QTest::mousePress(screen.view(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(screen.view(), QPoint((from.x() + to.x()) / 2, from.y()));
+        QTest::mouseMove(screen.view(), to);
+        QVERIFY(!s->controls()->hideTimerActive());
+        QTest::mouseRelease(screen.view(), Qt::LeftButton, {}, to);
+        QVERIFY(qAbs(rig.engine->volume() - 25) < 4);
+        QVERIFY(rig.prefs()->volume().has_value());
+        QVERIFY(qAbs(*rig.prefs()->volume() - 25) < 4);
+        QCOMPARE(rig.prefs()->muted(), std::optional<bool>(false));
+        QVERIFY(s->controls()->hideTimerActive());
+        // The mute button: volume icon follows the flag.
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, button->mapToScene(QPointF(19, 19)).toPoint());
+        QVERIFY(s->muted());
+        QCOMPARE(rig.engine->volume(), 0.0);
+    }
+
     void screenDrawsTheControls()
     {
         Rig rig;

@@ -11,7 +11,9 @@ Item {
     property real from: 0
     property real to: 1
     property real value: 0
-    readonly property bool open: hover.hovered || slider.pressed
+    // A drag that left the group keeps it open until the pointer enters and leaves again.
+    property bool heldByDrag: false
+    readonly property bool open: hover.hovered || slider.pressed || root.heldByDrag
     readonly property alias slider: slider
     readonly property alias button: button
 
@@ -27,7 +29,12 @@ Item {
     HoverHandler {
         id: hover
 
-        onHoveredChanged: if (hovered) root.entered()
+        onHoveredChanged: {
+            if (hovered)
+                root.entered();
+            else if (!slider.pressed)
+                root.heldByDrag = false;
+        }
     }
 
     Row {
@@ -64,10 +71,12 @@ Item {
                 value: root.value
                 live: true
                 onPressedChanged: {
-                    if (pressed)
+                    if (pressed) {
+                        root.heldByDrag = true;
                         root.dragStarted();
-                    else
+                    } else {
                         root.released(slider.value);
+                    }
                 }
                 onMoved: root.moved(slider.value)
 
