@@ -13,6 +13,9 @@
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "features/auth/domain/auth_provider.h"
+#include "foundation/credential_store.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "fake_clock.h"
@@ -541,6 +544,72 @@ private Q_SLOTS:
         s->copyLink();
         QCOMPARE(QGuiApplication::clipboard()->text(), kUrl);
         QCOMPARE(AppToast::instance()->message(), QStringLiteral("لینک کپی شد"));
+    }
+
+    // The real shell and the real key path: the window's key events reach the shell's Escape
+    // handler and the player's. One press leaves the player once; covered by another route, the
+    // player (locked, too) lets its keys through to the shell.
+    void keysInTheShell()
+    {
+        DevServerFixture fx;
+        TempDir dir;
+        FakeClock clock;
+        MemoryCredentialStore credentials;
+        AppServices::Options o;
+        o.paths = AppPaths::under(dir.path());
+        o.server = ServerConfig(fx.origin(), QStringLiteral("nivra"));
+        o.clock = &clock;
+        o.memoryPreferences = true;
+        o.credentialStore = &credentials;
+        AppServices services(o);
+        AppState app(&services);
+        await(app.auth()->restored());
+        await(app.auth()->login(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword()));
+        NavigationProvider *nav = app.navigation();
+
+        QPointer<FakeMediaEngine> engine;
+        PlayerEnvironment env = PlayerEnvironment::fromServices(&services);
+        env.navigation = nav;
+        env.createEngine = [&engine] {
+            engine = new FakeMediaEngine;
+            return engine.data();
+        };
+        PlayerEnvironment::setDefault(env);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        screen.view()->requestActivate();
+
+        nav->push(QStringLiteral("/movie"), 12);
+        const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie())}, {QStringLiteral("user_selected_link"), true}};
+        nav->push(PlayerScreenState::kRouteName, argument);
+        QTRY_VERIFY(engine);
+        QTRY_VERIFY(engine->isPlaying());
+
+        // Space is the player's.
+        QTest::keyClick(screen.view(), Qt::Key_Space);
+        QVERIFY(!engine->isPlaying());
+
+        // Covered by another route, a locked player swallows nothing: Escape goes back once, to
+        // the player, which then takes its keys again.
+        QTest::keyClick(screen.view(), Qt::Key_L);
+        nav->push(QStringLiteral("/actor"), 4);
+        QTest::keyClick(screen.view(), Qt::Key_Space);
+        QVERIFY(!engine->isPlaying());
+        QTest::keyClick(screen.view(), Qt::Key_Escape);
+        QCOMPARE(nav->pushedRouteText(), PlayerScreenState::kRouteName);
+        QTest::keyClick(screen.view(), Qt::Key_Escape); // locked: swallowed
+        QCoreApplication::processEvents();
+        QCOMPARE(nav->pushedRouteText(), PlayerScreenState::kRouteName);
+
+        // Unlocked, one Escape leaves the player and only the player.
+        auto *state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));
+        QVERIFY(state);
+        state->toggleLock();
+        QTest::keyClick(screen.view(), Qt::Key_Escape);
+        QTRY_COMPARE(nav->depth(), 1);
+        QTest::qWait(50);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/movie"));
+        PlayerEnvironment::setDefault(std::nullopt);
     }
 
     void refusedFullScreenKeepsTheIcon()
