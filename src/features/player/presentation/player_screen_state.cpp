@@ -1163,7 +1163,7 @@ void PlayerScreenState::refreshAudioTracks()
         return;
     m_audioTracks = listed;
     m_currentAudioTrackId = current;
-    Q_EMIT controlsChanged();
+    Q_EMIT audioTracksChanged();
 }
 
 bool PlayerScreenState::controlsVisible() const

@@ -115,9 +115,9 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(double speed READ speed NOTIFY controlsChanged)
     Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY controlsChanged)
     Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
-    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY controlsChanged)
-    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY controlsChanged)
-    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY controlsChanged)
+    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
+    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
+    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
     // The times as numbers for the timeline's geometry (milliseconds).
     Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
     Q_PROPERTY(double durationMs READ durationMsValue NOTIFY positionChanged)
@@ -290,6 +290,8 @@ public:
 
 Q_SIGNALS:
     void controlsChanged();
+    // The listed audio tracks or the current one changed (the picker's rows are rebuilt only then).
+    void audioTracksChanged();
     void routeArgumentChanged();
     void engineChanged();
     void changed();
