@@ -3,13 +3,15 @@
 # Output folder: ${NIVRA_MEDIA_DIR:-build-media}. Prints the folder.
 #   feature.mp4  16:9, 3 min, two audio tracks (fa, en), an embedded text subtitle track
 #   short.mp4    16:9, 20 s, one audio track
+#   dual-audio.mkv  16:9, 30 s, two audio tracks that carry titles ("فارسی", "English"); the
+#                MP4 muxer keeps only their languages, Matroska keeps the titles as well
 #   reel-1.mp4 .. reel-3.mp4   9:16, 12 s each
 # Runs in well under a second when the clips are already there (it checks a stamp file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT="${NIVRA_MEDIA_DIR:-build-media}"
-STAMP_VERSION="4"
-FILES=(feature.mp4 short.mp4 reel-1.mp4 reel-2.mp4 reel-3.mp4)
+STAMP_VERSION="5"
+FILES=(feature.mp4 short.mp4 dual-audio.mkv reel-1.mp4 reel-2.mp4 reel-3.mp4)
 mkdir -p "$OUT"
 
 have_all() {
@@ -53,6 +55,15 @@ AENC=(-c:a aac -b:a 48k -ac 1 -ar 44100)
   -f lavfi -i "testsrc=size=480x270:rate=24:duration=20" \
   -f lavfi -i "sine=frequency=523:sample_rate=44100:duration=20" \
   -map 0:v -map 1:a "${VENC[@]}" "${AENC[@]}" -movflags +faststart "$TMP/short.mp4"
+
+"${FF[@]}" \
+  -f lavfi -i "testsrc2=size=480x270:rate=24:duration=30" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=30" \
+  -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=30" \
+  -map 0:v -map 1:a -map 2:a "${VENC[@]}" "${AENC[@]}" \
+  -metadata:s:a:0 language=per -metadata:s:a:0 title="فارسی" \
+  -metadata:s:a:1 language=eng -metadata:s:a:1 title="English" \
+  "$TMP/dual-audio.mkv"
 
 colors=(0x7C3AED 0x0EA5E9 0xF97316)
 for n in 1 2 3; do

@@ -241,11 +241,20 @@ private Q_SLOTS:
         NavigationProvider nav;
         nav.push(QStringLiteral("/movie"));
         nav.push(QStringLiteral("/player"), QVariantMap());
-        RootItem sheet(true);
+        // With nothing over the player, Escape is the player's own.
         QVERIFY(!BackHandling::handleGlobalEsc(escPress(), &nav));
-        QVERIFY(!sheet.closed);
         QCOMPARE(nav.depth(), 2);
+        // A sheet over the player: the player lets its keys through, so the shell closes the
+        // sheet, and only the sheet.
+        {
+            RootItem sheet(true);
+            QVERIFY(BackHandling::handleGlobalEsc(escPress(), &nav));
+            QVERIFY(sheet.closed);
+            QCOMPARE(nav.depth(), 2);
+        }
+        QVERIFY(!BackHandling::handleGlobalEsc(escPress(), &nav));
         // The mouse back button still goes back over the player.
+        RootItem sheet(true);
         BackHandling::handleMouseBack(&nav, nullptr);
         QVERIFY(sheet.closed);
         BackHandling::handleMouseBack(&nav, nullptr);

@@ -274,9 +274,11 @@ bool handleGlobalEsc(const QKeyEvent &event, NavigationProvider *nav)
 {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || event.key() != Qt::Key_Escape)
         return false;
-    if (nav && nav->pushedRoute() == QStringLiteral("/player"))
-        return false;
     RootNavigator *root = RootNavigator::instance();
+    // The player takes Escape itself, unless something of the root navigator covers it (its
+    // keys then pass, and the covering entry closes here).
+    if (nav && nav->pushedRoute() == QStringLiteral("/player") && !root->canPop())
+        return false;
     if (root->hasPopupOnTop()) {
         root->pop();
         return true;

@@ -167,7 +167,8 @@ private:
 // screen of the root navigator, the top pushed route.
 namespace BackHandling {
 // The shell's Escape handler; true when it handled the event. Only a key-down of Escape (not a
-// repeat) counts, and never while the player is the top route (it handles Escape itself).
+// repeat) counts, and never while the player is the top route with nothing of the root
+// navigator over it (the player handles Escape itself).
 bool handleGlobalEsc(const QKeyEvent &event, NavigationProvider *nav);
 // Does nothing inside a watch-party room; with nothing left to pop it returns to tab 0.
 void handleMouseBack(NavigationProvider *nav, WatchPartyProvider *watchParty);

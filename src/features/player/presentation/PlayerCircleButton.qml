@@ -1,18 +1,21 @@
 import QtQuick
 import Nivra
 
-// A round control of the player: black at 50 % with a faint white rim and a white glyph.
+// A round control of the player: black at 50 % with a faint white rim and a white glyph
+// (38 px with a 20 px glyph in the top bar; 44 and 50 px in the centre row, glyph at 0.52 ×).
 Rectangle {
     id: root
 
     property int glyph: 0
     property string glyphName: ""
+    property real glyphSize: root.width === 38 ? 20 : root.width * 0.52
+    property color glyphColor: Theme.textPrimary
 
     signal tapped()
 
     width: 38
-    height: 38
-    radius: 19
+    height: width
+    radius: width / 2
     color: Qt.rgba(0, 0, 0, 0.5)
     border.color: Qt.rgba(1, 1, 1, 0.12)
     border.width: 1
@@ -21,7 +24,8 @@ Rectangle {
         anchors.centerIn: parent
         glyph: root.glyph
         glyphName: root.glyphName
-        size: 20
+        size: root.glyphSize
+        color: root.glyphColor
     }
     TapHandler {
         onTapped: root.tapped()

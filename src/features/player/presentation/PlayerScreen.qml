@@ -1,12 +1,23 @@
 import QtQuick
 import Nivra
 
-// The title player (route "/player"): the video, the loading veil, the error panel, a back
-// button with play/pause, and the resume dialog. Behaviour lives in PlayerScreenState.
+// The title player (route "/player"): the video, the brightness veil, the loading veil, the
+// error panel, the gestures on the video, the controls overlay, the lock and the resume dialog.
+// Behaviour lives in PlayerScreenState; its keys are handled there, application-wide.
 Item {
     id: page
 
     objectName: "playerScreen"
+
+    // Pointer movement anywhere on the screen wakes the controls (or, locked, the lock button).
+    HoverHandler {
+        onPointChanged: {
+            if (point.pressedButtons !== Qt.NoButton)
+                return;
+            const p = page.mapToItem(null, point.position.x, point.position.y);
+            playerState.pointerMoved(p.x, p.y);
+        }
+    }
 
     // The "/player" route argument: a Movie, or the argument map.
     property var routeArgument
@@ -33,6 +44,15 @@ Item {
         objectName: "playerVideo"
         anchors.fill: parent
         engine: playerState.engine
+    }
+
+    // The simulated brightness: darkens the video alone; input passes through.
+    Rectangle {
+        objectName: "playerBrightnessVeil"
+        anchors.fill: parent
+        visible: playerState.brightness < 1
+        color: "black"
+        opacity: 1 - playerState.brightness
     }
 
     // Loading or waiting for data.
@@ -78,92 +98,140 @@ Item {
                 font.family: Theme.persianFamily
                 font.pixelSize: 15
             }
-            MetallicButton {
-                objectName: "playerRetryButton"
+            Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 180
-                label: "تلاش مجدد"
-                primary: true
-                onTapped: playerState.retry()
+                spacing: 12
+                layoutDirection: Qt.RightToLeft
+                LayoutMirroring.enabled: false
+
+                MetallicButton {
+                    objectName: "playerRetryButton"
+                    width: 160
+                    label: "تلاش مجدد"
+                    primary: true
+                    onTapped: playerState.retry()
+                }
+                MetallicButton {
+                    objectName: "playerCopyLinkButton"
+                    width: 160
+                    label: "کپی لینک"
+                    primary: false
+                    onTapped: playerState.copyLink()
+                }
             }
         }
     }
 
-    // Minimal controls: back, title and play/pause.
-    Item {
+    // Taps and drags anywhere on the video: a tap toggles the controls (a second one within
+    // 300 ms also play/pause), a horizontal drag previews a seek, a vertical one changes the
+    // brightness (left half) or the volume (right half). Nothing while locked.
+    MouseArea {
+        id: videoGestures
+
+        property real pressX: 0
+        property real pressY: 0
+        // "", "h" or "v": fixed by the first direction that passes the drag threshold.
+        property string mode: ""
+
+        objectName: "playerVideoGestures"
+        anchors.fill: parent
+        enabled: !playerState.locked && !playerState.hasError && !playerState.isLoading
+        preventStealing: true
+        onPressed: mouse => {
+            const p = mapToItem(null, mouse.x, mouse.y);
+            pressX = p.x;
+            pressY = p.y;
+            mode = "";
+        }
+        onPositionChanged: mouse => {
+            const p = mapToItem(null, mouse.x, mouse.y);
+            const w = page.Window.width > 0 ? page.Window.width : page.width;
+            const h = page.Window.height > 0 ? page.Window.height : page.height;
+            if (mode === "") {
+                const dx = p.x - pressX;
+                const dy = p.y - pressY;
+                const threshold = Application.styleHints.startDragDistance;
+                if (Math.abs(dx) < threshold && Math.abs(dy) < threshold)
+                    return;
+                mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
+                if (mode === "h")
+                    playerState.horizontalDragStarted(p.x);
+                else
+                    playerState.verticalDragStarted(p.x, p.y, w);
+            }
+            if (mode === "h")
+                playerState.horizontalDragMoved(p.x, w);
+            else
+                playerState.verticalDragMoved(p.y, h);
+        }
+        onReleased: {
+            if (mode === "h")
+                playerState.horizontalDragEnded();
+            else if (mode === "v")
+                playerState.verticalDragEnded();
+            else
+                playerState.videoTapped();
+            mode = "";
+        }
+        onCanceled: {
+            if (mode === "h")
+                playerState.horizontalDragEnded();
+            else if (mode === "v")
+                playerState.verticalDragEnded();
+            mode = "";
+        }
+    }
+
+    // The previewed target of a seek drag, a little below the middle.
+    Rectangle {
+        objectName: "playerSeekPreview"
+        visible: playerState.seekDragging
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.79 - height / 2
+        width: previewText.implicitWidth + 24
+        height: 32
+        radius: 10
+        color: Qt.rgba(0, 0, 0, 0.7)
+
+        Text {
+            id: previewText
+
+            anchors.centerIn: parent
+            text: playerState.timeText(playerState.seekDragMs)
+            textFormat: Text.PlainText
+            color: "white"
+            font.family: Theme.persianFamily
+            font.pixelSize: 14
+            font.weight: Font.Bold
+        }
+    }
+
+    PlayerControlsOverlay {
         id: controls
 
+        objectName: "playerControls"
         anchors.fill: parent
-        visible: !playerState.hasError && !playerState.isLoading
+        playerState: playerState
+        visible: !playerState.hasError && !playerState.isLoading && playerState.controlsVisible
+        opacity: playerState.controlsShown ? 1 : 0
 
-        Row {
-            anchors.top: parent.top
-            anchors.topMargin: 4
-            anchors.right: parent.right
-            anchors.rightMargin: 12
-            anchors.left: parent.left
-            anchors.leftMargin: 56
-            spacing: 12
-            layoutDirection: Qt.RightToLeft
-            LayoutMirroring.enabled: false
-
-            PlayerCircleButton {
-                objectName: "playerBackButton"
-                glyph: 0xE08F
-                onTapped: playerState.leave()
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, controls.width - 180)
-                text: playerState.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: Theme.textPrimary
-                font.family: Theme.persianFamily
-                font.pixelSize: 14
-                font.weight: Font.Bold
-            }
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: playerState.episodeBadge.length > 0
-                width: badgeText.implicitWidth + 14
-                height: 22
-                radius: 11
-                color: Qt.rgba(0, 0, 0, 0.5)
-                border.color: Theme.accent
-                border.width: 1
-
-                Text {
-                    id: badgeText
-
-                    anchors.centerIn: parent
-                    text: playerState.episodeBadge
-                    textFormat: Text.PlainText
-                    color: Theme.textPrimary
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 12
-                }
-            }
+        Behavior on opacity {
+            NumberAnimation { duration: 160 }
         }
+    }
 
-        Rectangle {
-            objectName: "playerPlayButton"
-            anchors.centerIn: parent
-            width: 70
-            height: 70
-            radius: 35
-            color: page.lightVeil
+    PlayerLockButton {
+        objectName: "playerLockButton"
+        x: 12
+        y: 4
+        visible: !playerState.hasError && !playerState.isLoading
+        enabled: playerState.lockButtonShown
+        locked: playerState.locked
+        opacity: playerState.lockButtonShown ? 1 : 0
+        onTapped: playerState.toggleLock()
 
-            KitIcon {
-                anchors.centerIn: parent
-                glyphName: playerState.isPlaying ? "pause" : "play"
-                solid: true
-                size: 30
-            }
-            TapHandler {
-                onTapped: playerState.togglePlay()
-            }
+        Behavior on opacity {
+            NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
         }
     }
 

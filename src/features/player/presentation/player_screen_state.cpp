@@ -7,13 +7,18 @@
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
 #include "features/auth/domain/auth_provider.h"
+#include "features/player/domain/player_controls.h"
+#include "features/player/domain/player_prefs.h"
 #include "features/player/domain/player_rules.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/libmpv_engine.h"
 #include "presentation/media/mpv_properties.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/media/playback_keep_awake.h"
+#include "presentation/navigation/back_handling.h"
+#include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/window_close_guard.h"
@@ -21,11 +26,16 @@
 #include "services/app_stores.h"
 #include "services/change_channels.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJSValue>
+#include <QKeyEvent>
+#include <QQuickWindow>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <stdexcept>
@@ -122,6 +132,22 @@ PlayerEnvironment PlayerEnvironment::fromApp()
     }
     env.closeGuard = WindowCloseGuard::instance();
     env.lifecycle = AppLifecycle::instance();
+    env.setFullscreen = [](bool on) {
+        QWindow *window = nullptr;
+        for (QWindow *w : QGuiApplication::topLevelWindows()) {
+            if (qobject_cast<QQuickWindow *>(w) && w->isVisible()) {
+                window = w;
+                break;
+            }
+        }
+        if (!window)
+            return false;
+        if (on)
+            window->showFullScreen();
+        else
+            window->showNormal();
+        return true;
+    };
     return env;
 }
 
@@ -242,6 +268,7 @@ void PlayerScreenState::start(PlayerRouteConfig config)
         lock = m_ownKeepAwake.get();
     }
     m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+    setupControls();
     m_playingSubscription = connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         if (playing == m_isPlaying)
             return;
@@ -1026,6 +1053,7 @@ void PlayerScreenState::dispose()
         disconnect(m_playingSubscription);
 
     m_saver->saveOnClose();
+    disposeControls();
 
     m_disposed = true;
     m_keepAwakeFollower.reset();
@@ -1047,4 +1075,582 @@ void PlayerScreenState::dispose()
         Q_EMIT engineChanged();
 
     g_openPlayers = std::max(0, g_openPlayers - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls, input, levels, speed, audio tracks, full screen and lock
+
+using namespace PlayerControlRules;
+
+void PlayerScreenState::setupControls()
+{
+    m_controls = new PlayerControls(m_env.clock, this);
+    connect(m_controls, &PlayerControls::changed, this, &PlayerScreenState::controlsChanged);
+    if (m_engine) {
+        m_volume = clampVolume(m_engine->volume());
+        m_tracksConnection = connect(m_engine, &MediaEngine::tracksChanged, this, &PlayerScreenState::refreshAudioTracks);
+        m_currentTrackConnection = connect(m_engine, &MediaEngine::currentTracksChanged, this, &PlayerScreenState::refreshAudioTracks);
+        refreshAudioTracks();
+    }
+    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
+    loadPlaybackPrefs();
+}
+
+void PlayerScreenState::disposeControls()
+{
+    HardwareKeyboard::instance()->removeHandler(this);
+    if (m_tracksConnection)
+        disconnect(m_tracksConnection);
+    if (m_currentTrackConnection)
+        disconnect(m_currentTrackConnection);
+    if (m_controls)
+        m_controls->stop();
+    // The window does not stay in full screen after the player.
+    if (m_isFullscreen && m_env.setFullscreen && m_env.setFullscreen(false))
+        m_isFullscreen = false;
+}
+
+void PlayerScreenState::loadPlaybackPrefs()
+{
+    PlayerPrefs *prefs = m_env.stores ? m_env.stores->playerPrefs() : nullptr;
+    if (!prefs)
+        return;
+    const std::optional<double> volume = prefs->volume();
+    const std::optional<bool> muted = prefs->muted();
+    const std::optional<double> brightness = prefs->brightness();
+    if (brightness)
+        m_brightness = clampBrightness(*brightness);
+    if (volume)
+        setEngineVolume(*volume);
+    if (muted) {
+        m_muted = *muted;
+        if (m_muted) {
+            // Unmuting returns to the stored volume, not to full volume.
+            if (volume && *volume > 0)
+                m_volumeBeforeMute = *volume;
+            setEngineVolume(0);
+        } else if (volume) {
+            setEngineVolume(*volume);
+        }
+    }
+    const auto text = [](const auto &v) { return v ? QString::number(double(*v)) : QStringLiteral("null"); };
+    qCDebug(lcPlayer).noquote() << "player: playback prefs: vol=" + text(volume) + " muted="
+            + (muted ? QString::fromLatin1(*muted ? "true" : "false") : QStringLiteral("null")) + " brightness=" + text(brightness);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::setEngineVolume(double volume)
+{
+    m_volume = clampVolume(volume);
+    if (m_engine)
+        m_engine->setVolume(m_volume);
+}
+
+void PlayerScreenState::refreshAudioTracks()
+{
+    if (!m_engine)
+        return;
+    QList<AudioTrack> listed;
+    for (const MediaTrack &t : m_engine->audioTracks()) {
+        if (isListedAudioTrack(t.title, t.language))
+            listed.append({t.id, audioTrackLabel(t.id, t.title, t.language)});
+    }
+    const int current = m_engine->currentAudioTrack().id;
+    const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
+        && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
+                      [](const AudioTrack &a, const AudioTrack &b) { return a.id == b.id && a.label == b.label; });
+    if (same)
+        return;
+    m_audioTracks = listed;
+    m_currentAudioTrackId = current;
+    Q_EMIT audioTracksChanged();
+}
+
+bool PlayerScreenState::controlsVisible() const
+{
+    return m_controls ? m_controls->visible() : true;
+}
+
+bool PlayerScreenState::controlsShown() const
+{
+    return m_controls ? m_controls->shown() : true;
+}
+
+bool PlayerScreenState::locked() const
+{
+    return m_controls && m_controls->locked();
+}
+
+bool PlayerScreenState::lockButtonShown() const
+{
+    return m_controls ? m_controls->lockButtonShown() : true;
+}
+
+bool PlayerScreenState::speedPickerOpen() const
+{
+    return m_controls && m_controls->speedPickerOpen();
+}
+
+bool PlayerScreenState::audioPickerOpen() const
+{
+    return m_controls && m_controls->audioPickerOpen();
+}
+
+bool PlayerScreenState::levelShown() const
+{
+    return m_controls && (m_controls->levelVolume() || m_controls->levelBrightness());
+}
+
+bool PlayerScreenState::levelIsBrightness() const
+{
+    return m_controls && m_controls->levelBrightness().has_value();
+}
+
+QString PlayerScreenState::levelText() const
+{
+    if (!m_controls)
+        return {};
+    const std::optional<double> value = m_controls->levelBrightness() ? m_controls->levelBrightness() : m_controls->levelVolume();
+    if (!value)
+        return {};
+    return PersianUtils::toFaDigits(QString::number(qRound(*value))) + QStringLiteral("٪");
+}
+
+QVariantList PlayerScreenState::speedOptions() const
+{
+    QVariantList out;
+    for (double rate : speeds())
+        out.append(QVariantMap{{QStringLiteral("value"), rate}, {QStringLiteral("label"), speedLabel(rate)}});
+    return out;
+}
+
+QVariantList PlayerScreenState::audioTracks() const
+{
+    QVariantList out;
+    for (const AudioTrack &t : m_audioTracks)
+        out.append(QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("label"), t.label}});
+    return out;
+}
+
+QString PlayerScreenState::timeText(double ms) const
+{
+    return resumeTimeText(std::isfinite(ms) ? std::max<qint64>(qint64(ms), 0) : 0);
+}
+
+double PlayerScreenState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const
+{
+    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, pickerWidth, screenWidth);
+}
+
+QString PlayerScreenState::positionText() const
+{
+    return timeText(std::clamp<qint64>(m_position, 0, timelineTotal(m_duration)));
+}
+
+QString PlayerScreenState::durationText() const
+{
+    return timeText(m_duration);
+}
+
+// ---- keys ----
+
+bool PlayerScreenState::keysActive() const
+{
+    if (!shown())
+        return false;
+    if (m_navProvider && m_navProvider->pushedRouteText() != kRouteName)
+        return false;
+    if (RootNavigator::instance()->canPop())
+        return false;
+    if (const QObject *focus = QGuiApplication::focusObject()) {
+        if (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"))
+            return false;
+    }
+    return true;
+}
+
+bool PlayerScreenState::handleKey(const QKeyEvent &event)
+{
+    if (!keysActive())
+        return false;
+    const PlayerKeys::Decision decision
+        = PlayerKeys::decide(event.key(), event.type() == QEvent::KeyPress, event.isAutoRepeat(), locked());
+    switch (decision.action) {
+    case PlayerKeys::Action::None:
+        break;
+    case PlayerKeys::Action::TogglePlay:
+        playPause();
+        break;
+    case PlayerKeys::Action::ToggleMute:
+        toggleMute();
+        break;
+    case PlayerKeys::Action::SeekBack:
+        seekBy(-kSeekStepMs);
+        break;
+    case PlayerKeys::Action::SeekForward:
+        seekBy(kSeekStepMs);
+        break;
+    case PlayerKeys::Action::VolumeUp:
+        adjustVolume(kVolumeStep);
+        break;
+    case PlayerKeys::Action::VolumeDown:
+        adjustVolume(-kVolumeStep);
+        break;
+    case PlayerKeys::Action::Fullscreen:
+        toggleFullscreen();
+        break;
+    case PlayerKeys::Action::Leave:
+        escape();
+        break;
+    case PlayerKeys::Action::Lock:
+        toggleLock();
+        break;
+    }
+    return decision.consumed;
+}
+
+void PlayerScreenState::escape()
+{
+    if (m_isFullscreen)
+        toggleFullscreen();
+    if (!shown())
+        return;
+    if (m_engine)
+        m_engine->pause();
+    // Left after the key event has been dispatched: the shell's own Escape handling sees the
+    // same event and must still find the player on top, so that one press goes back once.
+    QMetaObject::invokeMethod(this, [this] { leave(); }, Qt::QueuedConnection);
+}
+
+// ---- visibility and seeking ----
+
+void PlayerScreenState::showControls()
+{
+    if (m_controls)
+        m_controls->show();
+}
+
+void PlayerScreenState::hideControls()
+{
+    if (m_controls)
+        m_controls->hide();
+}
+
+void PlayerScreenState::resetHideTimer()
+{
+    if (m_controls)
+        m_controls->resetHideTimer();
+}
+
+void PlayerScreenState::playPause()
+{
+    togglePlay();
+    resetHideTimer();
+}
+
+void PlayerScreenState::seekTo(qint64 ms)
+{
+    if (!shown() || !m_engine)
+        return;
+    const qint64 target = std::max<qint64>(ms, 0);
+    detach([](QPointer<MediaEngine> engine, qint64 to) -> QCoro::Task<> {
+        try {
+            if (engine)
+                co_await engine->seek(to);
+        } catch (const std::exception &e) {
+            qCDebug(lcPlayer).noquote() << "player: seek failed:" << failureText(e);
+        }
+    }(m_engine, target));
+    m_position = target;
+    Q_EMIT positionChanged();
+}
+
+void PlayerScreenState::seekBy(qint64 offsetMs)
+{
+    seekTo(seekByTarget(m_position, offsetMs, m_duration));
+}
+
+// ---- pointer ----
+
+void PlayerScreenState::pointerMoved(double x, double y)
+{
+    if (m_controls && shown())
+        m_controls->pointerMoved(QPointF(x, y));
+}
+
+void PlayerScreenState::videoTapped()
+{
+    if (!m_controls || locked() || !shown())
+        return;
+    if (m_controls->tap())
+        playPause();
+}
+
+void PlayerScreenState::horizontalDragStarted(double x)
+{
+    if (!m_controls || locked() || !shown())
+        return;
+    m_controls->cancelHideTimer();
+    m_hDragStartX = x;
+    m_hDragBasePosition = m_position;
+    m_hDragActive = true;
+}
+
+void PlayerScreenState::horizontalDragMoved(double x, double windowWidth)
+{
+    if (!m_hDragActive || locked())
+        return;
+    m_controls->cancelHideTimer();
+    m_seekDragMs = dragSeekTarget(m_hDragStartX, x, windowWidth, m_hDragBasePosition, m_duration);
+    m_seekDragging = true;
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::horizontalDragEnded()
+{
+    if (m_hDragActive) {
+        m_hDragActive = false;
+        if (m_seekDragging) {
+            seekTo(m_seekDragMs);
+            m_seekDragging = false;
+            Q_EMIT controlsChanged();
+        }
+    }
+    resetHideTimer();
+}
+
+void PlayerScreenState::verticalDragStarted(double x, double y, double windowWidth)
+{
+    if (!m_controls || locked() || !shown())
+        return;
+    m_controls->cancelHideTimer();
+    m_vDragStartY = y;
+    m_vDragStartVolume = m_muted ? 0.0 : m_volume;
+    m_vDragStartBrightness = m_brightness;
+    m_vDragAdjustsBrightness = dragAdjustsBrightness(x, windowWidth);
+    m_vDragActive = true;
+}
+
+void PlayerScreenState::verticalDragMoved(double y, double windowHeight)
+{
+    if (!m_vDragActive || locked())
+        return;
+    m_controls->cancelHideTimer();
+    if (m_vDragAdjustsBrightness) {
+        m_brightness = dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
+        m_controls->showBrightnessLevel(m_brightness * 100.0);
+    } else {
+        setEngineVolume(dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight));
+        m_muted = mutedAfter(m_volume);
+        m_controls->showVolumeLevel(m_volume);
+    }
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::verticalDragEnded()
+{
+    const bool wasActive = m_vDragActive;
+    m_vDragActive = false;
+    resetHideTimer();
+    if (!wasActive)
+        return;
+    if (PlayerPrefs *prefs = m_env.stores ? m_env.stores->playerPrefs() : nullptr) {
+        const double volume = m_muted ? 0.0 : m_volume;
+        prefs->setVolume(volume);
+        prefs->setMuted(volume <= 0);
+        prefs->setBrightness(m_brightness);
+    }
+}
+
+void PlayerScreenState::timelineTapped(double x, double width)
+{
+    if (locked())
+        return;
+    seekTo(timelineTarget(x, width, m_duration));
+}
+
+void PlayerScreenState::timelineDragStarted()
+{
+    if (!m_controls || locked() || !shown())
+        return;
+    m_controls->cancelHideTimer();
+    m_seekDragMs = std::clamp<qint64>(m_position, 0, timelineTotal(m_duration));
+    m_seekDragging = true;
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::timelineDragMoved(double x, double width)
+{
+    if (!m_seekDragging || locked())
+        return;
+    m_controls->cancelHideTimer();
+    m_seekDragMs = timelineTarget(x, width, m_duration);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::timelineDragEnded()
+{
+    if (m_seekDragging) {
+        seekTo(m_seekDragMs);
+        m_seekDragging = false;
+        Q_EMIT controlsChanged();
+    }
+    resetHideTimer();
+}
+
+// ---- volume and brightness ----
+
+void PlayerScreenState::toggleMute()
+{
+    if (!shown())
+        return;
+    if (m_muted) {
+        setEngineVolume(unmuteVolume(m_volumeBeforeMute));
+        m_muted = false;
+    } else {
+        m_volumeBeforeMute = m_volume;
+        setEngineVolume(0);
+        m_muted = true;
+    }
+    if (PlayerPrefs *prefs = m_env.stores ? m_env.stores->playerPrefs() : nullptr)
+        prefs->setMuted(m_muted);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::adjustVolume(double step)
+{
+    if (!shown() || !m_controls)
+        return;
+    setEngineVolume(adjustedVolume(m_volume, m_muted, step));
+    m_muted = mutedAfter(m_volume);
+    m_controls->showVolumeLevel(m_volume);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::levelGroupEntered()
+{
+    resetHideTimer();
+}
+
+void PlayerScreenState::volumeSliderStarted()
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+}
+
+void PlayerScreenState::volumeSliderMoved(double volume)
+{
+    if (!shown() || !m_controls)
+        return;
+    m_controls->cancelHideTimer();
+    setEngineVolume(volume);
+    m_muted = mutedAfter(m_volume);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::volumeSliderReleased(double volume)
+{
+    volumeSliderMoved(volume);
+    resetHideTimer();
+    if (PlayerPrefs *prefs = m_env.stores ? m_env.stores->playerPrefs() : nullptr) {
+        prefs->setVolume(m_volume);
+        prefs->setMuted(mutedAfter(m_volume));
+    }
+}
+
+void PlayerScreenState::brightnessSliderStarted()
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+}
+
+void PlayerScreenState::brightnessSliderMoved(double brightness)
+{
+    if (!shown() || !m_controls)
+        return;
+    m_controls->cancelHideTimer();
+    m_brightness = clampBrightness(brightness);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::brightnessSliderReleased(double brightness)
+{
+    brightnessSliderMoved(brightness);
+    resetHideTimer();
+    if (PlayerPrefs *prefs = m_env.stores ? m_env.stores->playerPrefs() : nullptr)
+        prefs->setBrightness(m_brightness);
+}
+
+void PlayerScreenState::resetBrightness()
+{
+    // Not stored: the stored brightness returns when the player opens again.
+    m_brightness = 1.0;
+    Q_EMIT controlsChanged();
+}
+
+// ---- speed, audio tracks, pickers, full screen, lock ----
+
+void PlayerScreenState::setSpeed(double rate)
+{
+    const double clamped = clampSpeed(rate);
+    if (m_engine)
+        m_engine->setSpeed(clamped);
+    m_speed = clamped;
+    if (m_controls)
+        m_controls->closePickers();
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::selectAudioTrack(int id)
+{
+    if (m_engine && std::any_of(m_audioTracks.cbegin(), m_audioTracks.cend(), [id](const AudioTrack &t) { return t.id == id; }))
+        m_engine->selectAudioTrack(id);
+    if (m_controls) {
+        m_controls->closePickers();
+        m_controls->resetHideTimer();
+    }
+}
+
+void PlayerScreenState::toggleSpeedPicker()
+{
+    if (m_controls && !locked())
+        m_controls->toggleSpeedPicker();
+}
+
+void PlayerScreenState::toggleAudioPicker()
+{
+    if (m_controls && !locked())
+        m_controls->toggleAudioPicker();
+}
+
+void PlayerScreenState::closePickers()
+{
+    if (m_controls)
+        m_controls->closePickers();
+}
+
+void PlayerScreenState::toggleFullscreen()
+{
+    const bool wanted = !m_isFullscreen;
+    // The flag follows the window manager's answer, so the icon shows the real window state.
+    if (!shown() || !m_env.setFullscreen || !m_env.setFullscreen(wanted)) {
+        qCWarning(lcPlayer).noquote() << "⚠️ _toggleFullscreen failed: the window manager refused";
+        return;
+    }
+    m_isFullscreen = wanted;
+    Q_EMIT controlsChanged();
+}
+
+void PlayerScreenState::toggleLock()
+{
+    if (m_controls && shown())
+        m_controls->toggleLock();
+}
+
+void PlayerScreenState::copyLink()
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(m_movie.videoUrl);
+    if (AppToast *toast = AppToast::instance())
+        toast->showToast(QStringLiteral("لینک کپی شد"), AppToast::ToastType::Info);
 }

@@ -30,6 +30,8 @@ class DownloadDatabase;
 class KeepAwake;
 class NavigationProvider;
 class PlaybackKeepAwake;
+class PlayerControls;
+class QKeyEvent;
 class WindowCloseGuard;
 
 // What a title player uses of the app. fromApp() takes the running app's shared services;
@@ -54,6 +56,9 @@ struct PlayerEnvironment
     // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
     // libmpv engine drawing into the video item.
     std::function<MediaEngine *()> createEngine;
+    // Puts the window into full screen (true) or out of it; false when the window manager
+    // refused. Empty: full screen is not available.
+    std::function<bool(bool)> setFullscreen;
 
     // The running app's services, or the one set with setDefault().
     static PlayerEnvironment fromApp();
@@ -91,6 +96,34 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(qint64 buffered READ buffered NOTIFY positionChanged)
     Q_PROPERTY(bool showResumeDialog READ showResumeDialog NOTIFY changed)
     Q_PROPERTY(QString resumeText READ resumeText NOTIFY changed)
+
+    // ---- controls, input, levels, speed, audio tracks, full screen and lock ----
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY controlsChanged)
+    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY controlsChanged)
+    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY controlsChanged)
+    Q_PROPERTY(bool levelShown READ levelShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY controlsChanged)
+    Q_PROPERTY(QString levelText READ levelText NOTIFY controlsChanged)
+    Q_PROPERTY(bool seekDragging READ seekDragging NOTIFY controlsChanged)
+    Q_PROPERTY(double seekDragMs READ seekDragMsValue NOTIFY controlsChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY controlsChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY controlsChanged)
+    Q_PROPERTY(double brightness READ brightness NOTIFY controlsChanged)
+    Q_PROPERTY(double speed READ speed NOTIFY controlsChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY controlsChanged)
+    Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
+    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
+    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
+    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
+    // The times as numbers for the timeline's geometry (milliseconds).
+    Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
+    Q_PROPERTY(double durationMs READ durationMsValue NOTIFY positionChanged)
+    Q_PROPERTY(double bufferedMs READ bufferedMsValue NOTIFY positionChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY positionChanged)
 
 public:
     static constexpr qint64 kFirstSaveMs = WatchProgressSaver::kFirstSaveMs;
@@ -169,7 +202,96 @@ public:
     // The work of the window's close request: one save, bounded by the close guard.
     QCoro::Task<> onWindowClose();
 
+    // ---- controls, input, levels, speed, audio tracks, full screen and lock ----
+    [[nodiscard]] PlayerControls *controls() const { return m_controls; }
+    [[nodiscard]] bool controlsVisible() const;
+    [[nodiscard]] bool controlsShown() const;
+    [[nodiscard]] bool locked() const;
+    [[nodiscard]] bool lockButtonShown() const;
+    [[nodiscard]] bool speedPickerOpen() const;
+    [[nodiscard]] bool audioPickerOpen() const;
+    [[nodiscard]] bool levelShown() const;
+    [[nodiscard]] bool levelIsBrightness() const;
+    [[nodiscard]] QString levelText() const;
+    [[nodiscard]] bool seekDragging() const { return m_seekDragging; }
+    [[nodiscard]] qint64 seekDragMs() const { return m_seekDragMs; }
+    [[nodiscard]] double seekDragMsValue() const { return double(m_seekDragMs); }
+    [[nodiscard]] double positionMsValue() const { return double(m_position); }
+    [[nodiscard]] double durationMsValue() const { return double(m_duration); }
+    [[nodiscard]] double bufferedMsValue() const { return double(m_buffered); }
+    [[nodiscard]] double volume() const { return m_volume; }
+    [[nodiscard]] bool muted() const { return m_muted; }
+    [[nodiscard]] double volumeBeforeMute() const { return m_volumeBeforeMute; }
+    [[nodiscard]] double brightness() const { return m_brightness; }
+    [[nodiscard]] double speed() const { return m_speed; }
+    [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
+    [[nodiscard]] QVariantList speedOptions() const;
+    // The listed tracks as maps {id, label}, in the engine's order.
+    [[nodiscard]] QVariantList audioTracks() const;
+    [[nodiscard]] int currentAudioTrackId() const { return m_currentAudioTrackId; }
+    [[nodiscard]] bool audioButtonShown() const { return m_audioTracks.size() > 1; }
+    [[nodiscard]] QString positionText() const;
+    [[nodiscard]] QString durationText() const;
+    // A time as the controls write it: "mm:ss", "h:mm:ss" at an hour or more, Persian digits.
+    Q_INVOKABLE QString timeText(double ms) const;
+    // Where a picker `pickerWidth` wide opens beside its button, kept 8 px inside the screen.
+    Q_INVOKABLE double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const;
+
+    // Whether the player's keys act now: "/player" is the top pushed route, nothing is open on
+    // the root navigator (dialog, sheet, menu or full screen) and no text field has the focus.
+    [[nodiscard]] bool keysActive() const;
+    // The player's key handling (the application-wide handler): true when the key was consumed.
+    bool handleKey(const QKeyEvent &event);
+
+    Q_INVOKABLE void showControls();
+    Q_INVOKABLE void hideControls();
+    Q_INVOKABLE void resetHideTimer();
+    // Play/pause from a control: also restarts the hide timer.
+    Q_INVOKABLE void playPause();
+    Q_INVOKABLE void seekTo(qint64 ms);
+    Q_INVOKABLE void seekBy(qint64 offsetMs);
+    // Pointer input on the whole screen and the video area, in window coordinates.
+    Q_INVOKABLE void pointerMoved(double x, double y);
+    Q_INVOKABLE void videoTapped();
+    Q_INVOKABLE void horizontalDragStarted(double x);
+    Q_INVOKABLE void horizontalDragMoved(double x, double windowWidth);
+    Q_INVOKABLE void horizontalDragEnded();
+    Q_INVOKABLE void verticalDragStarted(double x, double y, double windowWidth);
+    Q_INVOKABLE void verticalDragMoved(double y, double windowHeight);
+    Q_INVOKABLE void verticalDragEnded();
+    // The timeline: x on a bar `width` wide.
+    Q_INVOKABLE void timelineTapped(double x, double width);
+    Q_INVOKABLE void timelineDragStarted();
+    Q_INVOKABLE void timelineDragMoved(double x, double width);
+    Q_INVOKABLE void timelineDragEnded();
+    // Volume and brightness.
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void adjustVolume(double step);
+    Q_INVOKABLE void levelGroupEntered();
+    Q_INVOKABLE void volumeSliderStarted();
+    Q_INVOKABLE void volumeSliderMoved(double volume);
+    Q_INVOKABLE void volumeSliderReleased(double volume);
+    Q_INVOKABLE void brightnessSliderStarted();
+    Q_INVOKABLE void brightnessSliderMoved(double brightness);
+    Q_INVOKABLE void brightnessSliderReleased(double brightness);
+    Q_INVOKABLE void resetBrightness();
+    // Speed, audio tracks, pickers, full screen, lock.
+    Q_INVOKABLE void setSpeed(double rate);
+    Q_INVOKABLE void selectAudioTrack(int id);
+    Q_INVOKABLE void toggleSpeedPicker();
+    Q_INVOKABLE void toggleAudioPicker();
+    Q_INVOKABLE void closePickers();
+    Q_INVOKABLE void toggleFullscreen();
+    Q_INVOKABLE void toggleLock();
+    // Escape: leaves full screen and the player together.
+    Q_INVOKABLE void escape();
+    // The error panel's "کپی لینک": the stream URL to the clipboard, with a toast.
+    Q_INVOKABLE void copyLink();
+
 Q_SIGNALS:
+    void controlsChanged();
+    // The listed audio tracks or the current one changed (the picker's rows are rebuilt only then).
+    void audioTracksChanged();
     void routeArgumentChanged();
     void engineChanged();
     void changed();
@@ -265,4 +387,36 @@ private:
     WatchProgressSaver *m_saver = nullptr;
     ClockTimer *m_errorTimer = nullptr;
     bool m_surfaceRepainted = true;
+
+    // ---- controls, input, levels, speed, audio tracks, full screen and lock ----
+    void setupControls();
+    void disposeControls();
+    void loadPlaybackPrefs();
+    void refreshAudioTracks();
+    void setEngineVolume(double volume);
+    PlayerControls *m_controls = nullptr;
+    bool m_seekDragging = false;
+    qint64 m_seekDragMs = 0;
+    double m_volume = 100.0;
+    bool m_muted = false;
+    double m_volumeBeforeMute = 100.0;
+    double m_brightness = 1.0;
+    bool m_isFullscreen = false;
+    struct AudioTrack
+    {
+        int id = 0;
+        QString label;
+    };
+    QList<AudioTrack> m_audioTracks;
+    int m_currentAudioTrackId = 0;
+    bool m_hDragActive = false;
+    double m_hDragStartX = 0;
+    qint64 m_hDragBasePosition = 0;
+    bool m_vDragActive = false;
+    bool m_vDragAdjustsBrightness = false;
+    double m_vDragStartY = 0;
+    double m_vDragStartVolume = 0;
+    double m_vDragStartBrightness = 1.0;
+    QMetaObject::Connection m_tracksConnection;
+    QMetaObject::Connection m_currentTrackConnection;
 };

@@ -1,0 +1,144 @@
+import QtQuick
+import Nivra
+
+// The player's seek bar, laid out left to right: buffered and played parts, the thumb, the
+// drag tip, and the position and duration below. A tap seeks on release; a horizontal drag
+// previews and seeks at its end.
+Item {
+    id: root
+
+    required property PlayerScreenState playerState
+    property bool offline: false
+    readonly property real total: Math.max(root.playerState.durationMs, 1)
+    readonly property real shownMs: root.playerState.seekDragging
+        ? root.playerState.seekDragMs
+        : Math.min(Math.max(root.playerState.positionMs, 0), root.total)
+    readonly property real bufferedMs: root.offline ? 0 : Math.min(Math.max(root.playerState.bufferedMs, 0), root.total)
+    readonly property real barWidth: strip.width
+
+    height: 44 + 8 + 16
+
+    Item {
+        id: strip
+
+        objectName: "playerTimelineStrip"
+        width: parent.width
+        height: 44
+
+        Rectangle {
+            id: track
+
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            height: 6
+            radius: 3
+            color: Qt.rgba(1, 1, 1, 0.18)
+
+            Rectangle {
+                width: root.bufferedMs / root.total * parent.width
+                height: parent.height
+                radius: 3
+                color: Qt.rgba(1, 1, 1, 0.38)
+            }
+            Rectangle {
+                objectName: "playerTimelinePlayed"
+                width: root.shownMs / root.total * parent.width
+                height: parent.height
+                radius: 3
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.accentDeep }
+                    GradientStop { position: 1; color: Theme.accentLight }
+                }
+            }
+        }
+        Rectangle {
+            objectName: "playerTimelineThumb"
+            anchors.verticalCenter: parent.verticalCenter
+            x: Math.max(0, Math.min(root.shownMs / root.total * parent.width - 7, parent.width - 14))
+            width: 14
+            height: 14
+            radius: 7
+            color: "white"
+            border.color: Theme.accent
+            border.width: 2
+        }
+        MouseArea {
+            id: area
+
+            property real pressX: 0
+            property bool dragging: false
+
+            anchors.fill: parent
+            preventStealing: true
+            onPressed: mouse => {
+                pressX = mouse.x;
+                dragging = false;
+            }
+            onPositionChanged: mouse => {
+                if (!dragging && Math.abs(mouse.x - pressX) >= Application.styleHints.startDragDistance) {
+                    dragging = true;
+                    root.playerState.timelineDragStarted();
+                }
+                if (dragging)
+                    root.playerState.timelineDragMoved(mouse.x, strip.width);
+            }
+            onReleased: mouse => {
+                if (dragging) {
+                    dragging = false;
+                    root.playerState.timelineDragEnded();
+                } else {
+                    root.playerState.timelineTapped(mouse.x, strip.width);
+                }
+            }
+            onCanceled: {
+                if (dragging) {
+                    dragging = false;
+                    root.playerState.timelineDragEnded();
+                }
+            }
+        }
+    }
+    Rectangle {
+        objectName: "playerTimelineTip"
+        visible: root.playerState.seekDragging
+        y: strip.height / 2 - 3 - 40
+        x: Math.max(0, Math.min(root.shownMs / root.total * strip.width - 50, strip.width - 100))
+        width: 100
+        height: 28
+        radius: 8
+        color: Qt.rgba(0, 0, 0, 0.8)
+
+        Text {
+            anchors.centerIn: parent
+            text: root.playerState.timeText(root.shownMs)
+            textFormat: Text.PlainText
+            color: Theme.accentLight
+            font.family: Theme.persianFamily
+            font.pixelSize: 13
+            font.weight: Font.Bold
+        }
+    }
+    Text {
+        objectName: "playerPositionText"
+        anchors.left: parent.left
+        y: strip.height + 8
+        text: root.playerState.seekDragging ? root.playerState.timeText(root.shownMs) : root.playerState.positionText
+        textFormat: Text.PlainText
+        color: "white"
+        font.family: Theme.persianFamily
+        font.pixelSize: 12
+        font.weight: Font.Bold
+    }
+    Text {
+        objectName: "playerDurationText"
+        anchors.right: parent.right
+        y: strip.height + 8
+        text: root.playerState.durationText
+        textFormat: Text.PlainText
+        color: "#9A9AA5"
+        font.family: Theme.persianFamily
+        font.pixelSize: 12
+        font.weight: Font.Bold
+    }
+}

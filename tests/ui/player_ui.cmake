@@ -1,0 +1,6 @@
+# The player's controls wired to its state with the fake engine: levels, keys, seeking, speed,
+# audio tracks, the lock, and the controls drawn by the screen.
+nivra_add_test(test_player_controls_screen UI LABELS player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_controls_screen.cpp)
+# The audio tracks over real libmpv on the sample clips, and the controls' acceptance pictures.
+nivra_add_test(test_player_controls_libmpv UI LABELS player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_controls_libmpv.cpp)
+set_tests_properties(test_player_controls_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)

@@ -1,0 +1,164 @@
+// The player's controls over real libmpv on the dev server's sample clips: the two titled audio
+// tracks of the dual-audio clip are offered and switching takes effect in the engine, the
+// one-track clip shows no audio button; and the acceptance pictures of the controls, each
+// picker open and the locked player over the playing video (build/shots/player-ui/).
+#include "data/api/api_service.h"
+#include "features/player/presentation/player_screen_state.h"
+#include "platform/keep_awake.h"
+#include "presentation/media/libmpv_engine.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+#include "ui_test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace nivra::test;
+
+class TestPlayerControlsLibmpv : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> m_fx;
+    TempDir m_tmp;
+    std::unique_ptr<AppServices> m_services;
+    NavigationProvider m_nav;
+    NullKeepAwake m_lock;
+    QList<QPointer<MediaEngine>> m_engines;
+
+    QVariantMap route(qint64 id, const QString &file)
+    {
+        Movie movie;
+        movie.id = id;
+        movie.title = QStringLiteral("سایه‌های شب");
+        movie.videoUrl = m_fx->mediaUrl(file);
+        return {{QStringLiteral("movie"), QVariant::fromValue(movie)}, {QStringLiteral("user_selected_link"), true}};
+    }
+
+    static void click(QmlScreen &screen, QQuickItem *item)
+    {
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    static QString shotsDir()
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots/player-ui");
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        m_fx = std::make_unique<DevServerFixture>();
+        if (!m_fx->hasSampleMedia())
+            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
+        AppServices::Options o;
+        o.paths = AppPaths::under(m_tmp.path());
+        o.server = ServerConfig(m_fx->origin(), QStringLiteral("nivra"));
+        o.memoryPreferences = true;
+        m_services = std::make_unique<AppServices>(o);
+        PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
+        env.navigation = &m_nav;
+        env.keepAwake = &m_lock;
+        env.createEngine = [this] {
+            LibmpvEngine::Options options;
+            options.audioOutput = QStringLiteral("null");
+            auto *engine = new LibmpvEngine(options);
+            m_engines << engine;
+            return engine;
+        };
+        PlayerEnvironment::setDefault(env);
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(PlayerScreenState::openPlayers(), 0);
+        QTRY_VERIFY(std::none_of(m_engines.cbegin(), m_engines.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }));
+        m_engines.clear();
+        while (m_nav.canPop())
+            m_nav.pop();
+    }
+
+    void cleanupTestCase() { PlayerEnvironment::setDefault(std::nullopt); }
+
+    void twoTitledTracksAndThePictures()
+    {
+        const QVariantMap argument = route(2, QStringLiteral("dual-audio.mkv"));
+        m_nav.push(PlayerScreenState::kRouteName, argument);
+        QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 720));
+        QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
+        auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying() && !state->isLoading(), 15000);
+
+        // The clip's two audio tracks carry titles: both are offered by title, the first is current.
+        QTRY_VERIFY_WITH_TIMEOUT(state->audioButtonShown(), 10000);
+        QStringList labels;
+        for (const QVariant &t : state->audioTracks())
+            labels << t.toMap().value(QStringLiteral("label")).toString();
+        QCOMPARE(labels, (QStringList{QStringLiteral("فارسی"), QStringLiteral("English")}));
+        const int first = state->audioTracks().at(0).toMap().value(QStringLiteral("id")).toInt();
+        const int second = state->audioTracks().at(1).toMap().value(QStringLiteral("id")).toInt();
+        QCOMPARE(state->currentAudioTrackId(), first);
+        auto *audioButton = screen.find(QStringLiteral("playerAudioButton"));
+        QVERIFY(audioButton && audioButton->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->position() > 1500, 10000);
+        state->resetHideTimer();
+        QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/controls.png")));
+
+        click(screen, screen.find(QStringLiteral("playerSpeedButton")));
+        QTRY_VERIFY(screen.find(QStringLiteral("playerSpeedPicker")));
+        QTRY_COMPARE(screen.find(QStringLiteral("playerSpeedPicker"))->opacity(), 1.0);
+        QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/speed-picker.png")));
+        click(screen, screen.find(QStringLiteral("speedRow_1.25x")));
+        QCOMPARE(state->speed(), 1.25);
+        QTRY_COMPARE(state->engine()->speed(), 1.25);
+
+        click(screen, audioButton);
+        QTRY_VERIFY(screen.find(QStringLiteral("playerAudioPicker")));
+        QTRY_COMPARE(screen.find(QStringLiteral("playerAudioPicker"))->opacity(), 1.0);
+        QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/audio-picker.png")));
+        click(screen, screen.find(QStringLiteral("audioRow_%1").arg(second)));
+        QTRY_COMPARE_WITH_TIMEOUT(state->currentAudioTrackId(), second, 5000);
+        QCOMPARE(state->engine()->currentAudioTrack().title, QStringLiteral("English"));
+
+        state->volumeSliderMoved(40);
+        state->adjustVolume(5);
+        QTRY_COMPARE(state->engine()->volume(), 45.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isBuffering(), 5000);
+        QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/level.png")));
+
+        click(screen, screen.find(QStringLiteral("playerLockButton")));
+        QVERIFY(state->locked());
+        QTRY_VERIFY(!screen.find(QStringLiteral("playerControls"))->isVisible());
+        QTest::qWait(300);
+        QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/locked.png")));
+        state->toggleLock();
+        state->leave();
+    }
+
+    void oneTrackShowsNoAudioButton()
+    {
+        const QVariantMap argument = route(3, QStringLiteral("short.mp4"));
+        m_nav.push(PlayerScreenState::kRouteName, argument);
+        QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(960, 540));
+        auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
+        // Its one track has neither title nor language: nothing to choose from.
+        QTRY_COMPARE_WITH_TIMEOUT(state->engine()->audioTracks().size(), 1, 10000);
+        QVERIFY(state->audioTracks().size() <= 1);
+        QVERIFY(!state->audioButtonShown());
+        QVERIFY(!screen.find(QStringLiteral("playerAudioButton"))->isVisible());
+        state->leave();
+    }
+};
+
+QTEST_MAIN(TestPlayerControlsLibmpv)
+#include "test_player_controls_libmpv.moc"
