@@ -13,7 +13,7 @@
 #include "platform/keychain_credential_store.h"
 #include "presentation/kit/backdrop_expand_hover.h"
 #include "presentation/kit/network_image.h"
-#include "presentation/media/media_layer.h"
+#include "presentation/media/media_module.h"
 #include "presentation/shell/app_lifecycle.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/window_close_guard.h"
@@ -181,12 +181,11 @@ QCoro::Task<bool> AppRuntime::start()
     if (!createWindow())
         co_return false;
 
-    // 4. Media layer.
-    QString mediaError;
-    if (!MediaLayer::initialize(&mediaError)) {
-        qCCritical(lcStartup).noquote() << "start-up: media layer:" << mediaError;
-        co_return false;
-    }
+    // 4. Media layer: the module with libmpv and the video items loads on a worker thread
+    //    once the window has shown its first frame, so that its libraries stay off the way to
+    //    that frame. A player opened before the load ends waits for it; a module that cannot
+    //    load leaves the app running and the player shows the error.
+    MediaModule::instance()->loadAfterFirstFrame(m_window);
 
     // 5. API client hooks: the country index of titles is keyed by normalised Persian names.
     m_services->api()->setCountryHooks(&GenreCountryTranslations::countryToPersian,

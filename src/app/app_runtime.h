@@ -26,7 +26,7 @@ class WindowCloseGuard;
 // Runs the start-up of the app in its fixed order and owns what it creates: the shared
 // services, the root view's state objects, the QML engine and the window.
 //   1. view toolkit (style, fonts, locale, right-to-left)   2. image cache limits
-//   3. window (title, size, minimum size, centred)           4. media layer over libmpv
+//   3. window (title, size, minimum size, centred)           4. media module (loaded after the first frame)
 //   5. API client hooks                                      6. downloads database (awaited)
 //   7. app links (not awaited)                               8. the root view
 class AppRuntime : public QObject

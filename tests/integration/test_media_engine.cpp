@@ -1,5 +1,5 @@
 // The media engine over real libmpv, on clips made with ffmpeg for the test.
-#include "presentation/media/libmpv_engine.h"
+#include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/mpv_properties.h"
 #include "media_test_support.h"
 #include "test_support.h"

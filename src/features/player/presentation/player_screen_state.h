@@ -52,7 +52,7 @@ struct PlayerEnvironment
     // May be null: no lifecycle saves.
     AppLifecycle *lifecycle = nullptr;
     // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
-    // libmpv engine drawing into the video item.
+    // media module's engine drawing into the video item, once the module has loaded.
     std::function<MediaEngine *()> createEngine;
 
     // The running app's services, or the one set with setDefault().
