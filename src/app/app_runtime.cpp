@@ -29,6 +29,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <QCoroSignal>
 
@@ -103,6 +104,14 @@ bool AppRuntime::createWindow()
     // save before the app ends or is hidden (the title player).
     m_closeGuard = std::make_unique<WindowCloseGuard>(m_window, m_services->clock());
     m_lifecycle = std::make_unique<AppLifecycle>(m_window);
+    // Watched before show(): a render loop may draw the first frame within it. Queued, as the
+    // threaded render loop swaps on its own thread.
+    connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_firstFrameShown)
+            return;
+        m_firstFrameShown = true;
+        Q_EMIT firstFrameShown();
+    }, Qt::QueuedConnection);
     if (m_options.showWindow)
         m_window->show();
     return true;
@@ -155,6 +164,17 @@ void AppRuntime::startAppLinks()
     QCoro::connect(initAppLinks(m_services->deepLinks(), source), this, [] {});
 }
 
+void AppRuntime::loadMediaAfterFirstFrame()
+{
+    MediaModule *module = MediaModule::instance();
+    if (!m_options.showWindow || m_firstFrameShown) {
+        module->load();
+        return;
+    }
+    connect(this, &AppRuntime::firstFrameShown, module, &MediaModule::load, Qt::SingleShotConnection);
+    QTimer::singleShot(kMediaLoadFallbackMs, module, &MediaModule::load);
+}
+
 void AppRuntime::bringWindowForward()
 {
     if (!m_window)
@@ -185,7 +205,7 @@ QCoro::Task<bool> AppRuntime::start()
     //    once the window has shown its first frame, so that its libraries stay off the way to
     //    that frame. A player opened before the load ends waits for it; a module that cannot
     //    load leaves the app running and the player shows the error.
-    MediaModule::instance()->loadAfterFirstFrame(m_window);
+    loadMediaAfterFirstFrame();
 
     // 5. API client hooks: the country index of titles is keyed by normalised Persian names.
     m_services->api()->setCountryHooks(&GenreCountryTranslations::countryToPersian,

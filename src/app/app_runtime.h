@@ -50,6 +50,9 @@ public:
     static constexpr QSize kWindowSize{1280, 800};
     static constexpr QSize kWindowMinimumSize{900, 600};
     static inline const QString kWindowTitle = QStringLiteral("نیورا — Nivra Streaming");
+    // The media module loads after the window's first frame, or after this long when the
+    // window draws none (launched minimised, hidden).
+    static constexpr int kMediaLoadFallbackMs = 3000;
 
     explicit AppRuntime(Options options, QObject *parent = nullptr);
     ~AppRuntime() override;
@@ -75,16 +78,20 @@ public:
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
     [[nodiscard]] DeepLinkService *deepLinks() const;
     [[nodiscard]] bool rootStarted() const { return m_rootStarted; }
+    // The window has put its first frame on the screen.
+    [[nodiscard]] bool hasShownFirstFrame() const { return m_firstFrameShown; }
     // Screens that must finish work before the window closes register here (the title player).
     [[nodiscard]] WindowCloseGuard *closeGuard() const { return m_closeGuard.get(); }
     [[nodiscard]] AppLifecycle *lifecycle() const { return m_lifecycle.get(); }
 
 Q_SIGNALS:
     void rootViewStarted();
+    void firstFrameShown();
 
 private:
     bool createWindow();
     void startAppLinks();
+    void loadMediaAfterFirstFrame();
     void bringWindowForward();
 
     Options m_options;
@@ -97,4 +104,5 @@ private:
     std::unique_ptr<AppLifecycle> m_lifecycle;
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
+    bool m_firstFrameShown = false;
 };

@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
-#include <QQuickWindow>
-#include <QTimer>
 
 #include <clocale>
 
@@ -134,21 +132,6 @@ void MediaModule::onLoaded(MediaBackend *backend, const QString &from, const QSt
     else
         qCWarning(lcMedia).noquote() << "media module could not be loaded:" << error;
     Q_EMIT finished();
-}
-
-void MediaModule::loadAfterFirstFrame(QQuickWindow *window)
-{
-    if (m_state != State::Idle)
-        return;
-    if (!window || !window->isVisible()) {
-        QMetaObject::invokeMethod(this, &MediaModule::load, Qt::QueuedConnection);
-        return;
-    }
-    // frameSwapped comes from the render thread with the threaded render loop; the load
-    // starts on the GUI thread once the frame is on the screen.
-    connect(window, &QQuickWindow::frameSwapped, this, &MediaModule::load,
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(kFirstFrameFallbackMs, this, &MediaModule::load);
 }
 
 MediaEngine *MediaModule::createEngine(const MediaBackend::EngineOptions &options)

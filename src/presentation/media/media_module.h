@@ -9,7 +9,6 @@
 #include <thread>
 
 class QQuickItem;
-class QQuickWindow;
 
 // What the media module offers: the engine over libmpv and the items that draw its video. The
 // module is a shared library of its own (nivra_media), so that libmpv and the many libraries
@@ -47,8 +46,8 @@ using MediaBackendEntry = MediaBackend *(*)();
 inline constexpr char kMediaBackendEntry[] = "nivraMediaBackend";
 
 // Loads the media module once per process, on a worker thread, and hands out its backend.
-// The app starts the load right after its window's first frame; a player opened before the
-// load ends waits for finished().
+// The app starts the load right after its window's first frame (AppRuntime); a player opened
+// before the load ends waits for finished().
 class MediaModule : public QObject
 {
     Q_OBJECT
@@ -58,9 +57,6 @@ public:
 
     // The module's file name without the platform's prefix and suffix ("lib…so", "….dll").
     static inline const QString kBaseName = QStringLiteral("nivra_media");
-    // Starts the load even when the window never shows its first frame (launched minimised).
-    static constexpr int kFirstFrameFallbackMs = 3000;
-
     static MediaModule *instance();
 
     [[nodiscard]] State state() const { return m_state; }
@@ -76,8 +72,6 @@ public:
 
     // Starts loading on a worker thread; does nothing once started.
     void load();
-    // Starts loading once `window` has shown its first frame, or at once when it is not shown.
-    void loadAfterFirstFrame(QQuickWindow *window);
 
     // The files tried, in order: NIVRA_MEDIA_MODULE from the environment, the module next to
     // the executable (the installed layout), then the one of the build tree.
