@@ -3,7 +3,8 @@
 // (bench_startup_quick), with the shared libraries each process had loaded at that frame.
 // Both are measured the same way: the parent reads the monotonic clock just before it starts
 // the child, the child reads it when its first frame is swapped and counts the shared objects
-// in /proc/self/maps at that moment. Samples alternate, so a slow moment of the machine falls
+// in /proc/self/maps at that moment; the app's side then also reports when its media module,
+// loaded after that frame, is ready. Samples alternate, so a slow moment of the machine falls
 // on both sides; each figure is median [min..max].
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [samples]
@@ -51,6 +52,8 @@ struct Side
     QString program;
     Figure firstFrameMs;
     Figure libraries;
+    // The app only: from launch until the media module is ready.
+    Figure moduleReadyMs;
     int withMpv = 0;
     int failed = 0;
 };
@@ -71,7 +74,8 @@ void runOnce(Side &side, const QString &dataDir)
         return;
     }
     static const QRegularExpression report(QStringLiteral(R"(first-frame (\d+) libs (\d+) mpv (\d))"));
-    const auto m = report.match(QString::fromUtf8(child.readAllStandardOutput()));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const auto m = report.match(output);
     if (!m.hasMatch()) {
         ++side.failed;
         std::fprintf(stderr, "%s: no report\n%s\n", qPrintable(side.program), child.readAllStandardError().constData());
@@ -80,6 +84,10 @@ void runOnce(Side &side, const QString &dataDir)
     side.firstFrameMs.samples.append((m.captured(1).toLongLong() - launched) / 1e6);
     side.libraries.samples.append(m.captured(2).toDouble());
     side.withMpv += m.captured(3).toInt();
+    static const QRegularExpression module(QStringLiteral(R"(module-ready (\d+) ok 1)"));
+    const auto ready = module.match(output);
+    if (ready.hasMatch())
+        side.moduleReadyMs.samples.append((ready.captured(1).toLongLong() - launched) / 1e6);
 }
 
 } // namespace
@@ -89,8 +97,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int samples = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
     const QString dir = QCoreApplication::applicationDirPath();
-    Side appSide{dir + QStringLiteral("/bench_startup_app"), {}, {}, 0, 0};
-    Side quickSide{dir + QStringLiteral("/bench_startup_quick"), {}, {}, 0, 0};
+    Side appSide{dir + QStringLiteral("/bench_startup_app"), {}, {}, {}, 0, 0};
+    Side quickSide{dir + QStringLiteral("/bench_startup_quick"), {}, {}, {}, 0, 0};
     QTemporaryDir data;
 
     // One unmeasured run of each first, so that both sides start from files already read once.
@@ -120,6 +128,9 @@ int main(int argc, char *argv[])
         std::printf("  app - minimal        %7.1f ms (median difference), ratio %.2f\n",
                     appSide.firstFrameMs.median() - quickSide.firstFrameMs.median(),
                     appSide.firstFrameMs.median() / quickSide.firstFrameMs.median());
+    if (!appSide.moduleReadyMs.samples.isEmpty())
+        std::printf("  app: media module ready (launch -> loaded, a player opens without waiting)  %s\n",
+                    qPrintable(appSide.moduleReadyMs.text("ms")));
     if (appSide.failed || quickSide.failed)
         std::printf("  failed runs: app %d, minimal %d\n", appSide.failed, quickSide.failed);
     return appSide.failed || quickSide.failed ? 1 : 0;

@@ -40,13 +40,13 @@ inline QSet<QByteArray> loadedLibraries()
     return out;
 }
 
-// Prints "first-frame <ns> libs <count> mpv <0|1>" at the window's first frame, then ends the
-// process through its event loop. Called before the window can render.
-inline void reportFirstFrame(QQuickWindow *window)
+// Prints "first-frame <ns> libs <count> mpv <0|1>" at the window's first frame, then (with
+// `quit`) ends the process through its event loop. Called before the window can render.
+inline void reportFirstFrame(QQuickWindow *window, bool quit = true)
 {
     auto *done = new std::atomic<bool>(false);
     // Direct: the threaded render loop swaps on its own thread; the moment is taken there.
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [done] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [done, quit] {
         if (done->exchange(true))
             return;
         const qint64 at = monotonicNs();
@@ -56,7 +56,8 @@ inline void reportFirstFrame(QQuickWindow *window)
             mpv = mpv || path.contains("libmpv");
         std::printf("first-frame %lld libs %lld mpv %d\n", static_cast<long long>(at), static_cast<long long>(libs.size()), mpv ? 1 : 0);
         std::fflush(stdout);
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        if (quit)
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 }
 
