@@ -105,13 +105,11 @@ bool AppRuntime::createWindow()
     m_closeGuard = std::make_unique<WindowCloseGuard>(m_window, m_services->clock());
     m_lifecycle = std::make_unique<AppLifecycle>(m_window);
     // Watched before show(): a render loop may draw the first frame within it. Queued, as the
-    // threaded render loop swaps on its own thread.
+    // threaded render loop swaps on its own thread; once, as it fires for every frame.
     connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
-        if (m_firstFrameShown)
-            return;
         m_firstFrameShown = true;
         Q_EMIT firstFrameShown();
-    }, Qt::QueuedConnection);
+    }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (m_options.showWindow)
         m_window->show();
     return true;

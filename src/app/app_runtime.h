@@ -78,14 +78,13 @@ public:
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
     [[nodiscard]] DeepLinkService *deepLinks() const;
     [[nodiscard]] bool rootStarted() const { return m_rootStarted; }
-    // The window has put its first frame on the screen.
-    [[nodiscard]] bool hasShownFirstFrame() const { return m_firstFrameShown; }
     // Screens that must finish work before the window closes register here (the title player).
     [[nodiscard]] WindowCloseGuard *closeGuard() const { return m_closeGuard.get(); }
     [[nodiscard]] AppLifecycle *lifecycle() const { return m_lifecycle.get(); }
 
 Q_SIGNALS:
     void rootViewStarted();
+    // The window has put its first frame on the screen (once).
     void firstFrameShown();
 
 private:
