@@ -12,10 +12,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_media
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_media
-#include "presentation/media/gl_video_item.h"
-#include "presentation/media/libmpv_engine.h"
+#include "presentation/media/mpv/gl_video_item.h"
+#include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/media_layer.h"
-#include "presentation/media/software_video_item.h"
+#include "presentation/media/mpv/software_video_item.h"
 #include "dev_server.h"
 #include "media_test_support.h"
 

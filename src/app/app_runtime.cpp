@@ -13,7 +13,7 @@
 #include "platform/keychain_credential_store.h"
 #include "presentation/kit/backdrop_expand_hover.h"
 #include "presentation/kit/network_image.h"
-#include "presentation/media/media_layer.h"
+#include "presentation/media/media_module.h"
 #include "presentation/shell/app_lifecycle.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/window_close_guard.h"
@@ -29,6 +29,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <QCoroSignal>
 
@@ -103,6 +104,12 @@ bool AppRuntime::createWindow()
     // save before the app ends or is hidden (the title player).
     m_closeGuard = std::make_unique<WindowCloseGuard>(m_window, m_services->clock());
     m_lifecycle = std::make_unique<AppLifecycle>(m_window);
+    // Watched before show(): a render loop may draw the first frame within it. Queued, as the
+    // threaded render loop swaps on its own thread; once, as it fires for every frame.
+    connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+        m_firstFrameShown = true;
+        Q_EMIT firstFrameShown();
+    }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (m_options.showWindow)
         m_window->show();
     return true;
@@ -155,6 +162,17 @@ void AppRuntime::startAppLinks()
     QCoro::connect(initAppLinks(m_services->deepLinks(), source), this, [] {});
 }
 
+void AppRuntime::loadMediaAfterFirstFrame()
+{
+    MediaModule *module = MediaModule::instance();
+    if (!m_options.showWindow || m_firstFrameShown) {
+        module->load();
+        return;
+    }
+    connect(this, &AppRuntime::firstFrameShown, module, &MediaModule::load, Qt::SingleShotConnection);
+    QTimer::singleShot(kMediaLoadFallbackMs, module, &MediaModule::load);
+}
+
 void AppRuntime::bringWindowForward()
 {
     if (!m_window)
@@ -181,12 +199,11 @@ QCoro::Task<bool> AppRuntime::start()
     if (!createWindow())
         co_return false;
 
-    // 4. Media layer.
-    QString mediaError;
-    if (!MediaLayer::initialize(&mediaError)) {
-        qCCritical(lcStartup).noquote() << "start-up: media layer:" << mediaError;
-        co_return false;
-    }
+    // 4. Media layer: the module with libmpv and the video items loads on a worker thread
+    //    once the window has shown its first frame, so that its libraries stay off the way to
+    //    that frame. A player opened before the load ends waits for it; a module that cannot
+    //    load leaves the app running and the player shows the error.
+    loadMediaAfterFirstFrame();
 
     // 5. API client hooks: the country index of titles is keyed by normalised Persian names.
     m_services->api()->setCountryHooks(&GenreCountryTranslations::countryToPersian,

@@ -26,7 +26,7 @@ class WindowCloseGuard;
 // Runs the start-up of the app in its fixed order and owns what it creates: the shared
 // services, the root view's state objects, the QML engine and the window.
 //   1. view toolkit (style, fonts, locale, right-to-left)   2. image cache limits
-//   3. window (title, size, minimum size, centred)           4. media layer over libmpv
+//   3. window (title, size, minimum size, centred)           4. media module (loaded after the first frame)
 //   5. API client hooks                                      6. downloads database (awaited)
 //   7. app links (not awaited)                               8. the root view
 class AppRuntime : public QObject
@@ -50,6 +50,9 @@ public:
     static constexpr QSize kWindowSize{1280, 800};
     static constexpr QSize kWindowMinimumSize{900, 600};
     static inline const QString kWindowTitle = QStringLiteral("نیورا — Nivra Streaming");
+    // The media module loads after the window's first frame, or after this long when the
+    // window draws none (launched minimised, hidden).
+    static constexpr int kMediaLoadFallbackMs = 3000;
 
     explicit AppRuntime(Options options, QObject *parent = nullptr);
     ~AppRuntime() override;
@@ -81,10 +84,13 @@ public:
 
 Q_SIGNALS:
     void rootViewStarted();
+    // The window has put its first frame on the screen (once).
+    void firstFrameShown();
 
 private:
     bool createWindow();
     void startAppLinks();
+    void loadMediaAfterFirstFrame();
     void bringWindowForward();
 
     Options m_options;
@@ -97,4 +103,5 @@ private:
     std::unique_ptr<AppLifecycle> m_lifecycle;
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
+    bool m_firstFrameShown = false;
 };

@@ -1,5 +1,5 @@
 // The media engine over real libmpv, on clips made with ffmpeg for the test.
-#include "presentation/media/libmpv_engine.h"
+#include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/mpv_properties.h"
 #include "media_test_support.h"
 #include "test_support.h"
@@ -178,6 +178,27 @@ private Q_SLOTS:
         QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
         QVERIFY_THROWS_EXCEPTION(MediaEngineError, await(engine->open(junk)));
         QVERIFY(!errors.isEmpty());
+    }
+
+    // An audio output that cannot open leaves the video playing without sound: libmpv logs
+    // that at error level, from the audio driver and from the player core, yet it is no error
+    // of the playback.
+    void missingAudioDeviceIsNoPlaybackError()
+    {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/nivra-test-pulse");
+        LibmpvEngine::Options options;
+        options.video = LibmpvEngine::VideoOutput::None;
+        options.audioOutput = QStringLiteral("pulse");
+        auto engine = std::make_unique<LibmpvEngine>(options);
+        // The video track (to no output) keeps the clock going without sound.
+        await(engine->setRawProperty(QStringLiteral("vid"), QStringLiteral("auto")));
+        QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
+        QVERIFY(await(engine->open(m_clip)));
+        engine->play();
+        QTRY_VERIFY(engine->position() > 1000);
+        qunsetenv("PULSE_SERVER");
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+        QVERIFY(engine->isPlaying());
     }
 
     void laterOpenReplacesEarlier()

@@ -2,5 +2,5 @@
 # audio tracks, the lock, and the controls drawn by the screen.
 nivra_add_test(test_player_controls_screen UI LABELS player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_controls_screen.cpp)
 # The audio tracks over real libmpv on the sample clips, and the controls' acceptance pictures.
-nivra_add_test(test_player_controls_libmpv UI LABELS player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_controls_libmpv.cpp)
+nivra_add_test(test_player_controls_libmpv UI LABELS player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_controls_libmpv.cpp LIBS nivra_media)
 set_tests_properties(test_player_controls_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)

@@ -1,7 +1,6 @@
 #include "video_view.h"
 
-#include "gl_video_item.h"
-#include "software_video_item.h"
+#include "media_module.h"
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -18,10 +17,8 @@ void VideoView::setEngine(MediaEngine *engine)
     if (m_engine == engine)
         return;
     m_engine = engine;
-    if (auto *gl = qobject_cast<GlVideoItem *>(m_surface.data()))
-        gl->setEngine(engine);
-    else if (auto *sw = qobject_cast<SoftwareVideoItem *>(m_surface.data()))
-        sw->setEngine(engine);
+    if (MediaBackend *backend = MediaModule::instance()->backend(); backend && m_surface)
+        backend->setSurfaceEngine(m_surface, engine);
     Q_EMIT engineChanged();
 }
 
@@ -41,19 +38,22 @@ void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 
 void VideoView::createSurface()
 {
-    // The graphics API is known from the window's creation on, before its scene graph starts.
-    const auto api = window()->rendererInterface()->graphicsApi();
-    if (api == QSGRendererInterface::OpenGL) {
-        auto *gl = new GlVideoItem(this);
-        gl->setEngine(m_engine);
-        m_surface = gl;
-        m_backend = kOpenGl;
-    } else {
-        auto *sw = new SoftwareVideoItem(this);
-        sw->setEngine(m_engine);
-        m_surface = sw;
-        m_backend = kSoftware;
+    if (m_surface || !window())
+        return;
+    MediaModule *module = MediaModule::instance();
+    MediaBackend *backend = module->backend();
+    if (!backend) {
+        // Made once the module is ready; a module that failed leaves the view empty (the
+        // player shows the error of its engine).
+        if (!module->isFinished())
+            connect(module, &MediaModule::finished, this, &VideoView::createSurface, Qt::UniqueConnection);
+        return;
     }
+    // The graphics API is known from the window's creation on, before its scene graph starts.
+    const bool openGl = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    m_surface = backend->createVideoSurface(openGl, this);
+    m_backend = openGl ? kOpenGl : kSoftware;
+    backend->setSurfaceEngine(m_surface, m_engine);
     m_surface->setSize(size());
     Q_EMIT backendChanged();
 }

@@ -8,7 +8,8 @@
 
 // The video of a media engine, for the player screens. Picks how to draw once it is in a
 // window: the OpenGL item when the scene graph runs on OpenGL, else the software item
-// (offscreen, the software backend, or any other graphics API).
+// (offscreen, the software backend, or any other graphics API). Both come from the media
+// module; while it loads, the view stays empty and makes its item once the module is ready.
 class VideoView : public QQuickItem
 {
     Q_OBJECT
@@ -39,9 +40,10 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
-private:
+private Q_SLOTS:
     void createSurface();
 
+private:
     QPointer<MediaEngine> m_engine;
     QPointer<QQuickItem> m_surface;
     QString m_backend;

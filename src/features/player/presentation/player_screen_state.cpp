@@ -13,7 +13,7 @@
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "platform/keep_awake.h"
-#include "presentation/media/libmpv_engine.h"
+#include "presentation/media/media_module.h"
 #include "presentation/media/mpv_properties.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/media/playback_keep_awake.h"
@@ -208,6 +208,15 @@ void PlayerScreenState::start(PlayerRouteConfig config)
         m_env = PlayerEnvironment::fromApp();
     if (!m_env.clock)
         m_env.clock = Clock::system();
+    // The media module loads after the app's first frame: a player opened before it is ready
+    // waits for it, showing its loading state, and starts then.
+    if (!m_env.createEngine && !MediaModule::instance()->isFinished()) {
+        MediaModule::instance()->load();
+        connect(MediaModule::instance(), &MediaModule::finished, this, [this, config = std::move(config)]() mutable {
+            start(std::move(config));
+        }, Qt::SingleShotConnection);
+        return;
+    }
     m_started = true;
     m_config = std::move(config);
 
@@ -259,7 +268,7 @@ void PlayerScreenState::start(PlayerRouteConfig config)
         m_navConnection = connect(m_navProvider, &NavigationProvider::changed, this, &PlayerScreenState::onNavTopChanged);
     }
 
-    MediaEngine *engine = m_env.createEngine ? m_env.createEngine() : new LibmpvEngine();
+    MediaEngine *engine = m_env.createEngine ? m_env.createEngine() : MediaModule::instance()->createEngine();
     m_engine = engine;
     Q_EMIT engineChanged();
     KeepAwake *lock = m_env.keepAwake;

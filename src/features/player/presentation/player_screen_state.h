@@ -54,7 +54,7 @@ struct PlayerEnvironment
     // May be null: no lifecycle saves.
     AppLifecycle *lifecycle = nullptr;
     // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
-    // libmpv engine drawing into the video item.
+    // media module's engine drawing into the video item, once the module has loaded.
     std::function<MediaEngine *()> createEngine;
     // Puts the window into full screen (true) or out of it; false when the window manager
     // refused. Empty: full screen is not available.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media_engine.h"
+#include "presentation/media/media_engine.h"
 
 #include <memory>
 

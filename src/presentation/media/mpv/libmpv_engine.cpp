@@ -122,6 +122,10 @@ bool isFallbackNotice(const char *prefix, const QString &text)
     if (p == "ao" || p.startsWith("ao/") || p.startsWith("vaapi") || p.startsWith("vdpau") || p.startsWith("cuda")
         || p.startsWith("hwdec"))
         return true;
+    // The player core says so itself when no audio output opens ("cplayer: Could not
+    // open/initialize audio device -> no sound.").
+    if (p == "cplayer" && text.contains(QLatin1String("audio device")))
+        return true;
     return text.contains(QLatin1String("AVHWDeviceContext")) || text.contains(QLatin1String("libcuda"))
         || text.contains(QLatin1String("CUDA"));
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "media_engine.h"
+#include "presentation/media/media_engine.h"
 
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -21,7 +20,6 @@ class MpvUpdateRelay;
 class SoftwareVideoItem : public QQuickPaintedItem
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(MediaEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
     Q_PROPERTY(int framesRendered READ framesRendered NOTIFY framesRenderedChanged)
 

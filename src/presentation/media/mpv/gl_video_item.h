@@ -1,10 +1,9 @@
 #pragma once
 
-#include "media_engine.h"
+#include "presentation/media/media_engine.h"
 
 #include <QPointer>
 #include <QQuickFramebufferObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
@@ -18,7 +17,6 @@ class MpvUpdateRelay;
 class GlVideoItem : public QQuickFramebufferObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(MediaEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
     Q_PROPERTY(int framesRendered READ framesRendered NOTIFY framesRenderedChanged)
 

@@ -1,0 +1,137 @@
+// Cold start: from the launch of a new process to its window's first frame, the app's
+// start-up (bench_startup_app: src/app/main.cpp's steps) against a minimal Qt Quick window
+// (bench_startup_quick), with the shared libraries each process had loaded at that frame.
+// Both are measured the same way: the parent reads the monotonic clock just before it starts
+// the child, the child reads it when its first frame is swapped and counts the shared objects
+// in /proc/self/maps at that moment; the app's side then also reports when its media module,
+// loaded after that frame, is ready. Samples alternate, so a slow moment of the machine falls
+// on both sides; each figure is median [min..max].
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [samples]
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_startup [samples]
+#include "startup_probe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Figure
+{
+    QList<double> samples;
+
+    [[nodiscard]] double median() const
+    {
+        if (samples.isEmpty())
+            return -1;
+        QList<double> s = samples;
+        std::sort(s.begin(), s.end());
+        return s.size() % 2 ? s.at(s.size() / 2) : (s.at(s.size() / 2 - 1) + s.at(s.size() / 2)) / 2;
+    }
+    [[nodiscard]] QString text(const char *unit, int decimals = 1) const
+    {
+        if (samples.isEmpty())
+            return QStringLiteral("no sample");
+        const auto [lo, hi] = std::minmax_element(samples.cbegin(), samples.cend());
+        return QStringLiteral("%1 %2 [%3..%4]")
+            .arg(median(), 7, 'f', decimals)
+            .arg(QLatin1String(unit))
+            .arg(*lo, 0, 'f', decimals)
+            .arg(*hi, 0, 'f', decimals);
+    }
+};
+
+struct Side
+{
+    QString program;
+    Figure firstFrameMs;
+    Figure libraries;
+    // The app only: from launch until the media module is ready.
+    Figure moduleReadyMs;
+    int withMpv = 0;
+    int failed = 0;
+};
+
+void runOnce(Side &side, const QString &dataDir)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NIVRA_DATA_DIR"), dataDir);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const qint64 launched = startupprobe::monotonicNs();
+    child.start(side.program, {});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        ++side.failed;
+        return;
+    }
+    static const QRegularExpression report(QStringLiteral(R"(first-frame (\d+) libs (\d+) mpv (\d))"));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const auto m = report.match(output);
+    if (!m.hasMatch()) {
+        ++side.failed;
+        std::fprintf(stderr, "%s: no report\n%s\n", qPrintable(side.program), child.readAllStandardError().constData());
+        return;
+    }
+    side.firstFrameMs.samples.append((m.captured(1).toLongLong() - launched) / 1e6);
+    side.libraries.samples.append(m.captured(2).toDouble());
+    side.withMpv += m.captured(3).toInt();
+    static const QRegularExpression module(QStringLiteral(R"(module-ready (\d+) ok 1)"));
+    const auto ready = module.match(output);
+    if (ready.hasMatch())
+        side.moduleReadyMs.samples.append((ready.captured(1).toLongLong() - launched) / 1e6);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int samples = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    const QString dir = QCoreApplication::applicationDirPath();
+    Side appSide{dir + QStringLiteral("/bench_startup_app"), {}, {}, {}, 0, 0};
+    Side quickSide{dir + QStringLiteral("/bench_startup_quick"), {}, {}, {}, 0, 0};
+    QTemporaryDir data;
+
+    // One unmeasured run of each first, so that both sides start from files already read once.
+    {
+        Side warmApp = appSide, warmQuick = quickSide;
+        runOnce(warmApp, data.path());
+        runOnce(warmQuick, data.path());
+    }
+    for (int i = 0; i < samples; ++i) {
+        if (i % 2 == 0) {
+            runOnce(appSide, data.path());
+            runOnce(quickSide, data.path());
+        } else {
+            runOnce(quickSide, data.path());
+            runOnce(appSide, data.path());
+        }
+    }
+
+    const char *platform = qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData();
+    std::printf("launch -> first frame, a new process each sample (%d alternated samples, platform %s):\n", samples, platform);
+    std::printf("                       first frame                  shared libraries   with libmpv\n");
+    std::printf("  app                  %-28s %-18s %d of %lld\n", qPrintable(appSide.firstFrameMs.text("ms")),
+                qPrintable(appSide.libraries.text("", 0)), appSide.withMpv, static_cast<long long>(appSide.libraries.samples.size()));
+    std::printf("  minimal Qt Quick     %-28s %-18s %d of %lld\n", qPrintable(quickSide.firstFrameMs.text("ms")),
+                qPrintable(quickSide.libraries.text("", 0)), quickSide.withMpv, static_cast<long long>(quickSide.libraries.samples.size()));
+    if (appSide.firstFrameMs.median() > 0 && quickSide.firstFrameMs.median() > 0)
+        std::printf("  app - minimal        %7.1f ms (median difference), ratio %.2f\n",
+                    appSide.firstFrameMs.median() - quickSide.firstFrameMs.median(),
+                    appSide.firstFrameMs.median() / quickSide.firstFrameMs.median());
+    if (!appSide.moduleReadyMs.samples.isEmpty())
+        std::printf("  app: media module ready (launch -> loaded, a player opens without waiting)  %s\n",
+                    qPrintable(appSide.moduleReadyMs.text("ms")));
+    if (appSide.failed || quickSide.failed)
+        std::printf("  failed runs: app %d, minimal %d\n", appSide.failed, quickSide.failed);
+    return appSide.failed || quickSide.failed ? 1 : 0;
+}

@@ -1,0 +1,165 @@
+// Start-up keeps libmpv off the way to the first frame: the app's window draws before anything
+// of the media module is loaded, start-up's media step loads the module right after, and a
+// player opened while it loads waits with its loading state, then plays the sample clip with
+// the module's engine and video item. This program never links the module.
+#include "app/app_runtime.h"
+#include "features/player/presentation/player_screen_state.h"
+#include "platform/loaded_libraries.h"
+#include "presentation/media/media_module.h"
+#include "presentation/media/video_view.h"
+#include "ui_test_support.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace nivra::test;
+
+namespace {
+
+// "libmpv.so.2" here, "libmpv-2.dll" or "mpv-2.dll" elsewhere.
+bool hasLibmpv(const QStringList &libraries)
+{
+    return std::any_of(libraries.cbegin(), libraries.cend(), [](const QString &path) {
+        const QString name = QFileInfo(path).fileName().toLower();
+        return name.startsWith(QLatin1String("libmpv")) || name.startsWith(QLatin1String("mpv-"));
+    });
+}
+
+// Takes, at the first frame of the first Qt Quick window made while it exists, the process's
+// libraries and the module's state, on the thread that swaps the frame. The window is caught
+// as its platform window is made, before show() can draw anything.
+class FirstFrameProbe : public QObject
+{
+public:
+    FirstFrameProbe() { QGuiApplication::instance()->installEventFilter(this); }
+    ~FirstFrameProbe() override { QGuiApplication::instance()->removeEventFilter(this); }
+
+    std::atomic<bool> seen{false};
+    QStringList libraries;
+    MediaModule::State moduleState = MediaModule::State::Idle;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::PlatformSurface || m_window)
+            return false;
+        auto *window = qobject_cast<QQuickWindow *>(watched);
+        if (!window)
+            return false;
+        m_window = window;
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (seen)
+                return;
+            libraries = LoadedLibraries::paths();
+            moduleState = MediaModule::instance()->state();
+            seen = true;
+        }, Qt::DirectConnection);
+        return false;
+    }
+
+private:
+    QQuickWindow *m_window = nullptr;
+};
+
+} // namespace
+
+class TestMediaModuleStartup : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> m_fx;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        m_fx = std::make_unique<DevServerFixture>();
+        if (!m_fx->hasSampleMedia())
+            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
+    }
+
+    void firstFrameBeforeTheModuleThenThePlayerPlays()
+    {
+        const QStringList atLaunch = LoadedLibraries::paths();
+        if (atLaunch.isEmpty())
+            QSKIP("this system does not list the libraries of a process");
+        QVERIFY2(!hasLibmpv(atLaunch), "the test program itself brought libmpv in");
+        QCOMPARE(MediaModule::instance()->state(), MediaModule::State::Idle);
+
+        FirstFrameProbe probe;
+        AppHarness app;
+
+        // The player is opened as soon as start-up has seen its first frame: queued, so it
+        // comes after the media step's own reaction to that frame and before the module's
+        // worker can report back.
+        Movie movie;
+        movie.id = 3;
+        movie.title = QStringLiteral("Project آرمان");
+        movie.videoUrl = m_fx->mediaUrl(QStringLiteral("short.mp4"));
+        const QVariantMap route{{QStringLiteral("movie"), QVariant::fromValue(movie)},
+                                {QStringLiteral("user_selected_link"), true}};
+        std::unique_ptr<QmlScreen> screen;
+        MediaModule::State moduleAtOpen = MediaModule::State::Idle;
+        bool loadingAtOpen = false;
+        bool veilAtOpen = false;
+        bool engineAtOpen = true;
+        connect(app.runtime(), &AppRuntime::firstFrameShown, this, [&] {
+            moduleAtOpen = MediaModule::instance()->state();
+            screen = std::make_unique<QmlScreen>(QStringLiteral("PlayerScreen"),
+                                                 QVariantMap{{QStringLiteral("routeArgument"), route}}, QSize(640, 360));
+            if (auto *state = screen->find<PlayerScreenState>(QStringLiteral("playerState"))) {
+                loadingAtOpen = state->isLoading();
+                engineAtOpen = state->engine() != nullptr;
+            }
+            if (QQuickItem *veil = screen->find(QStringLiteral("playerLoadingVeil")))
+                veilAtOpen = veil->isVisible();
+        }, Qt::QueuedConnection);
+
+        QVERIFY(app.start());
+        QTRY_VERIFY(probe.seen);
+        // At the first frame nothing of the module had been asked for, and libmpv was not in
+        // the process.
+        QCOMPARE(probe.moduleState, MediaModule::State::Idle);
+        QVERIFY(!probe.libraries.isEmpty());
+        QVERIFY2(!hasLibmpv(probe.libraries), "libmpv was loaded before the first frame");
+
+        // Start-up's media step started the load once the frame was shown; the player opened
+        // meanwhile waits with its loading state and no engine yet.
+        QTRY_VERIFY(screen);
+        QVERIFY2(screen->errors().isEmpty(), qPrintable(screen->errors()));
+        QCOMPARE(moduleAtOpen, MediaModule::State::Loading);
+        QVERIFY(loadingAtOpen);
+        QVERIFY(veilAtOpen);
+        QVERIFY(!engineAtOpen);
+
+        QTRY_VERIFY_WITH_TIMEOUT(MediaModule::instance()->isFinished(), 30000);
+        QVERIFY2(MediaModule::instance()->isReady(), qPrintable(MediaModule::instance()->errorString()));
+        // The module, and libmpv with it, came in only now.
+        QVERIFY(hasLibmpv(LoadedLibraries::paths()));
+
+        // The player then opens the clip with the module's engine and draws it.
+        auto *state = screen->find<PlayerScreenState>(QStringLiteral("playerState"));
+        QVERIFY(state);
+        QTRY_VERIFY(state->engine());
+        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->position() > 500, 10000);
+        QVERIFY(!state->isLoading());
+        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
+        auto *view = screen->find<VideoView>(QStringLiteral("playerVideo"));
+        QVERIFY(view);
+        QCOMPARE(view->backend(), VideoView::kSoftware);
+        QVERIFY(view->surface());
+        QTRY_VERIFY_WITH_TIMEOUT(view->surface()->property("framesRendered").toInt() > 3, 10000);
+
+        state->leave();
+        screen.reset();
+    }
+};
+
+QTEST_MAIN(TestMediaModuleStartup)
+#include "test_media_module_startup.moc"
