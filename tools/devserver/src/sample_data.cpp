@@ -370,7 +370,9 @@ void SampleData::generate(Database &db, const Options &options)
         t.views = int((id * 7919) % 50000);
         t.genreA = int(id % countOf(kGenres));
         t.genreB = int((id * 3 + 1) % countOf(kGenres));
-        t.country = int((id * 5) % countOf(kCountries));
+        // Past the default catalogue every country of the table turns up, so that the home
+        // feed's country scan finds some beyond its fixed list; the default data keeps its own.
+        t.country = id > kDefaultTitles ? int((id * 7) % countOf(kCountries)) : int((id * 5) % countOf(kCountries));
         t.updatedSeq = int(id);
         return t;
     };
