@@ -21,7 +21,7 @@ Item {
     readonly property bool wide: page.width >= 900
     readonly property real padding: Kit.contentPadding(page.width)
     readonly property real topInset: 0
-    property Item linkPicker: null
+    property LinkPickerSheet linkPicker: null
 
     function openLinkPicker(download) {
         if (page.linkPicker)
