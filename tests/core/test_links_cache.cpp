@@ -8,6 +8,7 @@
 #include "data/api/api_exception.h"
 #include "foundation/preferences.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -143,6 +144,18 @@ private Q_SLOTS:
         cache.put(QStringLiteral("movie_5"), answer(QStringLiteral("a")));
         clock.advance(0);
         QVERIFY(QJsonDocument::fromJson(prefs.string(LinksCache::kPreferenceKey).toUtf8()).isObject());
+
+        // A preference file that cannot be read at all: the store starts empty, so does the cache.
+        const QString broken = tmp.path(QStringLiteral("broken.json"));
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"nivra_links_cache_v1\": {\"type\": ");
+        }
+        Preferences brokenPrefs(broken);
+        LinksCache fromBroken(&brokenPrefs, &clock);
+        fromBroken.ensureDiskLoaded();
+        QVERIFY(fromBroken.keys().isEmpty());
 
         // A stored entry of the wrong shape is left out, the rest is read.
         prefs.setString(LinksCache::kPreferenceKey,

@@ -247,6 +247,38 @@ private Q_SLOTS:
         TitleEnvironment::setDefault(std::nullopt);
     }
 
+    void focusedCommentGlidesToTheEnd_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("opened at a comment") << true;
+        QTest::newRow("opened plainly") << false;
+    }
+    void focusedCommentGlidesToTheEnd()
+    {
+        QFETCH(bool, focused);
+        TitleRig rig(fx->origin(), std::nullopt);
+        TitleEnvironment::setDefault(rig.environment());
+        QVariantMap settings{{QStringLiteral("movie"), QVariant::fromValue(rowRecord(1, QStringLiteral("x")))}};
+        if (focused)
+            settings.insert(QStringLiteral("scrollToCommentId"), 5);
+        QmlScreen screen(QStringLiteral("MovieDetailsPage"), settings, QSize(1280, 600));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        auto *state = screen.root()->property("pageState").value<TitlePageState *>();
+        QSignalSpy ready(state, &TitlePageState::initialContentReady);
+        QVERIFY(ready.wait(10000));
+        auto *list = screen.find<QQuickItem>(QStringLiteral("titleList"));
+        QObject *delay = findObject(screen.root(), QStringLiteral("commentFocusDelay"));
+        QVERIFY(list && delay);
+        if (focused) {
+            QVERIFY(delay->property("running").toBool());
+            QTRY_VERIFY(list->property("contentY").toDouble() > 0);
+        } else {
+            QVERIFY(!delay->property("running").toBool());
+            QCOMPARE(list->property("contentY").toDouble(), 0.0);
+        }
+        TitleEnvironment::setDefault(std::nullopt);
+    }
+
     void pageWithoutATitleShowsItsErrorState()
     {
         TitleRig rig(fx->origin(), std::nullopt);

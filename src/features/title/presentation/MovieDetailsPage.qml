@@ -40,6 +40,34 @@ Item {
         onLinkPickerRequested: download => page.openLinkPicker(download)
     }
 
+    // Opened at a comment: once the first cast and comment loads are in, glide to the end of
+    // the page, where the comments section finds the comment itself.
+    Connections {
+        target: titleState
+
+        function onInitialContentReady() {
+            if (page.scrollToCommentId !== undefined && page.scrollToCommentId !== null)
+                focusDelay.start();
+        }
+    }
+    Timer {
+        id: focusDelay
+
+        objectName: "commentFocusDelay"
+        interval: 350
+        onTriggered: focusScroll.start()
+    }
+    NumberAnimation {
+        id: focusScroll
+
+        objectName: "commentFocusScroll"
+        target: list
+        property: "contentY"
+        to: Math.max(0, list.contentHeight - list.height)
+        duration: 650
+        easing.type: Easing.OutCubic
+    }
+
     Component {
         id: pickerComponent
 
