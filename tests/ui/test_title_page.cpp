@@ -121,6 +121,32 @@ private Q_SLOTS:
         QCOMPARE(state->information()->count(), int(TitleInfo::informationOf(state->current()).size()));
     }
 
+    void navigationFromThePage()
+    {
+        TitleRig rig(fx->origin(), std::nullopt);
+        auto state = open(rig, rowRecord(4, QStringLiteral("x")));
+        QTRY_VERIFY(!state->castLoading());
+        QVERIFY(!state->castIds().isEmpty());
+
+        state->openEpisodes();
+        QCOMPARE(rig.nav.routeStack(), QStringList{QStringLiteral("/watch")});
+        QCOMPARE(rig.nav.routeStackArgs().last().value<Movie>().id, 4);
+
+        state->openGenre(QStringLiteral("Drama"));
+        const QVariantMap filter = rig.nav.routeStackArgs().last().toMap();
+        QCOMPARE(filter.value(QStringLiteral("filterType")).toString(), QStringLiteral("genre"));
+        QVERIFY(filter.value(QStringLiteral("filterValue")).toString() != QLatin1String("Drama"));
+        QCOMPARE(filter.value(QStringLiteral("persianLabel")), filter.value(QStringLiteral("filterValue")));
+
+        state->openActor(0);
+        QCOMPARE(rig.nav.routeStack().last(), QStringLiteral("/actor"));
+        QCOMPARE(rig.nav.routeStackArgs().last().toLongLong(), state->castIds().first());
+        const int depth = int(rig.nav.routeStack().size());
+        state->openActor(int(state->castIds().size())); // past the list: nothing
+        state->openActor(-1);
+        QCOMPARE(int(rig.nav.routeStack().size()), depth);
+    }
+
     void savesGoInTapOrder()
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());

@@ -3,8 +3,8 @@ import QtQuick
 import Nivra
 
 // The loading layout of a title page opened without its record: header, action buttons,
-// three sections and a poster row, with a back button over it. Takes no input but the back
-// button's.
+// three sections and a poster row, with a back button over it. Taps pass through to the page
+// beneath but for the back button's.
 Rectangle {
     id: root
 
@@ -100,11 +100,14 @@ Rectangle {
                     }
                 }
             }
+            Item { width: 1; height: 24 }
+            SkeletonPosterRow {
+                width: root.width
+                count: 6
+                cardWidth: 132
+                cardHeight: 198
+            }
         }
-    }
-    // Taps fall through to nothing but the back button.
-    MouseArea {
-        anchors.fill: parent
     }
     Rectangle {
         anchors.left: parent.left

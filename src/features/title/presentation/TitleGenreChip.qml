@@ -25,7 +25,6 @@ Rectangle {
         font.pointSize: Kit.pt(12.5)
         font.weight: 700
         font.letterSpacing: -0.2
-        lineHeight: 1.2
     }
     TapHandler {
         onTapped: root.tapped(root.genre)

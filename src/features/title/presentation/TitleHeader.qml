@@ -225,20 +225,47 @@ Item {
             }
         }
         Item { width: 1; height: 14 }
-        Flow {
-            x: 18
-            width: parent.width - 36
-            layoutDirection: Qt.RightToLeft
-            spacing: 6
+        // Centred: a line of chips as wide as they need, wrapping only past the window's width.
+        Item {
+            width: parent.width
+            height: stackedChips.height
 
-            Repeater {
-                model: root.pageState ? root.pageState.genres : []
+            Flow {
+                id: stackedChips
 
-                TitleGenreChip {
-                    required property string modelData
+                readonly property real room: parent.width - 36
 
-                    genre: modelData
-                    onTapped: g => root.pageState.openGenre(g)
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(room, stackedChipsRow.implicitWidth)
+                layoutDirection: Qt.RightToLeft
+                spacing: 6
+
+                Repeater {
+                    model: root.pageState ? root.pageState.genres : []
+
+                    TitleGenreChip {
+                        required property string modelData
+
+                        genre: modelData
+                        onTapped: g => root.pageState.openGenre(g)
+                    }
+                }
+            }
+            // Measures the chips on one line.
+            Row {
+                id: stackedChipsRow
+
+                visible: false
+                spacing: 6
+
+                Repeater {
+                    model: root.pageState ? root.pageState.genres : []
+
+                    TitleGenreChip {
+                        required property string modelData
+
+                        genre: modelData
+                    }
                 }
             }
         }

@@ -122,7 +122,7 @@ void TitlePageState::start()
 
     m_ticker = m_env.clock->createTimer(this);
     connect(m_ticker, &ClockTimer::timeout, this, &TitlePageState::tick);
-    m_ticker->start(kTickMs);
+    updateCountdown(true);
 
     if (m_env.bootstrap)
         connect(m_env.bootstrap, &AppBootstrap::changed, this, &TitlePageState::refreshRelated);
@@ -427,6 +427,14 @@ void TitlePageState::updateCountdown(bool scheduleChanged)
         m_airingTarget = AiringCountdown::nextAiring(m_movie.airingDays, m_movie.airingTime, now);
     }
     tick();
+    // One tick a second, and only while a card counts down.
+    if (m_ticker) {
+        const bool counting = countdownVisible() && countdownRemainingMs().value_or(0) > 0;
+        if (counting && !m_ticker->isActive())
+            m_ticker->start(kTickMs);
+        else if (!counting && m_ticker->isActive())
+            m_ticker->stop();
+    }
 }
 
 std::optional<qint64> TitlePageState::countdownRemainingMs() const
@@ -448,6 +456,8 @@ void TitlePageState::tick()
         return;
     m_units = next;
     Q_EMIT countdownChanged();
+    if (m_ticker && m_ticker->isActive() && countdownRemainingMs().value_or(0) == 0)
+        m_ticker->stop();
 }
 
 // ---------------------------------------------------------------------------------------------
