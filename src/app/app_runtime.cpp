@@ -1,5 +1,7 @@
 #include "app_runtime.h"
 #include "features/app_links/presentation/deep_link_dispatcher.h"
+#include "features/downloads/presentation/download_location.h"
+#include "features/title/presentation/title_environment.h"
 #include "presentation/shell/main_app_state.h"
 
 #include "data/api/api_service.h"
@@ -194,6 +196,8 @@ QCoro::Task<bool> AppRuntime::start()
         m_options.services.credentialStoreFactory = [] { return std::make_unique<KeychainCredentialStore>(); };
     m_services = std::make_unique<AppServices>(m_options.services);
     m_state = std::make_unique<AppState>(m_services.get());
+    // The link picker asks for a download folder through the downloads feature's sheet.
+    TitleEnvironment::setDownloadFolderPrompt(&DownloadLocation::ensurePicked);
 
     // 3. Window.
     if (!createWindow())

@@ -111,6 +111,9 @@ std::optional<QVariantMap> movieSettings(const QVariant &arg, const QVariant &)
             p.insert(QStringLiteral("highlightReplyId"), *focus.highlightReplyId);
     } else if (arg.typeId() == qMetaTypeId<Movie>()) {
         p.insert(QStringLiteral("movie"), arg);
+    } else if (const auto id = integerOf(arg)) {
+        // A bare id (an app link or a tool): the page loads the title itself.
+        p.insert(QStringLiteral("movieId"), *id);
     }
     return p;
 }
@@ -181,7 +184,7 @@ struct Row
 
 // clang-format off
 const Row kRows[] = {
-    {"/movie",              notBuilt, movieSettings},
+    {"/movie",              screen("MovieDetailsPage"), movieSettings},
     {"/search",             notBuilt, [](const QVariant &, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("embedded"), false}}; }},
     {"/notifications",      notBuilt, noSettings},

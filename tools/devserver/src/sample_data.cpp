@@ -701,6 +701,7 @@ void SampleData::generate(Database &db, const Options &options)
     insEpisode.flush();
     insLink.flush();
     insCast.flush();
+    addTitlePageSamples(db);
 
     // --- Social state ---------------------------------------------------------------------------
     Prepared insComment(db, QStringLiteral("INSERT INTO comments (title_id, user_id, parent_id, text, rating, has_spoiler, is_pinned, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));

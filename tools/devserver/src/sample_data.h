@@ -43,7 +43,12 @@ public:
         ShortClip = 9,         // the short clip, ASS subtitle
         LenientKeys = 10,      // numbers as text, lists as comma text, country under another key
         NoLinks = 11,          // a title without any link
+        NoArtwork = 12,        // a film with neither poster nor backdrop (made so after generation)
     };
+
+    // Sample data of the title page, applied after the catalogue is made: title 12 without any
+    // picture, and more link versions and qualities for the anime film (7).
+    static void addTitlePageSamples(Database &db);
 };
 
 } // namespace devserver

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/download/download_manager.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class AppBootstrap;
+class AppServices;
+class AppToast;
+class Clock;
+class DownloadManager;
+class LinksCache;
+class NavigationProvider;
+class QQuickItem;
+
+// What the title page and the link picker use of the app. fromApp() takes the running app's
+// shared services; tests fill one with their own (fake clock, their dev server).
+struct TitleEnvironment
+{
+    Clock *clock = nullptr;
+    ApiService *api = nullptr;
+    LinksCache *links = nullptr;
+    NavigationProvider *navigation = nullptr;
+    // The home rows the related titles are chosen from; may be null (no related titles).
+    AppBootstrap *bootstrap = nullptr;
+    // The signed-in user, read at the moment of use.
+    std::function<std::optional<qint64>()> currentUserId;
+    // May be null: no toasts.
+    AppToast *toast = nullptr;
+    DownloadManager *downloads = nullptr;
+    // Asks for a download folder when none is set (true: go on); empty: the app's prompt set
+    // with setDownloadFolderPrompt(), and without one the engine's default folder.
+    std::function<QCoro::Task<bool>(QQuickItem *context)> ensureDownloadFolder;
+    // Puts a text on the clipboard; empty: the system clipboard.
+    std::function<void(const QString &)> copyText;
+
+    static TitleEnvironment fromApp();
+    // The environment of title screens created from QML from now on (tests); none: the app's.
+    static void setDefault(std::optional<TitleEnvironment> environment);
+    static TitleEnvironment fromServices(AppServices *services);
+
+    using FolderPrompt = std::function<QCoro::Task<bool>(QQuickItem *context)>;
+    // The app's download-folder prompt (the downloads feature's sheet), set at start-up.
+    static void setDownloadFolderPrompt(FolderPrompt prompt);
+    static const FolderPrompt &downloadFolderPrompt();
+};

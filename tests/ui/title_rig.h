@@ -1,0 +1,68 @@
+#pragma once
+
+// One title page's services against the dev server: a fake clock, in-memory preferences, the
+// demo user signed in (or nobody), a navigation model and the app's toast.
+#include "features/title/domain/links_cache.h"
+#include "features/title/presentation/title_environment.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+#include "fake_clock.h"
+#include "test_support.h"
+
+#include "data/api/api_service.h"
+#include "data/download/download_manager.h"
+#include "database.h"
+#include "foundation/preferences.h"
+
+#include <memory>
+
+class TitleRig
+{
+public:
+    TitleRig(const QString &origin, std::optional<qint64> user, const QString &token = {})
+        : m_user(user)
+    {
+        AppServices::Options o;
+        o.paths = AppPaths::under(m_tmp.path());
+        o.server = ServerConfig(origin, QStringLiteral("nivra"));
+        o.clock = &clock;
+        o.memoryPreferences = true;
+        services = std::make_unique<AppServices>(o);
+        if (!token.isEmpty())
+            services->api()->setToken(token);
+        links = std::make_unique<LinksCache>(services->preferences(), &clock);
+        toast = std::make_unique<AppToast>(&clock);
+    }
+
+    TitleEnvironment environment()
+    {
+        TitleEnvironment env;
+        env.clock = &clock;
+        env.api = services->api();
+        env.links = links.get();
+        env.navigation = &nav;
+        env.currentUserId = [this] { return m_user; };
+        env.toast = toast.get();
+        env.downloads = services->downloadManager();
+        env.ensureDownloadFolder = [this](QQuickItem *) -> QCoro::Task<bool> {
+            ++folderAsks;
+            co_return folderPicked;
+        };
+        env.copyText = [this](const QString &text) { copied = text; };
+        return env;
+    }
+
+    FakeClock clock;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<LinksCache> links;
+    std::unique_ptr<AppToast> toast;
+    NavigationProvider nav;
+    bool folderPicked = true;
+    int folderAsks = 0;
+    QString copied;
+
+private:
+    nivra::test::TempDir m_tmp;
+    std::optional<qint64> m_user;
+};
