@@ -35,6 +35,12 @@ Item {
         engine: playerState.engine
     }
 
+    SubtitleOverlay {
+        objectName: "playerSubtitles"
+        anchors.fill: parent
+        subtitles: playerState.subtitles
+    }
+
     // Loading or waiting for data.
     Rectangle {
         objectName: "playerLoadingVeil"
@@ -264,5 +270,40 @@ Item {
                 }
             }
         }
+    }
+
+    // Temporary until the controls overlay offers them: the subtitle settings and the
+    // previous and next episode.
+    Row {
+        objectName: "playerSubtitleTools"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        spacing: 10
+        visible: !playerState.hasError && !playerState.isLoading
+
+        PlayerCircleButton {
+            objectName: "playerPreviousEpisode"
+            visible: playerState.episodes.hasPrevious
+            glyphName: "angle-right"
+            onTapped: playerState.episodes.previous()
+        }
+        PlayerCircleButton {
+            objectName: "playerSubtitleButton"
+            glyphName: "subtitles"
+            onTapped: playerState.subtitles.openSheet()
+        }
+        PlayerCircleButton {
+            objectName: "playerNextEpisode"
+            visible: playerState.episodes.hasNext
+            glyphName: "angle-left"
+            onTapped: playerState.episodes.next()
+        }
+    }
+
+    SubtitleSheet {
+        anchors.fill: parent
+        subtitles: playerState.subtitles
     }
 }

@@ -5,6 +5,8 @@
 #include "features/player/domain/player_route.h"
 #include "features/player/domain/player_source.h"
 #include "features/player/domain/watch_progress_saver.h"
+#include "features/player/presentation/episode_nav_state.h"
+#include "features/player/presentation/subtitle_state.h"
 #include "presentation/media/media_engine.h"
 #include "presentation/shell/app_lifecycle.h"
 
@@ -30,6 +32,7 @@ class DownloadDatabase;
 class KeepAwake;
 class NavigationProvider;
 class PlaybackKeepAwake;
+class Preferences;
 class WindowCloseGuard;
 
 // What a title player uses of the app. fromApp() takes the running app's shared services;
@@ -51,6 +54,8 @@ struct PlayerEnvironment
     WindowCloseGuard *closeGuard = nullptr;
     // May be null: no lifecycle saves.
     AppLifecycle *lifecycle = nullptr;
+    // May be null: the subtitle style and the subtitle cache live in memory only.
+    Preferences *preferences = nullptr;
     // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
     // libmpv engine drawing into the video item.
     std::function<MediaEngine *()> createEngine;
@@ -91,6 +96,9 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(qint64 buffered READ buffered NOTIFY positionChanged)
     Q_PROPERTY(bool showResumeDialog READ showResumeDialog NOTIFY changed)
     Q_PROPERTY(QString resumeText READ resumeText NOTIFY changed)
+    // Subtitles (overlay, style sheet, libmpv mirror) and the previous/next episode; never null.
+    Q_PROPERTY(SubtitleState *subtitles READ subtitles CONSTANT)
+    Q_PROPERTY(EpisodeNavState *episodes READ episodes CONSTANT)
 
 public:
     static constexpr qint64 kFirstSaveMs = WatchProgressSaver::kFirstSaveMs;
@@ -144,6 +152,8 @@ public:
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
     // Player screens alive in the process.
     [[nodiscard]] static int openPlayers();
+    [[nodiscard]] SubtitleState *subtitles() const { return m_subtitles; }
+    [[nodiscard]] EpisodeNavState *episodes() const { return m_episodes; }
 
     // ---- the screen's buttons ----
     Q_INVOKABLE void togglePlay();
@@ -265,4 +275,7 @@ private:
     WatchProgressSaver *m_saver = nullptr;
     ClockTimer *m_errorTimer = nullptr;
     bool m_surfaceRepainted = true;
+
+    SubtitleState *m_subtitles = new SubtitleState(this);
+    EpisodeNavState *m_episodes = new EpisodeNavState(this);
 };
