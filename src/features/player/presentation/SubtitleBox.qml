@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Nivra
 
@@ -30,10 +32,12 @@ Item {
         model: root.subtitles.strokeEnabled ? root.strokeOffsets : []
 
         Text {
+            id: strokeCopy
+
             required property var modelData
 
-            x: 20 + modelData[0] * root.strokeSize
-            y: 14 + modelData[1] * root.strokeSize
+            x: 20 + strokeCopy.modelData[0] * root.strokeSize
+            y: 14 + strokeCopy.modelData[1] * root.strokeSize
             width: root.textWidth
             text: root.text
             textFormat: Text.PlainText

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Nivra
 
@@ -59,7 +61,6 @@ Item {
             height: 24
             radius: 12
             color: toggle.checked ? Theme.accent : "#3A3A3C"
-            LayoutMirroring.enabled: false
 
             Rectangle {
                 width: 20
@@ -386,13 +387,15 @@ Item {
                         model: root.subtitles.textPalette
 
                         ColorDot {
+                            id: dot1
+
                             required property var modelData
                             required property int index
 
-                            objectName: "subtitleTextColor" + index
-                            dotColor: modelData
-                            selected: root.subtitles.textColorIndex === index
-                            onChosen: root.subtitles.change("sub_color", index, true)
+                            objectName: "subtitleTextColor" + dot1.index
+                            dotColor: dot1.modelData
+                            selected: root.subtitles.textColorIndex === dot1.index
+                            onChosen: root.subtitles.change("sub_color", dot1.index, true)
                         }
                     }
                 }
@@ -413,12 +416,14 @@ Item {
                         model: root.subtitles.backgroundPalette
 
                         ColorDot {
+                            id: dot2
+
                             required property var modelData
                             required property int index
 
-                            dotColor: modelData
-                            selected: root.subtitles.bgColorIndex === index
-                            onChosen: root.subtitles.change("sub_bg_color", index, true)
+                            dotColor: dot2.modelData
+                            selected: root.subtitles.bgColorIndex === dot2.index
+                            onChosen: root.subtitles.change("sub_bg_color", dot2.index, true)
                         }
                     }
                 }
@@ -451,12 +456,14 @@ Item {
                         model: root.subtitles.strokePalette
 
                         ColorDot {
+                            id: dot3
+
                             required property var modelData
                             required property int index
 
-                            dotColor: modelData
-                            selected: root.subtitles.strokeColorIndex === index
-                            onChosen: root.subtitles.change("sub_stroke_color", index, true)
+                            dotColor: dot3.modelData
+                            selected: root.subtitles.strokeColorIndex === dot3.index
+                            onChosen: root.subtitles.change("sub_stroke_color", dot3.index, true)
                         }
                     }
                 }
