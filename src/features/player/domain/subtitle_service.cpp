@@ -2,6 +2,7 @@
 
 #include "features/player/domain/player_log.h"
 #include "foundation/clock.h"
+#include "foundation/off_thread.h"
 #include "foundation/preferences.h"
 
 #include <QNetworkAccessManager>
@@ -10,9 +11,9 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
-#include <memory>
 
 namespace {
 
@@ -21,6 +22,19 @@ QString redacted(const QString &url)
     // A signed URL's query may carry a token: log the path only.
     return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
+
+// Deletes a reply later unless its manager already took it down.
+struct ReplyGuard
+{
+    QPointer<QNetworkReply> reply;
+    ~ReplyGuard()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+    [[nodiscard]] QNetworkReply *get() const { return reply.data(); }
+    QNetworkReply *operator->() const { return reply.data(); }
+};
 
 } // namespace
 
@@ -50,29 +64,35 @@ QCoro::Task<QList<SubtitleCue>> SubtitleService::fetch(QString url)
     const QString textKey = cacheKey(url);
     const QString timeKey = textKey + QStringLiteral("_time");
 
-    if (m_prefs) {
-        const auto cached = m_prefs->getString(textKey);
-        const auto savedAt = m_prefs->getInt(timeKey);
-        if (cached && savedAt) {
-            const double ageDays = double(m_clock->nowMs() - *savedAt) / 86400000.0;
-            if (ageDays < 7.0) {
-                const QList<SubtitleCue> cues = SubtitleParser::parse(*cached, url);
-                qCDebug(lcPlayer).noquote() << "subtitles: cached" << cues.size() << "cues of" << redacted(url);
-                co_return cues;
-            }
-            m_prefs->removeAll({textKey, timeKey});
-        }
-    }
-
     QPointer<SubtitleService> self(this);
     try {
+        if (m_prefs) {
+            const auto cached = m_prefs->getString(textKey);
+            const auto savedAt = m_prefs->getInt(timeKey);
+            if (cached && savedAt) {
+                const double ageDays = double(m_clock->nowMs() - *savedAt) / 86400000.0;
+                if (ageDays < 7.0) {
+                    // A long file takes a frame or two to read: off the UI thread.
+                    const auto parsing = OffThread::run([text = *cached, url] { return SubtitleParser::parse(text, url); });
+                    auto parsed = co_await parsing;
+                    if (!self)
+                        co_return {};
+                    const QList<SubtitleCue> cues = parsed.take();
+                    qCDebug(lcPlayer).noquote() << "subtitles: cached" << cues.size() << "cues of" << redacted(url);
+                    co_return cues;
+                }
+                m_prefs->removeAll({textKey, timeKey});
+            }
+        }
+
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(kTimeoutMs);
         ++m_requests;
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_nam->get(request),
-                                                                        [](QNetworkReply *r) { r->deleteLater(); });
+        // The reply belongs to this service's network manager: once the service is gone (the
+        // player closed during the download) the reply is gone with it.
+        const ReplyGuard reply{m_nam->get(request)};
         co_await reply.get();
-        if (!self)
+        if (!self || !reply.get())
             co_return {};
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
@@ -81,14 +101,29 @@ QCoro::Task<QList<SubtitleCue>> SubtitleService::fetch(QString url)
             co_return {};
         }
         const QByteArray bytes = reply->readAll();
-        const SubtitleDecoding::Decoded decoded = SubtitleDecoding::decode(bytes);
+        struct Read
+        {
+            SubtitleDecoding::Decoded decoded;
+            QList<SubtitleCue> cues;
+        };
+        // Built outside the co_await: gcc 12 destroys temporaries of a co_await expression twice.
+        const auto reading = OffThread::run([bytes, url] {
+            Read r{SubtitleDecoding::decode(bytes), {}};
+            r.cues = SubtitleParser::parse(r.decoded.text, url);
+            return r;
+        });
+        auto read = co_await reading;
+        if (!self)
+            co_return {};
+        const Read done = read.take();
+        const SubtitleDecoding::Decoded &decoded = done.decoded;
         if (decoded.encoding != SubtitleDecoding::Encoding::Utf8)
             qCInfo(lcPlayer).noquote() << "subtitles:" << redacted(url) << "is not UTF-8; read as" << SubtitleDecoding::name(decoded.encoding);
         if (m_prefs) {
             m_prefs->setString(textKey, decoded.text);
             m_prefs->setInt(timeKey, m_clock->nowMs());
         }
-        const QList<SubtitleCue> cues = SubtitleParser::parse(decoded.text, url);
+        const QList<SubtitleCue> &cues = done.cues;
         if (cues.isEmpty())
             qCWarning(lcPlayer).noquote() << "subtitles:" << redacted(url) << "holds no cue that could be read (" << bytes.size() << "bytes)";
         co_return cues;

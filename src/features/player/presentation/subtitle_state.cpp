@@ -243,9 +243,11 @@ QCoro::Task<> SubtitleState::mirror()
                                 << noneIfEmpty(m_currentTrack.codec) << "cues" << m_cues.size() << "active" << (m_currentCue >= 0);
     if (isBitmapTrack()) {
         // libmpv cannot restyle a picture: it only shows or hides it.
-        co_await setMpvProperty(engine, QStringLiteral("sub-visibility"), m_style.enabled ? QStringLiteral("yes") : QStringLiteral("no"));
+        const QString visible = m_style.enabled ? QStringLiteral("yes") : QStringLiteral("no");
+        co_await setMpvProperty(engine, QStringLiteral("sub-visibility"), visible);
     } else {
-        const MpvPropertyResult result = co_await applyMpvProperties(engine, m_style.mpvProperties());
+        MpvProperties properties = m_style.mpvProperties();
+        const MpvPropertyResult result = co_await applyMpvProperties(engine, std::move(properties));
         if (result.allOk())
             qCDebug(lcPlayer).noquote() << "✅ subtitles: all" << result.applied << "properties applied";
         else
