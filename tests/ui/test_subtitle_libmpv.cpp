@@ -140,6 +140,39 @@ private Q_SLOTS:
         subs->closeSheet();
         state->leave();
     }
+
+    // An episode of a series: the previous and next buttons, and a click on next switches to
+    // the next episode of the season in place.
+    void episodeButtons()
+    {
+        Movie series;
+        series.id = 4;
+        series.title = QStringLiteral("The Frozen Kingdom");
+        series.isSeries = true;
+        const QVariantMap arg{{QStringLiteral("movie"), QVariant::fromValue(series)},
+                              {QStringLiteral("episode_id"), 7},
+                              {QStringLiteral("season_number"), 2},
+                              {QStringLiteral("episode_number"), 2}};
+        QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), arg}}, QSize(1280, 720));
+        QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
+        auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(state->episodes()->available(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading() || state->showResumeDialog(), 15000);
+        if (state->showResumeDialog())
+            state->resumeFromStart();
+        QVERIFY(state->episodes()->hasPrevious());
+        QVERIFY(state->episodes()->hasNext());
+        auto *next = screen.find(QStringLiteral("playerNextEpisode"));
+        QVERIFY(next);
+        QTRY_VERIFY(next->isVisible());
+        QVERIFY(screen.find(QStringLiteral("playerPreviousEpisode"))->isVisible());
+        QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/episode-buttons.png")));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(state->episodeId(), std::optional<qint64>(8), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->movie().videoUrl.contains(QStringLiteral("e=8")), 10000);
+        state->leave();
+    }
 };
 
 QTEST_MAIN(TestSubtitleLibmpv)
