@@ -3,6 +3,7 @@
 #include "api.h"
 #include "database.h"
 #include "images.h"
+#include "legacy_subtitles.h"
 #include "sample_data.h"
 #include "wiki.h"
 
@@ -513,6 +514,14 @@ HttpResponse DevServer::route(const HttpRequest &request)
             return errorJson(404, QStringLiteral("تصویر یافت نشد"));
         HttpResponse r = HttpResponse::text(200, bytes, type);
         r.setHeader("Cache-Control", "public, max-age=86400");
+        r.headOnly = head;
+        return r;
+    }
+
+    // Subtitle files in old encodings and a broken one: "/subtitles/<cp1256|latin1|broken>-<id>.<ext>".
+    static const QRegularExpression legacySubRe(QStringLiteral("^/(?:[^/]+/)?subtitles/(cp1256|latin1|broken)-([0-9]{1,12})\\.(srt|vtt|ass)$"));
+    if (const auto m = legacySubRe.match(path); m.hasMatch()) {
+        HttpResponse r = HttpResponse::text(200, makeLegacySubtitle(m.captured(1), m.captured(2).toLongLong()), "text/plain");
         r.headOnly = head;
         return r;
     }

@@ -55,6 +55,14 @@ Item {
         opacity: 1 - playerState.brightness
     }
 
+    SubtitleOverlay {
+        objectName: "playerSubtitles"
+        anchors.fill: parent
+        subtitles: playerState.subtitles
+        // Lifted above the timeline while the controls show.
+        controlsVisible: playerState.controlsShown && !playerState.hasError && !playerState.isLoading
+    }
+
     // Loading or waiting for data.
     Rectangle {
         objectName: "playerLoadingVeil"
@@ -214,6 +222,12 @@ Item {
         playerState: playerState
         visible: !playerState.hasError && !playerState.isLoading && playerState.controlsVisible
         opacity: playerState.controlsShown ? 1 : 0
+        hasPreviousEpisode: playerState.episodes.hasPrevious
+        hasNextEpisode: playerState.episodes.hasNext
+        subtitlesAvailable: true
+        onSubtitleButtonClicked: playerState.subtitles.openSheet()
+        onPreviousEpisodeClicked: playerState.episodes.previous()
+        onNextEpisodeClicked: playerState.episodes.next()
 
         Behavior on opacity {
             NumberAnimation { duration: 160 }
@@ -332,5 +346,10 @@ Item {
                 }
             }
         }
+    }
+
+    SubtitleSheet {
+        anchors.fill: parent
+        subtitles: playerState.subtitles
     }
 }

@@ -111,6 +111,7 @@ PlayerEnvironment PlayerEnvironment::fromServices(AppServices *services)
     env.api = services->api();
     env.stores = services->stores();
     env.downloads = services->downloadDatabase();
+    env.preferences = services->preferences();
     return env;
 }
 
@@ -295,6 +296,33 @@ void PlayerScreenState::start(PlayerRouteConfig config)
     m_episodeNumber = m_config.episodeNumber ? m_config.episodeNumber : m_movie.episodeNumber;
 
     m_resumePosition = routeResumeMs(m_config.startPositionMs);
+
+    // Subtitles follow the engine by themselves. An episode switch starts the new episode
+    // without the file, cues or track of the one before: an episode without a subtitle file
+    // of its own shows none.
+    m_subtitles->attach(engine, m_env.preferences, m_env.clock, [this] { return m_movie.subtitleUrl; });
+    m_episodes->attach(
+        [api = m_env.api, db = m_env.downloads, offline = m_config.offline, id = m_movie.id, seriesId = m_config.offlineSeriesId,
+         seriesTitle = m_config.offlineSeriesTitle.isEmpty() ? m_movie.title : m_config.offlineSeriesTitle] {
+            return EpisodeOrder::fetch(api, db, offline, id, seriesId, seriesTitle);
+        },
+        [this](const QVariantMap &entry) { detach(goToEpisode(entry)); });
+    m_episodes->setCurrentEpisode(m_episodeId);
+    connect(this, &PlayerScreenState::changed, this, [this, last = m_episodeId]() mutable {
+        if (m_episodeId == last)
+            return;
+        last = m_episodeId;
+        m_movie.subtitleUrl.clear();
+        m_subtitles->resetForEpisode();
+        m_episodes->setCurrentEpisode(m_episodeId);
+        detach(m_episodes->load());
+    });
+    connect(this, &PlayerScreenState::engineChanged, m_subtitles, [this] {
+        if (!m_engine)
+            m_subtitles->detach();
+    });
+    if (m_movie.isSeries)
+        detach(m_episodes->load());
 
     Q_EMIT changed();
     chooseSource();
@@ -1309,6 +1337,11 @@ bool PlayerScreenState::handleKey(const QKeyEvent &event)
         toggleFullscreen();
         break;
     case PlayerKeys::Action::Leave:
+        // An open subtitle sheet closes first; the next Escape leaves the player.
+        if (subtitles() && subtitles()->sheetOpen()) {
+            subtitles()->closeSheet();
+            break;
+        }
         escape();
         break;
     case PlayerKeys::Action::Lock:

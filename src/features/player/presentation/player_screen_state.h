@@ -5,6 +5,8 @@
 #include "features/player/domain/player_route.h"
 #include "features/player/domain/player_source.h"
 #include "features/player/domain/watch_progress_saver.h"
+#include "features/player/presentation/episode_nav_state.h"
+#include "features/player/presentation/subtitle_state.h"
 #include "presentation/media/media_engine.h"
 #include "presentation/shell/app_lifecycle.h"
 
@@ -32,6 +34,7 @@ class NavigationProvider;
 class PlaybackKeepAwake;
 class PlayerControls;
 class QKeyEvent;
+class Preferences;
 class WindowCloseGuard;
 
 // What a title player uses of the app. fromApp() takes the running app's shared services;
@@ -53,6 +56,8 @@ struct PlayerEnvironment
     WindowCloseGuard *closeGuard = nullptr;
     // May be null: no lifecycle saves.
     AppLifecycle *lifecycle = nullptr;
+    // May be null: the subtitle style and the subtitle cache live in memory only.
+    Preferences *preferences = nullptr;
     // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
     // media module's engine drawing into the video item, once the module has loaded.
     std::function<MediaEngine *()> createEngine;
@@ -96,6 +101,9 @@ class PlayerScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(qint64 buffered READ buffered NOTIFY positionChanged)
     Q_PROPERTY(bool showResumeDialog READ showResumeDialog NOTIFY changed)
     Q_PROPERTY(QString resumeText READ resumeText NOTIFY changed)
+    // Subtitles (overlay, style sheet, libmpv mirror) and the previous/next episode; never null.
+    Q_PROPERTY(SubtitleState *subtitles READ subtitles CONSTANT)
+    Q_PROPERTY(EpisodeNavState *episodes READ episodes CONSTANT)
 
     // ---- controls, input, levels, speed, audio tracks, full screen and lock ----
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
@@ -177,6 +185,8 @@ public:
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
     // Player screens alive in the process.
     [[nodiscard]] static int openPlayers();
+    [[nodiscard]] SubtitleState *subtitles() const { return m_subtitles; }
+    [[nodiscard]] EpisodeNavState *episodes() const { return m_episodes; }
 
     // ---- the screen's buttons ----
     Q_INVOKABLE void togglePlay();
@@ -419,4 +429,6 @@ private:
     double m_vDragStartBrightness = 1.0;
     QMetaObject::Connection m_tracksConnection;
     QMetaObject::Connection m_currentTrackConnection;
+    SubtitleState *m_subtitles = new SubtitleState(this);
+    EpisodeNavState *m_episodes = new EpisodeNavState(this);
 };

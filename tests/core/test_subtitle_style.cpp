@@ -1,0 +1,163 @@
+// The subtitle style: libmpv's and ASS's colour texts, the ASS override and the libmpv
+// properties of the default style and of a stroked one, and the twelve settings in the
+// preference store (defaults, out-of-range values, a restart with a real file).
+#include "features/player/domain/subtitle_style.h"
+#include "foundation/preferences.h"
+#include "test_support.h"
+
+#include <QTest>
+
+using namespace nivra::test;
+
+class TestSubtitleStyle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void colours_data()
+    {
+        QTest::addColumn<quint32>("argb");
+        QTest::addColumn<QString>("mpv");
+        QTest::addColumn<QString>("ass");
+        QTest::newRow("opaque white") << quint32(0xFFFFFFFF) << "#ffffff" << "&H00ffffff";
+        QTest::newRow("black at 199") << quint32(0xC7000000) << "#c7000000" << "&H38000000";
+        QTest::newRow("transparent black") << quint32(0x00000000) << "#00000000" << "&Hff000000";
+        QTest::newRow("cyan") << quint32(0xFF66E0FF) << "#66e0ff" << "&H00ffe066";
+        QTest::newRow("blue at 0x0a") << quint32(0x0A1E88E5) << "#0a1e88e5" << "&Hf5e5881e";
+    }
+    void colours()
+    {
+        QFETCH(quint32, argb);
+        QFETCH(QString, mpv);
+        QFETCH(QString, ass);
+        QCOMPARE(SubtitleStyle::mpvColor(argb), mpv);
+        QCOMPARE(SubtitleStyle::assColor(argb), ass);
+    }
+
+    void defaultStyleOverrides()
+    {
+        const SubtitleStyle s;
+        QCOMPARE(s.backgroundRgb(), quint32(0xC7000000)); // 0.78 × 255 = 198.9 → 199
+        QCOMPARE(s.assOverride(),
+                 QStringLiteral("Fontname=Ravi,Fontsize=144,Bold=1,Italic=0,Underline=0,StrikeOut=0,PrimaryColour=&H00ffffff,"
+                                "SecondaryColour=&H00ffffff,OutlineColour=&H00000000,BackColour=&H38000000,BorderStyle=3,"
+                                "Outline=0,Shadow=0,Alignment=2,ScaleX=100,ScaleY=100,Spacing=0"));
+        QStringList props;
+        for (const auto &[name, value] : s.mpvProperties())
+            props << name + QLatin1Char('=') + value;
+        QCOMPARE(props, (QStringList{QStringLiteral("sub-ass-override=strip"), QStringLiteral("sub-ass-style-overrides=") + s.assOverride(),
+                                     QStringLiteral("sub-scale=1.00"), QStringLiteral("sub-bold=yes"), QStringLiteral("sub-color=#ffffff"),
+                                     QStringLiteral("sub-border-color=#000000"), QStringLiteral("sub-border-size=0"),
+                                     QStringLiteral("sub-border-style=4"), QStringLiteral("sub-back-color=#c7000000"),
+                                     QStringLiteral("sub-visibility=no"), QStringLiteral("sub-delay=0.000"),
+                                     QStringLiteral("sub-font=Ravi"), QStringLiteral("sub-forced-only=no")}));
+    }
+
+    void derivedValues_data()
+    {
+        QTest::addColumn<bool>("stroke");
+        QTest::addColumn<double>("strokeSize");
+        QTest::addColumn<int>("outline");
+        QTest::addColumn<QString>("outlineColour");
+        QTest::newRow("0.5 rounds up") << true << 0.5 << 1 << "#e53935";
+        QTest::newRow("2.25 rounds down") << true << 2.25 << 2 << "#e53935";
+        QTest::newRow("2.5 rounds away from zero") << true << 2.5 << 3 << "#e53935";
+        QTest::newRow("stroke off: 0 and black") << false << 4.0 << 0 << "#000000";
+    }
+    void derivedValues()
+    {
+        QFETCH(bool, stroke);
+        QFETCH(double, strokeSize);
+        QFETCH(int, outline);
+        QFETCH(QString, outlineColour);
+        SubtitleStyle s;
+        s.strokeEnabled = stroke;
+        s.strokeSize = strokeSize;
+        s.strokeColor = 8; // red
+        s.bgEnabled = false;
+        s.fontSize = 64;
+        s.fontWeightIndex = SubtitleStyle::weightIndexOf(500);
+        s.delayMs = -2500;
+        QCOMPARE(s.outlineSize(), outline);
+        QCOMPARE(SubtitleStyle::mpvColor(s.outlineRgb()), outlineColour);
+        const auto props = s.mpvProperties();
+        auto value = [&props](const char *name) {
+            for (const auto &p : props) {
+                if (p.first == QLatin1String(name))
+                    return p.second;
+            }
+            return QString();
+        };
+        QCOMPARE(value("sub-border-size"), QString::number(outline));
+        QCOMPARE(value("sub-scale"), QStringLiteral("3.00")); // 64 / 18 clamped to 3
+        QCOMPARE(value("sub-bold"), QStringLiteral("no"));
+        QCOMPARE(value("sub-border-style"), QStringLiteral("0"));
+        QCOMPARE(value("sub-back-color"), QStringLiteral("#00000000"));
+        QCOMPARE(value("sub-delay"), QStringLiteral("-2.500"));
+        QVERIFY(s.assOverride().contains(QStringLiteral("Outline=%1,").arg(outline)));
+        QVERIFY(s.assOverride().contains(QStringLiteral("BorderStyle=1,")));
+        QVERIFY(s.assOverride().contains(QStringLiteral("Fontsize=512,")));
+    }
+
+    void bitmapCodecs()
+    {
+        QVERIFY(SubtitleStyle::isBitmapCodec(QStringLiteral("PGS")));
+        QVERIFY(SubtitleStyle::isBitmapCodec(QStringLiteral("hdmv_pgs_subtitle")));
+        QVERIFY(SubtitleStyle::isBitmapCodec(QStringLiteral("dvb_subtitle")));
+        QVERIFY(!SubtitleStyle::isBitmapCodec(QString()));
+        QVERIFY(!SubtitleStyle::isBitmapCodec(QStringLiteral("mov_text")));
+        QVERIFY(!SubtitleStyle::isBitmapCodec(QStringLiteral("subrip")));
+    }
+
+    void loadRules()
+    {
+        Preferences prefs;
+        QCOMPARE(SubtitleSettings::load(&prefs), SubtitleStyle());
+        prefs.setInt(SubtitleSettings::kColor, 9);         // beyond the seven text colours
+        prefs.setInt(SubtitleSettings::kFontWeight, 12);   // no such weight
+        prefs.setInt(SubtitleSettings::kStrokeColor, 12);  // teal, the last one
+        prefs.setInt(SubtitleSettings::kBgColor, -1);
+        prefs.setDouble(SubtitleSettings::kFontSize, 70);  // beyond the slider, kept
+        prefs.setInt(SubtitleSettings::kDelayMs, -2500);   // an integer where a double is usual
+        prefs.setString(SubtitleSettings::kEnabled, QStringLiteral("yes")); // wrong type: ignored
+        const SubtitleStyle s = SubtitleSettings::load(&prefs);
+        QCOMPARE(s.textColor, 1);
+        QCOMPARE(s.fontWeight(), 700);
+        QCOMPARE(s.strokeColor, 12);
+        QCOMPARE(s.bgColor, 0);
+        QCOMPARE(s.fontSize, 70.0);
+        QCOMPARE(s.delayMs, -2500.0);
+        QCOMPARE(s.enabled, true);
+    }
+
+    // What the user chose is there again after a restart (a new store over the same file).
+    void survivesRestart()
+    {
+        TempDir dir;
+        const QString file = dir.path() + QStringLiteral("/preferences.json");
+        SubtitleStyle chosen;
+        chosen.fontSize = 31;
+        chosen.fontWeightIndex = SubtitleStyle::weightIndexOf(400);
+        chosen.textColor = 2;
+        chosen.bgColor = 3;
+        chosen.bgOpacity = 0.35;
+        chosen.bgEnabled = false;
+        chosen.strokeEnabled = true;
+        chosen.strokeSize = 3.25;
+        chosen.strokeColor = 11;
+        chosen.bottomOffset = 150;
+        chosen.enabled = false;
+        chosen.delayMs = -1200;
+        {
+            Preferences prefs(file);
+            SubtitleSettings::save(&prefs, chosen);
+        }
+        Preferences reopened(file);
+        QCOMPARE(SubtitleSettings::load(&reopened), chosen);
+        QCOMPARE(reopened.getInt(SubtitleSettings::kFontWeight), 3);
+        QCOMPARE(reopened.getInt(SubtitleSettings::kColor), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubtitleStyle)
+#include "test_subtitle_style.moc"
