@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcSearch, "nivra.search")
 
@@ -285,18 +286,44 @@ const RankedQuery &MovieSearchEngine::prepared(const QString &trimmedQuery)
     return *m_lastQuery;
 }
 
+void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+                                   std::vector<Scored> &kept) const
+{
+    std::vector<int> scores(positions.size(), 0);
+    const auto run = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const MovieDoc &doc = *m_docs[size_t(positions[i])];
+            if (doc.passes(type))
+                scores[i] = scoreDoc(doc, query);
+        }
+    };
+    // The documents never change, so large batches are scored side by side, read-only.
+    const size_t n = positions.size();
+    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+    if (threads > 1) {
+        std::vector<std::thread> workers;
+        const size_t chunk = (n + threads - 1) / threads;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(run, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
+        run(0, std::min(n, chunk));
+        for (std::thread &w : workers)
+            w.join();
+    } else {
+        run(0, n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (scores[i] >= 1) {
+            const int pos = positions[i];
+            kept.push_back({pos, scores[i], finalScore(*m_docs[size_t(pos)], scores[i])});
+        }
+    }
+}
+
 std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const RankedQuery &query, SearchContentType type) const
 {
     std::vector<Scored> kept;
     std::vector<char> seen(m_docs.size(), 0);
-    auto consider = [&](int pos) {
-        const MovieDoc &doc = *m_docs[size_t(pos)];
-        if (!doc.passes(type))
-            return;
-        const int score = scoreDoc(doc, query);
-        if (score >= 1)
-            kept.push_back({pos, score, finalScore(doc, score)});
-    };
+    std::vector<int> candidates;
     for (const quint32 key : query.keys) {
         const auto it = m_index.constFind(key);
         if (it == m_index.constEnd())
@@ -305,14 +332,18 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
             if (seen[size_t(pos)])
                 continue;
             seen[size_t(pos)] = 1;
-            consider(pos);
+            candidates.push_back(pos);
         }
     }
+    scoreBatch(candidates, query, type, kept);
     if (kept.size() < 5 && query.compacted.size() >= 3) {
+        std::vector<int> rest;
+        rest.reserve(m_docs.size() - candidates.size());
         for (size_t pos = 0; pos < m_docs.size(); ++pos) {
             if (!seen[pos])
-                consider(int(pos));
+                rest.push_back(int(pos));
         }
+        scoreBatch(rest, query, type, kept);
     }
     return kept;
 }
@@ -357,12 +388,7 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
         return {};
     const RankedQuery &rq = prepared(q);
     std::vector<Scored> records;
-    for (const int pos : m_warm) {
-        const MovieDoc &doc = *m_docs[size_t(pos)];
-        const int score = scoreDoc(doc, rq);
-        if (score >= 1)
-            records.push_back({pos, score, finalScore(doc, score)});
-    }
+    scoreBatch(m_warm, rq, SearchContentType::All, records);
     if (records.empty())
         return {};
     return sortedTitles(records, 200);
@@ -437,7 +463,8 @@ bool MovieSearchEngine::skeletonMatch(const QString &q, const QString &d)
         return false;
     if (q == d)
         return true;
-    const int limit = std::clamp(int(std::ceil(0.3 * double(d.size()))), 1, 3);
+    // 0.3 x length rounded up, in whole numbers so no rounding of 0.3 creeps in.
+    const int limit = std::clamp(int((3 * d.size() + 9) / 10), 1, 3);
     return SmartSearch::editDistanceWithin(q, d, limit);
 }
 
@@ -548,7 +575,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             raise(480);
         else if (d.genreNorm.contains(c) || boundaryCheck(d.genreNorm, q.norm))
             raise(450);
-        else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || SmartSearch::normalize(d.year) == c))
+        else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
             raise(430);
         else if (d.countryNorm.contains(c) || boundaryCheck(d.countryNorm, q.norm))
             raise(420);

@@ -130,6 +130,9 @@ private:
     void bump();
     const RankedQuery &prepared(const QString &trimmedQuery);
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type) const;
+    // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
+    void scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+                    std::vector<Scored> &kept) const;
     QList<Movie> sortedTitles(std::vector<Scored> &records, qsizetype limit) const;
 
     Clock *m_clock;

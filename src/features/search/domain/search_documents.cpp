@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -69,6 +71,17 @@ quint64 SearchKeys::charMask(const QString &text)
         mask |= quint64(1) << bit;
     }
     return mask;
+}
+
+void SearchKeys::PairMask::add(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const quint32 pair = (quint32(p[i].unicode()) << 16) | p[i + 1].unicode();
+        const quint32 h = (pair * 2654435761u) >> 24;
+        bits[h >> 6] |= quint64(1) << (h & 63);
+    }
 }
 
 bool isPersianText(const QString &text)
@@ -355,9 +368,22 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
         | charMask(d.persianSkeleton);
     for (const QString &w : std::as_const(d.words))
         d.titleMask |= charMask(w);
-    d.fieldMask = charMask(d.castNorm) | charMask(d.directorNorm) | charMask(d.genreNorm) | charMask(d.countryNorm)
-        | charMask(d.year) | charMask(normalize(d.year));
+    d.yearNorm = normalize(d.year);
+    // The year is compared whole, so it stays out of the field masks.
+    d.fieldMask = charMask(d.castNorm) | charMask(d.directorNorm) | charMask(d.genreNorm) | charMask(d.countryNorm);
+    d.originalSkeletonMask = charMask(d.originalSkeleton);
+    d.titleSkeletonMask = charMask(d.titleSkeleton);
+    d.originalSkeletonPairs.add(d.originalSkeleton);
+    d.titleSkeletonPairs.add(d.titleSkeleton);
     d.blobMask = charMask(d.blob);
+    for (const QString *text : {&d.titleNorm, &d.titleCompact, &d.titleSkeleton, &d.originalNorm, &d.originalCompact,
+                                &d.originalSkeleton, &d.persianNorm, &d.persianCompact, &d.persianSkeleton})
+        d.titlePairs.add(*text);
+    for (const QString &w : std::as_const(d.words))
+        d.titlePairs.add(w);
+    for (const QString *text : {&d.castNorm, &d.directorNorm, &d.genreNorm, &d.countryNorm})
+        d.fieldPairs.add(*text);
+    d.blobPairs.add(d.blob);
     d.isSeries = m.isSeries;
     d.rating = m.rating;
     d.views = m.viewsCount;
@@ -441,6 +467,18 @@ RankedQuery RankedQuery::of(const QString &query)
         q.wordMasks.append(charMask(w));
     for (const QString &syn : std::as_const(q.synonyms))
         q.synonymMasks.append(charMask(syn));
+    using SearchKeys::PairMask;
+    q.normPairs = PairMask::of(q.norm);
+    q.compactPairs = PairMask::of(q.compacted);
+    q.translitPairs = PairMask::of(q.translit);
+    if (q.persianSkeleton)
+        q.persianSkeletonPairs = PairMask::of(*q.persianSkeleton);
+    if (q.latinSkeleton)
+        q.latinSkeletonPairs = PairMask::of(*q.latinSkeleton);
+    for (const QString &w : std::as_const(q.words))
+        q.wordPairs.append(PairMask::of(w));
+    for (const QString &syn : std::as_const(q.synonyms))
+        q.synonymPairs.append(PairMask::of(syn));
 
     QSet<quint32> seen;
     addKey(q.keys, seen, q.compacted);
@@ -458,36 +496,62 @@ RankedQuery RankedQuery::of(const QString &query)
 
 bool RankedQuery::mayMatch(const MovieDoc &d) const
 {
+    // Every test is a necessary condition of one rule of the scoring: a text that contains, starts
+    // with or equals another holds all its characters and pairs; an edit removes at most one kind
+    // of character and breaks at most two pairs.
     const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
-    const auto missing = [](quint64 part, quint64 whole) { return qPopulationCount(part & ~whole); };
+    const auto missing = [](quint64 part, quint64 whole) { return int(qPopulationCount(part & ~whole)); };
     const qsizetype L = compacted.size();
     const quint64 t = d.titleMask;
+    const SearchKeys::PairMask &tp = d.titlePairs;
     // Equal, prefix and containment rules on the titles.
-    if (L >= 2 && within(compactMask, t))
+    if (L >= 2 && within(compactMask, t) && tp.holds(compactPairs))
         return true;
-    if (!norm.isEmpty() && within(normMask, t))
+    if (!norm.isEmpty() && within(normMask, t) && tp.holds(normPairs))
         return true;
-    if (L >= 2 && !translit.isEmpty() && within(translitMask, t))
+    if (L >= 2 && !translit.isEmpty() && within(translitMask, t) && tp.holds(translitPairs))
         return true;
-    for (const quint64 m : synonymMasks) {
-        if (within(m, t))
+    for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
+        if (within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
             return true;
     }
-    // Near matches: each missing kind of character costs an edit.
-    if (L >= 6 && missing(compactMask, t) <= (L < 10 ? 1 : 2))
-        return true;
-    if (latinSkeleton && latinSkeleton->size() >= 5 && missing(latinSkeletonMask, t) <= 3)
-        return true;
-    if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t))
+    // Near matches.
+    if (L >= 6) {
+        const int m = L < 10 ? 1 : 2;
+        if (missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
+            return true;
+    }
+    if (latinSkeleton && latinSkeleton->size() >= 5) {
+        // Within ceil(0.3 x length) edits of the document's skeleton, 1 to 3.
+        const auto near = [&](const QString &skel, quint64 mask, const SearchKeys::PairMask &pairs) {
+            if (skel.isEmpty())
+                return false;
+            const int limit = std::clamp(int((3 * skel.size() + 9) / 10), 1, 3);
+            return std::abs(skel.size() - latinSkeleton->size()) <= limit && missing(latinSkeletonMask, mask) <= limit
+                && pairs.missing(latinSkeletonPairs) <= 2 * limit;
+        };
+        if (near(d.originalSkeleton, d.originalSkeletonMask, d.originalSkeletonPairs)
+            || near(d.titleSkeleton, d.titleSkeletonMask, d.titleSkeletonPairs))
+            return true;
+    }
+    if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
         return true;
     // Word matches need one strong word.
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (within(wordMasks.at(i), t) || (words.at(i).size() >= 5 && missing(wordMasks.at(i), t) <= 1))
+        if (within(wordMasks.at(i), t) && tp.holds(wordPairs.at(i)))
+            return true;
+        if (words.at(i).size() >= 5 && missing(wordMasks.at(i), t) <= 1 && tp.missing(wordPairs.at(i)) <= 2)
             return true;
     }
     // Cast, director, genre, year, country.
-    if (L >= 2 && (within(compactMask, d.fieldMask) || (!norm.isEmpty() && within(normMask, d.fieldMask))))
-        return true;
+    if (L >= 2) {
+        if (!d.year.isEmpty() && (d.year == compacted || d.year == norm || d.yearNorm == compacted))
+            return true;
+        if (within(compactMask, d.fieldMask) && d.fieldPairs.holds(compactPairs))
+            return true;
+        if (!norm.isEmpty() && within(normMask, d.fieldMask) && d.fieldPairs.holds(normPairs))
+            return true;
+    }
     // The description and the other texts.
-    return L >= 3 && words.isEmpty() && within(compactMask, d.blobMask);
+    return L >= 3 && words.isEmpty() && within(compactMask, d.blobMask) && d.blobPairs.holds(compactPairs);
 }

@@ -37,6 +37,29 @@ inline bool keyOf(const QString &text, quint32 &key)
 // folded into the remaining bits). A text can only contain, start with or equal another when its
 // mask holds the other's; every missing bit stands for at least one edit.
 quint64 charMask(const QString &text);
+
+// The pairs of neighbouring characters of texts, hashed into 256 bits. A text can only contain
+// another when it holds all the other's pairs; one edit breaks at most two pairs.
+struct PairMask
+{
+    quint64 bits[4] = {0, 0, 0, 0};
+    void add(const QString &text);
+    [[nodiscard]] bool holds(const PairMask &part) const
+    {
+        return ((part.bits[0] & ~bits[0]) | (part.bits[1] & ~bits[1]) | (part.bits[2] & ~bits[2]) | (part.bits[3] & ~bits[3])) == 0;
+    }
+    [[nodiscard]] int missing(const PairMask &part) const
+    {
+        return int(qPopulationCount(part.bits[0] & ~bits[0]) + qPopulationCount(part.bits[1] & ~bits[1])
+            + qPopulationCount(part.bits[2] & ~bits[2]) + qPopulationCount(part.bits[3] & ~bits[3]));
+    }
+    static PairMask of(const QString &text)
+    {
+        PairMask m;
+        m.add(text);
+        return m;
+    }
+};
 } // namespace SearchKeys
 
 // The search form of one title: every folded form of its texts, its words, flags, ranking
@@ -61,6 +84,7 @@ struct MovieDoc
     QString genreNorm;
     QString countryNorm;
     QString year;
+    QString yearNorm; // normalize(year)
     QString blob;
     bool isSeries = false;
     bool isAnime = false;
@@ -73,6 +97,13 @@ struct MovieDoc
     quint64 titleMask = 0;
     quint64 fieldMask = 0;
     quint64 blobMask = 0;
+    SearchKeys::PairMask titlePairs;
+    SearchKeys::PairMask fieldPairs;
+    SearchKeys::PairMask blobPairs;
+    quint64 originalSkeletonMask = 0;
+    quint64 titleSkeletonMask = 0;
+    SearchKeys::PairMask originalSkeletonPairs;
+    SearchKeys::PairMask titleSkeletonPairs;
     // True when the record came without the texts a cache copy may lack (no Persian title, no
     // original title, no year): a fuller record of the same id replaces this document.
     bool fromThinRecord = false;
@@ -125,6 +156,13 @@ struct RankedQuery
     quint64 persianSkeletonMask = 0;
     QList<quint64> wordMasks;
     QList<quint64> synonymMasks;
+    SearchKeys::PairMask normPairs;
+    SearchKeys::PairMask compactPairs;
+    SearchKeys::PairMask translitPairs;
+    SearchKeys::PairMask persianSkeletonPairs;
+    SearchKeys::PairMask latinSkeletonPairs;
+    QList<SearchKeys::PairMask> wordPairs;
+    QList<SearchKeys::PairMask> synonymPairs;
 
     // False when no rule of the scoring can give `doc` a score above 0 (a necessary test only).
     [[nodiscard]] bool mayMatch(const MovieDoc &doc) const;
