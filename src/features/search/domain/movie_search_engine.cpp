@@ -477,6 +477,9 @@ double MovieSearchEngine::finalScore(const MovieDoc &doc, int score)
 int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
 {
     using SmartSearch::boundaryCheck;
+    using SmartSearch::containsUnits;
+    using SmartSearch::endsWithUnits;
+    using SmartSearch::startsWithUnits;
     using SmartSearch::editDistanceWithin;
     if (!q.mayMatch(d))
         return 0;
@@ -502,11 +505,11 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
         }
     }
     if (L >= 2) {
-        if (d.originalCompact.startsWith(c) || (!q.translit.isEmpty() && d.originalCompact.startsWith(q.translit)))
+        if (startsWithUnits(d.originalCompact, c) || (!q.translit.isEmpty() && startsWithUnits(d.originalCompact, q.translit)))
             raise(1250);
-        if (d.titleCompact.startsWith(c) || d.persianCompact.startsWith(c))
+        if (startsWithUnits(d.titleCompact, c) || startsWithUnits(d.persianCompact, c))
             raise(1230);
-        if (d.originalNorm.startsWith(q.norm) || d.titleNorm.startsWith(q.norm) || d.persianNorm.startsWith(q.norm))
+        if (startsWithUnits(d.originalNorm, q.norm) || startsWithUnits(d.titleNorm, q.norm) || startsWithUnits(d.persianNorm, q.norm))
             raise(1190);
     }
     if (L >= 6 && s < 1150) {
@@ -526,24 +529,32 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     }
     if (q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
         raise(1050);
-    if (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm))
+    // The masks say cheaply when a containment test cannot hold.
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const bool normInTitles = within(q.normMask, d.titleMask) && d.titlePairs.holds(q.normPairs);
+    if (normInTitles
+        && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
 
     if (!q.words.isEmpty()) {
         const qsizetype n = q.words.size();
         qsizetype strong = 0;
         qsizetype matched = 0;
-        for (const QString &w : q.words) {
-            bool isStrong = d.wordSet.contains(w);
-            if (!isStrong) {
+        for (qsizetype wi = 0; wi < n; ++wi) {
+            const QString &w = q.words.at(wi);
+            const quint64 wm = q.wordMasks.at(wi);
+            const SearchKeys::PairMask &wp = q.wordPairs.at(wi);
+            const bool inTitles = within(wm, d.titleMask) && d.titlePairs.holds(wp);
+            bool isStrong = inTitles && d.wordSet.contains(w);
+            if (!isStrong && inTitles) {
                 for (const QString &dw : d.words) {
-                    if (dw.startsWith(w) || dw.endsWith(w)) {
+                    if (startsWithUnits(dw, w) || endsWithUnits(dw, w)) {
                         isStrong = true;
                         break;
                     }
                 }
             }
-            if (!isStrong && w.size() >= 5) {
+            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.titleMask) <= 1 && d.titlePairs.missing(wp) <= 2) {
                 for (const QString &dw : d.words) {
                     if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {
                         isStrong = true;
@@ -554,7 +565,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             if (isStrong) {
                 ++strong;
                 ++matched;
-            } else if (d.blob.contains(w)) {
+            } else if (within(wm, d.blobMask) && d.blobPairs.holds(wp) && containsUnits(d.blob, w)) {
                 ++matched;
             }
         }
@@ -568,23 +579,27 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             raise(300);
     }
 
-    if (L >= 2 && s < 500) {
-        if (d.castNorm.contains(c) || boundaryCheck(d.castNorm, q.norm))
+    const bool inFields = within(q.compactMask, d.fieldMask) || within(q.normMask, d.fieldMask);
+    if (L >= 2 && s < 500 && !inFields) {
+        if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+            raise(430);
+    } else if (L >= 2 && s < 500) {
+        if (containsUnits(d.castNorm, c) || boundaryCheck(d.castNorm, q.norm))
             raise(500);
-        else if (d.directorNorm.contains(c) || boundaryCheck(d.directorNorm, q.norm))
+        else if (containsUnits(d.directorNorm, c) || boundaryCheck(d.directorNorm, q.norm))
             raise(480);
-        else if (d.genreNorm.contains(c) || boundaryCheck(d.genreNorm, q.norm))
+        else if (containsUnits(d.genreNorm, c) || boundaryCheck(d.genreNorm, q.norm))
             raise(450);
         else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
             raise(430);
-        else if (d.countryNorm.contains(c) || boundaryCheck(d.countryNorm, q.norm))
+        else if (containsUnits(d.countryNorm, c) || boundaryCheck(d.countryNorm, q.norm))
             raise(420);
     }
 
     if (s == 0 && L >= 3) {
-        if (d.originalCompact.contains(c) || d.titleCompact.contains(c) || d.persianCompact.contains(c))
+        if (containsUnits(d.originalCompact, c) || containsUnits(d.titleCompact, c) || containsUnits(d.persianCompact, c))
             s = 120;
-        else if (q.words.isEmpty() && d.blob.contains(c))
+        else if (q.words.isEmpty() && containsUnits(d.blob, c))
             s = 100;
     }
     return s;

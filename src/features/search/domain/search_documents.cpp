@@ -500,7 +500,7 @@ bool RankedQuery::mayMatch(const MovieDoc &d) const
     // with or equals another holds all its characters and pairs; an edit removes at most one kind
     // of character and breaks at most two pairs.
     const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
-    const auto missing = [](quint64 part, quint64 whole) { return int(qPopulationCount(part & ~whole)); };
+    const auto missing = [](quint64 part, quint64 whole) { return SearchKeys::bitCount(part & ~whole); };
     const qsizetype L = compacted.size();
     const quint64 t = d.titleMask;
     const SearchKeys::PairMask &tp = d.titlePairs;

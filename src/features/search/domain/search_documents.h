@@ -40,6 +40,16 @@ quint64 charMask(const QString &text);
 
 // The pairs of neighbouring characters of texts, hashed into 256 bits. A text can only contain
 // another when it holds all the other's pairs; one edit breaks at most two pairs.
+// Set bits of a 64-bit word, inline: the build targets CPUs without a population-count
+// instruction, and the library call costs more than the rest of a rejection test.
+inline int bitCount(quint64 v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555ULL);
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((v * 0x0101010101010101ULL) >> 56);
+}
+
 struct PairMask
 {
     quint64 bits[4] = {0, 0, 0, 0};
@@ -50,8 +60,8 @@ struct PairMask
     }
     [[nodiscard]] int missing(const PairMask &part) const
     {
-        return int(qPopulationCount(part.bits[0] & ~bits[0]) + qPopulationCount(part.bits[1] & ~bits[1])
-            + qPopulationCount(part.bits[2] & ~bits[2]) + qPopulationCount(part.bits[3] & ~bits[3]));
+        return bitCount(part.bits[0] & ~bits[0]) + bitCount(part.bits[1] & ~bits[1]) + bitCount(part.bits[2] & ~bits[2])
+            + bitCount(part.bits[3] & ~bits[3]);
     }
     static PairMask of(const QString &text)
     {

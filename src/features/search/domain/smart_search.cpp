@@ -194,14 +194,15 @@ bool boundaryCheck(const QString &text, const QString &query)
     if (query.isEmpty() || text.size() < query.size())
         return false;
     const qsizetype qn = query.size();
-    qsizetype at = text.indexOf(query);
+    const QChar *t = text.constData();
+    qsizetype at = indexOfUnits(text, query);
     while (at >= 0) {
-        const bool leftOpen = at == 0 || !isBoundaryLetter(text.at(at - 1).unicode());
+        const bool leftOpen = at == 0 || !isBoundaryLetter(t[at - 1].unicode());
         const qsizetype end = at + qn;
-        const bool rightOpen = end == text.size() || !isBoundaryLetter(text.at(end).unicode());
+        const bool rightOpen = end == text.size() || !isBoundaryLetter(t[end].unicode());
         if (leftOpen || rightOpen)
             return true;
-        at = text.indexOf(query, at + 1);
+        at = indexOfUnits(text, query, at + 1);
     }
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Whether a typed query matches a text, the one place that decides it. Persian and Arabic
@@ -33,6 +34,44 @@ bool boundaryCheck(const QString &text, const QString &query);
 int scoreText(const QString &text, const QString &query);
 // A small bonus for short texts: 50 minus the length, at least 0.
 int tieBreak(const QString &text);
+
+// Code-unit comparisons without the general machinery of QString (no case handling, no
+// locale): the hot paths of the catalogue search call them millions of times per keystroke.
+inline bool startsWithUnits(const QString &text, const QString &part)
+{
+    return part.size() <= text.size() && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(text.constData()),
+                                                                              reinterpret_cast<const char16_t *>(part.constData()),
+                                                                              size_t(part.size())) == 0;
+}
+inline bool endsWithUnits(const QString &text, const QString &part)
+{
+    return part.size() <= text.size()
+        && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(text.constData()) + (text.size() - part.size()),
+                                               reinterpret_cast<const char16_t *>(part.constData()), size_t(part.size())) == 0;
+}
+// The first position at or after `from` where `part` occurs in `text`, or -1 (an empty part
+// occurs at `from`).
+inline qsizetype indexOfUnits(const QString &text, const QString &part, qsizetype from = 0)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = part.size();
+    if (from < 0 || m > n - from)
+        return -1;
+    if (m == 0)
+        return from;
+    const char16_t *h = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *p = reinterpret_cast<const char16_t *>(part.constData());
+    const char16_t first = p[0];
+    for (qsizetype i = from; i <= n - m; ++i) {
+        if (h[i] == first && std::char_traits<char16_t>::compare(h + i + 1, p + 1, size_t(m - 1)) == 0)
+            return i;
+    }
+    return -1;
+}
+inline bool containsUnits(const QString &text, const QString &part)
+{
+    return indexOfUnits(text, part) >= 0;
+}
 
 // The stop words a query may drop.
 bool isStopWord(const QString &word);
