@@ -245,6 +245,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
             doc = std::make_shared<const MovieDoc>(MovieDoc::build(title, year));
         m_movies[pos] = title;
         m_docs[size_t(pos)] = doc;
+        m_filters[size_t(pos)] = doc->filter;
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -252,6 +253,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     const int pos = int(m_movies.size());
     m_movies.append(title);
     m_docs.push_back(doc);
+    m_filters.push_back(doc->filter);
     m_pos.insert(title.id, pos);
     indexDoc(*doc, pos, nullptr);
     if (warmed)
@@ -292,6 +294,9 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
     std::vector<int> scores(positions.size(), 0);
     const auto run = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
+            // The contiguous filters turn most titles away before their document is touched.
+            if (!query.mayMatch(m_filters[size_t(positions[i])]))
+                continue;
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
                 scores[i] = scoreDoc(doc, query);
@@ -481,7 +486,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     using SmartSearch::endsWithUnits;
     using SmartSearch::startsWithUnits;
     using SmartSearch::editDistanceWithin;
-    if (!q.mayMatch(d))
+    if (!q.mayMatch(d.filter))
         return 0;
     const qsizetype L = q.compacted.size();
     const QString &c = q.compacted;
@@ -531,7 +536,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
         raise(1050);
     // The masks say cheaply when a containment test cannot hold.
     const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
-    const bool normInTitles = within(q.normMask, d.titleMask) && d.titlePairs.holds(q.normPairs);
+    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs);
     if (normInTitles
         && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
@@ -544,7 +549,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             const QString &w = q.words.at(wi);
             const quint64 wm = q.wordMasks.at(wi);
             const SearchKeys::PairMask &wp = q.wordPairs.at(wi);
-            const bool inTitles = within(wm, d.titleMask) && d.titlePairs.holds(wp);
+            const bool inTitles = within(wm, d.filter.titleMask) && d.filter.titlePairs.holds(wp);
             bool isStrong = inTitles && d.wordSet.contains(w);
             if (!isStrong && inTitles) {
                 for (const QString &dw : d.words) {
@@ -554,7 +559,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
                     }
                 }
             }
-            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.titleMask) <= 1 && d.titlePairs.missing(wp) <= 2) {
+            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2) {
                 for (const QString &dw : d.words) {
                     if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {
                         isStrong = true;
@@ -565,7 +570,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             if (isStrong) {
                 ++strong;
                 ++matched;
-            } else if (within(wm, d.blobMask) && d.blobPairs.holds(wp) && containsUnits(d.blob, w)) {
+            } else if (within(wm, d.filter.blobMask) && d.filter.blobPairs.holds(wp) && containsUnits(d.blob, w)) {
                 ++matched;
             }
         }
@@ -579,7 +584,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             raise(300);
     }
 
-    const bool inFields = within(q.compactMask, d.fieldMask) || within(q.normMask, d.fieldMask);
+    const bool inFields = within(q.compactMask, d.filter.fieldMask) || within(q.normMask, d.filter.fieldMask);
     if (L >= 2 && s < 500 && !inFields) {
         if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
             raise(430);

@@ -150,6 +150,7 @@ private:
     // Storage: parallel lists by position, in insertion order.
     QList<Movie> m_movies;
     std::vector<MovieDocPtr> m_docs;
+    std::vector<DocFilter> m_filters;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order

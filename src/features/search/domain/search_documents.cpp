@@ -363,27 +363,33 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
     d.genreNorm = genreFolded;
     d.countryNorm = normalize(country);
     using SearchKeys::charMask;
-    d.titleMask = charMask(d.titleNorm) | charMask(d.titleCompact) | charMask(d.titleSkeleton) | charMask(d.originalNorm)
+    DocFilter &f = d.filter;
+    f.titleMask = charMask(d.titleNorm) | charMask(d.titleCompact) | charMask(d.titleSkeleton) | charMask(d.originalNorm)
         | charMask(d.originalCompact) | charMask(d.originalSkeleton) | charMask(d.persianNorm) | charMask(d.persianCompact)
         | charMask(d.persianSkeleton);
     for (const QString &w : std::as_const(d.words))
-        d.titleMask |= charMask(w);
+        f.titleMask |= charMask(w);
     d.yearNorm = normalize(d.year);
     // The year is compared whole, so it stays out of the field masks.
-    d.fieldMask = charMask(d.castNorm) | charMask(d.directorNorm) | charMask(d.genreNorm) | charMask(d.countryNorm);
-    d.originalSkeletonMask = charMask(d.originalSkeleton);
-    d.titleSkeletonMask = charMask(d.titleSkeleton);
-    d.originalSkeletonPairs.add(d.originalSkeleton);
-    d.titleSkeletonPairs.add(d.titleSkeleton);
-    d.blobMask = charMask(d.blob);
+    f.fieldMask = charMask(d.castNorm) | charMask(d.directorNorm) | charMask(d.genreNorm) | charMask(d.countryNorm);
+    f.blobMask = charMask(d.blob);
+    f.originalSkeletonMask = charMask(d.originalSkeleton);
+    f.titleSkeletonMask = charMask(d.titleSkeleton);
+    f.originalSkeletonPairs.add(d.originalSkeleton);
+    f.titleSkeletonPairs.add(d.titleSkeleton);
+    f.originalSkeletonLength = int(d.originalSkeleton.size());
+    f.titleSkeletonLength = int(d.titleSkeleton.size());
     for (const QString *text : {&d.titleNorm, &d.titleCompact, &d.titleSkeleton, &d.originalNorm, &d.originalCompact,
                                 &d.originalSkeleton, &d.persianNorm, &d.persianCompact, &d.persianSkeleton})
-        d.titlePairs.add(*text);
+        f.titlePairs.add(*text);
     for (const QString &w : std::as_const(d.words))
-        d.titlePairs.add(w);
+        f.titlePairs.add(w);
     for (const QString *text : {&d.castNorm, &d.directorNorm, &d.genreNorm, &d.countryNorm})
-        d.fieldPairs.add(*text);
-    d.blobPairs.add(d.blob);
+        f.fieldPairs.add(*text);
+    f.blobPairs.add(d.blob);
+    f.hasYear = !d.year.isEmpty();
+    f.yearHash = qHash(d.year);
+    f.yearNormHash = qHash(d.yearNorm);
     d.isSeries = m.isSeries;
     d.rating = m.rating;
     d.views = m.viewsCount;
@@ -480,6 +486,9 @@ RankedQuery RankedQuery::of(const QString &query)
     for (const QString &syn : std::as_const(q.synonyms))
         q.synonymPairs.append(PairMask::of(syn));
 
+    q.compactedHash = qHash(q.compacted);
+    q.normHash = qHash(q.norm);
+
     QSet<quint32> seen;
     addKey(q.keys, seen, q.compacted);
     addKey(q.keys, seen, q.translit);
@@ -494,7 +503,7 @@ RankedQuery RankedQuery::of(const QString &query)
     return q;
 }
 
-bool RankedQuery::mayMatch(const MovieDoc &d) const
+bool RankedQuery::mayMatch(const DocFilter &d) const
 {
     // Every test is a necessary condition of one rule of the scoring: a text that contains, starts
     // with or equals another holds all its characters and pairs; an edit removes at most one kind
@@ -523,15 +532,16 @@ bool RankedQuery::mayMatch(const MovieDoc &d) const
     }
     if (latinSkeleton && latinSkeleton->size() >= 5) {
         // Within ceil(0.3 x length) edits of the document's skeleton, 1 to 3.
-        const auto near = [&](const QString &skel, quint64 mask, const SearchKeys::PairMask &pairs) {
-            if (skel.isEmpty())
+        const int ql = int(latinSkeleton->size());
+        const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
+            if (length == 0)
                 return false;
-            const int limit = std::clamp(int((3 * skel.size() + 9) / 10), 1, 3);
-            return std::abs(skel.size() - latinSkeleton->size()) <= limit && missing(latinSkeletonMask, mask) <= limit
+            const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
+            return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
                 && pairs.missing(latinSkeletonPairs) <= 2 * limit;
         };
-        if (near(d.originalSkeleton, d.originalSkeletonMask, d.originalSkeletonPairs)
-            || near(d.titleSkeleton, d.titleSkeletonMask, d.titleSkeletonPairs))
+        if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
+            || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
             return true;
     }
     if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
@@ -545,7 +555,8 @@ bool RankedQuery::mayMatch(const MovieDoc &d) const
     }
     // Cast, director, genre, year, country.
     if (L >= 2) {
-        if (!d.year.isEmpty() && (d.year == compacted || d.year == norm || d.yearNorm == compacted))
+        // Equal texts have equal hashes.
+        if (d.hasYear && (d.yearHash == compactedHash || d.yearHash == normHash || d.yearNormHash == compactedHash))
             return true;
         if (within(compactMask, d.fieldMask) && d.fieldPairs.holds(compactPairs))
             return true;

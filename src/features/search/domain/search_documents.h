@@ -72,6 +72,29 @@ struct PairMask
 };
 } // namespace SearchKeys
 
+// What a query's cheap rejection test reads of a document, kept apart from the texts so an
+// engine can hold it for all titles in one contiguous block.
+struct DocFilter
+{
+    // Character masks: the title forms and words; cast, director, genre and country; the blob.
+    quint64 titleMask = 0;
+    quint64 fieldMask = 0;
+    quint64 blobMask = 0;
+    quint64 originalSkeletonMask = 0;
+    quint64 titleSkeletonMask = 0;
+    SearchKeys::PairMask titlePairs;
+    SearchKeys::PairMask fieldPairs;
+    SearchKeys::PairMask blobPairs;
+    SearchKeys::PairMask originalSkeletonPairs;
+    SearchKeys::PairMask titleSkeletonPairs;
+    int originalSkeletonLength = 0;
+    int titleSkeletonLength = 0;
+    // qHash of the year and of its folded form (0 without a year).
+    size_t yearHash = 0;
+    size_t yearNormHash = 0;
+    bool hasYear = false;
+};
+
 // The search form of one title: every folded form of its texts, its words, flags, ranking
 // inputs and the prefix keys it is indexed under. Built once per title id and never changed.
 struct MovieDoc
@@ -102,18 +125,8 @@ struct MovieDoc
     qint64 views = 0;
     double recencyBoost = 0.0;
     QList<quint32> keys;
-    // Character masks for cheap rejection: the title forms and words; cast, director, genre,
-    // country and year; the blob.
-    quint64 titleMask = 0;
-    quint64 fieldMask = 0;
-    quint64 blobMask = 0;
-    SearchKeys::PairMask titlePairs;
-    SearchKeys::PairMask fieldPairs;
-    SearchKeys::PairMask blobPairs;
-    quint64 originalSkeletonMask = 0;
-    quint64 titleSkeletonMask = 0;
-    SearchKeys::PairMask originalSkeletonPairs;
-    SearchKeys::PairMask titleSkeletonPairs;
+    // What the cheap rejection of a query reads (see DocFilter).
+    DocFilter filter;
     // True when the record came without the texts a cache copy may lack (no Persian title, no
     // original title, no year): a fuller record of the same id replaces this document.
     bool fromThinRecord = false;
@@ -174,8 +187,12 @@ struct RankedQuery
     QList<SearchKeys::PairMask> wordPairs;
     QList<SearchKeys::PairMask> synonymPairs;
 
-    // False when no rule of the scoring can give `doc` a score above 0 (a necessary test only).
-    [[nodiscard]] bool mayMatch(const MovieDoc &doc) const;
+    size_t compactedHash = 0;
+    size_t normHash = 0;
+
+    // False when no rule of the scoring can give the document a score above 0 (a necessary
+    // test only).
+    [[nodiscard]] bool mayMatch(const DocFilter &doc) const;
 
     // `query` is trimmed and not empty.
     static RankedQuery of(const QString &query);
