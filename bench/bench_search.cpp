@@ -16,7 +16,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMap>
+#include <QThread>
 #include <QTimer>
+
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -119,22 +124,65 @@ int main(int argc, char **argv)
 
     std::printf("Generating a catalogue of %d titles...\n", titles);
     std::fflush(stdout);
-    devserver::DevServer::Options so;
-    so.titles = titles;
-    devserver::DevServer server(so);
-    if (!server.listen()) {
+    // The dev server answers on a thread of its own, so its work never shows up as a stall of
+    // the client's event loop.
+    struct Started
+    {
+        QString origin;
+        QString token;
+        QList<QJsonObject> rows;
+    };
+    std::promise<Started> started;
+    QEventLoop *serverLoop = nullptr;
+    std::mutex loopMutex;
+    std::unique_ptr<QThread> serverThread(QThread::create([&] {
+        devserver::DevServer::Options so;
+        so.titles = titles;
+        devserver::DevServer server(so);
+        Started info;
+        if (server.listen()) {
+            info.origin = server.origin();
+            info.token = server.signIn(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword());
+            if (!download) {
+                for (const QJsonValue &row : server.database().rows(QStringLiteral("SELECT json FROM titles ORDER BY id")))
+                    info.rows.append(QJsonDocument::fromJson(row.toObject().value(QStringLiteral("json")).toString().toUtf8()).object());
+            }
+        }
+        QEventLoop loop;
+        {
+            std::lock_guard<std::mutex> lock(loopMutex);
+            serverLoop = &loop;
+        }
+        const bool ok = !info.origin.isEmpty();
+        started.set_value(std::move(info));
+        if (ok)
+            loop.exec();
+        std::lock_guard<std::mutex> lock(loopMutex);
+        serverLoop = nullptr;
+    }));
+    serverThread->start();
+    const Started info = started.get_future().get();
+    const auto stopServer = [&] {
+        {
+            std::lock_guard<std::mutex> lock(loopMutex);
+            if (serverLoop)
+                QMetaObject::invokeMethod(serverLoop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        serverThread->wait();
+    };
+    if (info.origin.isEmpty()) {
         std::fprintf(stderr, "dev server did not start\n");
+        stopServer();
         return 1;
     }
-    ServerConfig config = ServerConfig::fromEnvironment();
-    qputenv("NIVRA_SERVER_ORIGIN", server.origin().toUtf8());
-    config = ServerConfig::fromEnvironment();
+    qputenv("NIVRA_SERVER_ORIGIN", info.origin.toUtf8());
+    const ServerConfig config = ServerConfig::fromEnvironment();
 
     // ---- the download, with the engine's pacing ----
     ApiService::Options ao;
     ao.server = config;
     ApiService api(ao);
-    api.setToken(server.signIn(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword()));
+    api.setToken(info.token);
     QList<Movie> all;
     if (download) {
         MovieSearchEngine engine(nullptr, config, MovieSearchEngine::sourcesFrom(&api));
@@ -158,8 +206,8 @@ int main(int argc, char **argv)
                     qlonglong(engine.allMovies().size()), double(wall.elapsed()) / 1000.0, double(longestGap) / 1e6);
         all = engine.allMovies();
     } else {
-        for (const QJsonValue &row : server.database().rows(QStringLiteral("SELECT json FROM titles ORDER BY id")))
-            all.append(Movie::fromJson(QJsonDocument::fromJson(row.toObject().value(QStringLiteral("json")).toString().toUtf8()).object(), config));
+        for (const QJsonObject &row : info.rows)
+            all.append(Movie::fromJson(row, config));
     }
 
     // ---- documents and index ----
@@ -255,5 +303,6 @@ int main(int argc, char **argv)
     for (const auto &[cls, queries] : classes)
         printRow(qPrintable(cls), fastAll[cls], naiveAll[cls]);
     printRow("overall", fastAllAll, naiveAllAll);
+    stopServer();
     return 0;
 }

@@ -501,6 +501,10 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
         if (d.persianCompact == c)
             raise(1310);
     }
+    // Each rule only raises the score, and the rules come in falling order of their values:
+    // once the score reaches the best value left, the rest cannot change it.
+    if (s >= 1270)
+        return s;
     if (!q.synonyms.isEmpty()) {
         for (const QString &syn : q.synonyms) {
             if (syn == d.originalCompact || syn == d.titleCompact || syn == d.persianCompact) {
@@ -509,6 +513,8 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             }
         }
     }
+    if (s >= 1250)
+        return s;
     if (L >= 2) {
         if (startsWithUnits(d.originalCompact, c) || (!q.translit.isEmpty() && startsWithUnits(d.originalCompact, q.translit)))
             raise(1250);
@@ -517,6 +523,8 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
         if (startsWithUnits(d.originalNorm, q.norm) || startsWithUnits(d.titleNorm, q.norm) || startsWithUnits(d.persianNorm, q.norm))
             raise(1190);
     }
+    if (s >= 1150)
+        return s;
     if (L >= 6 && s < 1150) {
         const int m = L < 10 ? 1 : 2;
         if (editDistanceWithin(d.originalCompact, c, m))
@@ -526,20 +534,28 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
         else if (editDistanceWithin(d.persianCompact, c, m))
             raise(1120);
     }
+    if (s >= 1080)
+        return s;
     if (q.latinSkeleton && q.latinSkeleton->size() >= 5) {
         if (skeletonMatch(*q.latinSkeleton, d.originalSkeleton))
             raise(1080);
         else if (skeletonMatch(*q.latinSkeleton, d.titleSkeleton))
             raise(1060);
     }
+    if (s >= 1050)
+        return s;
     if (q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
         raise(1050);
+    if (s >= 950)
+        return s;
     // The masks say cheaply when a containment test cannot hold.
     const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
     const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs);
     if (normInTitles
         && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
+    if (s >= 800)
+        return s;
 
     if (!q.words.isEmpty()) {
         const qsizetype n = q.words.size();
