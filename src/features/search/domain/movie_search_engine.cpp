@@ -5,6 +5,7 @@
 #include "foundation/clock.h"
 #include "smart_search.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -138,6 +139,8 @@ QCoro::Task<> MovieSearchEngine::loadAll()
     int page = m_lastPage + 1;
     int failures = 0;
     bool endedPartWay = false;
+    QElapsedTimer pageTimer;
+    qint64 expectedTotal = 0;
     QString failure;
     try {
         while (page <= m_timing.lastPage) {
@@ -150,7 +153,9 @@ QCoro::Task<> MovieSearchEngine::loadAll()
                 const QJsonValue data = co_await m_sources.catalogPage(page, m_timing.pageSize);
                 if (!self)
                     co_return;
+                pageTimer.start();
                 titles = readPage(data, page, more);
+                expectedTotal = data.toObject().value(QLatin1String("total")).toInteger(0);
                 read = true;
             } catch (const std::exception &e) {
                 if (!self)
@@ -171,12 +176,14 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             }
 
             const int year = currentYear();
+            reserveFor(expectedTotal);
             int added = 0;
             for (const Movie &m : std::as_const(titles))
                 added += takeIn(m, false, year) ? 1 : 0;
             m_lastPage = page;
             if (added > 0)
                 bump();
+            m_longestPageMs = std::max(m_longestPageMs, double(pageTimer.nsecsElapsed()) / 1e6);
             if (!more || titles.isEmpty())
                 break;
             co_await m_clock->sleep(m_timing.pageGapMs);
@@ -211,6 +218,21 @@ QCoro::Task<> MovieSearchEngine::loadAll()
 
 // ---------------------------------------------------------------------------------------------
 // Storage
+
+void MovieSearchEngine::reserveFor(qint64 total)
+{
+    // Growing the stores by doubling would copy every title stored so far in one go, a stall of
+    // tens of milliseconds on a large catalogue: the first page tells how many are coming.
+    if (total <= m_movies.capacity() || total > 10'000'000)
+        return;
+    const qsizetype n = qsizetype(total) + 1024;
+    m_movies.reserve(n);
+    m_docs.reserve(size_t(n));
+    m_filters.reserve(size_t(n));
+    m_pos.reserve(n);
+    m_cache.reserve(n);
+    m_index.reserve(n * 2);
+}
 
 void MovieSearchEngine::bump()
 {

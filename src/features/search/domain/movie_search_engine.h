@@ -71,6 +71,8 @@ public:
     [[nodiscard]] int lastPage() const { return m_lastPage; }
     // When the last download ended part-way (ms since the epoch), if it did.
     [[nodiscard]] std::optional<qint64> lastFailureMs() const { return m_lastFailure; }
+    // The longest time one downloaded page took to read and index on the UI thread (ms).
+    [[nodiscard]] double longestPageMs() const { return m_longestPageMs; }
 
     // Starts the background download unless it is complete, running, or ended part-way less
     // than 30 s ago. The future ends with the current download (at once when nothing runs);
@@ -128,6 +130,7 @@ private:
     bool takeIn(const Movie &title, bool warmed, int year);
     void indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous);
     void bump();
+    void reserveFor(qint64 total);
     const RankedQuery &prepared(const QString &trimmedQuery);
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type) const;
     // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
@@ -146,6 +149,7 @@ private:
     QFuture<void> m_loadingFuture;
     int m_lastPage = 0;
     std::optional<qint64> m_lastFailure;
+    double m_longestPageMs = 0;
 
     // Storage: parallel lists by position, in insertion order.
     QList<Movie> m_movies;

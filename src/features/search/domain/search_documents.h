@@ -154,6 +154,7 @@ public:
     MovieDocPtr of(const Movie &movie, int currentYear, bool *replaced = nullptr);
     [[nodiscard]] MovieDocPtr find(qint64 id) const { return m_docs.value(id); }
     [[nodiscard]] qsizetype size() const { return m_docs.size(); }
+    void reserve(qsizetype n) { m_docs.reserve(n); }
 
 private:
     QHash<qint64, MovieDocPtr> m_docs;
