@@ -14,6 +14,7 @@
 #include <QCoroCore>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -582,7 +583,8 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     if (!q.words.isEmpty()) {
         const qsizetype n = q.words.size();
         qsizetype strong = 0;
-        qsizetype matched = 0;
+        // Weak words only count next to a strong one, so the blob is read only then.
+        std::array<bool, 32> strongAt{};
         for (qsizetype wi = 0; wi < n; ++wi) {
             const QString &w = q.words.at(wi);
             const quint64 wm = q.wordMasks.at(wi);
@@ -605,21 +607,39 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
                     }
                 }
             }
-            if (isStrong) {
+            if (isStrong)
                 ++strong;
-                ++matched;
-            } else if (within(wm, d.filter.blobMask) && d.filter.blobPairs.holds(wp) && containsUnits(d.blob, w)) {
-                ++matched;
-            }
+            if (wi < qsizetype(strongAt.size()))
+                strongAt[size_t(wi)] = isStrong;
         }
-        if (strong == n)
+        if (strong == n) {
             raise(800);
-        else if (strong > 0 && matched == n)
-            raise(600);
-        else if (strong > 0 && matched >= (n + 1) / 2)
-            raise(550);
-        else if (strong > 0)
-            raise(300);
+        } else if (strong > 0) {
+            qsizetype matched = strong;
+            for (qsizetype wi = 0; wi < n; ++wi) {
+                if (wi < qsizetype(strongAt.size()) ? strongAt[size_t(wi)] : false)
+                    continue;
+                const QString &w = q.words.at(wi);
+                if (wi >= qsizetype(strongAt.size())) {
+                    // A query of more than 32 words: tell strong words apart the slow way.
+                    bool st = d.wordSet.contains(w);
+                    for (const QString &dw : d.words)
+                        st = st || startsWithUnits(dw, w) || endsWithUnits(dw, w)
+                            || (w.size() >= 5 && std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1));
+                    if (st)
+                        continue;
+                }
+                if (within(q.wordMasks.at(wi), d.filter.blobMask) && d.filter.blobPairs.holds(q.wordPairs.at(wi))
+                    && containsUnits(d.blob, w))
+                    ++matched;
+            }
+            if (matched == n)
+                raise(600);
+            else if (matched >= (n + 1) / 2)
+                raise(550);
+            else
+                raise(300);
+        }
     }
 
     const bool inFields = within(q.compactMask, d.filter.fieldMask) || within(q.normMask, d.filter.fieldMask);
