@@ -6,11 +6,13 @@
 #include "data/stores/actor_photo_store.h"
 #include "features/app_links/domain/deep_link_service.h"
 #include "features/profile/domain/profile_stats_cache.h"
+#include "features/search/domain/movie_search_engine.h"
 #include "foundation/clock.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
 #include "app_stores.h"
 #include "feature_wiring.h"
+#include "search_catalog_link.h"
 
 #include <QDir>
 
@@ -49,6 +51,8 @@ AppServices::AppServices(Options options, QObject *parent)
     m_stores = std::make_unique<AppStores>(m_prefs.get(), m_clock);
     m_stores->profileStats()->setSource(FeatureWiring::profileStatsSource(m_api.get()));
     m_deepLinks = std::make_unique<DeepLinkService>();
+    m_searchEngine = std::make_unique<MovieSearchEngine>(m_clock, m_options.server, MovieSearchEngine::sourcesFrom(m_api.get()));
+    m_homeSearchCatalog = std::make_unique<SearchCatalogLink>(m_searchEngine.get());
 
     m_previousInstance = g_instance;
     g_instance = this;
@@ -58,6 +62,8 @@ AppServices::~AppServices()
 {
     if (g_instance == this)
         g_instance = m_previousInstance;
+    m_homeSearchCatalog.reset();
+    m_searchEngine.reset();
     m_deepLinks.reset();
     m_stores.reset(); // flushes pending store writes into the preferences before they go
     m_actorPhotos.reset();

@@ -17,6 +17,8 @@ class ApiService;
 class ActorPhotoStore;
 class AppStores;
 class DeepLinkService;
+class MovieSearchEngine;
+class HomeSearchCatalog;
 
 // The single shared services of the process (preferences, clock, server address, downloads,
 // and whatever later features add). The application object owns one; tests build their own
@@ -61,6 +63,10 @@ public:
     [[nodiscard]] AppStores *stores() const { return m_stores.get(); }
     // App links: parsed, then held or handed to the signed-in shell.
     [[nodiscard]] DeepLinkService *deepLinks() const { return m_deepLinks.get(); }
+    // The one search engine of the process: the whole catalogue in memory.
+    [[nodiscard]] MovieSearchEngine *searchEngine() const { return m_searchEngine.get(); }
+    // The engine as the home data sees it.
+    [[nodiscard]] HomeSearchCatalog *homeSearchCatalog() const { return m_homeSearchCatalog.get(); }
 
 private:
     Options m_options;
@@ -74,5 +80,7 @@ private:
     std::unique_ptr<ActorPhotoStore> m_actorPhotos;
     std::unique_ptr<AppStores> m_stores;
     std::unique_ptr<DeepLinkService> m_deepLinks;
+    std::unique_ptr<MovieSearchEngine> m_searchEngine;
+    std::unique_ptr<HomeSearchCatalog> m_homeSearchCatalog;
     AppServices *m_previousInstance = nullptr;
 };

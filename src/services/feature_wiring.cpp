@@ -69,6 +69,8 @@ std::unique_ptr<AppBootstrap> makeAppBootstrap(AppServices *services, QObject *p
         AppBootstrap::connectDailyPicks(sources, services->stores()->dailyPicks());
         AppBootstrap::connectSliderPalette(sources, services->stores()->sliderPalette());
     }
+    if (services)
+        sources.search = services->homeSearchCatalog();
     return std::make_unique<AppBootstrap>(services ? services->preferences() : nullptr,
                                           services ? services->clock() : nullptr,
                                           services ? services->server() : ServerConfig::fromEnvironment(),

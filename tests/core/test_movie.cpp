@@ -163,21 +163,19 @@ private Q_SLOTS:
         QVERIFY(first.isTrending);
 
         const QJsonObject written = first.toJson();
-        QCOMPARE(written.size(), 39);
-        for (const char *left : {"summary", "year", "is_trending", "is_new_release", "persian_title", "original_title",
-                                 "views_count"})
+        QCOMPARE(written.size(), 43);
+        for (const char *left : {"summary", "is_trending", "is_new_release"})
             QVERIFY2(!written.contains(QLatin1String(left)), left);
+        // Searching a title read back from a cache needs its other names, year and views.
+        for (const char *kept : {"year", "persian_title", "original_title", "views_count"})
+            QVERIFY2(written.contains(QLatin1String(kept)), kept);
 
         const Movie second = Movie::fromJson(written, kServer);
         // What toJson leaves out comes back absent, false or 0; the rest is unchanged.
         Movie expected = first;
         expected.summary.reset();
-        expected.year.reset();
         expected.isTrending = false;
         expected.isNewRelease = false;
-        expected.persianTitle.reset();
-        expected.originalTitle.reset();
-        expected.viewsCount = 0;
         expected.cwQuality = first.quality;
         QCOMPARE(second, expected);
         // Absolute media URLs survive a second pass unchanged.

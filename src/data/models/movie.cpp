@@ -277,9 +277,10 @@ Movie Movie::fromJson(const QJsonObject &json, const ServerConfig &server)
     return m;
 }
 
-// Leaves out summary, year, is_trending, is_new_release, persian_title, original_title,
-// views_count and the continue-watching quality: the caches that store this form never
-// needed them, and a record read back keeps the same shape as before.
+// Leaves out summary, is_trending, is_new_release and the continue-watching quality: the
+// caches that store this form never needed them. The Persian and original titles, the year and
+// the view count are written: a title read back from a cache is searched and ranked by them.
+// Cache entries written before they were carry none of the four and read as before.
 QJsonObject Movie::toJson() const
 {
     QJsonArray eps;
@@ -325,6 +326,10 @@ QJsonObject Movie::toJson() const
     o.insert(QStringLiteral("episode_number"), optInt(episodeNumber));
     o.insert(QStringLiteral("episode_title"), optText(episodeTitle));
     o.insert(QStringLiteral("episodes"), eps);
+    o.insert(QStringLiteral("persian_title"), optText(persianTitle));
+    o.insert(QStringLiteral("original_title"), optText(originalTitle));
+    o.insert(QStringLiteral("year"), optText(year));
+    o.insert(QStringLiteral("views_count"), viewsCount);
     return o;
 }
 

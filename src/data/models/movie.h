@@ -84,7 +84,7 @@ struct Movie {
     // Throws MovieFormatError.
     static Movie fromJson(const QJsonObject &json, const ServerConfig &server);
 
-    // The form written to the preference caches (39 keys; see the .cpp for what is left out).
+    // The form written to the preference caches (43 keys; see the .cpp for what is left out).
     [[nodiscard]] QJsonObject toJson() const;
 
     // A video URL, an episode list or at least one announced episode.

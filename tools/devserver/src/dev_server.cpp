@@ -5,6 +5,7 @@
 #include "images.h"
 #include "legacy_subtitles.h"
 #include "sample_data.h"
+#include "search_samples.h"
 #include "wiki.h"
 
 #include <QDateTime>
@@ -472,6 +473,10 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
         response.body = QJsonDocument(env).toJson(QJsonDocument::Compact);
         break;
     }
+    case Fault::Answer::UnreadableTitle:
+        if (isApi)
+            response.body = SearchSamples::withUnreadableTitle(response.body);
+        break;
     }
     if (status > 0) {
         // A file answered with an error status carries an error text, not the file.

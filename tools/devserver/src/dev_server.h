@@ -60,6 +60,7 @@ struct Fault
         Disconnect,      // the connection is dropped without any answer
         Truncate,        // the head and part of the body (cutAfterBytes, else half), then the connection drops
         PatchData,       // the real answer with the keys of `dataPatch` written into its `data` map
+        UnreadableTitle, // the real answer with one title in `data.movies` that cannot be read
     };
     Answer answer = Answer::Normal;
     int delayMs = 0;          // answer this much later

@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "database.h"
+#include "search_samples.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -520,6 +521,11 @@ void SampleData::generate(Database &db, const Options &options)
             t.title = en.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + fa.section(QLatin1Char(' '), 1) + suffix;
             t.persianTitle = fa + suffix;
             t.originalTitle = en + suffix;
+        }
+        if (const auto named = SearchSamples::namesFor(id)) {
+            t.title = named->title;
+            t.persianTitle = named->persianTitle;
+            t.originalTitle = named->originalTitle;
         }
         if (t.kind == QLatin1String("series")) {
             t.seasons = rng.between(1, 3);

@@ -8,8 +8,8 @@
 // seen, asks for the background download of the whole catalogue at the end of each pass, and
 // tops up a thin anime row from the titles downloaded so far.
 //
-// The search engine implements this when it arrives; until then StubSearchCatalog stands in,
-// which keeps nothing and downloads nothing.
+// The application's search engine stands behind it (services: SearchCatalogLink); without one,
+// StubSearchCatalog stands in, which keeps nothing and downloads nothing.
 class HomeSearchCatalog
 {
 public:

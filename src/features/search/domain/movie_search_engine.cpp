@@ -1,0 +1,814 @@
+#include "movie_search_engine.h"
+
+#include "data/api/api_exception.h"
+#include "data/api/api_service.h"
+#include "foundation/clock.h"
+#include "smart_search.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+
+#include <QCoroCore>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcSearch, "nivra.search")
+
+namespace {
+
+// Free coroutines: their arguments are copied into the frame, so nothing they use lives in a
+// closure that might be gone when they resume.
+QCoro::Task<QJsonValue> catalogPageOf(QPointer<ApiService> api, int page, int limit)
+{
+    // Read raw: one title the record reader refuses must not cost its whole page.
+    if (!api)
+        throw std::runtime_error("the API client is gone");
+    const ApiService::Params params{{QStringLiteral("page"), QString::number(page)},
+                                    {QStringLiteral("limit"), QString::number(limit)},
+                                    {QStringLiteral("category"), QStringLiteral("all")}};
+    co_return co_await api->get(QStringLiteral("get_movies_paginated"), params);
+}
+
+QCoro::Task<QList<Movie>> serverSearchOf(QPointer<ApiService> api, QString query, int limit, int page)
+{
+    if (!api)
+        throw std::runtime_error("the API client is gone");
+    co_return co_await api->searchMovies(query, limit, page);
+}
+
+} // namespace
+
+MovieSearchEngine::Sources MovieSearchEngine::sourcesFrom(ApiService *api)
+{
+    Sources s;
+    QPointer<ApiService> guard(api);
+    s.catalogPage = [guard](int page, int limit) { return catalogPageOf(guard, page, limit); };
+    s.serverSearch = [guard](const QString &query, int limit, int page) { return serverSearchOf(guard, query, limit, page); };
+    return s;
+}
+
+MovieSearchEngine::MovieSearchEngine(Clock *clock, ServerConfig server, Sources sources, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock ? clock : Clock::system())
+    , m_server(std::move(server))
+    , m_sources(std::move(sources))
+    , m_timing(timing)
+{
+}
+
+MovieSearchEngine::MovieSearchEngine(Clock *clock, ServerConfig server, Sources sources, QObject *parent)
+    : MovieSearchEngine(clock, std::move(server), std::move(sources), Timing{}, parent)
+{
+}
+
+MovieSearchEngine::~MovieSearchEngine()
+{
+    if (m_loading) {
+        m_loading->finish();
+        m_loading.reset();
+    }
+}
+
+int MovieSearchEngine::currentYear() const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_clock->nowMs()).toLocalTime().date().year();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+QFuture<void> MovieSearchEngine::ensureCatalog()
+{
+    if (m_state == CatalogState::Ready)
+        return QtFuture::makeReadyFuture();
+    if (m_loading)
+        return m_loadingFuture;
+    if (m_state == CatalogState::Partial && m_lastFailure && m_clock->nowMs() - *m_lastFailure < m_timing.resumeAfterMs)
+        return QtFuture::makeReadyFuture();
+    m_state = CatalogState::Loading;
+    m_loading = std::make_shared<QPromise<void>>();
+    m_loading->start();
+    m_loadingFuture = m_loading->future();
+    const QFuture<void> future = m_loadingFuture;
+    QCoro::connect(loadAll(), this, [] {});
+    return future;
+}
+
+QList<Movie> MovieSearchEngine::readPage(const QJsonValue &data, int page, bool &more) const
+{
+    if (!data.isObject())
+        throw ApiException(QStringLiteral("پاسخ get_movies_paginated نامعتبر است"));
+    const QJsonObject map = data.toObject();
+    const QJsonValue list = map.value(QLatin1String("movies"));
+    if (!list.isUndefined() && !list.isNull() && !list.isArray())
+        throw ApiException(QStringLiteral("پاسخ get_movies_paginated نامعتبر است"));
+    more = map.value(QLatin1String("has_more")) == QJsonValue(true);
+    QList<Movie> titles;
+    const QJsonArray items = list.toArray();
+    titles.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonValue item = items.at(i);
+        if (!item.isObject()) {
+            qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 is not a title; skipped").arg(page).arg(i);
+            continue;
+        }
+        try {
+            Movie m = Movie::fromJson(item.toObject(), m_server);
+            if (m.id != 0)
+                titles.append(std::move(m));
+        } catch (const std::exception &e) {
+            qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 unreadable, skipped: %3")
+                                                 .arg(page)
+                                                 .arg(i)
+                                                 .arg(QString::fromUtf8(e.what()));
+        }
+    }
+    return titles;
+}
+
+QCoro::Task<> MovieSearchEngine::loadAll()
+{
+    QPointer<MovieSearchEngine> self(this);
+    int page = m_lastPage + 1;
+    int failures = 0;
+    bool endedPartWay = false;
+    QElapsedTimer pageTimer;
+    qint64 expectedTotal = 0;
+    QString failure;
+    try {
+        while (page <= m_timing.lastPage) {
+            QList<Movie> titles;
+            bool more = false;
+            bool read = false;
+            try {
+                if (!m_sources.catalogPage)
+                    throw std::runtime_error("no catalogue source");
+                const QJsonValue data = co_await m_sources.catalogPage(page, m_timing.pageSize);
+                if (!self)
+                    co_return;
+                pageTimer.start();
+                titles = readPage(data, page, more);
+                expectedTotal = data.toObject().value(QLatin1String("total")).toInteger(0);
+                read = true;
+            } catch (const std::exception &e) {
+                if (!self)
+                    co_return;
+                failure = QString::fromUtf8(e.what());
+                qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ❌ page %1 failed: %2").arg(page).arg(failure);
+            }
+            if (!read) {
+                if (++failures >= m_timing.failuresInARow) {
+                    // The network may be back later (an app started offline): resumable.
+                    endedPartWay = true;
+                    break;
+                }
+                co_await m_clock->sleep(m_timing.retryPauseMs);
+                if (!self)
+                    co_return;
+                continue;
+            }
+
+            const int year = currentYear();
+            reserveFor(expectedTotal);
+            int added = 0;
+            for (const Movie &m : std::as_const(titles))
+                added += takeIn(m, false, year) ? 1 : 0;
+            m_lastPage = page;
+            if (added > 0)
+                bump();
+            m_longestPageMs = std::max(m_longestPageMs, double(pageTimer.nsecsElapsed()) / 1e6);
+            if (!more || titles.isEmpty())
+                break;
+            co_await m_clock->sleep(m_timing.pageGapMs);
+            if (!self)
+                co_return;
+            failures = 0;
+            ++page;
+        }
+    } catch (const std::exception &e) {
+        endedPartWay = true;
+        failure = QString::fromUtf8(e.what());
+    }
+
+    if (endedPartWay) {
+        m_state = CatalogState::Partial;
+        m_lastFailure = m_clock->nowMs();
+        qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ catalogue download stopped after page %1 (%2 titles): %3")
+                                             .arg(m_lastPage)
+                                             .arg(m_movies.size())
+                                             .arg(failure);
+    } else {
+        m_state = CatalogState::Ready;
+        qCDebug(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ✅ catalogue ready, %1 titles").arg(m_movies.size());
+    }
+    const auto promise = std::move(m_loading);
+    m_loading.reset();
+    bump();
+    if (promise)
+        promise->finish();
+    Q_EMIT catalogFinished();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage
+
+void MovieSearchEngine::reserveFor(qint64 total)
+{
+    // Growing the stores by doubling would copy every title stored so far in one go, a stall of
+    // tens of milliseconds on a large catalogue: the first page tells how many are coming.
+    if (total <= m_movies.capacity() || total > 10'000'000)
+        return;
+    const qsizetype n = qsizetype(total) + 1024;
+    m_movies.reserve(n);
+    m_docs.reserve(size_t(n));
+    m_filters.reserve(size_t(n));
+    m_pos.reserve(n);
+    m_cache.reserve(n);
+    m_index.reserve(n * 2);
+}
+
+void MovieSearchEngine::bump()
+{
+    if (m_version == INT_MAX)
+        return;
+    ++m_version;
+    Q_EMIT versionChanged(m_version);
+}
+
+void MovieSearchEngine::indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous)
+{
+    for (const quint32 key : doc.keys) {
+        if (previous && previous->keys.contains(key))
+            continue;
+        m_index[key].push_back(pos);
+    }
+}
+
+bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
+{
+    if (title.id == 0)
+        return false;
+    const auto it = m_pos.constFind(title.id);
+    if (it != m_pos.constEnd()) {
+        const int pos = it.value();
+        const MovieDocPtr old = m_docs[size_t(pos)];
+        // A thin copy (home rows read back from their cache) gives way to the full record.
+        if (!old->fromThinRecord || MovieDoc::isThinRecord(title))
+            return false;
+        MovieDocPtr doc = m_cache.of(title, year);
+        if (doc->fromThinRecord)
+            doc = std::make_shared<const MovieDoc>(MovieDoc::build(title, year));
+        m_movies[pos] = title;
+        m_docs[size_t(pos)] = doc;
+        m_filters[size_t(pos)] = doc->filter;
+        indexDoc(*doc, pos, old.get());
+        return true;
+    }
+    const MovieDocPtr doc = m_cache.of(title, year);
+    const int pos = int(m_movies.size());
+    m_movies.append(title);
+    m_docs.push_back(doc);
+    m_filters.push_back(doc->filter);
+    m_pos.insert(title.id, pos);
+    indexDoc(*doc, pos, nullptr);
+    if (warmed)
+        m_warm.push_back(pos);
+    return true;
+}
+
+void MovieSearchEngine::warm(const QList<Movie> &titles)
+{
+    const int year = currentYear();
+    int added = 0;
+    for (const Movie &m : titles)
+        added += takeIn(m, true, year) ? 1 : 0;
+    if (added > 0)
+        bump();
+}
+
+MovieDocPtr MovieSearchEngine::documentOf(const Movie &title)
+{
+    return m_cache.of(title, currentYear());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searches
+
+const RankedQuery &MovieSearchEngine::prepared(const QString &trimmedQuery)
+{
+    if (!m_lastQuery || m_lastQueryText != trimmedQuery) {
+        m_lastQuery = RankedQuery::of(trimmedQuery);
+        m_lastQueryText = trimmedQuery;
+    }
+    return *m_lastQuery;
+}
+
+void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+                                   std::vector<Scored> &kept) const
+{
+    std::vector<int> scores(positions.size(), 0);
+    const auto run = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            // The contiguous filters turn most titles away before their document is touched.
+            if (!query.mayMatch(m_filters[size_t(positions[i])]))
+                continue;
+            const MovieDoc &doc = *m_docs[size_t(positions[i])];
+            if (doc.passes(type))
+                scores[i] = scoreDoc(doc, query);
+        }
+    };
+    // The documents never change, so large batches are scored side by side, read-only.
+    const size_t n = positions.size();
+    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+    if (threads > 1) {
+        std::vector<std::thread> workers;
+        const size_t chunk = (n + threads - 1) / threads;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(run, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
+        run(0, std::min(n, chunk));
+        for (std::thread &w : workers)
+            w.join();
+    } else {
+        run(0, n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (scores[i] >= 1) {
+            const int pos = positions[i];
+            kept.push_back({pos, scores[i], finalScore(*m_docs[size_t(pos)], scores[i])});
+        }
+    }
+}
+
+std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const RankedQuery &query, SearchContentType type) const
+{
+    std::vector<Scored> kept;
+    std::vector<char> seen(m_docs.size(), 0);
+    std::vector<int> candidates;
+    for (const quint32 key : query.keys) {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            continue;
+        for (const int pos : it.value()) {
+            if (seen[size_t(pos)])
+                continue;
+            seen[size_t(pos)] = 1;
+            candidates.push_back(pos);
+        }
+    }
+    scoreBatch(candidates, query, type, kept);
+    if (kept.size() < 5 && query.compacted.size() >= 3) {
+        std::vector<int> rest;
+        rest.reserve(m_docs.size() - candidates.size());
+        for (size_t pos = 0; pos < m_docs.size(); ++pos) {
+            if (!seen[pos])
+                rest.push_back(int(pos));
+        }
+        scoreBatch(rest, query, type, kept);
+    }
+    return kept;
+}
+
+QList<Movie> MovieSearchEngine::sortedTitles(std::vector<Scored> &records, qsizetype limit) const
+{
+    // Equal final scores keep the order in which the engine stored the titles, so a result
+    // repeats exactly.
+    const auto better = [](const Scored &a, const Scored &b) {
+        if (a.finalScore != b.finalScore)
+            return a.finalScore > b.finalScore;
+        return a.pos < b.pos;
+    };
+    const size_t n = std::min(records.size(), size_t(std::max<qsizetype>(0, limit)));
+    if (n < records.size())
+        std::partial_sort(records.begin(), records.begin() + qsizetype(n), records.end(), better);
+    else
+        std::sort(records.begin(), records.end(), better);
+    QList<Movie> out;
+    out.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i)
+        out.append(m_movies.at(records[i].pos));
+    return out;
+}
+
+QList<Movie> MovieSearchEngine::searchSync(const QString &query, int limit, SearchContentType type)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty() || limit <= 0)
+        return {};
+    const RankedQuery &rq = prepared(q);
+    std::vector<Scored> records = searchDocs(rq, type);
+    if (records.empty())
+        return {};
+    return sortedTitles(records, limit);
+}
+
+QList<Movie> MovieSearchEngine::searchFast(const QString &query)
+{
+    const QString q = query.trimmed();
+    if (q.size() < 2)
+        return {};
+    const RankedQuery &rq = prepared(q);
+    std::vector<Scored> records;
+    scoreBatch(m_warm, rq, SearchContentType::All, records);
+    if (records.empty())
+        return {};
+    return sortedTitles(records, 200);
+}
+
+QList<Movie> MovieSearchEngine::rankAll(const QList<Movie> &titles, const QString &query, SearchContentType type)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return titles;
+    const RankedQuery &rq = prepared(q);
+    const int year = currentYear();
+    struct Kept
+    {
+        MovieDocPtr doc;
+        double finalScore;
+    };
+    std::vector<Kept> kept;
+    QSet<qint64> seen;
+    for (const Movie &m : titles) {
+        if (m.id == 0 || seen.contains(m.id))
+            continue;
+        seen.insert(m.id);
+        MovieDocPtr doc;
+        const auto it = m_pos.constFind(m.id);
+        if (it != m_pos.constEnd())
+            doc = m_docs[size_t(it.value())];
+        else
+            doc = m_cache.of(m, year);
+        if (!doc->passes(type))
+            continue;
+        const int score = scoreDoc(*doc, rq);
+        if (score >= 1)
+            kept.push_back({doc, finalScore(*doc, score)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.finalScore > b.finalScore; });
+    QList<Movie> out;
+    out.reserve(qsizetype(kept.size()));
+    for (const Kept &k : kept) {
+        const auto it = m_pos.constFind(k.doc->id);
+        out.append(it != m_pos.constEnd() ? m_movies.at(it.value()) : k.doc->movie);
+    }
+    return out;
+}
+
+bool MovieSearchEngine::matchesType(const Movie &title, SearchContentType type)
+{
+    return documentOf(title)->passes(type);
+}
+
+int MovieSearchEngine::scoreMovie(const Movie &title, const QString &query)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return 0;
+    return scoreDoc(*documentOf(title), prepared(q));
+}
+
+QCoro::Task<QList<Movie>> MovieSearchEngine::serverSearch(QString query, int limit, int page)
+{
+    if (!m_sources.serverSearch)
+        throw std::runtime_error("no server search");
+    return m_sources.serverSearch(query, limit, page);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scoring
+
+bool MovieSearchEngine::skeletonMatch(const QString &q, const QString &d)
+{
+    if (d.isEmpty())
+        return false;
+    if (q == d)
+        return true;
+    // 0.3 x length rounded up, in whole numbers so no rounding of 0.3 creeps in.
+    const int limit = std::clamp(int((3 * d.size() + 9) / 10), 1, 3);
+    return SmartSearch::editDistanceWithin(q, d, limit);
+}
+
+double MovieSearchEngine::finalScore(const MovieDoc &doc, int score)
+{
+    const double views = double(std::min<qint64>(doc.views, 20000)) / 1000.0;
+    return 10.0 * score + 2.0 * doc.rating + views + doc.recencyBoost;
+}
+
+int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
+{
+    using SmartSearch::boundaryCheck;
+    using SmartSearch::containsUnits;
+    using SmartSearch::endsWithUnits;
+    using SmartSearch::startsWithUnits;
+    using SmartSearch::editDistanceWithin;
+    if (!q.mayMatch(d.filter))
+        return 0;
+    const qsizetype L = q.compacted.size();
+    const QString &c = q.compacted;
+    int s = 0;
+    auto raise = [&s](int v) { s = std::max(s, v); };
+
+    if (L >= 2) {
+        if (d.originalCompact == c)
+            raise(1350);
+        if (d.titleCompact == c)
+            raise(1330);
+        if (d.persianCompact == c)
+            raise(1310);
+    }
+    // Each rule only raises the score, and the rules come in falling order of their values:
+    // once the score reaches the best value left, the rest cannot change it.
+    if (s >= 1270)
+        return s;
+    if (!q.synonyms.isEmpty()) {
+        for (const QString &syn : q.synonyms) {
+            if (syn == d.originalCompact || syn == d.titleCompact || syn == d.persianCompact) {
+                raise(1270);
+                break;
+            }
+        }
+    }
+    if (s >= 1250)
+        return s;
+    if (L >= 2) {
+        if (startsWithUnits(d.originalCompact, c) || (!q.translit.isEmpty() && startsWithUnits(d.originalCompact, q.translit)))
+            raise(1250);
+        if (startsWithUnits(d.titleCompact, c) || startsWithUnits(d.persianCompact, c))
+            raise(1230);
+        if (startsWithUnits(d.originalNorm, q.norm) || startsWithUnits(d.titleNorm, q.norm) || startsWithUnits(d.persianNorm, q.norm))
+            raise(1190);
+    }
+    if (s >= 1150)
+        return s;
+    if (L >= 6 && s < 1150) {
+        const int m = L < 10 ? 1 : 2;
+        if (editDistanceWithin(d.originalCompact, c, m))
+            raise(1150);
+        else if (editDistanceWithin(d.titleCompact, c, m))
+            raise(1130);
+        else if (editDistanceWithin(d.persianCompact, c, m))
+            raise(1120);
+    }
+    if (s >= 1080)
+        return s;
+    if (q.latinSkeleton && q.latinSkeleton->size() >= 5) {
+        if (skeletonMatch(*q.latinSkeleton, d.originalSkeleton))
+            raise(1080);
+        else if (skeletonMatch(*q.latinSkeleton, d.titleSkeleton))
+            raise(1060);
+    }
+    if (s >= 1050)
+        return s;
+    if (q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
+        raise(1050);
+    if (s >= 950)
+        return s;
+    // The masks say cheaply when a containment test cannot hold.
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs);
+    if (normInTitles
+        && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
+        raise(950);
+    if (s >= 800)
+        return s;
+
+    if (!q.words.isEmpty()) {
+        const qsizetype n = q.words.size();
+        qsizetype strong = 0;
+        // Weak words only count next to a strong one, so the blob is read only then.
+        std::array<bool, 32> strongAt{};
+        for (qsizetype wi = 0; wi < n; ++wi) {
+            const QString &w = q.words.at(wi);
+            const quint64 wm = q.wordMasks.at(wi);
+            const SearchKeys::PairMask &wp = q.wordPairs.at(wi);
+            const bool inTitles = within(wm, d.filter.titleMask) && d.filter.titlePairs.holds(wp);
+            bool isStrong = inTitles && d.wordSet.contains(w);
+            if (!isStrong && inTitles) {
+                for (const QString &dw : d.words) {
+                    if (startsWithUnits(dw, w) || endsWithUnits(dw, w)) {
+                        isStrong = true;
+                        break;
+                    }
+                }
+            }
+            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2) {
+                for (const QString &dw : d.words) {
+                    if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {
+                        isStrong = true;
+                        break;
+                    }
+                }
+            }
+            if (isStrong)
+                ++strong;
+            if (wi < qsizetype(strongAt.size()))
+                strongAt[size_t(wi)] = isStrong;
+        }
+        if (strong == n) {
+            raise(800);
+        } else if (strong > 0) {
+            qsizetype matched = strong;
+            for (qsizetype wi = 0; wi < n; ++wi) {
+                if (wi < qsizetype(strongAt.size()) ? strongAt[size_t(wi)] : false)
+                    continue;
+                const QString &w = q.words.at(wi);
+                if (wi >= qsizetype(strongAt.size())) {
+                    // A query of more than 32 words: tell strong words apart the slow way.
+                    bool st = d.wordSet.contains(w);
+                    for (const QString &dw : d.words)
+                        st = st || startsWithUnits(dw, w) || endsWithUnits(dw, w)
+                            || (w.size() >= 5 && std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1));
+                    if (st)
+                        continue;
+                }
+                if (within(q.wordMasks.at(wi), d.filter.blobMask) && d.filter.blobPairs.holds(q.wordPairs.at(wi))
+                    && containsUnits(d.blob, w))
+                    ++matched;
+            }
+            if (matched == n)
+                raise(600);
+            else if (matched >= (n + 1) / 2)
+                raise(550);
+            else
+                raise(300);
+        }
+    }
+
+    const bool inFields = within(q.compactMask, d.filter.fieldMask) || within(q.normMask, d.filter.fieldMask);
+    if (L >= 2 && s < 500 && !inFields) {
+        if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+            raise(430);
+    } else if (L >= 2 && s < 500) {
+        if (containsUnits(d.castNorm, c) || boundaryCheck(d.castNorm, q.norm))
+            raise(500);
+        else if (containsUnits(d.directorNorm, c) || boundaryCheck(d.directorNorm, q.norm))
+            raise(480);
+        else if (containsUnits(d.genreNorm, c) || boundaryCheck(d.genreNorm, q.norm))
+            raise(450);
+        else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+            raise(430);
+        else if (containsUnits(d.countryNorm, c) || boundaryCheck(d.countryNorm, q.norm))
+            raise(420);
+    }
+
+    if (s == 0 && L >= 3) {
+        if (containsUnits(d.originalCompact, c) || containsUnits(d.titleCompact, c) || containsUnits(d.persianCompact, c))
+            s = 120;
+        else if (q.words.isEmpty() && containsUnits(d.blob, c))
+            s = 100;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Combined search
+
+namespace SmartSearch {
+
+QStringList fallbackQueries(const QString &query)
+{
+    QStringList parts;
+    {
+        const QString t = query.trimmed();
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= t.size(); ++i) {
+            const bool space = i == t.size() || isWhiteSpace(t.at(i).unicode());
+            if (!space && start < 0)
+                start = i;
+            else if (space && start >= 0) {
+                parts.append(t.mid(start, i - start));
+                start = -1;
+            }
+        }
+    }
+    QStringList out;
+    if (parts.isEmpty())
+        return out;
+    if (parts.size() >= 2) {
+        out.append(parts.mid(0, parts.size() - 1).join(QLatin1Char(' ')));
+        out.append(parts.mid(1).join(QLatin1Char(' ')));
+    }
+    QString longest;
+    for (const QString &p : std::as_const(parts)) {
+        if (p.size() > longest.size())
+            longest = p;
+    }
+    const qsizetype a = longest.size();
+    const qsizetype floor = std::max<qsizetype>(3, (a + 1) / 2);
+    for (qsizetype j = a - 1; j >= floor; --j)
+        out.append(longest.left(j));
+    return out;
+}
+
+namespace {
+
+QCoro::Task<QList<Movie>> searchPages(QPointer<MovieSearchEngine> engine, QString query)
+{
+    QList<Movie> out;
+    QSet<qint64> seen;
+    for (int page = 1; page <= 3; ++page) {
+        QList<Movie> got;
+        if (page == 1) {
+            if (!engine)
+                co_return out;
+            got = co_await engine->serverSearch(query, 50, page);
+        } else {
+            bool failed = false;
+            try {
+                if (!engine)
+                    co_return out;
+                got = co_await engine->serverSearch(query, 50, page);
+            } catch (const std::exception &) {
+                failed = true;
+            }
+            if (failed)
+                break;
+        }
+        for (const Movie &m : std::as_const(got)) {
+            if (m.id != 0 && !seen.contains(m.id)) {
+                seen.insert(m.id);
+                out.append(m);
+            }
+        }
+        if (got.size() < 50)
+            break;
+    }
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<QList<Movie>> searchCatalog(MovieSearchEngine *engine, QString query)
+{
+    QPointer<MovieSearchEngine> guard(engine);
+    if (!guard)
+        co_return QList<Movie>{};
+    guard->ensureCatalog();
+
+    QList<Movie> server;
+    try {
+        server = co_await searchPages(guard, query);
+    } catch (const std::exception &e) {
+        qCDebug(lcSearch).noquote() << "SmartSearch: server search failed:" << e.what();
+    }
+    if (!guard)
+        co_return server;
+    QList<Movie> local;
+    try {
+        local = guard->searchSync(query, 50);
+    } catch (const std::exception &) {
+    }
+
+    if (server.isEmpty()) {
+        const QStringList fallbacks = fallbackQueries(query);
+        for (qsizetype i = 0; i < std::min<qsizetype>(4, fallbacks.size()); ++i) {
+            QList<Movie> got;
+            try {
+                if (!guard)
+                    break;
+                got = co_await guard->serverSearch(fallbacks.at(i), 50, 1);
+            } catch (const std::exception &) {
+            }
+            if (!got.isEmpty()) {
+                server = got;
+                break;
+            }
+        }
+    }
+    if (!guard)
+        co_return local + server;
+    if (!server.isEmpty()) {
+        try {
+            guard->warm(server);
+        } catch (const std::exception &) {
+        }
+    }
+    if (server.isEmpty() && local.isEmpty())
+        co_return QList<Movie>{};
+    if (local.isEmpty())
+        co_return server;
+    if (server.isEmpty())
+        co_return local;
+    const QList<Movie> both = local + server;
+    const QList<Movie> ranked = guard->rankAll(both, query);
+    co_return ranked.isEmpty() ? both : ranked;
+}
+
+QList<Movie> rankMovies(MovieSearchEngine *engine, const QList<Movie> &titles, const QString &query)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty() || !engine)
+        return titles;
+    const QList<Movie> ranked = engine->rankAll(titles, q);
+    return ranked.isEmpty() ? titles : ranked;
+}
+
+} // namespace SmartSearch

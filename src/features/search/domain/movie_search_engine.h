@@ -1,0 +1,175 @@
+#pragma once
+
+#include "data/api/server_config.h"
+#include "data/models/movie.h"
+#include "search_documents.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPromise>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSearch)
+
+class ApiService;
+class Clock;
+
+// The whole catalogue in memory, so searches answer while the user types. In the background it
+// downloads every title page by page and indexes each title's document under its prefix keys;
+// screens that already hold titles hand them over with warm(), so they are searchable before the
+// download reaches them. `version` rises whenever the catalogue grows.
+//
+// The application owns one engine; tests build their own (each with its own document cache).
+// Everything runs on the UI thread; searches do no I/O.
+class MovieSearchEngine : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int version READ version NOTIFY versionChanged)
+
+public:
+    enum class CatalogState { Idle, Loading, Partial, Ready };
+
+    struct Sources
+    {
+        // One page of the whole catalogue ("get_movies_paginated", category "all"): the
+        // envelope's data as it came. Throws on failure.
+        std::function<QCoro::Task<QJsonValue>(int page, int limit)> catalogPage;
+        // One page of the server's search. Throws on failure.
+        std::function<QCoro::Task<QList<Movie>>(const QString &query, int limit, int page)> serverSearch;
+    };
+
+    struct Timing
+    {
+        qint64 retryPauseMs = 350;   // before a failed page is asked again
+        qint64 pageGapMs = 60;       // between pages, so the download never starves the UI
+        qint64 resumeAfterMs = 30000; // a download that ended part-way is not resumed sooner
+        int pageSize = 60;
+        int lastPage = 1100;
+        int failuresInARow = 3;      // failed requests of one page that end the download
+    };
+
+    // The sources over the product API.
+    static Sources sourcesFrom(ApiService *api);
+
+    MovieSearchEngine(Clock *clock, ServerConfig server, Sources sources, Timing timing, QObject *parent = nullptr);
+    MovieSearchEngine(Clock *clock, ServerConfig server, Sources sources, QObject *parent = nullptr);
+    ~MovieSearchEngine() override;
+
+    [[nodiscard]] int version() const { return m_version; }
+    [[nodiscard]] CatalogState state() const { return m_state; }
+    // The last catalogue page whose titles were stored (0: none).
+    [[nodiscard]] int lastPage() const { return m_lastPage; }
+    // When the last download ended part-way (ms since the epoch), if it did.
+    [[nodiscard]] std::optional<qint64> lastFailureMs() const { return m_lastFailure; }
+    // The longest time one downloaded page took to read and index on the UI thread (ms).
+    [[nodiscard]] double longestPageMs() const { return m_longestPageMs; }
+
+    // Starts the background download unless it is complete, running, or ended part-way less
+    // than 30 s ago. The future ends with the current download (at once when nothing runs);
+    // callers need not wait for it.
+    QFuture<void> ensureCatalog();
+    // Stores the titles the engine does not know yet (id 0 never), searchable at once.
+    void warm(const QList<Movie> &titles);
+    // Every title, in the order the engine stored it.
+    [[nodiscard]] QList<Movie> allMovies() const { return m_movies; }
+
+    // The best matches of the whole catalogue, at most `limit`; a blank query gives none.
+    [[nodiscard]] QList<Movie> searchSync(const QString &query, int limit, SearchContentType type = SearchContentType::All);
+    // The best matches among the warmed titles only (at most 200); under 2 characters none.
+    [[nodiscard]] QList<Movie> searchFast(const QString &query);
+    // The given titles that match, best first; a blank query gives them back as they are.
+    [[nodiscard]] QList<Movie> rankAll(const QList<Movie> &titles, const QString &query,
+                                       SearchContentType type = SearchContentType::All);
+    [[nodiscard]] bool matchesType(const Movie &title, SearchContentType type);
+    // The raw score of any title (0 for a blank query). Repeated calls with one query prepare
+    // the query once.
+    [[nodiscard]] int scoreMovie(const Movie &title, const QString &query);
+    // The engine's document of a title (from its cache, or built and kept).
+    [[nodiscard]] MovieDocPtr documentOf(const Movie &title);
+
+    // The server's search, one page (for SmartSearch::searchCatalog). Throws.
+    QCoro::Task<QList<Movie>> serverSearch(QString query, int limit, int page);
+
+    // ---- scoring (pure) ----
+    static int scoreDoc(const MovieDoc &doc, const RankedQuery &query);
+    static bool skeletonMatch(const QString &q, const QString &d);
+    // The order of results: 10 x score, plus rating, views (capped) and freshness.
+    static double finalScore(const MovieDoc &doc, int score);
+
+    // The local calendar year of the engine's clock.
+    [[nodiscard]] int currentYear() const;
+
+Q_SIGNALS:
+    void versionChanged(int version);
+    // A download ended (whatever its outcome).
+    void catalogFinished();
+
+private:
+    struct Scored
+    {
+        int pos;
+        int score;
+        double finalScore;
+    };
+
+    QCoro::Task<> loadAll();
+    // Reads one page's titles; a title that cannot be read is skipped and logged. Throws when
+    // the page as a whole cannot be read.
+    QList<Movie> readPage(const QJsonValue &data, int page, bool &more) const;
+    // Stores a title (or a fuller record of a title stored thin); true when it changed the catalogue.
+    bool takeIn(const Movie &title, bool warmed, int year);
+    void indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous);
+    void bump();
+    void reserveFor(qint64 total);
+    const RankedQuery &prepared(const QString &trimmedQuery);
+    std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type) const;
+    // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
+    void scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+                    std::vector<Scored> &kept) const;
+    QList<Movie> sortedTitles(std::vector<Scored> &records, qsizetype limit) const;
+
+    Clock *m_clock;
+    ServerConfig m_server;
+    Sources m_sources;
+    Timing m_timing;
+
+    int m_version = 0;
+    CatalogState m_state = CatalogState::Idle;
+    std::shared_ptr<QPromise<void>> m_loading;
+    QFuture<void> m_loadingFuture;
+    int m_lastPage = 0;
+    std::optional<qint64> m_lastFailure;
+    double m_longestPageMs = 0;
+
+    // Storage: parallel lists by position, in insertion order.
+    QList<Movie> m_movies;
+    std::vector<MovieDocPtr> m_docs;
+    std::vector<DocFilter> m_filters;
+    QHash<qint64, int> m_pos;
+    QHash<quint32, std::vector<int>> m_index;
+    std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
+    MovieDocCache m_cache;
+
+    QString m_lastQueryText;
+    std::optional<RankedQuery> m_lastQuery;
+};
+
+namespace SmartSearch {
+// The server's search and the local one together; when the server finds nothing, shorter
+// queries are tried (see fallbackQueries). Never fails: a failing step adds nothing.
+QCoro::Task<QList<Movie>> searchCatalog(MovieSearchEngine *engine, QString query);
+// The titles ranked by the engine; a blank query, or one that matches none, gives them back.
+QList<Movie> rankMovies(MovieSearchEngine *engine, const QList<Movie> &titles, const QString &query);
+// The shorter queries tried when the server finds nothing, in order (the first 4 are used).
+QStringList fallbackQueries(const QString &query);
+} // namespace SmartSearch

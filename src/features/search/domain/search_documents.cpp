@@ -1,0 +1,568 @@
+#include "search_documents.h"
+
+#include "smart_search.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QHash<char16_t, QString> &translitTable()
+{
+    // Letter forms that normalize() folds into others need no entry.
+    static const QHash<char16_t, QString> table{
+        {0x0621, QString()},           {0x0627, QStringLiteral("a")},  {0x0628, QStringLiteral("b")},
+        {0x062A, QStringLiteral("t")}, {0x062B, QStringLiteral("s")},  {0x062C, QStringLiteral("j")},
+        {0x062D, QStringLiteral("h")}, {0x062E, QStringLiteral("kh")}, {0x062F, QStringLiteral("d")},
+        {0x0630, QStringLiteral("z")}, {0x0631, QStringLiteral("r")},  {0x0632, QStringLiteral("z")},
+        {0x0633, QStringLiteral("s")}, {0x0634, QStringLiteral("sh")}, {0x0635, QStringLiteral("s")},
+        {0x0636, QStringLiteral("z")}, {0x0637, QStringLiteral("t")},  {0x0638, QStringLiteral("z")},
+        {0x0639, QStringLiteral("a")}, {0x063A, QStringLiteral("gh")}, {0x0641, QStringLiteral("f")},
+        {0x0642, QStringLiteral("gh")}, {0x0644, QStringLiteral("l")}, {0x0645, QStringLiteral("m")},
+        {0x0646, QStringLiteral("n")}, {0x0647, QStringLiteral("h")},  {0x0648, QStringLiteral("v")},
+        {0x067E, QStringLiteral("p")}, {0x0686, QStringLiteral("ch")}, {0x0698, QStringLiteral("zh")},
+        {0x06A9, QStringLiteral("k")}, {0x06AF, QStringLiteral("g")},  {0x06CC, QStringLiteral("i")},
+    };
+    return table;
+}
+
+const QStringList kAnimeWords{QStringLiteral("انیمه"), QStringLiteral("انیمیشن"), QStringLiteral("anime"), QStringLiteral("animation"),
+                              QStringLiteral("animated")};
+
+// Texts that are not blank after trimming, joined by single spaces.
+QString joinNonBlank(const QStringList &texts)
+{
+    QStringList kept;
+    for (const QString &t : texts) {
+        if (!t.trimmed().isEmpty())
+            kept.append(t);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+void addKey(QList<quint32> &keys, QSet<quint32> &seen, const QString &text)
+{
+    quint32 key = 0;
+    if (SearchKeys::keyOf(text, key) && !seen.contains(key)) {
+        seen.insert(key);
+        keys.append(key);
+    }
+}
+
+} // namespace
+
+quint64 SearchKeys::charMask(const QString &text)
+{
+    quint64 mask = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        int bit;
+        if (c >= u'a' && c <= u'z')
+            bit = c - u'a';
+        else if (c >= u'0' && c <= u'9')
+            bit = 26 + (c - u'0');
+        else if (c < 128)
+            bit = 36;
+        else
+            bit = 37 + int(c % 27);
+        mask |= quint64(1) << bit;
+    }
+    return mask;
+}
+
+void SearchKeys::PairMask::add(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const quint32 pair = (quint32(p[i].unicode()) << 16) | p[i + 1].unicode();
+        const quint32 h = (pair * 2654435761u) >> 24;
+        bits[h >> 6] |= quint64(1) << (h & 63);
+    }
+}
+
+bool isPersianText(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
+            return true;
+    }
+    return false;
+}
+
+namespace FaEnTransliterator {
+
+QString transliterate(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QString folded = SmartSearch::normalize(text);
+    const auto &table = translitTable();
+    QString mapped;
+    mapped.reserve(folded.size() * 2);
+    for (const QChar c : folded) {
+        const auto it = table.constFind(c.unicode());
+        if (it != table.constEnd())
+            mapped += it.value();
+        else
+            mapped += c;
+    }
+    mapped = mapped.toLower();
+    QString out;
+    out.reserve(mapped.size());
+    bool inSpace = false;
+    for (const QChar c : std::as_const(mapped)) {
+        if (SmartSearch::isWhiteSpace(c.unicode())) {
+            if (!inSpace)
+                out += QLatin1Char(' ');
+            inSpace = true;
+        } else {
+            out += c;
+            inSpace = false;
+        }
+    }
+    return out;
+}
+
+QString skeleton(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QString lower = text.toLower();
+    QString out;
+    out.reserve(lower.size());
+    for (const QChar c : lower) {
+        const char16_t u = c.unicode();
+        if (!SmartSearch::isBoundaryLetter(u))
+            continue;
+        if (u == u'a' || u == u'e' || u == u'i' || u == u'o' || u == u'u')
+            continue;
+        if (!out.isEmpty() && out.back() == c)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QString faSkeleton(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x0622 || u == 0x0627 || u == 0x0648 || u == 0x0649 || u == 0x064A || u == 0x06CC)
+            continue;
+        if (!out.isEmpty() && out.back() == c)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace FaEnTransliterator
+
+namespace SearchSynonyms {
+
+const QList<QStringList> &groups()
+{
+    static const QList<QStringList> rows{
+        {u"spiderman"_s, u"spider man"_s, u"مرد عنکبوتی"_s, u"اسپایدرمن"_s, u"اسپایدر من"_s, u"عنکبوتی"_s},
+        {u"avengers"_s, u"انتقام جویان"_s, u"انتقامجویان"_s, u"اونجرز"_s, u"avgers"_s, u"انتقام جویان پایان بازی"_s},
+        {u"batman"_s, u"بتمن"_s},
+        {u"superman"_s, u"سوپرمن"_s},
+        {u"iron man"_s, u"مرد آهنی"_s, u"آیرون من"_s},
+        {u"thor"_s, u"ثور"_s, u"تور"_s},
+        {u"hulk"_s, u"هالک"_s},
+        {u"captain america"_s, u"کاپیتان آمریکا"_s, u"کپیتان آمریکا"_s},
+        {u"x-men"_s, u"xmen"_s, u"مردان ایکس"_s},
+        {u"deadpool"_s, u"ددپول"_s},
+        {u"wolverine"_s, u"ولورین"_s, u"ولوراین"_s},
+        {u"joker"_s, u"جوکر"_s},
+        {u"interstellar"_s, u"اینترستلار"_s, u"میان ستاره ای"_s, u"میان‌ستاره‌ای"_s, u"intersteller"_s, u"اینترستلر"_s},
+        {u"inception"_s, u"اینسپشن"_s, u"شروع"_s},
+        {u"titanic"_s, u"تایتانیک"_s},
+        {u"the matrix"_s, u"matrix"_s, u"ماتریکس"_s, u"ماتریس"_s},
+        {u"gladiator"_s, u"گلادیاتور"_s},
+        {u"the godfather"_s, u"godfather"_s, u"پدرخوانده"_s},
+        {u"oppenheimer"_s, u"اوپنهایمر"_s, u"اوپن هایمر"_s},
+        {u"dune"_s, u"تلماسحه"_s, u"دیون"_s},
+        {u"top gun"_s, u"تاپگان"_s, u"تاپ گان"_s},
+        {u"parasite"_s, u"انگل"_s, u"پارازیت"_s},
+        {u"john wick"_s, u"جان ویک"_s},
+        {u"mission impossible"_s, u"ماموریت غیرممکن"_s, u"میشن ایمپاسیبل"_s},
+        {u"fast and furious"_s, u"fast furious"_s, u"سریع و خشمگین"_s, u"سریع و خشمناک"_s},
+        {u"harry potter"_s, u"هری پاتر"_s},
+        {u"lord of the rings"_s, u"ارباب حلقه‌ها"_s, u"ارباب حلقه ها"_s, u"lotr"_s},
+        {u"the hobbit"_s, u"هابیت"_s},
+        {u"game of thrones"_s, u"بازی تاج و تخت"_s, u"گیم آو ترانز"_s},
+        {u"breaking bad"_s, u"بریکینگ بد"_s},
+        {u"the walking dead"_s, u"مردگان متحرک"_s, u"واکینگ دد"_s},
+        {u"stranger things"_s, u"چیزهای عجیب"_s, u"استرنجر تینگز"_s, u"چیزهای عجیب‌تر"_s},
+        {u"money heist"_s, u"سرقت بزرگ"_s, u"لا کاسا د پاپل"_s, u"lacasa"_s},
+        {u"squid game"_s, u"بازی مرکب"_s, u"اسکویید گیم"_s},
+        {u"friends"_s, u"دوستان"_s},
+        {u"naruto"_s, u"ناروتو"_s},
+        {u"one piece"_s, u"وان پیس"_s, u"وان پی"_s},
+        {u"attack on titan"_s, u"حمله به تایتان"_s, u"اتک آن تایتان"_s},
+        {u"death note"_s, u"دت نوت"_s, u"دفترچه مرگ"_s},
+        {u"dragon ball"_s, u"دراگون بال"_s, u"اژدها"_s},
+        {u"pokemon"_s, u"پوکمون"_s, u"پوکیمون"_s},
+        {u"frozen"_s, u"یخ زده"_s, u"فروزن"_s, u"یخ‌زده"_s},
+        {u"the lion king"_s, u"شیر شاه"_s, u"شیرشاه"_s},
+        {u"coco"_s, u"کوکو"_s},
+        {u"avatar"_s, u"آواتار"_s},
+        {u"terminator"_s, u"ترمیناتور"_s, u"نابودگر"_s},
+        {u"alien"_s, u"بیگانه"_s, u"ایلن"_s},
+        {u"predator"_s, u"شکارچی فضایی"_s, u"پردیتور"_s},
+        {u"mad max"_s, u"مد مکس"_s},
+        // Film actors: the Latin name, then one or two Persian spellings.
+        {u"leonardo dicaprio"_s, u"لئوناردو دیکاپریو"_s, u"دی کاپریو"_s},
+        {u"tom cruise"_s, u"تام کروز"_s},
+        {u"brad pitt"_s, u"برد پیت"_s, u"براد پیت"_s},
+        {u"keanu reeves"_s, u"کیانو ریوز"_s},
+        {u"johnny depp"_s, u"جانی دپ"_s},
+        {u"morgan freeman"_s, u"مورگان فریمن"_s},
+        {u"scarlett johansson"_s, u"اسکارلت جوهانسون"_s, u"اسکارلت یوهانسون"_s},
+    };
+    return rows;
+}
+
+const QList<QStringList> &compactGroups()
+{
+    static const QList<QStringList> rows = [] {
+        QList<QStringList> out;
+        for (const QStringList &group : groups()) {
+            QStringList c;
+            for (const QString &term : group)
+                c.append(SmartSearch::compact(term));
+            out.append(c);
+        }
+        return out;
+    }();
+    return rows;
+}
+
+} // namespace SearchSynonyms
+
+double MovieDoc::recencyBoostOf(const QString &year, int currentYear)
+{
+    bool ok = false;
+    const int y = year.toInt(&ok, 10);
+    if (!ok)
+        return 0.0;
+    if (y >= currentYear - 1)
+        return 6.0;
+    if (y >= currentYear - 3)
+        return 3.0;
+    if (y < currentYear - 6)
+        return 0.0;
+    return 1.5;
+}
+
+bool MovieDoc::isThinRecord(const Movie &movie)
+{
+    return !movie.persianTitle && !movie.originalTitle && !movie.year;
+}
+
+bool MovieDoc::passes(SearchContentType type) const
+{
+    switch (type) {
+    case SearchContentType::All:
+        return true;
+    case SearchContentType::Movies:
+        return !isSeries;
+    case SearchContentType::Series:
+        return isSeries;
+    case SearchContentType::Anime:
+        return isAnime;
+    }
+    return true;
+}
+
+MovieDoc MovieDoc::build(const Movie &m, int currentYear)
+{
+    using namespace SmartSearch;
+    MovieDoc d;
+    d.id = m.id;
+    d.movie = m;
+    d.fromThinRecord = isThinRecord(m);
+    const QString t = m.title;
+    const QString o = m.originalTitle.value_or(QString());
+    const QString p = m.persianTitle.value_or(QString());
+
+    d.titleNorm = normalize(t);
+    d.titleCompact = compact(t);
+    d.titleSkeleton = FaEnTransliterator::skeleton(d.titleCompact);
+    d.originalNorm = normalize(o);
+    d.originalCompact = compact(o);
+    d.originalSkeleton = FaEnTransliterator::skeleton(d.originalCompact);
+    d.persianNorm = normalize(p);
+    d.persianCompact = compact(p);
+    d.persianSkeleton = FaEnTransliterator::faSkeleton(d.persianCompact);
+
+    const QStringList titleWords = SmartSearch::words(d.titleNorm);
+    const QStringList originalWords = SmartSearch::words(d.originalNorm);
+    const QStringList persianWords = SmartSearch::words(d.persianNorm);
+
+    QStringList genreParts{m.genre};
+    if (m.genres)
+        genreParts += *m.genres;
+    const QString genreText = joinNonBlank(genreParts);
+    const QString castText = m.cast.join(QLatin1Char(' '));
+    const QString country = m.country.value_or(QString());
+    QStringList tagParts = m.moods.value_or(QStringList());
+    tagParts << genreText << country;
+    const QString tagText = joinNonBlank(tagParts);
+    d.year = m.displayYear();
+
+    const QString genreFolded = normalize(genreText);
+    for (const QString &w : kAnimeWords) {
+        if (genreFolded.contains(w) || d.titleNorm.contains(w)) {
+            d.isAnime = true;
+            break;
+        }
+    }
+    d.recencyBoost = recencyBoostOf(d.year, currentYear);
+
+    QSet<quint32> seen;
+    addKey(d.keys, seen, d.titleCompact);
+    addKey(d.keys, seen, d.originalCompact);
+    addKey(d.keys, seen, d.persianCompact);
+    addKey(d.keys, seen, d.titleSkeleton);
+    addKey(d.keys, seen, d.originalSkeleton);
+    if (d.persianCompact.size() >= 2)
+        addKey(d.keys, seen, d.persianSkeleton);
+    for (const QStringList *list : {&titleWords, &originalWords, &persianWords}) {
+        for (const QString &w : *list)
+            addKey(d.keys, seen, w);
+    }
+    for (const QString &text : {castText, m.director, genreText}) {
+        for (const QString &w : SmartSearch::words(text.toLower()))
+            addKey(d.keys, seen, normalize(w));
+    }
+    addKey(d.keys, seen, normalize(country));
+    addKey(d.keys, seen, d.year);
+
+    for (const QStringList *list : {&titleWords, &originalWords, &persianWords}) {
+        for (const QString &w : *list) {
+            if (!d.wordSet.contains(w)) {
+                d.wordSet.insert(w);
+                d.words.append(w);
+            }
+        }
+    }
+
+    d.blob = normalize(QStringList{t, o, p, castText, m.director, genreText, country, d.year, m.description, tagText}.join(QLatin1Char(' ')));
+    d.castNorm = normalize(castText);
+    d.directorNorm = normalize(m.director);
+    d.genreNorm = genreFolded;
+    d.countryNorm = normalize(country);
+    using SearchKeys::charMask;
+    DocFilter &f = d.filter;
+    f.titleMask = charMask(d.titleNorm) | charMask(d.titleCompact) | charMask(d.titleSkeleton) | charMask(d.originalNorm)
+        | charMask(d.originalCompact) | charMask(d.originalSkeleton) | charMask(d.persianNorm) | charMask(d.persianCompact)
+        | charMask(d.persianSkeleton);
+    for (const QString &w : std::as_const(d.words))
+        f.titleMask |= charMask(w);
+    d.yearNorm = normalize(d.year);
+    // The year is compared whole, so it stays out of the field masks.
+    f.fieldMask = charMask(d.castNorm) | charMask(d.directorNorm) | charMask(d.genreNorm) | charMask(d.countryNorm);
+    f.blobMask = charMask(d.blob);
+    f.originalSkeletonMask = charMask(d.originalSkeleton);
+    f.titleSkeletonMask = charMask(d.titleSkeleton);
+    f.originalSkeletonPairs.add(d.originalSkeleton);
+    f.titleSkeletonPairs.add(d.titleSkeleton);
+    f.originalSkeletonLength = int(d.originalSkeleton.size());
+    f.titleSkeletonLength = int(d.titleSkeleton.size());
+    for (const QString *text : {&d.titleNorm, &d.titleCompact, &d.titleSkeleton, &d.originalNorm, &d.originalCompact,
+                                &d.originalSkeleton, &d.persianNorm, &d.persianCompact, &d.persianSkeleton})
+        f.titlePairs.add(*text);
+    for (const QString &w : std::as_const(d.words))
+        f.titlePairs.add(w);
+    for (const QString *text : {&d.castNorm, &d.directorNorm, &d.genreNorm, &d.countryNorm})
+        f.fieldPairs.add(*text);
+    f.blobPairs.add(d.blob);
+    f.hasYear = !d.year.isEmpty();
+    f.yearHash = qHash(d.year);
+    f.yearNormHash = qHash(d.yearNorm);
+    d.isSeries = m.isSeries;
+    d.rating = m.rating;
+    d.views = m.viewsCount;
+    return d;
+}
+
+MovieDocPtr MovieDocCache::of(const Movie &movie, int currentYear, bool *replaced)
+{
+    if (replaced)
+        *replaced = false;
+    if (movie.id != 0) {
+        const auto it = m_docs.constFind(movie.id);
+        if (it != m_docs.constEnd()) {
+            if (!(it.value()->fromThinRecord && !MovieDoc::isThinRecord(movie)))
+                return it.value();
+            if (replaced)
+                *replaced = true;
+        }
+    }
+    auto doc = std::make_shared<const MovieDoc>(MovieDoc::build(movie, currentYear));
+    if (movie.id != 0)
+        m_docs.insert(movie.id, doc);
+    return doc;
+}
+
+RankedQuery RankedQuery::of(const QString &query)
+{
+    using namespace SmartSearch;
+    RankedQuery q;
+    q.norm = normalize(query);
+    q.compacted = compact(query);
+    if (isPersianText(query)) {
+        q.translit = compact(FaEnTransliterator::transliterate(query));
+        q.latinSkeleton = FaEnTransliterator::skeleton(q.translit);
+        q.persianSkeleton = FaEnTransliterator::faSkeleton(q.compacted);
+    }
+    for (const QString &w : SmartSearch::words(q.norm)) {
+        if (w.size() >= 2 && !isStopWord(w))
+            q.words.append(w);
+    }
+
+    const auto &groups = SearchSynonyms::compactGroups();
+    QList<bool> triggered(groups.size(), false);
+    if (q.compacted.size() >= 2) {
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            for (const QString &term : groups.at(g)) {
+                if (term.isEmpty())
+                    continue;
+                if (term == q.compacted
+                    || (term.size() >= 4 && (term.startsWith(q.compacted) || q.compacted.startsWith(term)))) {
+                    triggered[g] = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (const QString &w : std::as_const(q.words)) {
+        if (w.size() < 3)
+            continue;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            if (!triggered.at(g) && groups.at(g).contains(w))
+                triggered[g] = true;
+        }
+    }
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (!triggered.at(g))
+            continue;
+        for (const QString &term : groups.at(g)) {
+            if (!term.isEmpty() && term != q.compacted && !q.synonyms.contains(term))
+                q.synonyms.append(term);
+        }
+    }
+
+    using SearchKeys::charMask;
+    q.normMask = charMask(q.norm);
+    q.compactMask = charMask(q.compacted);
+    q.translitMask = charMask(q.translit);
+    q.latinSkeletonMask = q.latinSkeleton ? charMask(*q.latinSkeleton) : 0;
+    q.persianSkeletonMask = q.persianSkeleton ? charMask(*q.persianSkeleton) : 0;
+    for (const QString &w : std::as_const(q.words))
+        q.wordMasks.append(charMask(w));
+    for (const QString &syn : std::as_const(q.synonyms))
+        q.synonymMasks.append(charMask(syn));
+    using SearchKeys::PairMask;
+    q.normPairs = PairMask::of(q.norm);
+    q.compactPairs = PairMask::of(q.compacted);
+    q.translitPairs = PairMask::of(q.translit);
+    if (q.persianSkeleton)
+        q.persianSkeletonPairs = PairMask::of(*q.persianSkeleton);
+    if (q.latinSkeleton)
+        q.latinSkeletonPairs = PairMask::of(*q.latinSkeleton);
+    for (const QString &w : std::as_const(q.words))
+        q.wordPairs.append(PairMask::of(w));
+    for (const QString &syn : std::as_const(q.synonyms))
+        q.synonymPairs.append(PairMask::of(syn));
+
+    q.compactedHash = qHash(q.compacted);
+    q.normHash = qHash(q.norm);
+
+    QSet<quint32> seen;
+    addKey(q.keys, seen, q.compacted);
+    addKey(q.keys, seen, q.translit);
+    if (q.latinSkeleton)
+        addKey(q.keys, seen, *q.latinSkeleton);
+    if (q.persianSkeleton)
+        addKey(q.keys, seen, *q.persianSkeleton);
+    for (const QString &w : std::as_const(q.words))
+        addKey(q.keys, seen, w);
+    for (const QString &s : std::as_const(q.synonyms))
+        addKey(q.keys, seen, s);
+    return q;
+}
+
+bool RankedQuery::mayMatch(const DocFilter &d) const
+{
+    // Every test is a necessary condition of one rule of the scoring: a text that contains, starts
+    // with or equals another holds all its characters and pairs; an edit removes at most one kind
+    // of character and breaks at most two pairs.
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const auto missing = [](quint64 part, quint64 whole) { return SearchKeys::bitCount(part & ~whole); };
+    const qsizetype L = compacted.size();
+    const quint64 t = d.titleMask;
+    const SearchKeys::PairMask &tp = d.titlePairs;
+    // Equal, prefix and containment rules on the titles.
+    if (L >= 2 && within(compactMask, t) && tp.holds(compactPairs))
+        return true;
+    if (!norm.isEmpty() && within(normMask, t) && tp.holds(normPairs))
+        return true;
+    if (L >= 2 && !translit.isEmpty() && within(translitMask, t) && tp.holds(translitPairs))
+        return true;
+    for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
+        if (within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
+            return true;
+    }
+    // Near matches.
+    if (L >= 6) {
+        const int m = L < 10 ? 1 : 2;
+        if (missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
+            return true;
+    }
+    if (latinSkeleton && latinSkeleton->size() >= 5) {
+        // Within ceil(0.3 x length) edits of the document's skeleton, 1 to 3.
+        const int ql = int(latinSkeleton->size());
+        const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
+            if (length == 0)
+                return false;
+            const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
+            return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
+                && pairs.missing(latinSkeletonPairs) <= 2 * limit;
+        };
+        if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
+            || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
+            return true;
+    }
+    if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
+        return true;
+    // Word matches need one strong word.
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (within(wordMasks.at(i), t) && tp.holds(wordPairs.at(i)))
+            return true;
+        if (words.at(i).size() >= 5 && missing(wordMasks.at(i), t) <= 1 && tp.missing(wordPairs.at(i)) <= 2)
+            return true;
+    }
+    // Cast, director, genre, year, country.
+    if (L >= 2) {
+        // Equal texts have equal hashes.
+        if (d.hasYear && (d.yearHash == compactedHash || d.yearHash == normHash || d.yearNormHash == compactedHash))
+            return true;
+        if (within(compactMask, d.fieldMask) && d.fieldPairs.holds(compactPairs))
+            return true;
+        if (!norm.isEmpty() && within(normMask, d.fieldMask) && d.fieldPairs.holds(normPairs))
+            return true;
+    }
+    // The description and the other texts.
+    return L >= 3 && words.isEmpty() && within(compactMask, d.blobMask) && d.blobPairs.holds(compactPairs);
+}

@@ -1,0 +1,245 @@
+// The engine's fast paths against a plain reading of the ranking rules: over a generated
+// catalogue of a few thousand titles and a few hundred queries, both give the same ordered ids.
+
+#include "features/search/domain/movie_search_engine.h"
+#include "features/search/domain/smart_search.h"
+#include "database.h"
+#include "fake_clock.h"
+#include "test_support.h"
+
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace nivra::test;
+
+namespace {
+
+// The scoring ladder, rule by rule, with nothing precomputed beyond the document.
+int plainScore(const MovieDoc &d, const RankedQuery &q)
+{
+    using namespace SmartSearch;
+    const QString &c = q.compacted;
+    const qsizetype L = c.size();
+    int s = 0;
+    auto up = [&s](int v) { s = std::max(s, v); };
+    if (L >= 2) {
+        if (d.originalCompact == c) up(1350);
+        if (d.titleCompact == c) up(1330);
+        if (d.persianCompact == c) up(1310);
+    }
+    for (const QString &syn : q.synonyms) {
+        if (syn == d.originalCompact || syn == d.titleCompact || syn == d.persianCompact)
+            up(1270);
+    }
+    if (L >= 2) {
+        if (d.originalCompact.startsWith(c) || (!q.translit.isEmpty() && d.originalCompact.startsWith(q.translit))) up(1250);
+        if (d.titleCompact.startsWith(c) || d.persianCompact.startsWith(c)) up(1230);
+        if (d.originalNorm.startsWith(q.norm) || d.titleNorm.startsWith(q.norm) || d.persianNorm.startsWith(q.norm)) up(1190);
+    }
+    if (L >= 6 && s < 1150) {
+        const int m = L < 10 ? 1 : 2;
+        if (editDistanceWithin(d.originalCompact, c, m)) up(1150);
+        else if (editDistanceWithin(d.titleCompact, c, m)) up(1130);
+        else if (editDistanceWithin(d.persianCompact, c, m)) up(1120);
+    }
+    if (q.latinSkeleton && q.latinSkeleton->size() >= 5) {
+        if (MovieSearchEngine::skeletonMatch(*q.latinSkeleton, d.originalSkeleton)) up(1080);
+        else if (MovieSearchEngine::skeletonMatch(*q.latinSkeleton, d.titleSkeleton)) up(1060);
+    }
+    if (q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton) up(1050);
+    if (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)) up(950);
+    if (!q.words.isEmpty()) {
+        qsizetype strong = 0, k = 0;
+        for (const QString &w : q.words) {
+            bool st = d.wordSet.contains(w);
+            for (const QString &dw : d.words)
+                st = st || dw.startsWith(w) || dw.endsWith(w);
+            if (!st && w.size() >= 5) {
+                for (const QString &dw : d.words)
+                    st = st || (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1));
+            }
+            if (st) { ++strong; ++k; }
+            else if (d.blob.contains(w)) ++k;
+        }
+        const qsizetype n = q.words.size();
+        if (strong == n) up(800);
+        else if (strong > 0 && k == n) up(600);
+        else if (strong > 0 && k >= (n + 1) / 2) up(550);
+        else if (strong > 0) up(300);
+    }
+    if (L >= 2 && s < 500) {
+        if (d.castNorm.contains(c) || boundaryCheck(d.castNorm, q.norm)) up(500);
+        else if (d.directorNorm.contains(c) || boundaryCheck(d.directorNorm, q.norm)) up(480);
+        else if (d.genreNorm.contains(c) || boundaryCheck(d.genreNorm, q.norm)) up(450);
+        else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || normalize(d.year) == c)) up(430);
+        else if (d.countryNorm.contains(c) || boundaryCheck(d.countryNorm, q.norm)) up(420);
+    }
+    if (s == 0 && L >= 3) {
+        if (d.originalCompact.contains(c) || d.titleCompact.contains(c) || d.persianCompact.contains(c)) s = 120;
+        else if (q.words.isEmpty() && d.blob.contains(c)) s = 100;
+    }
+    return s;
+}
+
+struct Plain
+{
+    QList<MovieDoc> docs;
+    QHash<quint32, QList<int>> index;
+
+    void add(const MovieDoc &d)
+    {
+        const int pos = int(docs.size());
+        docs.append(d);
+        for (const quint32 k : d.keys)
+            index[k].append(pos);
+    }
+
+    QList<qint64> sorted(QList<std::pair<int, int>> kept, int limit) const
+    {
+        std::sort(kept.begin(), kept.end(), [this](const auto &a, const auto &b) {
+            const double fa = MovieSearchEngine::finalScore(docs.at(a.first), a.second);
+            const double fb = MovieSearchEngine::finalScore(docs.at(b.first), b.second);
+            return fa != fb ? fa > fb : a.first < b.first;
+        });
+        QList<qint64> ids;
+        for (int i = 0; i < std::min<qsizetype>(limit, kept.size()); ++i)
+            ids.append(docs.at(kept.at(i).first).id);
+        return ids;
+    }
+
+    QList<qint64> searchSync(const QString &query, int limit, SearchContentType type) const
+    {
+        const QString t = query.trimmed();
+        if (t.isEmpty())
+            return {};
+        const RankedQuery q = RankedQuery::of(t);
+        QSet<int> seen;
+        QList<std::pair<int, int>> kept;
+        auto consider = [&](int pos) {
+            if (!docs.at(pos).passes(type))
+                return;
+            const int s = plainScore(docs.at(pos), q);
+            if (s >= 1)
+                kept.append({pos, s});
+        };
+        for (const quint32 k : q.keys) {
+            for (const int pos : index.value(k)) {
+                if (seen.contains(pos))
+                    continue;
+                seen.insert(pos);
+                consider(pos);
+            }
+        }
+        if (kept.size() < 5 && q.compacted.size() >= 3) {
+            for (int pos = 0; pos < docs.size(); ++pos) {
+                if (!seen.contains(pos))
+                    consider(pos);
+            }
+        }
+        return sorted(kept, limit);
+    }
+
+    QList<qint64> searchFast(const QString &query) const
+    {
+        const QString t = query.trimmed();
+        if (t.size() < 2)
+            return {};
+        const RankedQuery q = RankedQuery::of(t);
+        QList<std::pair<int, int>> kept;
+        for (int pos = 0; pos < docs.size(); ++pos) {
+            const int s = plainScore(docs.at(pos), q);
+            if (s >= 1)
+                kept.append({pos, s});
+        }
+        return sorted(kept, 200);
+    }
+};
+
+QList<qint64> idsOf(const QList<Movie> &titles)
+{
+    QList<qint64> ids;
+    for (const Movie &m : titles)
+        ids.append(m.id);
+    return ids;
+}
+
+// Typing mistakes: a letter dropped, doubled or replaced.
+QString typo(const QString &text, QRandomGenerator &rng)
+{
+    if (text.size() < 3)
+        return text;
+    QString t = text;
+    const int at = int(rng.bounded(quint32(t.size() - 1))) + 1;
+    switch (rng.bounded(3)) {
+    case 0: t.remove(at, 1); break;
+    case 1: t.insert(at, t.at(at)); break;
+    default: t[at] = QChar(u'a' + char16_t(rng.bounded(26))); break;
+    }
+    return t;
+}
+
+} // namespace
+
+class TestSearchEquivalence : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void engineMatchesPlainRules()
+    {
+        devserver::DevServer::Options o;
+        o.titles = 3000;
+        o.seed = 11;
+        DevServerFixture fx(o);
+        QVERIFY(fx.isListening());
+        const ServerConfig server = ServerConfig::fromEnvironment();
+        QList<Movie> titles;
+        for (const QJsonValue &row : fx.server().database().rows(QStringLiteral("SELECT json FROM titles ORDER BY id"))) {
+            titles.append(Movie::fromJson(QJsonDocument::fromJson(row.toObject().value("json").toString().toUtf8()).object(), server));
+        }
+        QCOMPARE(titles.size(), 3000);
+
+        FakeClock clock;
+        clock.setNowUtc(QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC));
+        MovieSearchEngine engine(&clock, server, {});
+        engine.warm(titles);
+        Plain plain;
+        for (const Movie &m : titles)
+            plain.add(MovieDoc::build(m, engine.currentYear()));
+
+        // A few hundred queries: title prefixes as they are typed, Persian titles, typos, cast,
+        // years, words, synonyms and nonsense.
+        QRandomGenerator rng(7);
+        QStringList queries{"b", "ba", "bat", "batman", "بتمن", "spider man", "the", "rocky 2", "saw x", "x-men", "ii",
+                            "interstelar", "اینترستلار", "1999", "2021", "qqqq", "zzz", "مرد عنکبوتی", "یخ زده", "كتاب",
+                            "anime", "انیمه", "action", "آمریکا", "usa", "مسافران 1400", "هزار و یک شب 3", "a", "ا"};
+        for (int i = 0; i < 90; ++i) {
+            const Movie &m = titles.at(int(rng.bounded(quint32(titles.size()))));
+            const QString t = m.originalTitle.value_or(m.title);
+            queries << t.left(int(rng.bounded(quint32(std::max<qsizetype>(1, t.size())))) + 1) << m.persianTitle.value_or(QString())
+                    << typo(t.toLower(), rng);
+            if (!m.cast.isEmpty())
+                queries << m.cast.first().section(' ', -1);
+        }
+        QCOMPARE_GE(queries.size(), 300);
+        const QList<SearchContentType> types{SearchContentType::All, SearchContentType::Movies, SearchContentType::Series,
+                                             SearchContentType::Anime};
+        for (const QString &q : std::as_const(queries)) {
+            const SearchContentType type = types.at(int(qHash(q) % 4));
+            QCOMPARE(idsOf(engine.searchSync(q, 200, type)), plain.searchSync(q, 200, type));
+            QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
+            const RankedQuery rq = RankedQuery::of(q.trimmed().isEmpty() ? QStringLiteral("x") : q.trimmed());
+            for (int i = 0; i < 40; ++i) {
+                const Movie &m = titles.at(int(rng.bounded(quint32(titles.size()))));
+                if (!q.trimmed().isEmpty())
+                    QCOMPARE(engine.scoreMovie(m, q), plainScore(*engine.documentOf(m), rq));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchEquivalence)
+#include "test_search_equivalence.moc"
