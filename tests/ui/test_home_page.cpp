@@ -131,6 +131,8 @@ private Q_SLOTS:
         for (const Movie &m : best->rows())
             QVERIFY(!m.posterUrl.isEmpty() && !m.backdropUrl.isEmpty());
         QTRY_VERIFY(shown->find("home_best_movies_row") && shown->find("home_best_movies_row")->height() > 0);
+        QTRY_VERIFY(shown->find("home_top_band"));
+        QCOMPARE(shown->find("home_top_band")->height(), 110.0);
         QTRY_VERIFY(shown->find("home_slider"));
         QCOMPARE(shown->find("home_slider")->height(), 0.0);
         // A poster opens the title page with its record.

@@ -106,119 +106,90 @@ Item {
     }
 
     // ---- content ----
-    ListView {
+    // One column of the 26 sections; a hidden section keeps its place with no height.
+    Flickable {
         id: scroll
 
         objectName: "home_scroll"
         anchors.fill: parent
         visible: homeState.viewMode === "content"
         boundsBehavior: Flickable.DragAndOvershootBounds
-        // Sections are built a little ahead of the viewport, so a row is ready when it scrolls in.
-        cacheBuffer: 600
-        model: homeState.sections
-        delegate: Item {
-            id: section
+        contentWidth: width
+        contentHeight: column.height
 
-            required property string key
-            required property string kind
-            required property bool shown
-            required property string title
-            required property string subtitle
-            required property string seeAllKey
-            required property real bandHeight
-            required property var rowModel
+        Column {
+            id: column
 
-            // The section's view, built the first time it is shown. Qt 6.4's Loader refuses a
-            // bound component; createObject builds it in this file's context.
-            property Item item: null
-            // Set once the delegate (and with it its components) is complete.
-            property bool completed: false
-            readonly property Component body: {
-                switch (section.kind) {
-                case "band": return bandComponent;
-                case "header": return headerComponent;
-                case "posterRow": return rowComponent;
-                case "cwRow": return cwComponent;
-                case "actorsRow": return actorsComponent;
-                case "socialCards": return socialComponent;
-                default: return placeholderComponent;
-                }
-            }
+            width: scroll.width
 
-            function build() {
-                if (section.completed && section.shown && !section.item)
-                    section.item = section.body.createObject(section);
-            }
+            Repeater {
+                model: homeState.sections
 
-            objectName: section.key
-            width: ListView.view.width
-            height: section.shown && section.item ? section.item.implicitHeight : 0
-            visible: section.shown
-            onShownChanged: section.build()
-            Component.onCompleted: {
-                section.completed = true;
-                section.build();
-            }
+                delegate: Item {
+                    id: section
 
-            Component {
-                id: bandComponent
+                    required property string key
+                    required property string kind
+                    required property bool shown
+                    required property string title
+                    required property string subtitle
+                    required property string seeAllKey
+                    required property real bandHeight
+                    required property var rowModel
 
-                Item {
-                    width: section.width
-                    implicitHeight: section.bandHeight + (section.key === "home_top_band" ? page.topInset : 0)
-                }
-            }
-            // Sections of later features keep their place and key with no height.
-            Component {
-                id: placeholderComponent
+                    objectName: section.key
+                    width: column.width
+                    height: section.shown ? loader.height : 0
+                    visible: section.shown
 
-                Item {
-                    width: section.width
-                    objectName: section.key + "_placeholder"
-                    implicitHeight: 0
-                }
-            }
-            Component {
-                id: headerComponent
+                    // The section's view, built the first time it is shown.
+                    Loader {
+                        id: loader
 
-                SectionHeader {
-                    width: section.width
-                    title: section.title
-                    subtitle: section.subtitle
-                }
-            }
-            Component {
-                id: rowComponent
-
-                HomePosterRow {
-                    width: section.width
-                    rowModel: section.rowModel
-                    onTitleTapped: (index) => homeState.openTitle(section.seeAllKey, index)
-                    onSeeAll: homeState.openSectionAll(section.seeAllKey)
-                }
-            }
-            Component {
-                id: cwComponent
-
-                HomeCwRow {
-                    width: section.width
-                    state: homeState
-                }
-            }
-            Component {
-                id: actorsComponent
-
-                HomeActorsRow {
-                    width: section.width
-                    state: homeState
-                }
-            }
-            Component {
-                id: socialComponent
-
-                HomeSocialCards {
-                    width: section.width
-                    state: homeState
+                        width: section.width
+                        active: section.shown || loader.status === Loader.Ready
+                        Component.onCompleted: {
+                            const props = {};
+                            let url = "";
+                            switch (section.kind) {
+                            case "header":
+                                url = "qrc:/Nivra/SectionHeader.qml";
+                                props.title = section.title;
+                                props.subtitle = section.subtitle;
+                                break;
+                            case "posterRow":
+                                url = "qrc:/Nivra/HomePosterRow.qml";
+                                props.rowModel = section.rowModel;
+                                break;
+                            case "cwRow":
+                                url = "qrc:/Nivra/HomeCwRow.qml";
+                                props.state = homeState;
+                                break;
+                            case "actorsRow":
+                                url = "qrc:/Nivra/HomeActorsRow.qml";
+                                props.state = homeState;
+                                break;
+                            case "socialCards":
+                                url = "qrc:/Nivra/HomeSocialCards.qml";
+                                props.state = homeState;
+                                break;
+                            default:
+                                // Blank bands, and the empty places of later sections.
+                                url = "qrc:/Nivra/HomeBand.qml";
+                                props.bandHeight = section.bandHeight + (section.key === "home_top_band" ? page.topInset : 0);
+                                props.objectName = section.key + "_box";
+                                break;
+                            }
+                            loader.setSource(url, props);
+                        }
+                        onLoaded: {
+                            if (section.kind === "posterRow") {
+                                const row = loader.item as HomePosterRow;
+                                row.titleTapped.connect((index) => homeState.openTitle(section.seeAllKey, index));
+                                row.seeAll.connect(() => homeState.openSectionAll(section.seeAllKey));
+                            }
+                        }
+                    }
                 }
             }
         }

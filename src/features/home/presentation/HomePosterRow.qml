@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -30,41 +29,48 @@ ListView {
     clip: false
     cacheBuffer: 400
     model: root.rowModel
+    // No bound components here: Qt 6.4 cannot build the footer of a bound list that a Loader
+    // creates. Delegates reach the row through the attached view.
     delegate: Item {
         id: entry
 
         required property int index
         required property var movie
+        readonly property HomePosterRow row: entry.ListView.view as HomePosterRow
 
         width: card.width
-        height: root.cardHeight + 40
+        height: entry.row.cardHeight + 40
 
         BackdropExpandHover {
             id: card
 
             objectName: "homeRowCard" + entry.index
             movie: entry.movie
-            collapsedWidth: root.cardWidth
-            expandedWidth: 16 * root.cardHeight / 9
-            cardHeight: root.cardHeight
+            collapsedWidth: entry.row.cardWidth
+            expandedWidth: 16 * entry.row.cardHeight / 9
+            cardHeight: entry.row.cardHeight
             showBadge: true
         }
         TapHandler {
-            onTapped: root.titleTapped(entry.index)
+            onTapped: entry.row.titleTapped(entry.index)
         }
     }
     footer: Item {
-        width: tile.width + (root.desktop ? 18 : 14)
-        height: root.cardHeight + 40
+        id: footerBox
+
+        readonly property HomePosterRow row: footerBox.ListView.view as HomePosterRow
+
+        width: tile.width + (footerBox.row.desktop ? 18 : 14)
+        height: footerBox.row.cardHeight + 40
 
         SeeAllTile {
             id: tile
 
             objectName: "seeAllTile"
             anchors.left: parent.left
-            tileWidth: root.cardWidth
-            tileHeight: root.cardHeight
-            onTapped: root.seeAll()
+            tileWidth: footerBox.row.cardWidth
+            tileHeight: footerBox.row.cardHeight
+            onTapped: footerBox.row.seeAll()
         }
     }
 }

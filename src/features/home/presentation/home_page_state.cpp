@@ -98,9 +98,16 @@ std::optional<qint64> HomePageState::userId() const
 
 void HomePageState::componentComplete()
 {
-    if (!m_bootstrap && !m_nav)
-        attach(AppState::current());
-    start();
+    // The sections fill in right after the page is complete, not while it is being built:
+    // a row created during the page's own creation would find its cards' components not ready.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_bootstrap && !m_nav)
+                attach(AppState::current());
+            start();
+        },
+        Qt::QueuedConnection);
 }
 
 void HomePageState::attach(AppState *app)
