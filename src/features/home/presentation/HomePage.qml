@@ -142,12 +142,16 @@ Item {
                     height: section.shown ? loader.height : 0
                     visible: section.shown
 
-                    // The section's view, built the first time it is shown.
+                    // The section's view, built the first time it is shown within a screen's
+                    // reach of the viewport, and kept. What lies below the first screen is built
+                    // a piece per frame, so the tab's first frame waits only for what it shows.
                     Loader {
                         id: loader
 
                         width: section.width
-                        active: section.shown || loader.status === Loader.Ready
+                        active: loader.status === Loader.Ready
+                                || (section.shown && section.y < scroll.contentY + scroll.height)
+                        asynchronous: section.y > scroll.contentY + scroll.height
                         Component.onCompleted: {
                             const props = {};
                             let url = "";
