@@ -137,8 +137,16 @@ Item {
                     required property real bandHeight
                     required property var rowModel
 
+                    // Set for good the first time the section is shown within the viewport.
+                    property bool reached: false
+                    readonly property bool inReach: section.shown && section.y < scroll.contentY + scroll.height
+
                     objectName: section.key
                     width: column.width
+                    onInReachChanged: {
+                        if (section.inReach)
+                            section.reached = true;
+                    }
                     height: section.shown ? loader.height : 0
                     visible: section.shown
 
@@ -149,10 +157,10 @@ Item {
                         id: loader
 
                         width: section.width
-                        active: loader.status === Loader.Ready
-                                || (section.shown && section.y < scroll.contentY + scroll.height)
+                        active: section.reached
                         asynchronous: section.y > scroll.contentY + scroll.height
                         Component.onCompleted: {
+                            section.reached = section.inReach;
                             const props = {};
                             let url = "";
                             switch (section.kind) {
