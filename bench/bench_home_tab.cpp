@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -29,6 +30,7 @@
 #include <QSGRendererInterface>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -194,8 +196,13 @@ int main(int argc, char *argv[])
             item->setSize(QSizeF(1280, 800));
             double at = -1;
             double cardsAt = -1;
-            const auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-                auto *row = qobject_cast<QQuickItem *>(findObject(item, QStringLiteral("home_best_movies_row")));
+            // Under OpenGL the frame is reported from the render thread, possibly after the page
+            // of this sample is gone.
+            QPointer<QQuickItem> alive(item);
+            const auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&, alive] {
+                if (!alive)
+                    return;
+                auto *row = qobject_cast<QQuickItem *>(findObject(alive, QStringLiteral("home_best_movies_row")));
                 if (at < 0 && row && row->height() > 0)
                     at = t.nsecsElapsed() / 1e6;
                 if (at >= 0 && cardsAt < 0 && findObject(row, QStringLiteral("homeRowCard5")))
@@ -226,14 +233,14 @@ int main(int argc, char *argv[])
     {
         auto screen = std::make_unique<QmlScreen>(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
         settle(3000);
-        int frames = 0;
-        QObject::connect(screen->view(), &QQuickWindow::frameSwapped, screen->view(), [&] { ++frames; });
+        std::atomic<int> frames = 0;
+        QObject::connect(screen->view(), &QQuickWindow::frameSwapped, screen->view(), [&] { ++frames; }, Qt::DirectConnection);
         const double cpu0 = processCpuMs();
         QElapsedTimer t;
         t.start();
         settle(3000);
         const double cpu = processCpuMs() - cpu0;
-        std::printf("idle home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core)\n", frames, cpu, 100.0 * cpu / t.elapsed());
+        std::printf("idle home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core)\n", frames.load(), cpu, 100.0 * cpu / t.elapsed());
     }
     return 0;
 }

@@ -12,9 +12,7 @@ ListView {
     readonly property real cardWidth: root.desktop ? 158 : 140
     readonly property real cardHeight: root.desktop ? 237 : 210
 
-    // A resting card (not hovered, not widened) is drawn from one cached layer, shadow and
-    // all: scrolling then moves one picture per card instead of blending its shadow, frame,
-    // poster, shade, badge, titles and edge again every frame. Off for comparisons.
+    // Resting cards are drawn from cached layers (see the delegate). Off for comparisons.
     property bool restingLayers: true
 
     signal titleTapped(int index)
@@ -43,7 +41,7 @@ ListView {
         required property var movie
         readonly property HomePosterRow row: entry.ListView.view as HomePosterRow
 
-        width: resting.card ? resting.card.width : entry.row.cardWidth
+        width: builder.card ? builder.card.width : entry.row.cardWidth
         height: entry.row.cardHeight + 40
 
         // Until its card is built the entry shows the card's dark face: cards are built a few
@@ -57,22 +55,31 @@ ListView {
             color: Theme.surface
         }
 
-        // The layer reaches past the card by the shadow's extent, so the shadow is part of it.
+        // A resting card (not hovered, not widened) is drawn from one cached layer: scrolling
+        // then moves one picture per card instead of every shadow, gradient, image, text and
+        // edge of the card. The layer reaches half the gap past the card, over the page's own
+        // colour (the software scene graph's layers are opaque), so its shadow stays in it.
         Item {
             id: resting
 
-            readonly property int reach: 40
-            readonly property BackdropExpandHover card: builder.item as BackdropExpandHover
+            readonly property int reach: Math.floor(entry.row.spacing / 2)
 
             x: -resting.reach
             y: -resting.reach
             width: entry.width + 2 * resting.reach
-            height: entry.row.cardHeight + 40 + 2 * resting.reach
-            layer.enabled: entry.row.restingLayers && resting.card !== null && resting.card.t === 0
-                           && !resting.card.controller.hovered
+            height: entry.height + 2 * resting.reach
+            layer.enabled: entry.row.restingLayers && builder.card !== null && builder.card.t === 0
+                           && !builder.card.controller.hovered
 
+            Rectangle {
+                anchors.fill: parent
+                visible: resting.layer.enabled
+                color: Theme.windowBackground
+            }
             Loader {
                 id: builder
+
+                readonly property BackdropExpandHover card: builder.item as BackdropExpandHover
 
                 x: resting.reach
                 y: resting.reach
@@ -85,7 +92,7 @@ ListView {
                     "showBadge": true,
                     "movie": entry.movie
                 })
-                onLoaded: (builder.item as BackdropExpandHover).movie = Qt.binding(() => entry.movie)
+                onLoaded: builder.card.movie = Qt.binding(() => entry.movie)
             }
         }
         TapHandler {
