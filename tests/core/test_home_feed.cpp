@@ -107,6 +107,16 @@ class TestHomeFeed : public QObject
     static void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
 private Q_SLOTS:
+    // The stores go before the preferences they write to (the backdrop store flushes on its way out).
+    void cleanup()
+    {
+        backdrops.reset();
+        hidden.reset();
+        offline.reset();
+        tracker.reset();
+        positions.reset();
+        prefs.reset();
+    }
     void init()
     {
         prefs = std::make_unique<Preferences>();
