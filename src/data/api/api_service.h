@@ -167,6 +167,8 @@ public:
 
     // ---- watch state (api_watch.cpp; the reads never fail) ----
     QCoro::Task<MapList> getContinueWatching(std::optional<qint64> userId = std::nullopt);
+    // The same list, absent when the request failed, so a failure is told from an empty list.
+    QCoro::Task<std::optional<MapList>> tryGetContinueWatching(std::optional<qint64> userId = std::nullopt);
     QCoro::Task<std::optional<Map>> getWatchStatus(qint64 userId, qint64 movieId, std::optional<qint64> episodeId);
     QCoro::Task<bool> saveWatchStatus(qint64 userId, qint64 movieId, qint64 position, qint64 duration,
                                       std::optional<qint64> episodeId, QString quality);

@@ -24,6 +24,20 @@ QCoro::Task<ApiService::MapList> ApiService::getContinueWatching(std::optional<q
     co_return MapList{};
 }
 
+QCoro::Task<std::optional<ApiService::MapList>> ApiService::tryGetContinueWatching(std::optional<qint64> userId)
+{
+    Params query;
+    if (userId)
+        query.append({QStringLiteral("user_id"), idText(*userId)});
+    try {
+        const QJsonValue data = co_await get(QStringLiteral("get_continue_watching"), query);
+        co_return listOfMaps(data);
+    } catch (const std::exception &e) {
+        qCDebug(lcApi).noquote() << "get_continue_watching failed:" << redact(QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<ApiService::Map>> ApiService::getWatchStatus(qint64 userId, qint64 movieId,
                                                                        std::optional<qint64> episodeId)
 {

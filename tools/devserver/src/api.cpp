@@ -744,10 +744,36 @@ QJsonArray ApiHandler::continueWatching(qint64 userId, int limit)
             t.insert(QStringLiteral("season_number"), e.value(QStringLiteral("season_number")));
             t.insert(QStringLiteral("episode_number"), e.value(QStringLiteral("episode_number")));
             t.insert(QStringLiteral("episode_title"), e.value(QStringLiteral("title")));
+            // Every watched episode of the series, numbers written as text the way the
+            // product's server writes them.
+            QJsonArray episodes;
+            const QJsonArray watched = m_db.rows(QStringLiteral("SELECT * FROM watch_status WHERE user_id = ? AND title_id = ? AND episode_id > 0"
+                                                                " ORDER BY updated_at DESC"), {userId, titleId});
+            for (const QJsonValue &wv : watched) {
+                const QJsonObject we = wv.toObject();
+                const qint64 epId = we.value(QStringLiteral("episode_id")).toInteger();
+                const QJsonObject ej = parseObject(m_db.value(QStringLiteral("SELECT json FROM episodes WHERE id = ?"), {epId}).toString());
+                const qint64 pos = we.value(QStringLiteral("position")).toInteger();
+                const qint64 dur = we.value(QStringLiteral("duration")).toInteger();
+                episodes.append(QJsonObject{
+                    {QStringLiteral("episode_id"), epId},
+                    {QStringLiteral("season_number"), ej.value(QStringLiteral("season_number"))},
+                    {QStringLiteral("episode_number"), ej.value(QStringLiteral("episode_number"))},
+                    {QStringLiteral("episode_title"), ej.value(QStringLiteral("title"))},
+                    {QStringLiteral("position"), QString::number(pos)},
+                    {QStringLiteral("duration"), dur},
+                    {QStringLiteral("progress"), QString::number(dur > 0 ? qMin(100.0, pos * 100.0 / dur) : 0.0, 'f', 1)},
+                    {QStringLiteral("quality"), we.value(QStringLiteral("quality")).toString()},
+                    {QStringLiteral("last_watched_at"), QDateTime::fromSecsSinceEpoch(we.value(QStringLiteral("updated_at")).toInteger(), Qt::UTC)
+                                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                });
+            }
+            t.insert(QStringLiteral("episodes"), episodes);
         } else {
             t.insert(QStringLiteral("episode_id"), QJsonValue::Null);
         }
-        t.remove(QStringLiteral("episodes"));
+        if (episodeId <= 0)
+            t.remove(QStringLiteral("episodes"));
         out.append(t);
         if (out.size() >= limit)
             break;

@@ -296,7 +296,7 @@ void SampleData::generate(Database &db, const Options &options)
         const char *bio;
     };
     const UserSpec users[] = {
-        {"demo", "کاربر نمایشی", false, false, "حساب نمایشی نیورا"},
+        {"demo", "کاربر نمایشی", true, false, "حساب نمایشی نیورا"},
         {"sara", "سارا رضایی", true, false, "عاشق فیلم‌های علمی-تخیلی"},
         {"ali", "علی محمدی", false, true, "فقط سریال می‌بینم"},
         {"neda", "ندا کریمی", true, true, "منتقد سینما"},
@@ -748,6 +748,25 @@ void SampleData::generate(Database &db, const Options &options)
                            " (1, 1, 0, 72, 180, '1080p BluRay', ?), (1, 4, ?, 4, 20, '1080p WEB-DL', ?), (1, 4, ?, 20, 20, '1080p WEB-DL', ?),"
                            " (1, 6, ?, 8, 20, '720p Dubbed', ?), (1, 9, 0, 19, 20, '1080p BluRay', ?)"),
             {now - 3600, firstEpisodeOf4 + 1, now - 1800, firstEpisodeOf4, now - 7200, firstEpisodeOf6, now - 86400, now - 600});
+    // Continue watching of feature length for the home row: three movies part-way (one nearly
+    // done, so the row leaves it out) and two series with several episodes each.
+    {
+        const QJsonArray movies = db.rows(QStringLiteral("SELECT id FROM titles WHERE is_series = 0 AND id > 10 ORDER BY id LIMIT 4"));
+        const QJsonArray series = db.rows(QStringLiteral("SELECT t.id FROM titles t WHERE t.is_series = 1 AND t.id > 10 AND"
+                                                         " (SELECT COUNT(*) FROM episodes e WHERE e.title_id = t.id) >= 3 ORDER BY t.id LIMIT 2"));
+        const qint64 spots[][2] = {{1325, 5400}, {3000, 6000}, {4800, 5800}, {5000, 5800}};
+        for (int i = 0; i < movies.size() && i < 4; ++i)
+            db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at) VALUES (1, ?, 0, ?, ?, '1080p WEB-DL', ?)"),
+                    {movies.at(i).toObject().value(QStringLiteral("id")).toInteger(), spots[i][0], spots[i][1], now - 5400 - i * 9000});
+        const qint64 episodeSpots[][2] = {{600, 2700}, {1200, 1500}, {900, 2700}};
+        for (int s = 0; s < series.size(); ++s) {
+            const qint64 title = series.at(s).toObject().value(QStringLiteral("id")).toInteger();
+            const QJsonArray eps = db.rows(QStringLiteral("SELECT id FROM episodes WHERE title_id = ? ORDER BY season_number, episode_number LIMIT 3"), {title});
+            for (int e = 0; e < eps.size(); ++e)
+                db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at) VALUES (1, ?, ?, ?, ?, '720p', ?)"),
+                        {title, eps.at(e).toObject().value(QStringLiteral("id")).toInteger(), episodeSpots[e][0], episodeSpots[e][1], now - 2700 - s * 20000 - e * 3000});
+        }
+    }
 
     // Playlists.
     Prepared insPlaylist(db, QStringLiteral("INSERT INTO playlists (user_id, name, bio, cover, created_at) VALUES (?, ?, ?, ?, ?)"));

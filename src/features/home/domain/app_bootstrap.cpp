@@ -568,3 +568,8 @@ QCoro::Task<> AppBootstrap::loadDerivedSections()
     Q_EMIT changed();
     Q_EMIT derivedRowsFinished();
 }
+
+void AppBootstrap::ensureSearchCatalog()
+{
+    search()->ensureCatalog();
+}

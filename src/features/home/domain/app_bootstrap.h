@@ -104,6 +104,8 @@ public:
     // Removes the cached answer and the ever-loaded flag from the preference store. The rows in
     // memory are left alone.
     QCoro::Task<> clearCache();
+    // Starts the search catalogue's background download (the home tab does at its start).
+    void ensureSearchCatalog();
     // Reads the ever-loaded flag from the preference store (false when absent). No notification.
     // Completes at once; a task so the gate can await it like the other steps.
     QCoro::Task<> initWasEverLoaded();

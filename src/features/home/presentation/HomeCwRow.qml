@@ -1,0 +1,30 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Nivra
+
+// The continue-watching row: a horizontal list of cards, right to left, 170 px high.
+ListView {
+    id: root
+
+    required property HomePageState state
+    property real windowWidth: Window.width > 0 ? Window.width : 1280
+
+    objectName: "homeCwList"
+    implicitHeight: 170
+    orientation: ListView.Horizontal
+    layoutDirection: Qt.RightToLeft
+    boundsBehavior: Flickable.DragAndOvershootBounds
+    leftMargin: Kit.contentPadding(root.windowWidth)
+    rightMargin: Kit.contentPadding(root.windowWidth)
+    topMargin: 10
+    spacing: 14
+    clip: false
+    model: root.state.continueWatching
+    delegate: HomeCwCard {
+        required property int index
+
+        objectName: "cwCard" + index
+        onOpened: root.state.openContinueWatching(index)
+        onRemoveRequested: root.state.requestRemoveContinueWatching(index)
+    }
+}

@@ -1,0 +1,138 @@
+import QtQuick
+import Nivra
+
+// The confirmation before an item leaves the continue-watching row. A tap outside the box or
+// "انصراف" answers false, "حذف کن" true.
+Item {
+    id: root
+
+    required property HomePageState state
+
+    objectName: "homeRemoveDialog"
+    visible: root.state.removeDialogOpen
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    Rectangle {
+        objectName: "homeRemoveBarrier"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.55)
+
+        TapHandler {
+            onTapped: root.state.answerRemoveDialog(false)
+        }
+    }
+    Rectangle {
+        id: box
+
+        anchors.centerIn: parent
+        width: Math.min(420, root.width - 48)
+        height: body.implicitHeight + 48
+        radius: 20
+        color: "#141414"
+
+        // Swallows taps, so a tap in the box does not reach the barrier.
+        TapHandler {}
+
+        Column {
+            id: body
+
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
+            spacing: 16
+
+            Row {
+                anchors.right: parent.right
+                layoutDirection: Qt.RightToLeft
+                spacing: 10
+
+                KitIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: 0xE495
+                    size: 24
+                    color: "#A78BFA"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "حذف از ادامه تماشا"
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 17
+                    font.weight: 800
+                }
+            }
+            Text {
+                objectName: "homeRemoveText"
+                width: parent.width
+                text: root.state.removeDialogText
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignRight
+                wrapMode: Text.WordWrap
+                lineHeight: 1.6
+                color: "#B0B0B0"
+                font.family: Theme.persianFamily
+                font.pixelSize: 14
+            }
+            Item {
+                width: parent.width
+                height: 42
+
+                Rectangle {
+                    id: confirm
+
+                    objectName: "homeRemoveConfirm"
+                    anchors.left: parent.left
+                    width: confirmText.implicitWidth + 36
+                    height: 42
+                    radius: 12
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "#C4B0FD" }
+                        GradientStop { position: 0.45; color: "#A78BFA" }
+                        GradientStop { position: 1; color: "#7C3AED" }
+                    }
+
+                    Text {
+                        id: confirmText
+
+                        anchors.centerIn: parent
+                        text: "حذف کن"
+                        textFormat: Text.PlainText
+                        color: "black"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 14
+                        font.weight: 800
+                    }
+                    TapHandler {
+                        onTapped: root.state.answerRemoveDialog(true)
+                    }
+                }
+                KitShadow {
+                    target: confirm
+                    radius: 12
+                    offsetY: 4
+                    blur: 12
+                    color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
+                }
+                Text {
+                    objectName: "homeRemoveCancel"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "انصراف"
+                    textFormat: Text.PlainText
+                    color: "#666666"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 14
+                    font.weight: 700
+
+                    TapHandler {
+                        onTapped: root.state.answerRemoveDialog(false)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,250 @@
+// The home tab against the dev server, signed in as the (verified) demo user: the header with
+// the name, tick and unread badge; the catalogue rows and their hidden neighbours; the
+// continue-watching row built from the server's list, whose numbers come as text; resuming an
+// item in the player; the removal dialog answered both ways; and the page's shots.
+#include "features/auth/domain/auth_provider.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "features/home/presentation/home_page_state.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "data/stores/cw_hidden_store.h"
+#include "services/app_services.h"
+#include "services/app_stores.h"
+#include "database.h"
+#include "ui_test_support.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace nivra::test;
+
+class TestHomePage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> fx;
+    std::unique_ptr<AppHarness> app;
+
+    AppState *appState() const { return app->runtime()->state(); }
+    NavigationProvider *nav() const { return appState()->navigation(); }
+    AuthProvider *auth() const { return appState()->auth(); }
+
+    static HomePageState *stateOf(const QmlScreen &screen)
+    {
+        return screen.root()->property("homeState").value<HomePageState *>();
+    }
+    static void click(const QmlScreen &screen, QQuickItem *item)
+    {
+        QVERIFY(item);
+        QVERIFY(item->isVisible());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    std::unique_ptr<QmlScreen> openScreen(QSize size = {1280, 800})
+    {
+        auto screen = std::make_unique<QmlScreen>(QStringLiteral("HomePage"), QVariantMap{}, size);
+        if (!screen->root())
+            qWarning() << screen->errors();
+        else if (!QTest::qWaitForWindowExposed(screen->view()))
+            qWarning() << "the page was not shown";
+        return screen;
+    }
+    static void saveShot(const QmlScreen &screen, const QString &name)
+    {
+        const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/home");
+        QDir().mkpath(dir);
+        QVERIFY(screen.grab().save(dir + QLatin1Char('/') + name));
+    }
+    static int indexWhere(CwRowsModel *rows, const std::function<bool(const QJsonObject &)> &test)
+    {
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (test(rows->itemAt(i)))
+                return i;
+        }
+        return -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void init()
+    {
+        fx = std::make_unique<DevServerFixture>();
+        QVERIFY(fx->isListening());
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->start());
+        QTRY_VERIFY(auth()->isRestored());
+        QVERIFY(QCoro::waitFor(auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
+        AppBootstrap *home = appState()->bootstrap();
+        if (!home->isLoading() && !home->hasData())
+            QCoro::connect(home->preload(), home, [] {});
+        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+    }
+    void cleanup()
+    {
+        app.reset();
+        fx.reset();
+    }
+
+    void headerShowsTheUser()
+    {
+        auth()->setUnreadNotifications(4);
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        HomePageState *state = stateOf(*shown);
+        QCOMPARE(state->userName(), QStringLiteral("کاربر نمایشی"));
+        QVERIFY(state->userNameIsPersian());
+        QVERIFY(state->verified());
+        QCOMPARE(state->unreadCount(), 4);
+        QCOMPARE(shown->find("homeHeaderTick")->opacity(), 1.0);
+        click(*shown, shown->find("homeNotificationsButton"));
+        QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/notifications"));
+        nav()->pop();
+        click(*shown, shown->find("homeHeaderName"));
+        QCOMPARE(nav()->currentIndex(), 3);
+    }
+
+    void latinNameUsesLatinFace()
+    {
+        QVERIFY(!HomePageState::isPersian(QStringLiteral("John Carter")));
+        QVERIFY(HomePageState::isPersian(QStringLiteral("Johnر")));
+    }
+
+    // The catalogue rows of the sample data, their headers with them; later sections keep
+    // their keyed places with no height.
+    void sectionsInOrder()
+    {
+        auto shown = openScreen();
+        HomePageState *state = stateOf(*shown);
+        HomeSectionsModel *sections = state->sections();
+        QCOMPARE(sections->rowCount(), 26);
+        QCOMPARE(sections->indexOf("home_slider"), 1);
+        QCOMPARE(sections->indexOf("home_lucky_draw"), 18);
+        QCOMPARE(sections->indexOf("home_bottom_spacer"), 25);
+        HomeTitleRowModel *best = sections->rowModel("best-recent-movies");
+        QVERIFY(best->rowCount() > 0);
+        QVERIFY(best->rowCount() <= 9);
+        for (const Movie &m : best->rows())
+            QVERIFY(!m.posterUrl.isEmpty() && !m.backdropUrl.isEmpty());
+        QTRY_VERIFY(shown->find("home_best_movies_row") && shown->find("home_best_movies_row")->height() > 0);
+        QTRY_VERIFY(shown->find("home_top_band"));
+        QCOMPARE(shown->find("home_top_band")->height(), 110.0);
+        QTRY_VERIFY(shown->find("home_slider"));
+        QCOMPARE(shown->find("home_slider")->height(), 0.0);
+        // A poster opens the title page with its record.
+        state->openTitle("best-recent-movies", 0);
+        QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/movie"));
+        QCOMPARE(nav()->pushedArgument().value<Movie>().id, best->rowAt(0).id);
+        nav()->pop();
+        state->openSectionAll("anime");
+        QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/all-movies"));
+        QCOMPARE(nav()->pushedArgument().toString(), QStringLiteral("anime"));
+    }
+
+    // The server's list with its numbers as text: unfinished episodes and movies, newest first.
+    void continueWatchingFromTheServer()
+    {
+        auto shown = openScreen();
+        HomePageState *state = stateOf(*shown);
+        CwRowsModel *rows = state->continueWatching();
+        QTRY_VERIFY(rows->rowCount() >= 5);
+        // Every item is unfinished and none is a finished sample (20 s clips near their end).
+        for (const QJsonObject &item : rows->rows())
+            QVERIFY2(cw_items::remainingMinutes(item) > 5, qPrintable(CwHiddenStore::buildId(item)));
+        const int resumed = indexWhere(rows, [](const QJsonObject &i) { return cw_items::integer(i, "position") == 1325; });
+        QVERIFY(resumed >= 0);
+        // Episodes whose numbers came as text are there, with their progress.
+        const int episode = indexWhere(rows, [](const QJsonObject &i) { return cw_items::isSeries(i) && cw_items::integer(i, "position") == 900; });
+        QVERIFY(episode >= 0);
+        QVERIFY(rows->data(rows->index(episode), CwRowsModel::ProgressRole).toDouble() > 0.3);
+        QVERIFY(!rows->data(rows->index(episode), CwRowsModel::EpisodeLabelRole).toString().isEmpty());
+        QTRY_VERIFY(shown->find("home_cw_row") && shown->find("home_cw_row")->height() > 0);
+
+        // Resume: the player with the start position in whole seconds.
+        QCoro::waitFor(state->openContinueWatchingItem(rows->itemAt(resumed)));
+        QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/player"));
+        const QVariantMap args = nav()->pushedArgument().toMap();
+        QCOMPARE(args.value("start_position").toLongLong(), 1325000);
+        QVERIFY(!args.value("episode_id").isValid());
+        QCOMPARE(args.value("movie").value<Movie>().id, cw_items::integer(rows->itemAt(resumed), "id"));
+    }
+
+    // The removal dialog: a tap outside or "انصراف" changes nothing; "حذف کن" hides the item.
+    void removeAskesFirst()
+    {
+        auto shown = openScreen();
+        HomePageState *state = stateOf(*shown);
+        CwRowsModel *rows = state->continueWatching();
+        QTRY_VERIFY(rows->rowCount() >= 2);
+        const int before = rows->rowCount();
+        const QString firstKey = CwHiddenStore::buildId(rows->itemAt(0));
+
+        QQuickItem *remove = nullptr;
+        QTRY_VERIFY((remove = shown->find("cwRemoveButton")) != nullptr);
+        click(*shown, remove);
+        QTRY_VERIFY(state->removeDialogOpen());
+        QVERIFY(state->removeDialogText().contains(QStringLiteral("از لیست ادامه تماشا حذف شود؟")));
+        saveShot(*shown, "remove-dialog.png");
+        QTest::mouseClick(shown->view(), Qt::LeftButton, {}, QPoint(20, 780));
+        QTRY_VERIFY(!state->removeDialogOpen());
+        QCOMPARE(rows->rowCount(), before);
+        QCOMPARE(nav()->depth(), 0);
+
+        state->requestRemoveContinueWatching(0);
+        click(*shown, shown->find("homeRemoveCancel"));
+        QTRY_VERIFY(!state->removeDialogOpen());
+        QCOMPARE(rows->rowCount(), before);
+
+        state->requestRemoveContinueWatching(0);
+        click(*shown, shown->find("homeRemoveConfirm"));
+        QTRY_VERIFY(!state->removeDialogOpen());
+        QCOMPARE(rows->rowCount(), before - 1);
+        AppStores *stores = appState()->services()->stores();
+        QVERIFY(stores->cwHidden()->snapshot(fx->demoUserId()).contains(firstKey));
+        // Nothing was sent to the server.
+        QCOMPARE(fx->server().requestCount("remove_continue_watching"), 0);
+    }
+
+    // A failed reload keeps the row on screen.
+    void failedReloadKeepsTheRow()
+    {
+        auto shown = openScreen();
+        HomePageState *state = stateOf(*shown);
+        CwRowsModel *rows = state->continueWatching();
+        QTRY_VERIFY(rows->rowCount() >= 2);
+        const int before = rows->rowCount();
+        devserver::Fault f;
+        f.answer = devserver::Fault::Answer::ErrorEnvelope;
+        f.httpStatus = 500;
+        fx->server().setFault("get_continue_watching", f);
+        QCoro::waitFor(state->feed()->load());
+        QCOMPARE(rows->rowCount(), before);
+    }
+
+    void shots()
+    {
+        auth()->setUnreadNotifications(3);
+        auto shown = openScreen();
+        HomePageState *state = stateOf(*shown);
+        QTRY_VERIFY(state->continueWatching()->rowCount() > 0);
+        QTRY_VERIFY(shown->find("home_cw_row") && shown->find("home_cw_row")->height() > 0);
+        // Let the first posters arrive.
+        QTest::qWait(800);
+        saveShot(*shown, "top.png");
+        auto *scroll = shown->find<QQuickItem>("home_scroll");
+        QVERIFY(scroll);
+        scroll->setProperty("contentY", 700);
+        QTest::qWait(800);
+        saveShot(*shown, "rows.png");
+        scroll->setProperty("contentY", 1800);
+        QTest::qWait(800);
+        saveShot(*shown, "bottom.png");
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "test_home_page.moc"
