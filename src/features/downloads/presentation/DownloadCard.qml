@@ -295,22 +295,23 @@ Column {
         id: panelHolder
 
         width: root.width
-        height: root.isSeries && root.expanded && panelLoader.item ? (panelLoader.item as Item).height + 10 : 0
+        height: root.isSeries && root.expanded && panelRepeater.count > 0 ? (panelRepeater.itemAt(0) as Item).height + 10 : 0
         opacity: root.expanded ? 1 : 0
         clip: true
 
         Behavior on height { NumberAnimation { duration: 320; easing.type: root.expanded ? Easing.OutCubic : Easing.InCubic } }
         Behavior on opacity { NumberAnimation { duration: 320 } }
 
-        Loader {
-            id: panelLoader
+        // Built while open or closing; a repeater, since a loader cannot build a bound component.
+        Repeater {
+            id: panelRepeater
 
-            objectName: "episodePanelLoader"
-            x: 16
-            width: Math.max(0, Math.min(900, root.width - 32))
-            active: root.isSeries && (root.expanded || panelHolder.height > 0)
-            sourceComponent: DownloadEpisodePanel {
+            model: root.isSeries && (root.expanded || panelHolder.height > 0) ? 1 : 0
+
+            delegate: DownloadEpisodePanel {
                 objectName: "episodePanel"
+                x: 16
+                width: Math.max(0, Math.min(900, root.width - 32))
                 seasons: root.card.seasons ?? []
                 imageUrl: root.imageUrl
                 fallbackUrl: root.fallbackUrl

@@ -371,33 +371,36 @@ Item {
         width: parent.width
         title: "دانلودهای من"
         forcedOpacity: 0
-        trailing: Component {
-            Row {
-                layoutDirection: Qt.LeftToRight
-                spacing: 8
-
-                DownloadTextPill {
-                    objectName: "downloadsClearAll"
-                    visible: dl.hasDownloads
-                    glyph: 0xF31C
-                    label: "پاکسازی همه"
-                    tint: "#FF453A"
-                    onTapped: dl.clearAll()
-                }
-                DownloadTextPill {
-                    objectName: "downloadsChangeFolder"
-                    glyph: 0xE837
-                    label: "تغییر محل دانلود"
-                    tint: "#A78BFA"
-                    onTapped: dl.changeDownloadLocation()
-                }
-            }
-        }
+        fixedCenter: true
         onBack: {
             if (page.ownBack)
                 page.back();
             else
                 dl.back();
+        }
+    }
+
+    // The app bar's text actions, over its end (left) side.
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        y: 10
+        spacing: 8
+
+        DownloadTextPill {
+            objectName: "downloadsClearAll"
+            visible: dl.hasDownloads
+            glyph: 0xF31C
+            label: "پاکسازی همه"
+            tint: "#FF453A"
+            onTapped: dl.clearAll()
+        }
+        DownloadTextPill {
+            objectName: "downloadsChangeFolder"
+            glyph: 0xE837
+            label: "تغییر محل دانلود"
+            tint: "#A78BFA"
+            onTapped: dl.changeDownloadLocation()
         }
     }
 }

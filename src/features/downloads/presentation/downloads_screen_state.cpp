@@ -54,6 +54,11 @@ const QString kTeal = QStringLiteral("#2DD4BF");
 const QString kRed = QStringLiteral("#FF453A");
 const QString kGrey = QStringLiteral("#666666");
 
+ServerConfig serverConfig()
+{
+    return AppServices::instance() ? AppServices::instance()->server() : ServerConfig::fromEnvironment();
+}
+
 QString fa(qint64 n)
 {
     return PersianUtils::toFaDigits(QString::number(n));
@@ -353,6 +358,9 @@ QCoro::Task<> DownloadsScreenState::loadDownloads()
     maps.reserve(rows.size());
     for (const QVariant &v : std::as_const(rows))
         maps.append(v.toMap());
+    // Pictures fetched earlier in the process stay on the rows: a reload must not swap a
+    // card's poster back and forth.
+    DownloadArtwork::applyTo(maps, serverConfig());
     showRows(std::move(maps));
     QCoro::connect(refreshArtwork(), this, [] {});
 }
@@ -398,9 +406,7 @@ QCoro::Task<> DownloadsScreenState::refreshArtwork()
                 co_return;
         }
         QList<QVariantMap> rows = m_downloads;
-        const ServerConfig server = AppServices::instance() ? AppServices::instance()->server()
-                                                            : ServerConfig::fromEnvironment();
-        if (DownloadArtwork::applyTo(rows, server))
+        if (DownloadArtwork::applyTo(rows, serverConfig()))
             m_downloads = std::move(rows);
         // Backdrops come from the fetched records at grouping time, so regroup either way.
         rebuild();
