@@ -364,12 +364,15 @@ private Q_SLOTS:
         QSignalSpy resets1(s->secondColumn(), &QAbstractItemModel::modelReset);
         QSignalSpy changed0(s->firstColumn(), &QAbstractItemModel::dataChanged);
         QSignalSpy changed1(s->secondColumn(), &QAbstractItemModel::dataChanged);
+        // The content fades only when its view changes, never on a reload.
+        QSignalSpy fades(s, &DownloadsScreenState::viewKeyChanged);
         services()->downloadDatabase()->updateDownload(DownloadKey::title(8),
                                                        {{"progress", 0.6}, {"downloaded_bytes", 700000000}});
         const int reloads = s->reloadCount();
         Q_EMIT services()->downloadManager()->changed();
         QTRY_VERIFY(s->reloadCount() > reloads);
         QCOMPARE(resets0.count() + resets1.count(), 0);
+        QCOMPARE(fades.count(), 0);
         QCOMPARE(changed0.count() + changed1.count(), 1);
         const auto args = changed0.isEmpty() ? changed1.first() : changed0.first();
         QCOMPARE(args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row());
@@ -470,7 +473,11 @@ private Q_SLOTS:
         screenState()->selectTab(2);
         screenState()->toggleExpanded(seriesKey());
         QTest::qWait(600);
+        // Scrolled so that the open panel shows whole.
+        find<QQuickItem>(window(), QStringLiteral("downloadsList"))->setProperty("contentY", 330);
+        QTest::qWait(200);
         shot(QStringLiteral("series-expanded"));
+        find<QQuickItem>(window(), QStringLiteral("downloadsList"))->setProperty("contentY", 0);
         screenState()->toggleSearch();
         screenState()->setQuery(QStringLiteral("هیچ"));
         QTest::qWait(500);

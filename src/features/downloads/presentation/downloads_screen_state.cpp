@@ -446,6 +446,10 @@ void DownloadsScreenState::rebuild()
     m_columns[0]->update(std::move(columns[0]));
     m_columns[1]->update(std::move(columns[1]));
     Q_EMIT viewChanged();
+    if (viewKey() != m_lastViewKey) {
+        m_lastViewKey = viewKey();
+        Q_EMIT viewKeyChanged();
+    }
 }
 
 void DownloadsScreenState::selectTab(int tab)

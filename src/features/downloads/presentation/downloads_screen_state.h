@@ -46,7 +46,7 @@ class DownloadsScreenState : public QObject, public QQmlParserStatus
     // "loading", "list", "nosearch" or "empty".
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
     // "loading-0", "list-1": changes whenever the tab content's view or its tab changes.
-    Q_PROPERTY(QString viewKey READ viewKey NOTIFY viewChanged)
+    Q_PROPERTY(QString viewKey READ viewKey NOTIFY viewKeyChanged)
     Q_PROPERTY(QString noResultText READ noResultText NOTIFY viewChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY viewChanged)
     Q_PROPERTY(QString emptyLine READ emptyLine NOTIFY viewChanged)
@@ -152,6 +152,8 @@ Q_SIGNALS:
     void initialTabChanged();
     void tabChanged();
     void viewChanged();
+    // Only when the key really changes: the view cross-fades on it, not on every reload.
+    void viewKeyChanged();
     void searchChanged();
     void coveredChanged();
     void reloaded();
@@ -171,6 +173,7 @@ private:
     DownloadsReloadScheduler *m_scheduler = nullptr;
     DownloadGroupsModel *m_columns[2] = {nullptr, nullptr};
     bool m_started = false;
+    QString m_lastViewKey;
 
     QVariant m_initialTab;
     int m_tab = 0;
