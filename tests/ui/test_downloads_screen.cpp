@@ -473,12 +473,12 @@ private Q_SLOTS:
         screenState()->selectTab(2);
         screenState()->toggleExpanded(seriesKey());
         QTest::qWait(600);
-        // Scrolled so that the open panel shows whole.
-        find<QQuickItem>(window(), QStringLiteral("downloadsList"))->setProperty("contentY", 330);
-        QTest::qWait(200);
-        shot(QStringLiteral("series-expanded"));
-        find<QQuickItem>(window(), QStringLiteral("downloadsList"))->setProperty("contentY", 0);
+        shot(QStringLiteral("series-expanded-list"));
+        // Searched down to the series, so that its open panel shows whole.
         screenState()->toggleSearch();
+        screenState()->setQuery(QStringLiteral("دارک"));
+        QTest::qWait(600);
+        shot(QStringLiteral("series-expanded"));
         screenState()->setQuery(QStringLiteral("هیچ"));
         QTest::qWait(500);
         shot(QStringLiteral("search-open"));
