@@ -247,6 +247,8 @@ private Q_SLOTS:
         // Routes whose screens exist open them; the rest open the placeholder naming the route.
         if (name == QLatin1String("/settings")) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SettingsScreen.qml")));
+        } else if (name == QLatin1String("/downloads")) {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/DownloadsScreen.qml")));
         } else {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
             QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);

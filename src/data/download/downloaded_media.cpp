@@ -7,9 +7,7 @@
 
 namespace DownloadedMedia {
 
-namespace {
-
-QString latinDigits(QString s)
+QString normalizeDigits(QString s)
 {
     for (QChar &c : s) {
         const ushort u = c.unicode();
@@ -21,10 +19,10 @@ QString latinDigits(QString s)
     return s;
 }
 
-} // namespace
-
 std::optional<ParsedEpisodeTitle> parseDownloadEpisodeTitle(const QString &title)
 {
+    // \s must match every Unicode white space (a no-break space between the words included),
+    // which PCRE does only with Unicode properties on.
     static const QRegularExpression re(
         QStringLiteral("^(.*?)\\s+فصل\\s+([0-9۰-۹٠-٩]+)\\s+قسمت\\s+([0-9۰-۹٠-٩]+)"),
         QRegularExpression::UseUnicodePropertiesOption);
@@ -33,8 +31,8 @@ std::optional<ParsedEpisodeTitle> parseDownloadEpisodeTitle(const QString &title
         return std::nullopt;
     ParsedEpisodeTitle p;
     p.seriesTitle = m.captured(1).trimmed();
-    p.seasonNumber = latinDigits(m.captured(2)).toInt();
-    p.episodeNumber = latinDigits(m.captured(3)).toInt();
+    p.seasonNumber = normalizeDigits(m.captured(2)).toInt();
+    p.episodeNumber = normalizeDigits(m.captured(3)).toInt();
     return p;
 }
 

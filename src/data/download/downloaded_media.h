@@ -15,6 +15,9 @@ struct ParsedEpisodeTitle
 
 namespace DownloadedMedia {
 
+// Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits as ASCII digits; all else
+// unchanged.
+QString normalizeDigits(QString text);
 // None when the title does not start with a series name, the season word and number and the
 // episode word and number (Latin, Persian or Arabic-Indic digits).
 std::optional<ParsedEpisodeTitle> parseDownloadEpisodeTitle(const QString &title);

@@ -4,6 +4,7 @@
 #include "network_image.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -209,6 +210,12 @@ void ContinuousGlassImage::paint(QPainter *painter)
     if (key != m_tileKey) {
         m_tile = renderTile(size);
         m_tileKey = key;
+    }
+    if (m_radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipPath(clip);
     }
     painter->drawImage(QPointF(0, 0), m_tile);
 }

@@ -26,6 +26,8 @@ class ContinuousGlassImage : public QQuickPaintedItem
     Q_PROPERTY(QVariant sliceTop MEMBER m_sliceTop NOTIFY layoutChanged)
     Q_PROPERTY(QVariant referenceWidth MEMBER m_referenceWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool smear MEMBER m_smear NOTIFY layoutChanged)
+    // Rounded corners of the tile (the software renderer has no masks to round it from QML).
+    Q_PROPERTY(double radius MEMBER m_radius NOTIFY layoutChanged)
     // What is shown now, for tests and the shot tool.
     Q_PROPERTY(QString shownUrl READ shownUrl NOTIFY stateChanged)
     Q_PROPERTY(double aspect READ aspectOrZero NOTIFY stateChanged)
@@ -72,6 +74,7 @@ private:
     QVariant m_sliceTop;
     QVariant m_referenceWidth;
     bool m_smear = false;
+    double m_radius = 0;
 
     QString m_shownUrl;
     std::optional<double> m_aspect;

@@ -224,7 +224,7 @@ const Row kRows[] = {
     {"/edit-reel",          notBuilt, editReelSettings},
     {"/watch",              notBuilt, watchSettings},
     {"/reels",              notBuilt, reelsSettings},
-    {"/downloads",          notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    {"/downloads",          screen("DownloadsScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialTab"), arg); }},
     // Without a map there is nothing to filter by: an empty box.
     {"/filtered-movies",    notBuilt, filteredMoviesSettings},

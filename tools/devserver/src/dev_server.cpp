@@ -507,7 +507,10 @@ HttpResponse DevServer::route(const HttpRequest &request)
         if (!isSafeName(name))
             return errorJson(404, QStringLiteral("فایل یافت نشد"));
         const QString dir = m.captured(1) == QLatin1String("media") ? m_mediaDir : d->uploadsDir;
-        return serveFile(request, QDir(dir).filePath(name), mimeFor(name));
+        HttpResponse r = serveFile(request, QDir(dir).filePath(name), mimeFor(name));
+        // "?rate=N" streams the body at N bytes per second: downloads that take a while.
+        r.bytesPerSecond = qMax<qint64>(0, request.queryValue(QStringLiteral("rate")).toLongLong());
+        return r;
     }
 
     // Pictures: "/images/<kind>/<id>.<jpg|png>", also below the API folder.

@@ -492,6 +492,9 @@ void HttpConnection::send(HttpResponse response)
         finishAnswer();
         return;
     }
+    m_rate = response.bytesPerSecond;
+    m_paced = 0;
+    m_paceClock.start();
     m_state = State::Writing;
     pump();
 }
@@ -502,6 +505,21 @@ void HttpConnection::pump()
         return;
     while (m_fileRemaining > 0 && m_socket->bytesToWrite() < kSocketHighWater) {
         qint64 want = qMin(kFileChunk, m_fileRemaining);
+        if (m_rate > 0) {
+            // Paced: no more than the rate allows by now; come back when more is allowed.
+            const qint64 allowed = m_rate * m_paceClock.elapsed() / 1000 - m_paced;
+            if (allowed <= 0) {
+                if (!m_paceWaiting) {
+                    m_paceWaiting = true;
+                    QTimer::singleShot(20, this, [this] {
+                        m_paceWaiting = false;
+                        pump();
+                    });
+                }
+                break;
+            }
+            want = qMin(want, allowed);
+        }
         if (m_cutRemaining >= 0)
             want = qMin(want, m_cutRemaining);
         if (want <= 0)
@@ -516,6 +534,7 @@ void HttpConnection::pump()
         }
         m_socket->write(chunk);
         m_fileRemaining -= chunk.size();
+        m_paced += chunk.size();
         if (m_cutRemaining >= 0)
             m_cutRemaining -= chunk.size();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -58,6 +59,8 @@ struct HttpResponse
     bool close = false;
     // Write only this many bytes of the body and then drop the connection (-1: all of it).
     qint64 cutAfter = -1;
+    // Stream a file body at most this fast (bytes per second; 0: as fast as the socket drains).
+    qint64 bytesPerSecond = 0;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     static HttpResponse json(int status, const QByteArray &body);
@@ -161,6 +164,11 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_fileRemaining = 0;
     qint64 m_cutRemaining = -1;
+    // A paced file body: its rate, the bytes written and the clock since the body started.
+    qint64 m_rate = 0;
+    qint64 m_paced = 0;
+    QElapsedTimer m_paceClock;
+    bool m_paceWaiting = false;
     QTimer *m_idleTimer = nullptr;
 };
 

@@ -143,8 +143,10 @@ Item {
             objectName: "offlineDownloadsLoader"
             sourceComponent: downloadsLoader.route.built ? null : downloadsPlaceholder
             Component.onCompleted: {
+                // The screen's back leaves the offline mode (its `back` signal, wired above).
                 if (downloadsLoader.route.built)
-                    downloadsLoader.setSource(downloadsLoader.route.source, downloadsLoader.route.properties);
+                    downloadsLoader.setSource(downloadsLoader.route.source,
+                                              Object.assign({"ownBack": true}, downloadsLoader.route.properties));
             }
 
             Component {

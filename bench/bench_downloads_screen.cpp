@@ -1,0 +1,289 @@
+// The downloads screen's costs, printed as median and 95th percentile (ms) of warm samples:
+//
+//  1. A real downloads database of 500 rows (60 series of 6 episodes and 140 single titles):
+//     reading the rows through the engine, the tab filter, the grouping, and the screen's whole
+//     model update (grouping, card texts and the two column models) for each tab.
+//  2. Typing a query into the search over 1,000 rows: the screen's work per keystroke.
+//  3. The screen open offscreen (software scene graph) while 8 downloads run from the dev
+//     server (a separate process), each paced to 2 MB/s: the reloads per second (at most 5)
+//     and the longest gap of a 1 ms timer on the UI event loop, against the same timer on the
+//     idle loop first (the machine's own noise floor).
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_downloads_screen [seconds, default 20]
+#include "app/app_runtime.h"
+#include "data/download/download_database.h"
+#include "data/download/download_manager.h"
+#include "features/downloads/domain/download_groups.h"
+#include "features/downloads/presentation/downloads_screen_state.h"
+#include "foundation/preferences.h"
+#include "services/app_services.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(NivraPlugin)
+
+namespace {
+
+struct Stats
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats stats(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))]};
+}
+
+void print(const char *what, const Stats &s, size_t n)
+{
+    std::printf("  %-44s median %8.3f ms   p95 %8.3f ms   (n=%zu)\n", what, s.median, s.p95, n);
+}
+
+// Times `fn` `n` times after `warm` unrecorded runs.
+Stats measure(int n, const std::function<void()> &fn, int warm = 3)
+{
+    for (int i = 0; i < warm; ++i)
+        fn();
+    std::vector<double> ms;
+    QElapsedTimer t;
+    for (int i = 0; i < n; ++i) {
+        t.start();
+        fn();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return stats(ms);
+}
+
+const QStringList kSeries = {"بریکینگ بد", "Dark", "خانه‌ی کاغذی", "Game of Thrones", "شهرزاد", "The Office"};
+const QStringList kStatuses = {"completed", "completed", "downloading", "paused", "failed", "pending"};
+
+// `series` series of 6 episodes and `singles` titles, newest first as the database gives them.
+QList<QVariantMap> makeRows(int series, int singles)
+{
+    QList<QVariantMap> rows;
+    qint64 created = 1717200000000;
+    for (int s = 0; s < series; ++s) {
+        for (int e = 1; e <= 6; ++e) {
+            const QString name = kSeries.at(s % kSeries.size()) + QStringLiteral(" ") + QString::number(s);
+            rows.append({{"kind", "episode"},
+                         {"movie_id", 100000 + s * 10 + e},
+                         {"series_id", s % 7 == 0 ? 0 : 5000 + s},
+                         {"title", name + QStringLiteral(" فصل ") + QString::number(1 + e / 4) + QStringLiteral(" قسمت ") + QString::number(e)},
+                         {"status", kStatuses.at((s + e) % kStatuses.size())},
+                         {"progress", double((s * 7 + e * 13) % 100) / 100.0},
+                         {"file_size", 400LL * 1024 * 1024},
+                         {"downloaded_bytes", 200LL * 1024 * 1024},
+                         {"quality", "1080p"},
+                         {"created_at", created++}});
+        }
+    }
+    for (int i = 0; i < singles; ++i) {
+        rows.append({{"kind", "title"},
+                     {"movie_id", 1 + i},
+                     {"series_id", 0},
+                     {"title", (i % 2 ? QStringLiteral("فیلم شماره ") : QStringLiteral("Movie number ")) + QString::number(i)},
+                     {"status", kStatuses.at(i % kStatuses.size())},
+                     {"progress", double(i % 100) / 100.0},
+                     {"file_size", 1500LL * 1024 * 1024},
+                     {"downloaded_bytes", 700LL * 1024 * 1024},
+                     {"quality", "720p"},
+                     {"created_at", created++}});
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QString startDevServer(QProcess &server, const QString &media)
+{
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral(NIVRA_DEVSERVER_EXE),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media"), media, QStringLiteral("--titles"), QStringLiteral("12")});
+    static const QRegularExpression re(QStringLiteral("listening on (http://\\S+)"));
+    QByteArray out;
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 30000 && server.waitForReadyRead(30000)) {
+        out += server.readAll();
+        if (const auto m = re.match(QString::fromUtf8(out)); m.hasMatch())
+            return m.captured(1);
+    }
+    std::fprintf(stderr, "dev server did not start: %s\n", out.constData());
+    return {};
+}
+
+// The longest gap of a 1 ms timer while the loop runs for `ms`.
+qint64 longestGap(qint64 ms)
+{
+    qint64 worst = 0;
+    QElapsedTimer gap;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    gap.start();
+    ticker.start();
+    loop.exec();
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const int seconds = argc > 1 ? std::max(2, QByteArray(argv[1]).toInt()) : 20;
+    AppRuntime::initToolkit();
+
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("media"));
+    QDir().mkpath(media);
+    {
+        // Enough for 8 x 2 MB/s for the whole run, so no download ends early.
+        QFile f(media + QStringLiteral("/big.mp4"));
+        f.open(QIODevice::WriteOnly);
+        QByteArray block(1024 * 1024, 'x');
+        for (int i = 0; i < 2 * seconds + 8; ++i)
+            f.write(block);
+    }
+    QProcess server;
+    const QString origin = startDevServer(server, media);
+    if (origin.isEmpty())
+        return 1;
+
+    AppServices::Options options;
+    options.paths = AppPaths::under(dir.filePath(QStringLiteral("app")));
+    options.server = ServerConfig(origin, QStringLiteral("nivra"));
+    options.memoryPreferences = true;
+    AppServices services(options);
+    services.preferences()->setString(QLatin1String(DownloadDatabase::kDownloadDirKey), dir.filePath(QStringLiteral("films")));
+    DownloadManager *engine = services.downloadManager();
+    QCoro::waitFor(engine->init());
+
+    // 1. 500 rows in a real database file.
+    {
+        const QList<QVariantMap> rows = makeRows(60, 140);
+        for (const QVariantMap &r : rows)
+            services.downloadDatabase()->insertDownload(r);
+        QList<QVariantMap> loaded;
+        DownloadsScreenState state(nullptr, nullptr, nullptr);
+        std::printf("500 rows (60 series x 6 episodes, 140 titles):\n");
+        print("read all rows through the engine", measure(30, [&] {
+                  const QVariantList all = QCoro::waitFor(engine->getDownloads());
+                  loaded.clear();
+                  for (const QVariant &v : all)
+                      loaded.append(v.toMap());
+              }), 30);
+        for (int tab = 0; tab < 3; ++tab) {
+            QList<QVariantMap> tabRows;
+            const QByteArray label = "tab " + QByteArray::number(tab) + " filter";
+            print(label.constData(), measure(50, [&] { tabRows = DownloadGrouping::tabRows(loaded, tab, {}); }), 50);
+            const QByteArray g = "tab " + QByteArray::number(tab) + " grouping";
+            print(g.constData(), measure(50, [&] { (void)DownloadGrouping::groups(tabRows); }), 50);
+            state.selectTab(tab);
+            const QByteArray u = "tab " + QByteArray::number(tab) + " screen update (same cards)";
+            print(u.constData(), measure(50, [&] { state.showRows(loaded); }), 50);
+        }
+        std::printf("  (model resets over all updates: %d + %d)\n", state.firstColumn()->resetCount(),
+                    state.secondColumn()->resetCount());
+        for (const QVariantMap &r : rows)
+            services.downloadDatabase()->deleteDownload(DownloadKey::fromRow(r));
+    }
+
+    // 2. Typing over 1,000 rows.
+    {
+        DownloadsScreenState state(nullptr, nullptr, nullptr);
+        state.showRows(makeRows(120, 280));
+        state.selectTab(2);
+        const QString query = QStringLiteral("بریکینگ بد 1");
+        std::vector<double> perKey;
+        for (int round = 0; round < 6; ++round) {
+            state.setQuery({});
+            QElapsedTimer t;
+            for (qsizetype i = 1; i <= query.size(); ++i) {
+                t.start();
+                state.setQuery(query.left(i));
+                if (round > 0)
+                    perKey.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::printf("1,000 rows (120 series x 6, 280 titles), typing \"%s\":\n", qPrintable(query));
+        print("per keystroke (filter, rank, group, models)", stats(perKey), perKey.size());
+    }
+
+    // 3. The screen open while 8 paced downloads run.
+    {
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setColor(QColor(0xFF0A0A0AU));
+        QQmlComponent c(view.engine());
+        c.setData("import QtQuick\nimport Nivra\nDownloadsScreen { LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true }\n",
+                  QUrl(QStringLiteral("qrc:/bench/Screen.qml")));
+        auto *screen = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
+        if (!screen) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
+            return 1;
+        }
+        view.setContent(QUrl(), &c, screen);
+        view.resize(1280, 800);
+        screen->setSize(QSizeF(1280, 800));
+        view.show();
+        auto *state = screen->property("downloadsState").value<DownloadsScreenState *>();
+
+        const qint64 idleGap = longestGap(2000);
+        const QString url = origin + QStringLiteral("/media/big.mp4?rate=2097152");
+        for (int i = 0; i < 8; ++i)
+            QCoro::waitFor(engine->startDownload(url, DownloadKey::title(900 + i), QString(), QStringLiteral("720p"), 0,
+                                                 QStringLiteral("دانلود شماره ") + QString::number(i + 1)));
+        longestGap(1000); // the transfers settle into their pace
+        const int reloadsBefore = state->reloadCount();
+        const int resetsBefore = state->firstColumn()->resetCount() + state->secondColumn()->resetCount();
+        QElapsedTimer run;
+        run.start();
+        const qint64 busyGap = longestGap(qint64(seconds) * 1000);
+        const double secs = double(run.elapsed()) / 1000.0;
+        const int reloads = state->reloadCount() - reloadsBefore;
+        qint64 received = 0;
+        for (const QVariantMap &row : state->downloads())
+            received += row.value(QStringLiteral("downloaded_bytes")).toLongLong();
+        std::printf("screen open, 8 downloads at 2 MB/s each for %.1f s:\n", secs);
+        std::printf("  reloads per second                           %.2f (goal: at most 5)\n", double(reloads) / secs);
+        std::printf("  model resets during the run                  %d\n",
+                    state->firstColumn()->resetCount() + state->secondColumn()->resetCount() - resetsBefore);
+        std::printf("  longest event-loop gap, idle                 %lld ms\n", static_cast<long long>(idleGap));
+        std::printf("  longest event-loop gap, downloading          %lld ms (goal: under 16 ms)\n",
+                    static_cast<long long>(busyGap));
+        std::printf("  received by the 8 downloads                  %.1f MB\n", double(received) / 1048576.0);
+        for (int i = 0; i < 8; ++i)
+            QCoro::waitFor(engine->pauseDownload(DownloadKey::title(900 + i)));
+    }
+    server.terminate();
+    server.waitForFinished(5000);
+    return 0;
+}

@@ -1,0 +1,532 @@
+// The downloads screen in the running app, signed in against the dev server, over a real
+// downloads database: the route's tab argument and the remembered tab, expansion per tab, the
+// search field driven by clicks and keys, reloads that follow the engine and the navigation,
+// artwork fetched once per title, cards that change in place, the sign-in gate's offline mode,
+// and the shots of the screen's states (offscreen, and through OpenGL in the _gl run).
+#include "data/download/download_database.h"
+#include "data/download/download_manager.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "features/downloads/domain/download_artwork.h"
+#include "features/downloads/domain/downloads_reload_scheduler.h"
+#include "features/downloads/presentation/downloads_screen_state.h"
+#include "foundation/preferences.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "ui_test_support.h"
+
+#include <QDir>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace nivra::test;
+
+namespace {
+
+const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
+
+QString ep(const QString &series, int season, int episode)
+{
+    return series + QStringLiteral(" فصل ") + QString::number(season) + QStringLiteral(" قسمت ") + QString::number(episode);
+}
+
+struct Row
+{
+    QString kind;
+    qint64 id;
+    QString title;
+    QString status;
+    qint64 seriesId = 0;
+    double progress = 0;
+    qint64 size = 0;
+    QString error = {};
+    qint64 speed = 0;
+    qint64 eta = 0;
+};
+
+} // namespace
+
+class TestDownloadsScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> fx;
+    std::unique_ptr<AppHarness> app;
+    int m_rowNumber = 0;
+
+    AppServices *services() const { return app->runtime()->services(); }
+    NavigationProvider *nav() const { return app->runtime()->state()->navigation(); }
+    QQuickWindow *window() const { return app->window(); }
+    DownloadsScreenState *screenState() const { return find<DownloadsScreenState>(window(), QStringLiteral("downloadsState")); }
+    QQuickItem *screenItem() const { return find<QQuickItem>(window(), QStringLiteral("downloadsScreen")); }
+
+    void seed(const QList<Row> &rows)
+    {
+        for (const Row &r : rows) {
+            ++m_rowNumber;
+            const qint64 done = r.status == QLatin1String("completed") ? r.size : qint64(double(r.size) * r.progress);
+            services()->downloadDatabase()->insertDownload(
+                {{"kind", r.kind},
+                 {"movie_id", r.id},
+                 {"title", r.title},
+                 {"status", r.status},
+                 {"series_id", r.seriesId},
+                 {"progress", r.status == QLatin1String("completed") ? 1.0 : r.progress},
+                 {"file_size", r.size},
+                 {"downloaded_bytes", done},
+                 {"speed_bps", r.speed},
+                 {"eta_seconds", r.eta},
+                 {"error", r.error},
+                 {"quality", QStringLiteral("1080p")},
+                 {"poster_url", QString()},
+                 {"download_url", fx->mediaUrl(QStringLiteral("feature.mp4"))},
+                 {"file_path", QString()},
+                 {"created_at", qint64(1717200000000) + m_rowNumber * 1000}});
+        }
+    }
+
+    // The fixture of the shots: every state of tab 0, a series of two seasons, completed titles.
+    void seedShowcase()
+    {
+        const qint64 mb = 1024 * 1024;
+        seed({{"title", 3, "اینسپشن", "completed", 0, 1, 1800 * mb},
+              {"title", 4, "میان ستاره ای", "completed", 0, 1, 2200 * mb},
+              {"episode", 501, ep("دارک", 1, 1), "completed", 20, 1, 420 * mb},
+              {"episode", 502, ep("دارک", 1, 2), "completed", 20, 1, 410 * mb},
+              {"episode", 503, ep("دارک", 2, 1), "downloading", 20, 0.37, 430 * mb, {}, 2 * mb, 140},
+              {"episode", 504, ep("دارک", 2, 2), "paused", 20, 0.12, 440 * mb},
+              {"title", 5, "پدرخوانده", "pending", 0, 0, 0},
+              {"title", 6, "شوالیه تاریکی", "failed", 0, 0.2, 900 * mb,
+               "اتصال به سرور قطع شد و دریافت فایل پس از چند تلاش دوباره متوقف شد؛ لطفاً بعداً تلاش کنید"},
+              {"title", 7, "ماتریکس", "paused", 0, 0.55, 1500 * mb},
+              {"title", 8, "گلادیاتور", "downloading", 0, 0.42, 1200 * mb, {}, 3 * mb, 3725}});
+    }
+
+    void openDownloads(const QVariant &argument = {})
+    {
+        nav()->push(QStringLiteral("/downloads"), argument);
+        QTRY_VERIFY(screenState());
+        QTRY_VERIFY(!screenState()->loading());
+        QTRY_COMPARE(screenItem()->mapToScene(QPointF(0, 0)).x(), 0.0);
+    }
+
+    void leaveDownloads()
+    {
+        QVERIFY(nav()->pop());
+        QTRY_VERIFY(!screenState());
+    }
+
+    // The first shown item of that name (cards of other kinds hold hidden ones).
+    static QQuickItem *visibleIn(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QQuickItem *found = visibleIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    static int countVisible(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->isVisible())
+            return 0;
+        int n = item->objectName() == name ? 1 : 0;
+        const auto children = item->childItems();
+        for (QQuickItem *child : children)
+            n += countVisible(child, name);
+        return n;
+    }
+    QQuickItem *visible(const QString &name, QQuickItem *root = nullptr) const
+    {
+        return visibleIn(root ? root : window()->contentItem(), name);
+    }
+
+    void click(const QString &name, QQuickItem *root = nullptr)
+    {
+        auto *item = visible(name, root);
+        QVERIFY2(item, qPrintable(name));
+        QVERIFY2(item->isVisible(), qPrintable(name));
+        const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, c.toPoint());
+    }
+
+    // Every row that has a title to ask for shows the fetched poster.
+    bool artworkSettled() const
+    {
+        for (const QVariantMap &row : screenState()->downloads()) {
+            if (DownloadArtwork::artworkIdOf(row) > 0 && !row.value("poster_url").toString().startsWith(QLatin1String("http")))
+                return false;
+        }
+        return true;
+    }
+
+    // Types text into the focused field, one key event per character.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    QString seriesKey() const
+    {
+        for (const DownloadGroup &g : screenState()->groups()) {
+            if (g.isSeries)
+                return g.key;
+        }
+        return {};
+    }
+
+    bool expandedInModel(const QString &key) const
+    {
+        for (DownloadGroupsModel *m : {screenState()->firstColumn(), screenState()->secondColumn()}) {
+            const int i = m->indexOfKey(key);
+            if (i >= 0)
+                return m->rowAt(i).expanded;
+        }
+        return false;
+    }
+
+    void shot(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
+        QImage image = window()->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QStringLiteral(NIVRA_SHOTS_DIR "/") + name + QStringLiteral(".png")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void init()
+    {
+        DownloadsScreenState::resetProcessStateForTests();
+        m_rowNumber = 0;
+        fx = std::make_unique<DevServerFixture>();
+        QVERIFY(fx->isListening());
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->start());
+        // Past the onboarding: the gate shows the shell once signed in.
+        auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
+        QVERIFY(gate);
+        gate->onOnboardingDone();
+#ifdef NIVRA_DOWNLOADS_GL
+        if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("needs the OpenGL scene graph");
+#endif
+        auto *auth = app->runtime()->state()->auth();
+        QTRY_VERIFY(auth->isRestored());
+        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), kDemoPassword)));
+        QTRY_COMPARE(gate->view(), AuthGateState::View::Shell);
+        nav()->setCurrentIndex(3);
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        fx.reset();
+    }
+
+#ifndef NIVRA_DOWNLOADS_GL
+    void routeArgumentSelectsAndIsRemembered()
+    {
+        seedShowcase();
+        openDownloads(1);
+        QCOMPARE(screenState()->tab(), 1);
+        QVERIFY(screenState()->showSummary());
+        QCOMPARE(screenState()->summaryText(), QStringLiteral("۴ عنوان دانلودشده · ۴.۷ GB"));
+        leaveDownloads();
+        // Without an argument the next opening keeps the completed tab.
+        openDownloads();
+        QCOMPARE(screenState()->tab(), 1);
+        // A tap on a tab is remembered too; an argument out of range is ignored.
+        click(QStringLiteral("downloadsTab2"));
+        QCOMPARE(screenState()->tab(), 2);
+        leaveDownloads();
+        openDownloads(7);
+        QCOMPARE(screenState()->tab(), 2);
+        leaveDownloads();
+        // The action's way in opens the in-progress tab.
+        nav()->openDownloadsFromAction();
+        QTRY_VERIFY(screenState());
+        QTRY_COMPARE(screenState()->tab(), 0);
+    }
+
+    void expansionIsPerTabAndSurvives()
+    {
+        seedShowcase();
+        openDownloads(2);
+        const QString key = seriesKey();
+        QVERIFY(!key.isEmpty());
+        QVERIFY(!expandedInModel(key));
+        click(QStringLiteral("seriesToggle"));
+        QVERIFY(expandedInModel(key));
+        QTRY_VERIFY(find<QQuickItem>(window(), QStringLiteral("episodePanel")));
+        // Two seasons: two chips; the first season's two tiles.
+        QTRY_COMPARE(countVisible(window()->contentItem(), QStringLiteral("seasonChip")), 2);
+        // A reload keeps it.
+        const int reloads = screenState()->reloadCount();
+        Q_EMIT services()->downloadManager()->changed();
+        QTRY_VERIFY(screenState()->reloadCount() > reloads);
+        QVERIFY(expandedInModel(key));
+        // Another tab has its own set.
+        screenState()->selectTab(0);
+        QVERIFY(!expandedInModel(key));
+        screenState()->selectTab(2);
+        QVERIFY(expandedInModel(key));
+        // Leaving and reopening keeps it.
+        leaveDownloads();
+        openDownloads(2);
+        QVERIFY(expandedInModel(key));
+        QCOMPARE(DownloadsScreenState::expandedIn(0), QSet<QString>{});
+    }
+
+    void searchByClicksAndKeys()
+    {
+        seedShowcase();
+        openDownloads(0);
+        const int all = screenState()->groupCount();
+        click(QStringLiteral("downloadsSearchButton"));
+        QVERIFY(screenState()->searchOpen());
+        auto *input = find<QQuickItem>(window(), QStringLiteral("downloadsSearchInput"));
+        QTRY_VERIFY(input->isVisible());
+        QTRY_VERIFY(input->hasActiveFocus());
+        type(QStringLiteral("ماتر"));
+        QCOMPARE(screenState()->query(), QStringLiteral("ماتر"));
+        QCOMPARE(screenState()->groupCount(), 1);
+        // A query that matches nothing leaves the tab as it was.
+        type(QStringLiteral("zzz"));
+        QCOMPARE(screenState()->groupCount(), all);
+        QCOMPARE(screenState()->view(), QStringLiteral("list"));
+        // A tap outside the controls closes the search and restores the tab.
+        click(QStringLiteral("downloadsToolbar"));
+        QVERIFY(!screenState()->searchOpen());
+        QCOMPARE(screenState()->query(), QString());
+        QTRY_VERIFY(!input->isVisible());
+    }
+
+    void noResultQuotesTheTrimmedQuery()
+    {
+        seed({{"title", 3, "اینسپشن", "downloading", 0, 0.5, 1000}});
+        openDownloads(1);
+        QCOMPARE(screenState()->view(), QStringLiteral("empty"));
+        screenState()->toggleSearch();
+        screenState()->setQuery(QStringLiteral("   "));
+        QCOMPARE(screenState()->view(), QStringLiteral("empty"));
+        screenState()->setQuery(QStringLiteral("  دارک  "));
+        QCOMPARE(screenState()->view(), QStringLiteral("nosearch"));
+        auto *text = find<QQuickItem>(window(), QStringLiteral("downloadsNoResultText"));
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->property("text").toString(), QStringLiteral("نتیجه‌ای برای «دارک» پیدا نشد"));
+    }
+
+    void reloadsFollowTheEngineAndTheStack()
+    {
+        seedShowcase();
+        openDownloads(0);
+        auto *scheduler = screenState()->scheduler();
+        const int reloads = screenState()->reloadCount();
+        // A burst folds into one reload.
+        for (int i = 0; i < 20; ++i)
+            Q_EMIT services()->downloadManager()->changed();
+        QTRY_COMPARE(screenState()->reloadCount(), reloads + 1);
+        QVERIFY(!scheduler->reloadPending());
+
+        // Covered by another screen: events are held for the return, the background stands still.
+        nav()->push(QStringLiteral("/settings"));
+        QTRY_VERIFY(screenState()->covered());
+        for (int i = 0; i < 5; ++i)
+            Q_EMIT services()->downloadManager()->changed();
+        QVERIFY(!scheduler->reloadPending());
+        QVERIFY(scheduler->reloadOnReturn());
+        QCOMPARE(screenState()->reloadCount(), reloads + 1);
+        QVERIFY(nav()->pop());
+        QVERIFY(!screenState()->covered());
+        QTRY_COMPARE(screenState()->reloadCount(), reloads + 2);
+        QVERIFY(!scheduler->reloadOnReturn());
+    }
+
+    void progressChangesOneCardInPlace()
+    {
+        seedShowcase();
+        openDownloads(0);
+        DownloadsScreenState *s = screenState();
+        // Once the artwork pass has put its posters on the rows.
+        QTRY_VERIFY(artworkSettled());
+        QSignalSpy resets0(s->firstColumn(), &QAbstractItemModel::modelReset);
+        QSignalSpy resets1(s->secondColumn(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed0(s->firstColumn(), &QAbstractItemModel::dataChanged);
+        QSignalSpy changed1(s->secondColumn(), &QAbstractItemModel::dataChanged);
+        // The content fades only when its view changes, never on a reload.
+        QSignalSpy fades(s, &DownloadsScreenState::viewKeyChanged);
+        services()->downloadDatabase()->updateDownload(DownloadKey::title(8),
+                                                       {{"progress", 0.6}, {"downloaded_bytes", 700000000}});
+        const int reloads = s->reloadCount();
+        Q_EMIT services()->downloadManager()->changed();
+        QTRY_VERIFY(s->reloadCount() > reloads);
+        QCOMPARE(resets0.count() + resets1.count(), 0);
+        QCOMPARE(fades.count(), 0);
+        QCOMPARE(changed0.count() + changed1.count(), 1);
+        const auto args = changed0.isEmpty() ? changed1.first() : changed0.first();
+        QCOMPARE(args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row());
+    }
+
+    void artworkOncePerTitle()
+    {
+        // A title, a series (two episodes), an episode without its series id, and an id the
+        // server does not know.
+        seed({{"title", 3, "اینسپشن", "completed", 0, 1, 1000},
+              {"episode", 501, ep("دارک", 1, 1), "completed", 20, 1, 1000},
+              {"episode", 502, ep("دارک", 1, 2), "completed", 20, 1, 1000},
+              {"episode", 7, ep("لاست", 1, 1), "completed", 0, 1, 1000},
+              {"title", 999999, "ناشناخته", "completed", 0, 1, 1000}});
+        fx->server().clearRequestLog();
+        openDownloads(2);
+        QTRY_COMPARE(fx->server().requestCount(QStringLiteral("get_movie_details")), 3);
+        QTRY_VERIFY([&] {
+            const auto row = screenState()->rowByKey(QStringLiteral("title:3"));
+            return row && row->value("poster_url").toString().startsWith(QLatin1String("http"));
+        }());
+        QStringList asked;
+        for (const auto &r : fx->server().requestLog()) {
+            if (r.action != QLatin1String("get_movie_details"))
+                continue;
+            for (const auto &param : r.query) {
+                if (param.first == QLatin1String("id"))
+                    asked << param.second;
+            }
+        }
+        asked.sort();
+        // Never the episode's own number 7.
+        QCOMPARE(asked, (QStringList{"20", "3", "999999"}));
+        // Reloads and reopening ask for nothing more; the failed id is not retried.
+        Q_EMIT services()->downloadManager()->changed();
+        leaveDownloads();
+        openDownloads(2);
+        QVERIFY(runQueuedCalls());
+        QCOMPARE(fx->server().requestCount(QStringLiteral("get_movie_details")), 3);
+        // The series card takes its backdrop from the series, the unknown title none.
+        for (const DownloadGroup &g : screenState()->groups()) {
+            if (g.isSeries && g.title == QStringLiteral("دارک"))
+                QVERIFY(!g.backdropUrl.isEmpty());
+            if (g.isSeries && g.title == QStringLiteral("لاست"))
+                QVERIFY(g.backdropUrl.isEmpty());
+        }
+    }
+
+    void actionsNameTheirRow()
+    {
+        seed({{"title", 42, "پدرخوانده", "completed", 0, 1, 1000}, {"episode", 42, ep("دارک", 1, 1), "downloading", 20, 0.3, 1000}});
+        openDownloads(2);
+        QSignalSpy actions(screenState(), &DownloadsScreenState::actionRequested);
+        // Cards in order: the newest row first (the episode's series card), then the title.
+        QCOMPARE(screenState()->groupCount(), 2);
+        click(QStringLiteral("cardMainButton"));
+        QTRY_COMPARE(actions.count(), 1);
+        QCOMPARE(actions.at(0).at(0).toString(), QStringLiteral("playOffline"));
+        QCOMPARE(actions.at(0).at(1).toString(), QStringLiteral("title:42"));
+        click(QStringLiteral("groupPauseButton"));
+        QCOMPARE(actions.at(1).at(0).toString(), QStringLiteral("pauseAllInGroup"));
+        QCOMPARE(actions.at(1).at(1).toString(), QStringLiteral("series|دارک"));
+    }
+
+    void offlineModeOfTheGateHasItsOwnBack()
+    {
+        // A fresh start: the splash offers the downloads before anything else is ready.
+        app.reset();
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->start());
+        auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
+        QVERIFY(gate);
+        QCOMPARE(gate->view(), AuthGateState::View::Splash);
+        gate->openDownloads();
+        QTRY_VERIFY(screenState());
+        QTRY_VERIFY(!screenState()->loading());
+        QCOMPARE(screenItem()->property("ownBack").toBool(), true);
+        // Nothing is pushed: the screen is not covered.
+        QVERIFY(!screenState()->covered());
+        QCOMPARE(screenState()->view(), QStringLiteral("empty"));
+        click(QStringLiteral("appBarBack"), screenItem());
+        QTRY_VERIFY(gate->view() != AuthGateState::View::OfflineDownloads);
+        QTRY_VERIFY(!screenState());
+    }
+#endif
+
+    void shots()
+    {
+        seedShowcase();
+        openDownloads(0);
+        QTRY_COMPARE(fx->server().requestCount(QStringLiteral("get_movie_details")), 7);
+        QTRY_VERIFY(artworkSettled());
+        QTest::qWait(600); // pictures and the tab's fade settle
+        shot(QStringLiteral("tab0-states"));
+        screenState()->selectTab(1);
+        QTest::qWait(400);
+        shot(QStringLiteral("tab1-summary"));
+        screenState()->selectTab(2);
+        screenState()->toggleExpanded(seriesKey());
+        QTest::qWait(600);
+        shot(QStringLiteral("series-expanded-list"));
+        // Searched down to the series, so that its open panel shows whole.
+        screenState()->toggleSearch();
+        screenState()->setQuery(QStringLiteral("دارک"));
+        QTest::qWait(600);
+        shot(QStringLiteral("series-expanded"));
+        screenState()->setQuery(QStringLiteral("هیچ"));
+        QTest::qWait(500);
+        shot(QStringLiteral("search-open"));
+        screenState()->closeSearch();
+        leaveDownloads();
+
+        // Each tab's empty view and the no-result view, without rows.
+        for (const QVariant &row : services()->downloadDatabase()->getAllDownloads())
+            services()->downloadDatabase()->deleteDownload(DownloadKey::fromRow(row.toMap()));
+        for (int tab = 0; tab < 3; ++tab) {
+            openDownloads(tab);
+            QTest::qWait(400);
+            shot(QStringLiteral("empty-tab%1").arg(tab));
+            leaveDownloads();
+        }
+        openDownloads(2);
+        screenState()->toggleSearch();
+        screenState()->setQuery(QStringLiteral(" دارک "));
+        QTest::qWait(600);
+        shot(QStringLiteral("no-result"));
+        leaveDownloads();
+    }
+
+    void shotsOfARunningDownload()
+    {
+        DevServerFixture &server = *fx;
+        if (!server.hasSampleMedia())
+            QSKIP("sample clips missing (scripts/make-sample-media.sh)");
+        DownloadManager *engine = services()->downloadManager();
+        const QString url = server.mediaUrl(QStringLiteral("feature.mp4")) + QStringLiteral("?rate=262144");
+        QCOMPARE(QCoro::waitFor(engine->startDownload(url, DownloadKey::title(3), QString(), QStringLiteral("720p"), 0,
+                                                      QStringLiteral("اینسپشن"))),
+                 StartResult::Started);
+        openDownloads(0);
+        const auto progress = [this] {
+            const auto row = screenState()->rowByKey(QStringLiteral("title:3"));
+            return row ? row->value("downloaded_bytes").toLongLong() : 0;
+        };
+        QTRY_VERIFY(progress() > 0);
+        QTest::qWait(300);
+        shot(QStringLiteral("running-1"));
+        const qint64 first = progress();
+        QTest::qWait(1000);
+        QTRY_VERIFY(progress() > first);
+        shot(QStringLiteral("running-2"));
+        QVERIFY(QCoro::waitFor(engine->pauseDownload(DownloadKey::title(3))));
+    }
+};
+
+QTEST_MAIN(TestDownloadsScreen)
+#include "test_downloads_screen.moc"
