@@ -5,6 +5,8 @@
 #include "presentation/shell/main_app_state.h"
 
 #include "data/api/api_service.h"
+#include "features/downloads/presentation/downloads_screen_state.h"
+#include "features/search/domain/smart_search.h"
 #include "data/download/download_manager.h"
 #include "data/models/genre_country_translations.h"
 #include "data/models/movie.h"
@@ -34,6 +36,8 @@
 #include <QTimer>
 
 #include <QCoroSignal>
+
+#include <numeric>
 
 Q_LOGGING_CATEGORY(lcStartup, "nivra.startup")
 
@@ -198,6 +202,16 @@ QCoro::Task<bool> AppRuntime::start()
     m_state = std::make_unique<AppState>(m_services.get());
     // The link picker asks for a download folder through the downloads feature's sheet.
     TitleEnvironment::setDownloadFolderPrompt(&DownloadLocation::ensurePicked);
+    // The downloads search ranks its rows with the catalogue search's text matching.
+    DownloadsScreenState::setTextRanker([](const QString &query, const QStringList &texts) {
+        QList<int> indices(texts.size());
+        std::iota(indices.begin(), indices.end(), 0);
+        const QList<int> ranked = SmartSearch::rankTexts<int>(indices, query, [&texts](const int &i) { return texts.at(i); });
+        // rankTexts hands the list back unchanged when nothing matches; the screen wants none.
+        if (!ranked.isEmpty() && SmartSearch::scoreText(texts.at(ranked.first()), query.trimmed()) <= 0)
+            return QList<int>();
+        return ranked;
+    });
 
     // 3. Window.
     if (!createWindow())

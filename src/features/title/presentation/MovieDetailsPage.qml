@@ -90,16 +90,10 @@ Item {
             anchors.fill: parent
             color: "#0A0A0A"
         }
-        // A faint violet wash at the top right and the bottom left.
-        Rectangle {
+        // The drifting field of faint cinema pictograms behind the page.
+        AmbientDecor {
+            objectName: "titleAmbient"
             anchors.fill: parent
-            opacity: 0.8
-            gradient: Gradient {
-                orientation: Gradient.Vertical
-                GradientStop { position: 0; color: Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.05) }
-                GradientStop { position: 0.5; color: "transparent" }
-                GradientStop { position: 1; color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.04) }
-            }
         }
 
         Flickable {
