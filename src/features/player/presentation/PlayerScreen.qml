@@ -59,6 +59,7 @@ Item {
         objectName: "playerSubtitles"
         anchors.fill: parent
         subtitles: playerState.subtitles
+        videoItem: video
         // Lifted above the timeline while the controls show.
         controlsVisible: playerState.controlsShown && !playerState.hasError && !playerState.isLoading
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Nivra
 
 // The subtitle over the video: centred in a band 80 px from the sides, its bottom the user's
@@ -8,6 +9,9 @@ Item {
 
     required property SubtitleState subtitles
     property bool controlsVisible: false
+    // The video under the box: with the background on, the box frosts what it covers (the
+    // scene graph's blur; the software renderer has none and shows the plain box).
+    property Item videoItem: null
 
     property real bottomDistance: root.subtitles.bottomOffset + (root.controlsVisible ? 40 : 0)
     Behavior on bottomDistance {
@@ -17,7 +21,60 @@ Item {
         }
     }
 
+    Item {
+        id: frost
+
+        objectName: "subtitleFrost"
+        x: box.x
+        y: box.y
+        width: box.width
+        height: box.height
+        visible: box.visible && root.subtitles.bgEnabled && root.videoItem !== null
+                 && GraphicsInfo.api !== GraphicsInfo.Software
+
+        ShaderEffectSource {
+            id: behind
+
+            anchors.fill: parent
+            visible: false
+            sourceItem: frost.visible ? root.videoItem : null
+            sourceRect: root.videoItem ? Qt.rect(box.x + root.x - root.videoItem.x, box.y + root.y - root.videoItem.y,
+                                                 box.width, box.height)
+                                       : Qt.rect(0, 0, 0, 0)
+            live: true
+        }
+
+        GaussianBlur {
+            id: blurred
+
+            anchors.fill: parent
+            visible: false
+            source: behind
+            // Sigma 5 at full background opacity, 16 with none.
+            deviation: (1 - root.subtitles.bgOpacity) * 11 + 5
+            radius: Math.ceil(2.5 * ((1 - root.subtitles.bgOpacity) * 11 + 5))
+            samples: 2 * Math.ceil(2.5 * ((1 - root.subtitles.bgOpacity) * 11 + 5)) + 1
+        }
+
+        Rectangle {
+            id: roundedShape
+
+            anchors.fill: parent
+            visible: false
+            radius: 20
+        }
+
+        // Cut to the box's rounded outline.
+        OpacityMask {
+            anchors.fill: parent
+            source: blurred
+            maskSource: roundedShape
+        }
+    }
+
     SubtitleBox {
+        id: box
+
         objectName: "subtitleBox"
         subtitles: root.subtitles
         visible: root.subtitles.showing
