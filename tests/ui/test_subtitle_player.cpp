@@ -158,6 +158,27 @@ private Q_SLOTS:
         QVERIFY(!subs->showing());
     }
 
+    // While the timeline is dragged the cue stays as it was: position events then come from
+    // the seeking engine, not from what the user watches.
+    void cueHoldsDuringASeekDrag()
+    {
+        Rig rig(QStringLiteral("http://127.0.0.1:9"), 5);
+        rig.prefs()->setDouble(QStringLiteral("sub_delay_ms"), 2000);
+        rig.cacheSubtitle(kSubUrl, kSrt);
+        PlayerScreenState *s = rig.open(chosen(movie(12, QStringLiteral("https://cdn.example.com/v.mp4"), kSubUrl)));
+        SubtitleState *subs = s->subtitles();
+        QVERIFY(rig.until([&] { return subs->cueCount() == 2; }));
+        rig.engine->emitPosition(12500);
+        QCOMPARE(subs->text(), QStringLiteral("یک\nدو"));
+        s->timelineDragStarted();
+        QVERIFY(s->seekDragging());
+        rig.engine->emitPosition(30000);
+        QCOMPARE(subs->text(), QStringLiteral("یک\nدو"));
+        s->timelineDragEnded();
+        rig.engine->emitPosition(30000);
+        QCOMPARE(subs->text(), QString());
+    }
+
     // The style reaches libmpv at every open and after a committed change, and is stored; a
     // passing slider value only redraws.
     void mirrorAndStore()

@@ -301,6 +301,8 @@ void PlayerScreenState::start(PlayerRouteConfig config)
     // without the file, cues or track of the one before: an episode without a subtitle file
     // of its own shows none.
     m_subtitles->attach(engine, m_env.preferences, m_env.clock, [this] { return m_movie.subtitleUrl; });
+    // The cue follows the video, not a timeline being dragged; a hidden screen changes nothing.
+    m_subtitles->setPaused([this] { return seekDragging() || !shown(); });
     m_episodes->attach(
         [api = m_env.api, db = m_env.downloads, offline = m_config.offline, id = m_movie.id, seriesId = m_config.offlineSeriesId,
          seriesTitle = m_config.offlineSeriesTitle.isEmpty() ? m_movie.title : m_config.offlineSeriesTitle] {

@@ -159,6 +159,8 @@ void SubtitleState::setCues(QList<SubtitleCue> cues)
 
 void SubtitleState::onPosition(qint64 ms)
 {
+    if (m_paused && m_paused())
+        return;
     m_lastPosition = ms;
     if (!m_cues.isEmpty())
         lookUp();

@@ -72,6 +72,9 @@ public:
     // Starts following `engine` (null: stops). `prefs` may be null (nothing is stored or
     // cached). `subtitleUrl` names the subtitle file of what the engine plays, read at every load.
     void attach(MediaEngine *engine, Preferences *prefs, Clock *clock, std::function<QString()> subtitleUrl);
+    // Asked on every position event: while it answers true (a seek drag on the timeline) the
+    // shown cue stays as it is.
+    void setPaused(std::function<bool()> paused) { m_paused = std::move(paused); }
     void detach();
     // An episode switch: no cue, no file, no track of the episode before; subtitles shown again
     // for the new episode without changing the user's stored choice.
@@ -152,6 +155,7 @@ private:
     Clock *m_clock = nullptr;
     SubtitleService *m_service = nullptr;
     std::function<QString()> m_subtitleUrl;
+    std::function<bool()> m_paused;
 
     SubtitleStyle m_style;
     bool m_userEnabled = true;
