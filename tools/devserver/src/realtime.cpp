@@ -374,6 +374,12 @@ void RealtimeServer::closeClient(const QString &client, int code, const QString 
         c->socket->close(QWebSocketProtocol::CloseCode(code), reason);
 }
 
+void RealtimeServer::abortClient(const QString &client)
+{
+    if (Connection *c = find(client))
+        c->socket->abort();
+}
+
 void RealtimeServer::setStalled(const QString &client, bool stalled)
 {
     if (Connection *c = find(client)) {

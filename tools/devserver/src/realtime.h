@@ -83,6 +83,9 @@ public:
     void clearReplyFaults() { m_replyFaults.clear(); }
     // Closes a connection with a close code and reason.
     void closeClient(const QString &client, int code, const QString &reason);
+    // Drops a connection's TCP stream without a close frame (the client sees an error, then the
+    // end of the socket).
+    void abortClient(const QString &client);
     // A stalled connection stays open and sends nothing (no replies, pushes or pings) and
     // closes nothing; false lets it go on.
     void setStalled(const QString &client, bool stalled);

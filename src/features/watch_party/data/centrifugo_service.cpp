@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMetaObject>
 #include <QWebSocket>
 
 #include <utility>
@@ -208,7 +207,7 @@ QCoro::Task<> CentrifugoService::connect(QString token, QString userId)
     Q_EMIT changed();
     m_socket->open(m_url);
 
-    co_await WaiterAwaiter{ready};
+    co_await WaiterAwaiter{ready.get()};
     if (gen != m_generation)
         co_return; // lost or replaced meanwhile; whoever dropped the socket took care of it
     m_readyWaiter.reset();
@@ -340,7 +339,7 @@ QCoro::Task<CentrifugoService::Reply> CentrifugoService::sendCommand(quint64 gen
         waiter->finish(Reply{});
     });
     waiter->timer->start(m_timing.replyTimeoutMs);
-    co_await WaiterAwaiter{waiter};
+    co_await WaiterAwaiter{waiter.get()};
     co_return waiter->reply;
 }
 
@@ -360,13 +359,17 @@ void CentrifugoService::onFrame(quint64 generation, const QString &text)
     restartLiveness();
     // A frame may hold several messages, one per line; each is handled in order.
     const QList<QByteArray> lines = text.toUtf8().split('\n');
+    QPointer<CentrifugoService> self(this);
     for (const QByteArray &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
         handleMessage(line);
+        if (!self)
+            return;
         if (generation != m_generation)
-            return; // a message ended this connection
+            break; // a message ended this connection
     }
+    deliverEvents();
 }
 
 void CentrifugoService::handleMessage(const QByteArray &line)
@@ -529,16 +532,13 @@ void CentrifugoService::emitEvent(CentrifugoEvent event)
 {
     if (m_disposed)
         return;
+    // Held until the whole frame is handled (onFrame delivers them), so listeners never see a
+    // half-handled frame.
     m_eventQueue.append(std::move(event));
-    if (m_deliveryQueued)
-        return;
-    m_deliveryQueued = true;
-    QMetaObject::invokeMethod(this, &CentrifugoService::deliverEvents, Qt::QueuedConnection);
 }
 
 void CentrifugoService::deliverEvents()
 {
-    m_deliveryQueued = false;
     const QList<CentrifugoEvent> events = std::exchange(m_eventQueue, {});
     for (const CentrifugoEvent &e : events) {
         if (m_disposed)

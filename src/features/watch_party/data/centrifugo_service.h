@@ -96,7 +96,7 @@ Q_SIGNALS:
     // A connection is ready with its channels; `afterLoss` tells a reconnection after a lost
     // connection from the first connection since the owner's connect().
     void connected(bool afterLoss);
-    // The event stream, delivered after the frame's handling has ended.
+    // The event stream, delivered once the frame that carried the event is handled whole.
     void eventReceived(const CentrifugoEvent &event);
     // A reconnection was scheduled (for diagnostics and tests).
     void reconnectScheduled(qint64 delayMs, int attempt);
@@ -105,9 +105,11 @@ Q_SIGNALS:
 
 private:
     struct Waiter;
+    // Holds a plain pointer: the waiting coroutine keeps the waiter alive in a named local, and
+    // g++ 12 may destroy a co_await operand's temporaries twice, so they must not own anything.
     struct WaiterAwaiter
     {
-        std::shared_ptr<Waiter> waiter;
+        Waiter *waiter;
         bool await_ready() const noexcept;
         void await_suspend(std::coroutine_handle<> handle) noexcept;
         void await_resume() const noexcept {}
@@ -166,5 +168,4 @@ private:
     qint64 m_pingIntervalMs = 0;
     std::shared_ptr<Waiter> m_readyWaiter;
     QList<CentrifugoEvent> m_eventQueue;
-    bool m_deliveryQueued = false;
 };
