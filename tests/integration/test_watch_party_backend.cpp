@@ -237,11 +237,15 @@ private Q_SLOTS:
         QVERIFY(host.post(QStringLiteral("wp_kick"), {{QStringLiteral("room_id"), code}, {QStringLiteral("user_id"), QString::number(guest.id)}}).ok());
         QCOMPARE(guest.take(QStringLiteral("kicked")).channel, QStringLiteral("watch_party_personal:%1").arg(guest.id));
         QCOMPARE(host.take(QStringLiteral("member_left")).data.value(QStringLiteral("user_id")).toInteger(), guest.id);
+        // A removed member no longer hears the room: the server ends its subscriptions.
+        QTRY_VERIFY(!guest.realtime.isSubscribed(roomChannel) && !guest.realtime.isSubscribed(chatChannel));
+        QCOMPARE(guest.realtime.subscriptions().size(), 1);
         guest.events.clear();
 
         // The host leaves: the remaining member with the earliest join time becomes the host.
         now += 1000;
         QVERIFY(guest.post(QStringLiteral("wp_join"), {{QStringLiteral("room_id"), code}}).ok());
+        QVERIFY(await(guest.realtime.subscribe(roomChannel)));
         QVERIFY(host.post(QStringLiteral("wp_leave"), {{QStringLiteral("room_id"), code}}).ok());
         QCOMPARE(guest.take(QStringLiteral("member_left")).data.value(QStringLiteral("user_id")).toInteger(), host.id);
         QCOMPARE(guest.get(QStringLiteral("wp_get"), {{QStringLiteral("room_id"), code}}).room().value(QStringLiteral("creator_id")).toInteger(), guest.id);

@@ -146,6 +146,7 @@ void ApiHandler::registerWatchPartyActions()
             room.status = QStringLiteral("closed");
         m_watchParty->publish(WatchParty::roomChannel(room.code),
                               QJsonObject{{QStringLiteral("type"), QStringLiteral("member_left")}, {QStringLiteral("user_id"), c.userId}});
+        m_watchParty->revokeRoomChannels(room.code, c.userId);
         return QJsonValue::Null;
     });
 
@@ -248,6 +249,7 @@ void ApiHandler::registerWatchPartyActions()
                               QJsonObject{{QStringLiteral("type"), QStringLiteral("kicked")}, {QStringLiteral("room_id"), room.code}});
         m_watchParty->publish(WatchParty::roomChannel(room.code),
                               QJsonObject{{QStringLiteral("type"), QStringLiteral("member_left")}, {QStringLiteral("user_id"), target}});
+        m_watchParty->revokeRoomChannels(room.code, target);
         return QJsonValue::Null;
     });
 

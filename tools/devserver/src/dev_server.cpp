@@ -180,6 +180,7 @@ DevServer::DevServer(Options options, QObject *parent)
     d->realtime = std::make_unique<RealtimeServer>(*d->watchParty);
     m_api->setWatchParty(d->watchParty.get());
     d->watchParty->setPublisher([rt = d->realtime.get()](const QString &channel, const QJsonObject &data) { rt->publish(channel, data); });
+    d->watchParty->setRevoker([rt = d->realtime.get()](qint64 userId, const QStringList &channels) { rt->unsubscribeUser(userId, channels); });
     m_images = std::make_unique<ImageFactory>([this](const QString &kind, qint64 id) { return SampleData::imageLabel(*m_db, kind, id); });
 
     m_http->setMaxBodyBytes(m_options.maxBodyBytes);

@@ -355,6 +355,22 @@ void RealtimeServer::publish(const QString &channel, const QJsonObject &data, Va
     }
 }
 
+void RealtimeServer::unsubscribeUser(qint64 userId, const QStringList &channels)
+{
+    for (Connection *c : std::as_const(m_connections)) {
+        if (!c->connected || c->userId != userId)
+            continue;
+        for (const QString &channel : channels) {
+            if (!c->channels.removeOne(channel))
+                continue;
+            send(c, compact(QJsonObject{{QStringLiteral("push"),
+                                         QJsonObject{{QStringLiteral("channel"), channel},
+                                                     {QStringLiteral("unsubscribe"), QJsonObject{{QStringLiteral("code"), 2000},
+                                                                                                 {QStringLiteral("reason"), QStringLiteral("server unsubscribe")}}}}}}));
+        }
+    }
+}
+
 void RealtimeServer::sendRaw(const QString &client, const QByteArray &frame)
 {
     for (Connection *c : std::as_const(m_connections)) {

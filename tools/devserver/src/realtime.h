@@ -75,6 +75,8 @@ public:
     // --- Hooks for tests ---------------------------------------------------------------------
     // Publishes `data` on a channel to every subscriber, in the given form.
     void publish(const QString &channel, const QJsonObject &data, Variant variant = Variant::Standard);
+    // Ends this user's subscriptions to these channels, each with an `unsubscribe` push.
+    void unsubscribeUser(qint64 userId, const QStringList &channels);
     // Sends a frame as it is (several messages joined with "\n", a bare "{}" ping ...); an
     // empty client sends it to every connected client.
     void sendRaw(const QString &client, const QByteArray &frame);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -72,6 +73,14 @@ public:
     // The web host that deep links begin with (default: "https://" + the build's site host).
     void setWebHost(const QString &host) { m_webHost = host; }
     void setPublisher(Publisher publisher) { m_publish = std::move(publisher); }
+    // Ends a user's subscriptions to a room's channels (a member who left or was removed).
+    using Revoker = std::function<void(qint64 userId, const QStringList &channels)>;
+    void setRevoker(Revoker revoker) { m_revoke = std::move(revoker); }
+    void revokeRoomChannels(const QString &code, qint64 userId) const
+    {
+        if (m_revoke)
+            m_revoke(userId, {roomChannel(code), chatChannel(code)});
+    }
 
     // --- Rooms -------------------------------------------------------------------------------
     [[nodiscard]] Room *room(const QString &code);
@@ -119,6 +128,7 @@ private:
     QHash<QString, Token> m_tokens;
     std::function<qint64()> m_now;
     Publisher m_publish;
+    Revoker m_revoke;
     bool m_hostOnly = true;
     qint64 m_tokenLifetimeMs = 3600 * 1000;
     QString m_webHost;
