@@ -93,7 +93,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, scenario);
         Rig rig;
-        const QString personal = QStringLiteral("watch_party_personal:%1").arg(rig.userId);
 
         if (scenario == u"offline subscribe queued in order") {
             QCOMPARE(await(rig.service.subscribe(kChat)), false);
@@ -182,7 +181,6 @@ private Q_SLOTS:
             QCOMPARE(rig.events.at(0).type, QStringLiteral("sync_play"));
             QCOMPARE(rig.events.at(1).type, QStringLiteral("sync_seek"));
         }
-        Q_UNUSED(personal);
     }
 
     // Close codes: which ones bring a reconnection, and which ask for a fresh token first.
