@@ -22,13 +22,32 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# Node and npm run the real-time peer check (tools/package.json); a machine that already has
+# them from elsewhere keeps its own.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  for p in nodejs npm; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
 fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-echo "setup-deps: installing ${missing[*]}"
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  echo "setup-deps: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The npm packages of tools/ (pinned in tools/package-lock.json). Without the registry the peer
+# check skips itself with a message; nothing else needs them.
+TOOLS_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tools" && pwd)"
+if command -v npm >/dev/null 2>&1 && [ -f "$TOOLS_DIR/package.json" ] && [ ! -f "$TOOLS_DIR/node_modules/centrifuge/package.json" ]; then
+  if [ -f "$TOOLS_DIR/package-lock.json" ]; then
+    (cd "$TOOLS_DIR" && npm ci --no-audit --no-fund --ignore-scripts) || echo "setup-deps: npm ci in tools/ failed; the real-time peer check will skip"
+  else
+    (cd "$TOOLS_DIR" && npm install --no-audit --no-fund --ignore-scripts) || echo "setup-deps: npm install in tools/ failed; the real-time peer check will skip"
+  fi
+fi

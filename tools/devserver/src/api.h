@@ -13,6 +13,7 @@
 namespace devserver {
 
 class Database;
+class WatchParty;
 
 // A refused request: its HTTP status and the Persian message of the error envelope.
 struct ApiError
@@ -81,6 +82,8 @@ public:
     // Number of actions the handler knows.
     [[nodiscard]] QStringList actions() const { return m_actions.keys(); }
     [[nodiscard]] bool isKnownAction(const QString &action) const { return m_actions.contains(action); }
+    // The rooms behind the wp_* actions (owned by the server).
+    void setWatchParty(WatchParty *watchParty) { m_watchParty = watchParty; }
 
 private:
     enum class Kind { Read, Write, Multipart, Upload };
@@ -95,6 +98,7 @@ private:
     void add(const QString &name, Kind kind, bool needsUser, std::function<QJsonValue(ApiCall &)> run,
              const QString &message = {});
     void registerActions();
+    void registerWatchPartyActions();
     qint64 userForToken(const QByteArray &token);
     QString createSession(qint64 userId);
 
@@ -128,6 +132,7 @@ private:
     Database &m_db;
     QString m_uploadsDir;
     QHash<QString, Action> m_actions;
+    WatchParty *m_watchParty = nullptr;
 };
 
 } // namespace devserver

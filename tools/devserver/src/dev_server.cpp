@@ -4,8 +4,10 @@
 #include "database.h"
 #include "images.h"
 #include "legacy_subtitles.h"
+#include "realtime.h"
 #include "sample_data.h"
 #include "search_samples.h"
+#include "watch_party.h"
 #include "wiki.h"
 
 #include <QDateTime>
@@ -141,7 +143,13 @@ struct DevServer::Private
 {
     std::unique_ptr<QTemporaryDir> tempUploads;
     QString uploadsDir;
+    std::unique_ptr<WatchParty> watchParty;
+    std::unique_ptr<RealtimeServer> realtime;
 };
+
+namespace {
+const QString kRealtimePath = QStringLiteral("/centrifugo/connection/websocket");
+} // namespace
 
 DevServer::DevServer(Options options, QObject *parent)
     : QObject(parent)
@@ -170,6 +178,11 @@ DevServer::DevServer(Options options, QObject *parent)
         SampleData::generate(*m_db, sample);
     }
     m_api = std::make_unique<ApiHandler>(*m_db, d->uploadsDir);
+    d->watchParty = std::make_unique<WatchParty>(*m_db);
+    d->realtime = std::make_unique<RealtimeServer>(*d->watchParty);
+    m_api->setWatchParty(d->watchParty.get());
+    d->watchParty->setPublisher([rt = d->realtime.get()](const QString &channel, const QJsonObject &data) { rt->publish(channel, data); });
+    d->watchParty->setRevoker([rt = d->realtime.get()](qint64 userId, const QStringList &channels) { rt->unsubscribeUser(userId, channels); });
     m_images = std::make_unique<ImageFactory>([this](const QString &kind, qint64 id) { return SampleData::imageLabel(*m_db, kind, id); });
 
     m_http->setMaxBodyBytes(m_options.maxBodyBytes);
@@ -180,6 +193,12 @@ DevServer::DevServer(Options options, QObject *parent)
         return errorJson(status, QStringLiteral("درخواست نامعتبر است: %1").arg(reason));
     });
     m_http->setHandler([this](const HttpRequest &request, Responder responder) { handle(request, std::move(responder)); });
+    m_http->setUpgradeHandler([this](const HttpRequest &request, QTcpSocket *socket) {
+        if (request.path != kRealtimePath || request.method != "GET")
+            return false;
+        d->realtime->handleUpgrade(socket);
+        return true;
+    });
 }
 
 DevServer::DevServer(QObject *parent)
@@ -288,6 +307,21 @@ qint64 DevServer::userId(const QString &username) const
 Database &DevServer::database()
 {
     return *m_db;
+}
+
+WatchParty &DevServer::watchParty()
+{
+    return *d->watchParty;
+}
+
+RealtimeServer &DevServer::realtime()
+{
+    return *d->realtime;
+}
+
+QString DevServer::realtimeUrl() const
+{
+    return QStringLiteral("ws://127.0.0.1:%1").arg(m_port) + kRealtimePath;
 }
 
 int DevServer::openConnections() const
@@ -461,6 +495,20 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
     }
     case Fault::Answer::Disconnect:
         break;
+    case Fault::Answer::RoomIdAsNumber:
+    case Fault::Answer::PlayingAsNumber:
+    case Fault::Answer::DataNull:
+    case Fault::Answer::MembersMissing:
+    case Fault::Answer::ControlMessagesInHistory: {
+        const QString kind = fault.answer == Fault::Answer::RoomIdAsNumber ? QStringLiteral("id_as_number")
+            : fault.answer == Fault::Answer::PlayingAsNumber             ? QStringLiteral("playing_as_number")
+            : fault.answer == Fault::Answer::DataNull                    ? QStringLiteral("data_null")
+            : fault.answer == Fault::Answer::MembersMissing              ? QStringLiteral("members_missing")
+                                                                         : QStringLiteral("control_messages");
+        if (isApi)
+            response.body = patchWatchPartyAnswer(kind, response.body, QJsonArray::fromStringList(fault.controlMessages));
+        break;
+    }
     case Fault::Answer::PatchData: {
         QJsonObject env = QJsonDocument::fromJson(response.body).object();
         const QJsonValue data = env.value(QStringLiteral("data"));

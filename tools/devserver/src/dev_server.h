@@ -16,6 +16,8 @@ namespace devserver {
 
 class Database;
 class ApiHandler;
+class WatchParty;
+class RealtimeServer;
 class ImageFactory;
 
 // One request as the server received it, for tests to read.
@@ -61,6 +63,13 @@ struct Fault
         Truncate,        // the head and part of the body (cutAfterBytes, else half), then the connection drops
         PatchData,       // the real answer with the keys of `dataPatch` written into its `data` map
         UnreadableTitle, // the real answer with one title in `data.movies` that cannot be read
+        // Watch-party answers (wp_*): the room's `id` as a JSON number, `is_playing` as 1 or 0,
+        // `data` null, `members` missing, a chat history with `controlMessages` appended.
+        RoomIdAsNumber,
+        PlayingAsNumber,
+        DataNull,
+        MembersMissing,
+        ControlMessagesInHistory,
     };
     Answer answer = Answer::Normal;
     int delayMs = 0;          // answer this much later
@@ -72,6 +81,10 @@ struct Fault
     // For PatchData: keys replaced (or added) in the answer's `data` map, e.g. a flag sent
     // as text {"is_private": "1"}.
     QJsonObject dataPatch;
+    // For ControlMessagesInHistory: the texts of the messages added (default: a host hand-over
+    // and an episode change).
+    QStringList controlMessages{QStringLiteral("__WP_HOST__{\"host_user_id\":2}"),
+                                QStringLiteral("__WP_EPISODE__{\"episode_id\":2,\"season_number\":1,\"episode_number\":2,\"title\":\"E2\",\"video_url\":\"/media/short.mp4?e=2\",\"subtitle_url\":\"\",\"quality\":\"720p\"}")};
     int times = -1;           // apply to this many matching requests, then switch itself off (-1: always)
     // Only requests whose query or form holds every one of these name/value pairs match
     // (e.g. {{"offset", "1"}}); empty: every request of the key.
@@ -158,6 +171,12 @@ public:
     Database &database();
     // Open HTTP connections (for disconnect tests).
     [[nodiscard]] int openConnections() const;
+    // The watch-party rooms and the real-time endpoint "/centrifugo/connection/websocket" on the
+    // HTTP port (settings and test hooks).
+    WatchParty &watchParty();
+    RealtimeServer &realtime();
+    // "ws://127.0.0.1:<port>/centrifugo/connection/websocket"
+    [[nodiscard]] QString realtimeUrl() const;
 
 Q_SIGNALS:
     // A request was logged (before it is answered).

@@ -236,14 +236,61 @@ void HttpConnection::onIdle()
 
 HttpConnection::~HttpConnection()
 {
-    m_socket->disconnect(this);
+    if (m_socket)
+        m_socket->disconnect(this);
 }
 
 void HttpConnection::onReadyRead()
 {
+    if (!m_socket)
+        return;
+    if (m_state == State::Head && m_buffer.isEmpty() && m_server->m_upgradeHandler && holdForUpgrade())
+        return;
     m_buffer.append(m_socket->readAll());
     m_idleTimer->start(m_server->m_idleTimeoutMs);
     parse();
+}
+
+// With an upgrade handler the head of each request is only peeked at until it is complete, so
+// that a WebSocket upgrade can be handed on with its head unread. True while the socket is held
+// (the head is incomplete, or it was handed on).
+bool HttpConnection::holdForUpgrade()
+{
+    const QByteArray peeked = m_socket->peek(kMaxHeadBytes + 4);
+    const qsizetype end = peeked.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (peeked.size() > kMaxHeadBytes)
+            return false; // too large: the normal path refuses it
+        m_idleTimer->start(m_server->m_idleTimeoutMs);
+        return true;
+    }
+    const QByteArray head = peeked.left(end);
+    if (!head.toLower().contains("upgrade: websocket"))
+        return false;
+    if (!parseHead(head) || m_request.header("Upgrade").toLower() != "websocket") {
+        m_request = HttpRequest{};
+        return false;
+    }
+    const HttpRequest request = m_request;
+    m_request = HttpRequest{};
+    m_socket->disconnect(this);
+    m_socket->setParent(nullptr);
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    m_idleTimer->stop();
+    if (!m_server->m_upgradeHandler(request, socket)) {
+        // Nobody takes it: give the socket back and answer as plain HTTP.
+        m_socket = socket;
+        m_socket->setParent(this);
+        connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::pump);
+        connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        m_buffer.append(m_socket->readAll());
+        parse();
+        return true;
+    }
+    deleteLater();
+    return true;
 }
 
 void HttpConnection::parse()

@@ -108,6 +108,11 @@ public:
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
+    // Offered each request whose head asks for "Upgrade: websocket", before anything of it is
+    // read: answering true takes the socket over (the head still unread in it, for
+    // QWebSocketServer::handleConnection); false lets the request go on as plain HTTP.
+    using UpgradeHandler = std::function<bool(const HttpRequest &head, QTcpSocket *socket)>;
+    void setUpgradeHandler(UpgradeHandler handler) { m_upgradeHandler = std::move(handler); }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
     [[nodiscard]] qint64 maxBodyBytes() const { return m_maxBodyBytes; }
     // A connection that sends nothing for this long while the server waits for a request (or
@@ -125,6 +130,7 @@ private:
     QTcpServer *m_server = nullptr;
     Handler m_handler;
     ErrorHandler m_errorHandler;
+    UpgradeHandler m_upgradeHandler;
     qint64 m_maxBodyBytes = 64 * 1024 * 1024;
     int m_idleTimeoutMs = 30000;
 };
@@ -144,6 +150,7 @@ private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkTrailer, Waiting, Writing, Discarding, Closing };
 
     void onReadyRead();
+    bool holdForUpgrade();
     void parse();
     bool parseHead(const QByteArray &head);
     void dispatch();

@@ -1,0 +1,7 @@
+# The watch party's real-time channel and room backend: our client against the dev server's
+# endpoint, the room actions over HTTP, and the protocol's own JavaScript client as a peer.
+nivra_add_test(test_centrifugo_client LABELS realtime SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_centrifugo_client.cpp)
+nivra_add_test(test_watch_party_backend LABELS realtime SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watch_party_backend.cpp)
+# Needs Node and the npm packages of tools/ (scripts/setup-deps.sh); skips with a message without them.
+nivra_add_test(test_realtime_peer LABELS realtime SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_realtime_peer.cpp)
+target_compile_definitions(test_realtime_peer PRIVATE NIVRA_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools")
