@@ -123,7 +123,13 @@ private Q_SLOTS:
         QVERIFY(state->tiles()->count() > 0);
         QVERIFY(save(screen, QStringLiteral("directory")));
 
-        state->runSearch(QStringLiteral("zzzzq"));
+        // Typed into the field, as a user would.
+        auto *input = screen.find<QQuickItem>(QStringLiteral("actorSearchInput"));
+        QVERIFY(input);
+        input->forceActiveFocus();
+        for (char c : QByteArray("zzzzq"))
+            QTest::keyClick(screen.view(), c);
+        QCOMPARE(state->query(), QStringLiteral("zzzzq"));
         QTRY_VERIFY_WITH_TIMEOUT(AllActorsState::searchCached(QStringLiteral("zzzzq")), 10000);
         QCOMPARE(state->tiles()->count(), 0);
         QVERIFY(screen.find<QQuickItem>(QStringLiteral("actorsEmpty"))->isVisible());

@@ -6,6 +6,10 @@ import Nivra
 Item {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     property string name: ""
     property real barOpacity: 0
     property bool favourite: false

@@ -6,6 +6,10 @@ import Nivra
 Rectangle {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     property string bio: ""
     property bool expanded: false
 

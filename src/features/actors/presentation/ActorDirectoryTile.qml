@@ -6,6 +6,10 @@ import Nivra
 Item {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     required property int index
     required property string displayName
     required property string avatarUrl

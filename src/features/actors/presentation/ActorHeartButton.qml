@@ -6,6 +6,10 @@ import Nivra
 Item {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     property bool favourite: false
     property real pop: 0
     property bool seen: false

@@ -6,6 +6,10 @@ import Nivra
 Item {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     property string backdropUrl: ""
     property string avatarUrl: ""
     property string name: ""
@@ -50,13 +54,14 @@ Item {
                 GradientStop { position: 1; color: Theme.background }
             }
         }
+        // The faint violet glow from the top edge.
         Rectangle {
-            width: parent.width * 0.9
-            height: 200
-            radius: 100
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: -120
-            color: Qt.rgba(0.55, 0.36, 0.96, 0.12)
+            width: parent.width
+            height: 130
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0.55, 0.36, 0.96, 0.14) }
+                GradientStop { position: 1; color: "transparent" }
+            }
         }
     }
 

@@ -7,6 +7,10 @@ import Nivra
 Column {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     property ActorTitlesModel titles: null
     property string countText: ""
     property real windowWidth: width

@@ -13,9 +13,8 @@ Rectangle {
     readonly property alias pageState: actorState
 
     color: Theme.background
-    // Positions below are physical: right to left by hand.
-    LayoutMirroring.enabled: false
-    LayoutMirroring.childrenInherit: true
+    // Laid out left to right; the app's right-to-left mirroring turns it round. The sections
+    // are drawn physically and switch the mirroring off for themselves.
 
     ActorPageState {
         id: actorState

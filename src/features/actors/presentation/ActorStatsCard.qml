@@ -7,6 +7,10 @@ import Nivra
 Rectangle {
     id: root
 
+    // Drawn physically, right to left by hand.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     property var columns: []
 
     height: 112

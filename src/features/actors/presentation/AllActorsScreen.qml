@@ -18,9 +18,8 @@ Rectangle {
     readonly property real cellHeight: page.cellWidth / 0.78
 
     color: Theme.background
-    // Positions below are physical: right to left by hand.
-    LayoutMirroring.enabled: false
-    LayoutMirroring.childrenInherit: true
+    // Laid out left to right; the app's right-to-left mirroring turns it round. The sections
+    // are drawn physically and switch the mirroring off for themselves.
 
     AllActorsState {
         id: actorsState
@@ -58,7 +57,7 @@ Rectangle {
                 visible: actorsState.showCount
                 text: actorsState.countText
                 textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: Text.AlignLeft
                 color: "#8A8A95"
                 font.family: Theme.persianFamily
                 font.pixelSize: 12
@@ -70,7 +69,6 @@ Rectangle {
                 width: page.gridWidth
                 visible: actorsState.loading
                 spacing: 18
-                layoutDirection: Qt.RightToLeft
 
                 Repeater {
                     model: 18
@@ -194,7 +192,6 @@ Rectangle {
                 width: page.gridWidth
                 visible: !actorsState.loading && actorsState.tiles.count > 0
                 spacing: 18
-                layoutDirection: Qt.RightToLeft
 
                 Repeater {
                     model: actorsState.tiles

@@ -17,9 +17,8 @@ Rectangle {
     readonly property real pullDistance: 70
 
     color: Theme.background
-    // Positions below are physical: right to left by hand.
-    LayoutMirroring.enabled: false
-    LayoutMirroring.childrenInherit: true
+    // Laid out left to right; the app's right-to-left mirroring turns it round. The sections
+    // are drawn physically and switch the mirroring off for themselves.
 
     FavoriteActorsState {
         id: favState
@@ -73,7 +72,7 @@ Rectangle {
                     width: parent.width - 64
                     text: "عوامل مورد علاقه"
                     textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                     color: "white"
                     font.family: Theme.persianFamily
                     font.pixelSize: 26
@@ -84,7 +83,7 @@ Rectangle {
                     width: parent.width - 64
                     text: "بازیگران و عواملی که ذخیره کرده‌اید"
                     textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignRight
+                    horizontalAlignment: Text.AlignLeft
                     color: "#8A8A95"
                     font.family: Theme.persianFamily
                     font.pixelSize: 13
@@ -157,7 +156,6 @@ Rectangle {
                     width: page.gridWidth
                     visible: !favState.loading && favState.error.length === 0 && favState.cards.count > 0
                     spacing: 14
-                    layoutDirection: Qt.RightToLeft
 
                     Repeater {
                         model: favState.cards
