@@ -88,14 +88,19 @@ Item {
                 border.color: Qt.rgba(1, 1, 1, 0.22)
                 border.width: 2
 
-                KitIcon {
-                    anchors.centerIn: parent
-                    glyph: 58124
-                    size: 46
-                    color: "#55555F"
+                // The default portrait, while the picture loads, when it fails and when there is none.
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    visible: !portraitImage.ready
+                    source: "qrc:/lib/assets/images/default_avatar.png"
+                    sourceSize.width: 260
+                    fillMode: Image.PreserveAspectCrop
                 }
             }
             RoundedImage {
+                id: portraitImage
+
                 objectName: "actorPortrait"
                 anchors.fill: parent
                 anchors.margins: 2
