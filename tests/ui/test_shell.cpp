@@ -335,8 +335,7 @@ private Q_SLOTS:
         QVERIFY(!placeholder->property("tickersEnabled").toBool());
         // The overlay takes the new stack on the next turn of the event loop.
         QQuickItem *routePage = nullptr;
-        QTRY_VERIFY((routePage = screen.find(QStringLiteral("routePlaceholder"))));
-        QCOMPARE(routePage->property("routeName").toString(), QStringLiteral("/actor"));
+        QTRY_VERIFY((routePage = screen.find(QStringLiteral("actorPage"))));
         QCOMPARE(routePage->property("actorId").toInt(), 5);
         QVERIFY(nav->pop());
         QVERIFY(placeholder->property("tickersEnabled").toBool());

@@ -206,7 +206,7 @@ private Q_SLOTS:
         row("actor id", "/actor", 9, true, {{"actorId", 9}});
         row("actor whole double", "/actor", 9.0, true, {{"actorId", 9}});
         row("actor fraction", "/actor", 9.5, true, none);
-        row("actor text", "/actor", QStringLiteral("9"), true, none);
+        row("actor text", "/actor", QStringLiteral("9"), true, {{"actorId", "9"}}); // the page parses it
         row("public-profile id", "/public-profile", 3, true, {{"userId", 3}});
         row("create-reel id", "/create-reel", 4, true, {{"initialValue", 4}});
         row("create-reel nothing", "/create-reel", QVariant(), true, none);
@@ -249,6 +249,11 @@ private Q_SLOTS:
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SettingsScreen.qml")));
         } else if (name == QLatin1String("/downloads")) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/DownloadsScreen.qml")));
+        } else if (name == QLatin1String("/actor") || name == QLatin1String("/all-actors") || name == QLatin1String("/favorite-actors")) {
+            const QString type = name == QLatin1String("/actor")        ? QStringLiteral("ActorPage")
+                               : name == QLatin1String("/all-actors") ? QStringLiteral("AllActorsScreen")
+                                                                      : QStringLiteral("FavoriteActorsScreen");
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(type)));
         } else {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
             QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);

@@ -198,8 +198,8 @@ const Row kRows[] = {
     {"/manage-slider",      notBuilt, noSettings},
     {"/user-comments",      notBuilt, noSettings},
     {"/saved-reels",        notBuilt, noSettings},
-    {"/favorite-actors",    notBuilt, noSettings},
-    {"/all-actors",         notBuilt, noSettings},
+    {"/favorite-actors",    screen("FavoriteActorsScreen"), noSettings},
+    {"/all-actors",         screen("AllActorsScreen"), noSettings},
     // The settings screen reads no argument.
     {"/settings",           screen("SettingsScreen"), noSettings},
     // The player reads the argument map (or a lone title) itself.
@@ -215,7 +215,10 @@ const Row kRows[] = {
                                 return integerSetting(QStringLiteral("playlistId"), arg); }},
     {"/edit-playlist",      notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("playlistId"), arg); }},
-    {"/actor",              notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    // An id given as text ("12") is parsed by the page itself.
+    {"/actor",              screen("ActorPage"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                if (isText(arg))
+                                    return QVariantMap{{QStringLiteral("actorId"), arg}};
                                 return integerSetting(QStringLiteral("actorId"), arg); }},
     {"/public-profile",     notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("userId"), arg); }},

@@ -99,6 +99,7 @@ private:
              const QString &message = {});
     void registerActions();
     void registerWatchPartyActions();
+    void registerActorActions(); // api_actors.cpp
     qint64 userForToken(const QByteArray &token);
     QString createSession(qint64 userId);
 

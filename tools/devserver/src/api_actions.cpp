@@ -1113,6 +1113,7 @@ void ApiHandler::registerActions()
     });
 
     registerWatchPartyActions();
+    registerActorActions();
 }
 
 } // namespace devserver

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class AppServices;
+class AppToast;
+class NavigationProvider;
+class ScreenCache;
+
+// What the actor screens use of the app. fromApp() takes the running app's services; tests
+// fill one with their own (their dev server, a counting portrait look-up).
+struct ActorEnvironment
+{
+    ApiService *api = nullptr;
+    // May be null: nothing is cached.
+    ScreenCache *cache = nullptr;
+    NavigationProvider *navigation = nullptr;
+    // May be null: no toasts.
+    AppToast *toast = nullptr;
+    // The signed-in user, read at the moment of use.
+    std::function<std::optional<qint64>()> currentUserId;
+    // The portrait look-up (id, name, Latin name); empty: none. Never fails.
+    std::function<QCoro::Task<std::optional<QString>>(qint64, QString, QString)> photoFor;
+
+    static ActorEnvironment fromApp();
+    // The environment of actor screens created from QML from now on (tests); none: the app's.
+    static void setDefault(std::optional<ActorEnvironment> environment);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "actor_environment.h"
+#include "actor_tiles_model.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+
+#include <QCoroTask>
+
+// The state of the favourite actors screen (route "/favorite-actors"): the people the signed-in
+// user marked, loaded when the screen opens and on each pull to refresh.
+class FavoriteActorsState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+
+    Q_PROPERTY(ActorTilesModel *cards READ cards CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    static inline const QString kSignedOut = QStringLiteral("وارد نشده‌اید");
+
+    explicit FavoriteActorsState(QObject *parent = nullptr);
+    ~FavoriteActorsState() override;
+
+    void setEnvironment(ActorEnvironment environment);
+    void start();
+
+    [[nodiscard]] ActorTilesModel *cards() { return &m_cards; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] QString error() const { return m_error; }
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void openActor(int index);
+    Q_INVOKABLE void back();
+
+    QCoro::Task<> loadFavorites();
+
+Q_SIGNALS:
+    void changed();
+    void loadFinished(bool ok);
+
+protected:
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+private:
+    ActorEnvironment m_env;
+    bool m_envSet = false;
+    bool m_started = false;
+    ActorTilesModel m_cards;
+    bool m_loading = true;
+    QString m_error;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+// The actor screens' services against the dev server: in-memory preferences, a screen cache,
+// the demo user signed in (or nobody), a navigation model, the app's toast and a portrait
+// look-up that counts its questions and answers from a table.
+#include "features/actors/presentation/actor_environment.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+#include "data/stores/screen_cache.h"
+#include "fake_clock.h"
+#include "test_support.h"
+
+#include "data/api/api_service.h"
+
+#include <QCoroTimer>
+#include <QHash>
+
+#include <memory>
+
+class ActorRig
+{
+public:
+    ActorRig(const QString &origin, std::optional<qint64> user, const QString &token = {})
+        : m_user(user)
+    {
+        AppServices::Options o;
+        o.paths = AppPaths::under(m_tmp.path());
+        o.server = ServerConfig(origin, QStringLiteral("nivra"));
+        o.clock = &clock;
+        o.memoryPreferences = true;
+        services = std::make_unique<AppServices>(o);
+        if (!token.isEmpty())
+            services->api()->setToken(token);
+        toast = std::make_unique<AppToast>(&clock);
+    }
+
+    ActorEnvironment environment()
+    {
+        ActorEnvironment env;
+        env.api = services->api();
+        env.cache = &cache;
+        env.navigation = &nav;
+        env.toast = toast.get();
+        env.currentUserId = [this] { return m_user; };
+        env.photoFor = [this](qint64 id, QString, QString) { return answerPortrait(this, id); };
+        return env;
+    }
+
+    static QCoro::Task<std::optional<QString>> answerPortrait(ActorRig *rig, qint64 id)
+    {
+        ++rig->portraitAsks[id];
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (rig->portraits.contains(id))
+            co_return rig->portraits.value(id);
+        co_return std::nullopt;
+    }
+
+    FakeClock clock;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<AppToast> toast;
+    NavigationProvider nav;
+    ScreenCache cache;
+    QHash<qint64, QString> portraits;
+    QHash<qint64, int> portraitAsks;
+
+private:
+    nivra::test::TempDir m_tmp;
+    std::optional<qint64> m_user;
+};
