@@ -222,7 +222,7 @@ const Row kRows[] = {
     {"/create-reel",        notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialValue"), arg); }},
     {"/edit-reel",          notBuilt, editReelSettings},
-    {"/watch",              notBuilt, watchSettings},
+    {"/watch",              screen("WatchScreen"), watchSettings},
     {"/reels",              notBuilt, reelsSettings},
     {"/downloads",          screen("DownloadsScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialTab"), arg); }},
