@@ -88,8 +88,7 @@ class TestCommentsWatch : public QObject
     }
     static bool waitLoaded(TitlePageState *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->commentsLoading(), 10000);
-        return true;
+        return QTest::qWaitFor([page] { return !page->commentsLoading(); }, 10000);
     }
 
 private Q_SLOTS:
@@ -590,7 +589,10 @@ private Q_SLOTS:
     }
     void seasonDownloadStartsRows()
     {
+        if (!fx->hasSampleMedia())
+            QSKIP("no sample clips");
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
+        QCoro::waitFor(rig.services->downloadManager()->init());
         WatchSeasons::episodesCache().clear();
         WatchScreenState page;
         page.setEnvironment(rig.environment());
@@ -604,10 +606,28 @@ private Q_SLOTS:
         QVERIFY(!page.sheetQuality().isEmpty());
         QSignalSpy started(&page, &WatchScreenState::seasonDownloadsStarted);
         page.startSeasonDownload();
-        QVERIFY(started.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 20000);
         const int count = started.first().first().toInt();
         QVERIFY(count > 0);
         QVERIFY(rig.toast->message().contains(PersianUtils::toFaDigits(QString::number(count))));
+        // Every counted download has its row, titled by season and episode, with a file name
+        // that keeps to the download folder.
+        const QVariantList rows = rig.services->downloadDatabase()->getAllDownloads();
+        QCOMPARE(rows.size(), count);
+        for (const QVariant &v : rows) {
+            const QVariantMap row = v.toMap();
+            QVERIFY2(row.value(QStringLiteral("title")).toString().contains(QStringLiteral(" فصل ")), qPrintable(row.value(QStringLiteral("title")).toString()));
+            const QString path = row.value(QStringLiteral("file_path")).toString();
+            QVERIFY2(!path.contains(QStringLiteral("..")), qPrintable(path));
+        }
+        // Starting again counts nothing new as started twice: rows that run are left alone.
+        started.clear();
+        page.startSeasonDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 20000);
+        const int again = started.first().first().toInt();
+        QVERIFY(again <= count);
+        if (again == 0)
+            QCOMPARE(rig.toast->message(), WatchScreenState::kAlreadyPresentText);
     }
 };
 

@@ -121,7 +121,8 @@ std::optional<QVariantMap> movieSettings(const QVariant &arg, const QVariant &)
 std::optional<QVariantMap> watchSettings(const QVariant &arg, const QVariant &)
 {
     QVariantMap p;
-    if (arg.typeId() == qMetaTypeId<Movie>())
+    // A title record, or a title's map as the API sends it (a tool, a QML caller).
+    if (arg.typeId() == qMetaTypeId<Movie>() || mapOf(arg))
         p.insert(QStringLiteral("movie"), arg);
     return p;
 }

@@ -170,7 +170,7 @@ QList<SeasonDownload::Entry> SeasonDownload::entries(const QList<QJsonObject> &e
 
 QString SeasonDownload::categoryOf(const QJsonObject &link)
 {
-    return detectLinkCategory(textOf(link.value(QStringLiteral("url"))) + QLatin1Char(' ') + textOf(link.value(QStringLiteral("quality"))));
+    return LinkRules::detectLinkCategory(textOf(link.value(QStringLiteral("url"))) + QLatin1Char(' ') + textOf(link.value(QStringLiteral("quality"))));
 }
 
 QStringList SeasonDownload::categories(const QList<Entry> &entries)
@@ -206,7 +206,7 @@ QList<SeasonDownload::QualityOption> SeasonDownload::qualitiesOf(const QList<Ent
         }
     }
     std::stable_sort(out.begin(), out.end(),
-                     [](const QualityOption &a, const QualityOption &b) { return qualityScore(a.quality) > qualityScore(b.quality); });
+                     [](const QualityOption &a, const QualityOption &b) { return LinkRules::qualityScore(a.quality) > LinkRules::qualityScore(b.quality); });
     return out;
 }
 
@@ -233,7 +233,7 @@ QList<SeasonDownload::Choice> SeasonDownload::choose(const QList<Entry> &entries
         if (!c.exact) {
             int best = -1;
             for (const QJsonObject &l : candidates) {
-                const int s = qualityScore(textOf(l.value(QStringLiteral("quality"))));
+                const int s = LinkRules::qualityScore(textOf(l.value(QStringLiteral("quality"))));
                 if (s > best) {
                     best = s;
                     c.link = l;

@@ -302,7 +302,7 @@ Item {
             }
             footer: Item {
                 width: list.width
-                height: root.fill && !tab.model.atEnd ? 48 : 0
+                height: root.fill && tab.model.hasMore ? 48 : 0
             }
             onAtYEndChanged: {
                 if (root.fill && list.atYEnd)
@@ -313,7 +313,7 @@ Item {
             id: moreButton
 
             objectName: "commentsMore"
-            visible: !root.fill && list.visible && !tab.model.atEnd
+            visible: !root.fill && list.visible && tab.model.hasMore
             anchors.horizontalCenter: parent.horizontalCenter
             y: list.height + 12
             width: moreText.implicitWidth + 32

@@ -4,6 +4,7 @@
 #include "foundation/list_model.h"
 
 #include <QHash>
+#include <QQmlEngine>
 #include <QSet>
 
 #include <functional>
@@ -18,9 +19,12 @@ class CommentLikes;
 class CommentThreadModel : public ListModelBase
 {
     Q_OBJECT
+    QML_ANONYMOUS
 
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(int topLevelCount READ topLevelCount NOTIFY countChanged)
+    // Top-level comments not shown yet.
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY countChanged)
 
 public:
     static constexpr int kPageSize = 20;
@@ -65,6 +69,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] int topLevelCount() const { return int(m_tree.size()); }
+    [[nodiscard]] bool hasMore() const { return m_shownTop < m_tree.size(); }
     [[nodiscard]] const QList<Comment> &comments() const { return m_tree; }
     // The row of a comment shown, or -1.
     Q_INVOKABLE int rowOf(qint64 commentId) const;

@@ -41,8 +41,16 @@ void WatchScreenState::setEnvironment(TitleEnvironment environment)
 
 void WatchScreenState::setMovieValue(const QVariant &value)
 {
-    if (value.typeId() == qMetaTypeId<Movie>())
+    if (value.typeId() == qMetaTypeId<Movie>()) {
         m_movie = value.value<Movie>();
+    } else if (value.typeId() == QMetaType::QVariantMap) {
+        try {
+            m_movie = Movie::fromJson(QJsonObject::fromVariantMap(value.toMap()),
+                                      m_env.api ? m_env.api->server() : ServerConfig::fromEnvironment());
+        } catch (const std::exception &) {
+            // An unreadable map shows an empty page rather than a wrong title.
+        }
+    }
     Q_EMIT changed();
 }
 
@@ -401,6 +409,7 @@ QCoro::Task<> WatchScreenState::startDownloads(QString category, QString quality
     const QString seasonText = m_sheetSeasonText;
     int started = 0;
     int exact = 0;
+    int present = 0;
     for (const SeasonDownload::Choice &c : choices) {
         if (!downloads)
             break;
@@ -416,6 +425,8 @@ QCoro::Task<> WatchScreenState::startDownloads(QString category, QString quality
             ++started;
             if (c.exact)
                 ++exact;
+        } else if (result == StartResult::AlreadyRunning || result == StartResult::AlreadyDownloaded) {
+            ++present;
         }
     }
     if (!self)
@@ -430,6 +441,9 @@ QCoro::Task<> WatchScreenState::startDownloads(QString category, QString quality
             if (nav)
                 nav->openDownloadsFromAction();
         });
+    } else if (present > 0) {
+        // Nothing new started because the episodes are already downloading or downloaded.
+        m_env.toast->info(kAlreadyPresentText);
     } else {
         m_env.toast->info(kNoVersionLinksText);
     }

@@ -52,6 +52,7 @@ class WatchScreenState : public QObject, public QQmlParserStatus
 
 public:
     static inline const QString kNoSeasonLinksText = QStringLiteral("لینک دانلودی برای قسمت‌های این فصل موجود نیست");
+    static inline const QString kAlreadyPresentText = QStringLiteral("قسمت‌های این فصل در حال دانلود یا دانلود شده‌اند");
     static inline const QString kNoVersionLinksText = QStringLiteral("لینکی با این نسخه برای قسمت‌های این فصل پیدا نشد");
 
     explicit WatchScreenState(QObject *parent = nullptr);
