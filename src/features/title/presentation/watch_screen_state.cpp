@@ -43,7 +43,7 @@ void WatchScreenState::setMovieValue(const QVariant &value)
 {
     if (value.typeId() == qMetaTypeId<Movie>()) {
         m_movie = value.value<Movie>();
-    } else if (value.typeId() == QMetaType::QVariantMap) {
+    } else if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash) {
         try {
             m_movie = Movie::fromJson(QJsonObject::fromVariantMap(value.toMap()),
                                       m_env.api ? m_env.api->server() : ServerConfig::fromEnvironment());
