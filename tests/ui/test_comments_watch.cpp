@@ -601,7 +601,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() > 0, 10000);
         QSignalSpy sheet(&page, &WatchScreenState::seasonSheetRequested);
         page.downloadSeason();
-        QVERIFY(sheet.wait(15000));
+        // Cached links answer at once, so the sheet may already be asked for.
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.size(), 1, 15000);
         QVERIFY(!page.sheetCategories().isEmpty());
         QVERIFY(!page.sheetQuality().isEmpty());
         QSignalSpy started(&page, &WatchScreenState::seasonDownloadsStarted);
