@@ -121,7 +121,8 @@ std::optional<QVariantMap> movieSettings(const QVariant &arg, const QVariant &)
 std::optional<QVariantMap> watchSettings(const QVariant &arg, const QVariant &)
 {
     QVariantMap p;
-    if (arg.typeId() == qMetaTypeId<Movie>())
+    // A title record, or a title's map as the API sends it (a tool, a QML caller).
+    if (arg.typeId() == qMetaTypeId<Movie>() || mapOf(arg))
         p.insert(QStringLiteral("movie"), arg);
     return p;
 }
@@ -225,7 +226,7 @@ const Row kRows[] = {
     {"/create-reel",        notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialValue"), arg); }},
     {"/edit-reel",          notBuilt, editReelSettings},
-    {"/watch",              notBuilt, watchSettings},
+    {"/watch",              screen("WatchScreen"), watchSettings},
     {"/reels",              notBuilt, reelsSettings},
     {"/downloads",          screen("DownloadsScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialTab"), arg); }},

@@ -730,6 +730,8 @@ void SampleData::generate(Database &db, const Options &options)
         }
     }
 
+    addCommentsWatchSamples(db);
+
     // Follows: demo follows a few, a few follow demo; two requests wait for answers.
     const QList<QPair<int, int>> follows = {{1, 2}, {1, 4}, {1, 6}, {1, 7}, {2, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 2}, {2, 6}, {12, 1}, {3, 2}, {4, 2}};
     for (const auto &f : follows)

@@ -44,11 +44,14 @@ public:
         LenientKeys = 10,      // numbers as text, lists as comma text, country under another key
         NoLinks = 11,          // a title without any link
         NoArtwork = 12,        // a film with neither poster nor backdrop (made so after generation)
+        ManyComments = 13,     // 2,000 comments with replies (the comments list check)
     };
 
     // Sample data of the title page, applied after the catalogue is made: title 12 without any
     // picture, and more link versions and qualities for the anime film (7).
     static void addTitlePageSamples(Database &db);
+    // The comments section's samples: a pinned three-deep thread on title 1, 2,000 comments on 13.
+    static void addCommentsWatchSamples(Database &db);
 };
 
 } // namespace devserver

@@ -116,11 +116,21 @@ Item {
                 title: "نظرات"
                 contentHeight: root.wide ? infoTab.implicitHeight : -1
 
-                // The comments view of a later change fills this host.
                 Item {
                     objectName: "commentsTabHost"
                     width: parent.width
-                    height: root.wide ? parent.height : 200
+                    height: root.wide ? parent.height : commentsTab.implicitHeight + 24
+
+                    CommentsTab {
+                        id: commentsTab
+
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        height: parent.height - 24
+                        pageState: root.pageState
+                        fill: root.wide
+                    }
                 }
             }
         }

@@ -97,6 +97,8 @@ public:
 
     // Before start(): the services to use instead of the running app's.
     void setEnvironment(TitleEnvironment environment);
+    // The services the page runs on (its comments section shares them).
+    [[nodiscard]] const TitleEnvironment &environment() const { return m_env; }
 
     [[nodiscard]] QVariant routeMovie() const;
     void setRouteMovie(const QVariant &value);
