@@ -298,8 +298,18 @@ QCoro::Task<QString> DownloadsScreenState::refreshLinkFor(QVariantMap row)
         co_return QString();
     const bool episode = intOf(row, "series_id") > 0 || DownloadKey::fromRow(row).kind == DownloadKind::Episode;
     try {
-        const ApiService::Map answer = episode ? co_await api->getEpisodeLinks(id) : co_await api->getMovieLinks(id);
-        co_return Rules::freshLinkFor(answer.toVariantMap(), textOf(row, "quality"));
+        // One co_await per statement: GCC 12 mishandles a co_await inside a conditional.
+        ApiService::Map answer;
+        if (episode) {
+            auto task = api->getEpisodeLinks(id);
+            answer = co_await std::move(task);
+        } else {
+            auto task = api->getMovieLinks(id);
+            answer = co_await std::move(task);
+        }
+        const QString link = Rules::freshLinkFor(answer.toVariantMap(), textOf(row, "quality"));
+        // Links may name a path on the server itself.
+        co_return api ? api->server().absoluteMediaUrl(link) : link;
     } catch (const std::exception &e) {
         qCInfo(lcDownloads) << "no fresh link for" << DownloadGrouping::rowKey(row) << ":" << e.what();
     }
