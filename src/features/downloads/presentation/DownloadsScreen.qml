@@ -30,6 +30,7 @@ Item {
 
         objectName: "downloadsState"
         initialTab: page.initialTab
+        viewItem: page
     }
 
     Rectangle {
@@ -402,5 +403,12 @@ Item {
             tint: "#A78BFA"
             onTapped: dl.changeDownloadLocation()
         }
+    }
+
+    DownloadConfirmDialog {
+        anchors.fill: parent
+        z: 50
+        dialog: dl.dialog
+        onAnswered: confirmed => dl.answerDialog(confirmed)
     }
 }

@@ -512,7 +512,7 @@ void DownloadsScreenState::back()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Actions: the download actions are not part of the app yet; the controls name what they ask.
+// Actions (their bodies are in downloads_screen_actions.cpp)
 
 std::optional<QVariantMap> DownloadsScreenState::rowByKey(const QString &rowKey) const
 {
@@ -536,59 +536,4 @@ void DownloadsScreenState::logAction(const QString &action, const QString &key)
 {
     qCInfo(lcDownloads).noquote() << "action" << action << (key.isEmpty() ? QStringLiteral("(all)") : key);
     Q_EMIT actionRequested(action, key);
-}
-
-void DownloadsScreenState::pauseResume(const QString &rowKey)
-{
-    logAction(QStringLiteral("pauseResume"), rowKey);
-}
-
-void DownloadsScreenState::deleteRow(const QString &rowKey)
-{
-    logAction(QStringLiteral("deleteRow"), rowKey);
-}
-
-void DownloadsScreenState::playOffline(const QString &rowKey)
-{
-    logAction(QStringLiteral("playOffline"), rowKey);
-}
-
-void DownloadsScreenState::openGroup(const QString &groupKey)
-{
-    logAction(QStringLiteral("openMoviePage"), groupKey);
-}
-
-void DownloadsScreenState::startAllInGroup(const QString &groupKey)
-{
-    logAction(QStringLiteral("startAllInGroup"), groupKey);
-}
-
-void DownloadsScreenState::pauseAllInGroup(const QString &groupKey)
-{
-    logAction(QStringLiteral("pauseAllInGroup"), groupKey);
-}
-
-void DownloadsScreenState::deleteGroup(const QString &groupKey)
-{
-    logAction(QStringLiteral("deleteGroup"), groupKey);
-}
-
-void DownloadsScreenState::startAll()
-{
-    logAction(QStringLiteral("startAll"), {});
-}
-
-void DownloadsScreenState::stopAll()
-{
-    logAction(QStringLiteral("stopAll"), {});
-}
-
-void DownloadsScreenState::clearAll()
-{
-    logAction(QStringLiteral("clearAll"), {});
-}
-
-void DownloadsScreenState::changeDownloadLocation()
-{
-    logAction(QStringLiteral("changeDownloadLocation"), {});
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "download_groups_model.h"
+#include "features/downloads/domain/download_action_rules.h"
 #include "features/downloads/domain/download_groups.h"
+#include "presentation/kit/app_toast.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -9,10 +11,14 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QSet>
 #include <QVariant>
 
 #include <QCoroTask>
+
+#include <functional>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 
@@ -21,6 +27,7 @@ class Clock;
 class DownloadManager;
 class DownloadsReloadScheduler;
 class NavigationProvider;
+class OfflineWatchStore;
 
 // The downloads screen ("/downloads", and the sign-in gate's offline mode): every row of the
 // downloads database in three tabs (in progress, completed, all), narrowed by a search that
@@ -65,10 +72,31 @@ class DownloadsScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(DownloadGroupsModel *secondColumn READ secondColumn CONSTANT)
     // Reloads done since creation (tests and benchmarks).
     Q_PROPERTY(int reloadCount READ reloadCount NOTIFY reloaded)
+    // The confirmation dialog shown now ({} when none): "title", "text", "keepLabel",
+    // "confirmLabel", "radius". The view answers it with answerDialog().
+    Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY dialogChanged)
+    // The screen's item: the folder sheet opens over its window.
+    Q_PROPERTY(QQuickItem *viewItem READ viewItem WRITE setViewItem NOTIFY viewItemChanged)
 
 public:
     static constexpr int kTabCount = 3;
     static inline const QString kRoute = QStringLiteral("/downloads");
+
+    // What the actions use beyond the engine and the API; unset members fall back to the
+    // running app's (the signed-in user, its home data, the folder sheet, the toast).
+    struct ActionEnvironment
+    {
+        OfflineWatchStore *offline = nullptr;
+        std::function<std::optional<qint64>()> userId;
+        // The home data's lists, in the order a title is looked for: series, all titles, best
+        // recent series, recently updated, updated series, new releases, trending.
+        std::function<DownloadActionRules::HomeLists()> homeLists;
+        std::function<QList<Movie>()> allTitles;
+        std::function<std::optional<QString>()> currentFolder;
+        // Opens the folder sheet; the saved folder, or nothing.
+        std::function<QCoro::Task<std::optional<QString>>()> folderSheet;
+        std::function<void(AppToast::ToastType, const QString &)> toast;
+    };
 
     explicit DownloadsScreenState(QObject *parent = nullptr);
     // Tests hand in the collaborators; QML takes the running app's.
@@ -140,6 +168,29 @@ public:
     Q_INVOKABLE void stopAll();
     Q_INVOKABLE void clearAll();
     Q_INVOKABLE void changeDownloadLocation();
+    // The answer to the dialog shown (false also for a tap outside it).
+    Q_INVOKABLE void answerDialog(bool confirmed);
+
+    void setActionEnvironment(ActionEnvironment env);
+    [[nodiscard]] QVariantMap dialog() const { return m_dialog; }
+    [[nodiscard]] QQuickItem *viewItem() const { return m_viewItem; }
+    void setViewItem(QQuickItem *item);
+
+    // The actions themselves, awaitable (the invokables above start them without waiting).
+    QCoro::Task<> pauseResumeRow(QVariantMap row);
+    QCoro::Task<> cancelRow(QVariantMap row);
+    QCoro::Task<> stopAllRows();
+    QCoro::Task<> startAllRows();
+    QCoro::Task<> pauseGroup(DownloadGroup group);
+    QCoro::Task<> startGroup(DownloadGroup group);
+    QCoro::Task<> cancelGroup(DownloadGroup group);
+    // Deletes the rows listed when the user confirmed.
+    QCoro::Task<> clearRows(QList<QVariantMap> rows);
+    QCoro::Task<> chooseLocation();
+    QCoro::Task<> playRow(QVariantMap row);
+    QCoro::Task<> openTitlePage(DownloadGroup group, std::optional<QVariantMap> row = std::nullopt);
+    // A fresh link of the row's own quality, or empty (the stored one is used then).
+    QCoro::Task<QString> refreshLinkFor(QVariantMap row);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -159,6 +210,10 @@ Q_SIGNALS:
     void reloaded();
     // An action was asked for (its name and its row or group key); the actions log it.
     void actionRequested(const QString &action, const QString &key);
+    void dialogChanged();
+    void viewItemChanged();
+    // An action has ended (after its reload and toast).
+    void actionFinished(const QString &action);
 
 private:
     void attach(DownloadManager *downloads, ApiService *api, NavigationProvider *navigation, Clock *clock);
@@ -166,6 +221,17 @@ private:
     void onNavChanged();
     void rebuild();
     void logAction(const QString &action, const QString &key);
+    void run(const QString &action, QCoro::Task<> task);
+    void toast(AppToast::ToastType type, const QString &message);
+    std::optional<qint64> userId() const;
+    DownloadActionRules::HomeLists homeLists() const;
+    void askConfirmation(const QString &title, const QString &text, const QString &keep, const QString &confirm,
+                         int radius, std::function<void()> onConfirm);
+    // The optimistic change: the rows named by their keys take these columns at once.
+    void patchRows(const QSet<QString> &rowKeys, const QVariantMap &columns);
+    void dropRows(const QSet<QString> &rowKeys);
+    QCoro::Task<> reloadNow();
+    void removeOfflineRecord(const QVariantMap &row);
 
     QPointer<DownloadManager> m_engine;
     QPointer<ApiService> m_api;
@@ -186,4 +252,8 @@ private:
     int m_reloadCount = 0;
     bool m_artworkRunning = false;
     bool m_artworkAgain = false;
+    ActionEnvironment m_env;
+    QVariantMap m_dialog;
+    std::function<void()> m_onConfirm;
+    QPointer<QQuickItem> m_viewItem;
 };

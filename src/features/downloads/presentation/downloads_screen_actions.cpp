@@ -1,0 +1,703 @@
+// The download actions of the downloads screen and its offline playback. Every action changes
+// the screen's copy of the rows at once, acts on the engine one row after the other, reloads
+// the rows from the engine (so a change the engine did not make disappears) and then tells in
+// a toast what really happened.
+
+#include "downloads_screen_state.h"
+
+#include "data/api/api_service.h"
+#include "data/download/download_manager.h"
+#include "data/stores/offline_watch_store.h"
+#include "download_location.h"
+#include "features/auth/domain/auth_provider.h"
+#include "features/downloads/domain/download_format.h"
+#include "features/downloads/domain/downloads_reload_scheduler.h"
+#include "features/downloads/domain/episode_title.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "foundation/persian_utils.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "services/app_stores.h"
+
+#include <exception>
+
+using DownloadFormat::intOf;
+using DownloadFormat::textOf;
+namespace Rules = DownloadActionRules;
+using ToastType = AppToast::ToastType;
+
+namespace {
+
+const QString kDownloading = QStringLiteral("downloading");
+const QString kPaused = QStringLiteral("paused");
+const QString kFailed = QStringLiteral("failed");
+const QString kPending = QStringLiteral("pending");
+
+QString fa(qint64 n)
+{
+    return PersianUtils::toFaDigits(QString::number(n));
+}
+
+QVariantMap pausedColumns()
+{
+    return {{QStringLiteral("status"), kPaused}, {QStringLiteral("speed_bps"), 0}, {QStringLiteral("eta_seconds"), 0}};
+}
+
+QVariantMap resumedColumns()
+{
+    return {{QStringLiteral("status"), kDownloading}, {QStringLiteral("error"), QString()}};
+}
+
+QSet<QString> keysOf(const QList<QVariantMap> &rows)
+{
+    QSet<QString> keys;
+    for (const QVariantMap &r : rows)
+        keys.insert(DownloadGrouping::rowKey(r));
+    return keys;
+}
+
+QList<QVariantMap> rowsWithStatus(const QList<QVariantMap> &rows, std::initializer_list<QString> statuses)
+{
+    QList<QVariantMap> out;
+    for (const QVariantMap &r : rows) {
+        const QString s = textOf(r, "status");
+        for (const QString &wanted : statuses) {
+            if (s == wanted) {
+                out.append(r);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Environment
+
+void DownloadsScreenState::setActionEnvironment(ActionEnvironment env)
+{
+    m_env = std::move(env);
+}
+
+void DownloadsScreenState::setViewItem(QQuickItem *item)
+{
+    if (m_viewItem == item)
+        return;
+    m_viewItem = item;
+    Q_EMIT viewItemChanged();
+}
+
+void DownloadsScreenState::toast(ToastType type, const QString &message)
+{
+    if (m_env.toast) {
+        m_env.toast(type, message);
+        return;
+    }
+    AppToast *t = AppToast::instance();
+    switch (type) {
+    case ToastType::Success: t->success(message); break;
+    case ToastType::Error: t->error(message); break;
+    case ToastType::Info: t->info(message); break;
+    }
+}
+
+std::optional<qint64> DownloadsScreenState::userId() const
+{
+    if (m_env.userId)
+        return m_env.userId();
+    AppState *app = AppState::current();
+    if (app && app->hasAuth())
+        return app->auth()->userId();
+    return std::nullopt;
+}
+
+Rules::HomeLists DownloadsScreenState::homeLists() const
+{
+    if (m_env.homeLists)
+        return m_env.homeLists();
+    AppState *app = AppState::current();
+    if (!app || !app->hasBootstrap())
+        return {};
+    const AppBootstrap *b = app->bootstrap();
+    return {b->series(), b->allMovies(), b->bestRecentSeries(), b->recentlyUpdated(), b->updatedSeries(), b->newReleases(),
+            b->trending()};
+}
+
+void DownloadsScreenState::run(const QString &action, QCoro::Task<> task)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QCoro::connect(std::move(task), this, [self, action] {
+        if (self)
+            Q_EMIT self->actionFinished(action);
+    });
+}
+
+void DownloadsScreenState::askConfirmation(const QString &title, const QString &text, const QString &keep,
+                                           const QString &confirm, int radius, std::function<void()> onConfirm)
+{
+    m_dialog = {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}, {QStringLiteral("keepLabel"), keep},
+                {QStringLiteral("confirmLabel"), confirm}, {QStringLiteral("radius"), radius}};
+    m_onConfirm = std::move(onConfirm);
+    Q_EMIT dialogChanged();
+}
+
+void DownloadsScreenState::answerDialog(bool confirmed)
+{
+    if (m_dialog.isEmpty())
+        return;
+    std::function<void()> onConfirm = std::move(m_onConfirm);
+    m_onConfirm = {};
+    m_dialog.clear();
+    Q_EMIT dialogChanged();
+    if (confirmed && onConfirm)
+        onConfirm();
+}
+
+void DownloadsScreenState::patchRows(const QSet<QString> &rowKeys, const QVariantMap &columns)
+{
+    bool changed = false;
+    for (QVariantMap &row : m_downloads) {
+        if (!rowKeys.contains(DownloadGrouping::rowKey(row)))
+            continue;
+        for (auto c = columns.cbegin(); c != columns.cend(); ++c)
+            row.insert(c.key(), c.value());
+        changed = true;
+    }
+    if (changed)
+        rebuild();
+}
+
+void DownloadsScreenState::dropRows(const QSet<QString> &rowKeys)
+{
+    const qsizetype removed = m_downloads.removeIf([&](const QVariantMap &r) { return rowKeys.contains(DownloadGrouping::rowKey(r)); });
+    if (removed > 0)
+        rebuild();
+}
+
+QCoro::Task<> DownloadsScreenState::reloadNow()
+{
+    if (m_scheduler)
+        m_scheduler->cancelPending();
+    co_await loadDownloads();
+}
+
+void DownloadsScreenState::removeOfflineRecord(const QVariantMap &row)
+{
+    const auto user = userId();
+    OfflineWatchStore *store = m_env.offline;
+    if (!store && AppServices::instance() && AppServices::instance()->stores())
+        store = AppServices::instance()->stores()->offlineWatch();
+    if (!user || *user <= 0 || !store)
+        return;
+    try {
+        store->remove(*user, intOf(row, "movie_id"), DownloadGrouping::isEpisodeRow(row));
+    } catch (const std::exception &e) {
+        qCWarning(lcDownloads) << "offline record not removed:" << e.what();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controls' entry points
+
+void DownloadsScreenState::pauseResume(const QString &rowKey)
+{
+    logAction(QStringLiteral("pauseResume"), rowKey);
+    if (const auto row = rowByKey(rowKey))
+        run(QStringLiteral("pauseResume"), pauseResumeRow(*row));
+}
+
+void DownloadsScreenState::deleteRow(const QString &rowKey)
+{
+    logAction(QStringLiteral("deleteRow"), rowKey);
+    const auto row = rowByKey(rowKey);
+    if (!row)
+        return;
+    const QVariantMap r = *row;
+    askConfirmation(QStringLiteral("حذف دانلود"), Rules::deleteRowText(r), QStringLiteral("نه، پشیمون شدم"),
+                    QStringLiteral("آره، حذفش کن"), 18, [this, r] { run(QStringLiteral("deleteRow"), cancelRow(r)); });
+}
+
+void DownloadsScreenState::playOffline(const QString &rowKey)
+{
+    logAction(QStringLiteral("playOffline"), rowKey);
+    if (const auto row = rowByKey(rowKey))
+        run(QStringLiteral("playOffline"), playRow(*row));
+}
+
+void DownloadsScreenState::openGroup(const QString &groupKey)
+{
+    logAction(QStringLiteral("openMoviePage"), groupKey);
+    if (const auto g = groupByKey(groupKey))
+        run(QStringLiteral("openMoviePage"), openTitlePage(*g));
+}
+
+void DownloadsScreenState::startAllInGroup(const QString &groupKey)
+{
+    logAction(QStringLiteral("startAllInGroup"), groupKey);
+    if (const auto g = groupByKey(groupKey))
+        run(QStringLiteral("startAllInGroup"), startGroup(*g));
+}
+
+void DownloadsScreenState::pauseAllInGroup(const QString &groupKey)
+{
+    logAction(QStringLiteral("pauseAllInGroup"), groupKey);
+    if (const auto g = groupByKey(groupKey))
+        run(QStringLiteral("pauseAllInGroup"), pauseGroup(*g));
+}
+
+void DownloadsScreenState::deleteGroup(const QString &groupKey)
+{
+    logAction(QStringLiteral("deleteGroup"), groupKey);
+    const auto g = groupByKey(groupKey);
+    if (!g)
+        return;
+    const DownloadGroup group = *g;
+    askConfirmation(QStringLiteral("حذف کل سریال"), Rules::deleteGroupText(group), QStringLiteral("نه، پشیمون شدم"),
+                    QStringLiteral("آره، همه‌شو حذف کن"), 18,
+                    [this, group] { run(QStringLiteral("deleteGroup"), cancelGroup(group)); });
+}
+
+void DownloadsScreenState::startAll()
+{
+    logAction(QStringLiteral("startAll"), {});
+    run(QStringLiteral("startAll"), startAllRows());
+}
+
+void DownloadsScreenState::stopAll()
+{
+    logAction(QStringLiteral("stopAll"), {});
+    run(QStringLiteral("stopAll"), stopAllRows());
+}
+
+void DownloadsScreenState::clearAll()
+{
+    logAction(QStringLiteral("clearAll"), {});
+    askConfirmation(QStringLiteral("پاکسازی همه دانلودها"), QStringLiteral("همه دانلودها از حافظه دستگاه حذف می‌شوند. مطمئنی؟"),
+                    QStringLiteral("انصراف"), QStringLiteral("حذف همه"), 0,
+                    // The rows as listed at the moment of the confirmation.
+                    [this] { run(QStringLiteral("clearAll"), clearRows(m_downloads)); });
+}
+
+void DownloadsScreenState::changeDownloadLocation()
+{
+    logAction(QStringLiteral("changeDownloadLocation"), {});
+    run(QStringLiteral("changeDownloadLocation"), chooseLocation());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row actions
+
+QCoro::Task<QString> DownloadsScreenState::refreshLinkFor(QVariantMap row)
+{
+    const qint64 id = intOf(row, "movie_id");
+    QPointer<ApiService> api = m_api;
+    if (id <= 0 || !api)
+        co_return QString();
+    const bool episode = intOf(row, "series_id") > 0 || DownloadKey::fromRow(row).kind == DownloadKind::Episode;
+    try {
+        // One co_await per statement: GCC 12 mishandles a co_await inside a conditional.
+        ApiService::Map answer;
+        if (episode) {
+            auto task = api->getEpisodeLinks(id);
+            answer = co_await std::move(task);
+        } else {
+            auto task = api->getMovieLinks(id);
+            answer = co_await std::move(task);
+        }
+        const QString link = Rules::freshLinkFor(answer.toVariantMap(), textOf(row, "quality"));
+        // Links may name a path on the server itself.
+        co_return api ? api->server().absoluteMediaUrl(link) : link;
+    } catch (const std::exception &e) {
+        qCInfo(lcDownloads) << "no fresh link for" << DownloadGrouping::rowKey(row) << ":" << e.what();
+    }
+    co_return QString();
+}
+
+QCoro::Task<> DownloadsScreenState::pauseResumeRow(QVariantMap row)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    if (!engine)
+        co_return;
+    const QString status = textOf(row, "status");
+    const DownloadKey key = DownloadKey::fromRow(row);
+    const QSet<QString> keys{DownloadGrouping::rowKey(row)};
+    if (status == kDownloading) {
+        patchRows(keys, pausedColumns());
+        co_await engine->pauseDownload(key);
+        if (self)
+            co_await reloadNow();
+        co_return;
+    }
+    if (status != kPaused && status != kFailed)
+        co_return;
+    patchRows(keys, resumedColumns());
+    const QString link = co_await refreshLinkFor(row);
+    if (!self || !engine)
+        co_return;
+    const bool started = co_await engine->resumeDownload(key, link);
+    if (!self)
+        co_return;
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    if (started)
+        toast(ToastType::Info, QStringLiteral("دانلود از سر گرفته شد"));
+    else
+        toast(ToastType::Error, QStringLiteral("خطا در از سرگیری دانلود"));
+}
+
+QCoro::Task<> DownloadsScreenState::cancelRow(QVariantMap row)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    if (!engine)
+        co_return;
+    const DownloadKey key = DownloadKey::fromRow(row);
+    dropRows({DownloadGrouping::rowKey(row)});
+    co_await engine->cancelDownload(key);
+    if (!self || !engine)
+        co_return;
+    bool deleted = false;
+    try {
+        deleted = !engine->database()->getDownload(key).has_value();
+    } catch (const std::exception &e) {
+        qCWarning(lcDownloads) << "deletion could not be checked:" << e.what();
+    }
+    if (deleted)
+        removeOfflineRecord(row);
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    if (deleted)
+        toast(ToastType::Info, QStringLiteral("دانلود حذف شد"));
+    else
+        toast(ToastType::Error, QStringLiteral("حذف دانلود انجام نشد"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bulk actions
+
+QCoro::Task<> DownloadsScreenState::stopAllRows()
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    const QList<QVariantMap> targets = rowsWithStatus(m_downloads, {kDownloading});
+    if (targets.isEmpty()) {
+        toast(ToastType::Info, QStringLiteral("دانلود در حال اجرایی وجود ندارد"));
+        co_return;
+    }
+    if (!engine)
+        co_return;
+    patchRows(keysOf(targets), pausedColumns());
+    int paused = 0;
+    for (const QVariantMap &row : targets) {
+        if (co_await engine->pauseDownload(DownloadKey::fromRow(row)))
+            ++paused;
+        if (!self || !engine)
+            co_return;
+    }
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    const int total = int(targets.size());
+    if (paused == total)
+        toast(ToastType::Success, QStringLiteral("همه دانلودها متوقف شد"));
+    else if (paused == 0)
+        toast(ToastType::Error, QStringLiteral("توقف دانلودها انجام نشد"));
+    else
+        toast(ToastType::Success, Rules::partialText(paused, total, QStringLiteral("دانلود متوقف شد")));
+}
+
+QCoro::Task<> DownloadsScreenState::startAllRows()
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    const QList<QVariantMap> targets = rowsWithStatus(m_downloads, {kPaused, kFailed});
+    if (targets.isEmpty()) {
+        toast(ToastType::Info, QStringLiteral("دانلود متوقفی برای شروع وجود ندارد"));
+        co_return;
+    }
+    if (!engine)
+        co_return;
+    patchRows(keysOf(targets), resumedColumns());
+    int started = 0;
+    for (const QVariantMap &row : targets) {
+        // The stored links: a whole list asks the server nothing.
+        if (co_await engine->resumeDownload(DownloadKey::fromRow(row)))
+            ++started;
+        if (!self || !engine)
+            co_return;
+    }
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    const int total = int(targets.size());
+    if (started == total)
+        toast(ToastType::Success, QStringLiteral("شروع همه دانلودها"));
+    else if (started == 0)
+        toast(ToastType::Error, QStringLiteral("خطا در از سرگیری دانلود"));
+    else
+        toast(ToastType::Success, Rules::partialText(started, total, QStringLiteral("دانلود شروع شد")));
+}
+
+QCoro::Task<> DownloadsScreenState::pauseGroup(DownloadGroup group)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    const QList<QVariantMap> targets = rowsWithStatus(group.rows, {kDownloading});
+    if (targets.isEmpty()) {
+        toast(ToastType::Info, QStringLiteral("دانلود در حال اجرایی از این سریال وجود ندارد"));
+        co_return;
+    }
+    if (!engine)
+        co_return;
+    patchRows(keysOf(targets), pausedColumns());
+    int paused = 0;
+    for (const QVariantMap &row : targets) {
+        if (co_await engine->pauseDownload(DownloadKey::fromRow(row)))
+            ++paused;
+        if (!self || !engine)
+            co_return;
+    }
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    const int total = int(targets.size());
+    const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
+    if (paused == total)
+        toast(ToastType::Success, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" متوقف شد"));
+    else if (paused == 0)
+        toast(ToastType::Error, QStringLiteral("توقف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"));
+    else
+        toast(ToastType::Success, Rules::partialText(paused, total, QStringLiteral("قسمت ") + quoted + QStringLiteral(" متوقف شد")));
+}
+
+QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    const QList<QVariantMap> targets = rowsWithStatus(group.rows, {kPaused, kFailed, kPending});
+    if (targets.isEmpty()) {
+        toast(ToastType::Info, QStringLiteral("قسمت متوقفی از این سریال برای شروع وجود ندارد"));
+        co_return;
+    }
+    if (!engine)
+        co_return;
+    patchRows(keysOf(targets), resumedColumns());
+    int started = 0;
+    for (const QVariantMap &row : targets) {
+        const QString link = co_await refreshLinkFor(row);
+        if (!self || !engine)
+            co_return;
+        if (co_await engine->resumeDownload(DownloadKey::fromRow(row), link))
+            ++started;
+        if (!self || !engine)
+            co_return;
+    }
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    const int total = int(targets.size());
+    const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
+    if (started == total)
+        toast(ToastType::Success, QStringLiteral("شروع همه‌ی قسمت‌های ") + quoted + QStringLiteral(" (") + fa(started)
+                                          + QStringLiteral(" قسمت)"));
+    else if (started == 0)
+        toast(ToastType::Error, QStringLiteral("خطا در از سرگیری دانلود"));
+    else
+        toast(ToastType::Success, Rules::partialText(started, total, QStringLiteral("قسمت ") + quoted + QStringLiteral(" شروع شد")));
+}
+
+QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    if (!engine)
+        co_return;
+    dropRows(keysOf(group.rows));
+    int deleted = 0;
+    for (const QVariantMap &row : std::as_const(group.rows)) {
+        const DownloadKey key = DownloadKey::fromRow(row);
+        co_await engine->cancelDownload(key);
+        if (!self || !engine)
+            co_return;
+        bool gone = false;
+        try {
+            gone = !engine->database()->getDownload(key).has_value();
+        } catch (const std::exception &e) {
+            qCWarning(lcDownloads) << "deletion could not be checked:" << e.what();
+        }
+        if (gone) {
+            ++deleted;
+            removeOfflineRecord(row);
+        }
+    }
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    const int total = int(group.rows.size());
+    const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
+    if (deleted == total)
+        toast(ToastType::Info, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" حذف شد"));
+    else if (deleted == 0)
+        toast(ToastType::Error, QStringLiteral("حذف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"));
+    else
+        toast(ToastType::Info, Rules::partialText(deleted, total, QStringLiteral("قسمت ") + quoted + QStringLiteral(" حذف شد")));
+}
+
+QCoro::Task<> DownloadsScreenState::clearRows(QList<QVariantMap> rows)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    if (!engine)
+        co_return;
+    int deleted = 0;
+    for (const QVariantMap &row : std::as_const(rows)) {
+        const DownloadKey key = DownloadKey::fromRow(row);
+        co_await engine->cancelDownload(key);
+        if (!self || !engine)
+            co_return;
+        bool gone = false;
+        try {
+            gone = !engine->database()->getDownload(key).has_value();
+        } catch (const std::exception &e) {
+            qCWarning(lcDownloads) << "deletion could not be checked:" << e.what();
+        }
+        if (gone) {
+            ++deleted;
+            removeOfflineRecord(row);
+        }
+    }
+    co_await reloadNow();
+    if (!self)
+        co_return;
+    const int total = int(rows.size());
+    if (deleted == total)
+        toast(ToastType::Success, QStringLiteral("همه دانلودها حذف شد"));
+    else if (deleted == 0)
+        toast(ToastType::Error, QStringLiteral("حذف دانلودها انجام نشد"));
+    else
+        toast(ToastType::Error, Rules::partialText(deleted, total, QStringLiteral("دانلود حذف شد")));
+}
+
+QCoro::Task<> DownloadsScreenState::chooseLocation()
+{
+    QPointer<DownloadsScreenState> self(this);
+    std::optional<QString> before;
+    if (m_env.currentFolder)
+        before = m_env.currentFolder();
+    else
+        before = DownloadLocation::current(m_engine ? m_engine->database() : nullptr);
+    std::optional<QString> chosen;
+    if (m_env.folderSheet) {
+        auto sheet = m_env.folderSheet();
+        chosen = co_await std::move(sheet);
+    } else {
+        chosen = co_await DownloadLocation::showSheet(m_viewItem, false);
+    }
+    if (!self || !chosen)
+        co_return;
+    if (before && *before == *chosen)
+        toast(ToastType::Success, QStringLiteral("محل ذخیره دانلودها ثبت شد"));
+    else
+        toast(ToastType::Success, QStringLiteral("محل ذخیره دانلودها تغییر کرد"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offline playback and the title page
+
+QCoro::Task<> DownloadsScreenState::playRow(QVariantMap row)
+{
+    if (textOf(row, "file_path").isEmpty()) {
+        toast(ToastType::Error, QStringLiteral("فایل دانلود شده پیدا نشد"));
+        co_return;
+    }
+    const Rules::EpisodeFacts facts = Rules::episodeFactsOf(row);
+    const qint64 id = intOf(row, "movie_id");
+    Rules::ResumePoint resume;
+    const auto user = userId();
+    OfflineWatchStore *store = m_env.offline;
+    if (!store && AppServices::instance() && AppServices::instance()->stores())
+        store = AppServices::instance()->stores()->offlineWatch();
+    if (user && *user > 0 && store) {
+        store->init(*user);
+        resume = Rules::resumePointOf(store->get(*user, id, facts.isEpisode));
+    }
+    const qint64 lookUpId = facts.isEpisode ? intOf(row, "series_id") : id;
+    QString backdrop;
+    if (const auto hit = Rules::findById(homeLists(), lookUpId, true))
+        backdrop = hit->backdropUrl;
+    if (m_nav)
+        m_nav->push(QStringLiteral("/player"), Rules::playerArguments(row, resume, backdrop));
+    co_return;
+}
+
+QCoro::Task<> DownloadsScreenState::openTitlePage(DownloadGroup group, std::optional<QVariantMap> row)
+{
+    QPointer<DownloadsScreenState> self(this);
+    if (m_searchOpen || !m_query.isEmpty())
+        closeSearch();
+    QString seriesTitle = group.isSeries ? group.title : QString();
+    if (row) {
+        if (const auto p = DownloadsEpisodes::parseEpisodeTitle(textOf(*row, "title")))
+            seriesTitle = p->seriesTitle;
+    }
+    auto push = [this](const Movie &m) {
+        if (m_nav)
+            m_nav->push(QStringLiteral("/movie"), QVariant::fromValue(m));
+    };
+    if (seriesTitle.isEmpty()) {
+        const QVariantMap r = row ? *row : (group.rows.isEmpty() ? QVariantMap() : group.rows.first());
+        const qint64 id = intOf(r, "movie_id");
+        if (id <= 0)
+            co_return;
+        const QList<Movie> all = m_env.allTitles ? m_env.allTitles() : (homeLists().size() > 1 ? homeLists().at(1) : QList<Movie>());
+        if (const auto hit = Rules::findById({all}, id))
+            push(*hit);
+        else
+            push(Rules::stubMovie(id, textOf(r, "title"), textOf(r, "poster_url"), false));
+        co_return;
+    }
+    qint64 seriesId = row ? qMax<qint64>(0, intOf(*row, "series_id")) : 0;
+    for (const QVariantMap &r : std::as_const(group.rows)) {
+        if (seriesId > 0)
+            break;
+        seriesId = qMax<qint64>(0, intOf(r, "series_id"));
+    }
+    const Rules::HomeLists lists = homeLists();
+    if (seriesId > 0) {
+        if (const auto hit = Rules::findById(lists, seriesId)) {
+            push(*hit);
+        } else {
+            QString poster = row ? textOf(*row, "poster_url") : QString();
+            if (poster.isEmpty() && !group.rows.isEmpty())
+                poster = textOf(group.rows.first(), "poster_url");
+            push(Rules::stubMovie(seriesId, seriesTitle, poster, true));
+        }
+        co_return;
+    }
+    if (const auto hit = Rules::findByName(lists, seriesTitle)) {
+        push(*hit);
+        co_return;
+    }
+    QPointer<ApiService> api = m_api;
+    if (api) {
+        try {
+            const QList<Movie> results = co_await api->searchMovies(seriesTitle, 15);
+            if (!self)
+                co_return;
+            if (const auto hit = Rules::pickSearchResult(results, seriesTitle)) {
+                push(*hit);
+                co_return;
+            }
+        } catch (const std::exception &e) {
+            qCInfo(lcDownloads) << "title search failed:" << e.what();
+        }
+    }
+    if (self)
+        toast(ToastType::Info, QStringLiteral("صفحه‌ی این سریال فعلاً در دسترس نیست"));
+}
