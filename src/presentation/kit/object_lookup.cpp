@@ -15,8 +15,13 @@ QObject *findObjectByName(QObject *root, const QString &objectName)
                 return o;
         }
     }
+    // A visual child is usually also a QObject child: searching it twice would make the walk
+    // exponential in the depth of the tree.
+    auto *rootItem = qobject_cast<QQuickItem *>(root);
     const auto children = root->children();
     for (QObject *child : children) {
+        if (auto *childItem = qobject_cast<QQuickItem *>(child); rootItem && childItem && childItem->parentItem() == rootItem)
+            continue;
         if (QObject *o = findObjectByName(child, objectName))
             return o;
     }

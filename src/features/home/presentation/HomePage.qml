@@ -161,7 +161,7 @@ Item {
                         asynchronous: section.y > scroll.contentY + scroll.height
                         Component.onCompleted: {
                             section.reached = section.inReach;
-                            const props = {};
+                            let props = {};
                             let url = "";
                             switch (section.kind) {
                             case "header":
@@ -191,6 +191,18 @@ Item {
                                 props.bandHeight = section.bandHeight + (section.key === "home_top_band" ? page.topInset : 0);
                                 props.objectName = section.key + "_box";
                                 break;
+                            }
+                            // Today's picks, the lucky draw and the chips in their places.
+                            const todayKinds = { "home_today_movies": 1, "home_today_series": 2, "home_today_anime": 3 };
+                            if (section.key in todayKinds) {
+                                url = "qrc:/Nivra/HomeTodayPick.qml";
+                                props = { kind: todayKinds[section.key], objectName: section.key + "_box" };
+                            } else if (section.key === "home_lucky_draw") {
+                                url = "qrc:/Nivra/HomeLuckyDraw.qml";
+                                props = { state: homeState, flick: scroll, objectName: section.key + "_box" };
+                            } else if (section.key === "home_genre_country_chips") {
+                                url = "qrc:/Nivra/HomeChips.qml";
+                                props = { objectName: section.key + "_box" };
                             }
                             loader.setSource(url, props);
                         }

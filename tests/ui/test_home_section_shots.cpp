@@ -1,0 +1,149 @@
+// The home tab's lucky draw, today's picks and chips in the running page against the dev
+// server: the sections take their places, two tickets scratched open show their titles, a
+// revealed ticket opens its title, a chip opens its filtered list, and the shots.
+#include "features/auth/domain/auth_provider.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "features/home/presentation/home_feature_states.h"
+#include "features/home/presentation/home_page_state.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "ui_test_support.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTest>
+
+#ifndef NIVRA_SHOT_SUFFIX
+#define NIVRA_SHOT_SUFFIX ""
+#endif
+
+using namespace nivra::test;
+
+class TestHomeSectionShots : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> fx;
+    std::unique_ptr<AppHarness> app;
+
+    AppState *appState() const { return app->runtime()->state(); }
+
+    static void saveShot(const QImage &image, const QString &name)
+    {
+        const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/home-sections");
+        QDir().mkpath(dir);
+        // The OpenGL build of this test writes "<name>-gl.png" beside the software one.
+        QString file = name;
+        file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral(NIVRA_SHOT_SUFFIX));
+        QVERIFY(image.save(dir + QLatin1Char('/') + file));
+    }
+    // Scrolls the page so `item` starts `above` px below the top, and lets it settle.
+    static void scrollTo(const QmlScreen &screen, QQuickItem *item, double above = 80)
+    {
+        auto *scroll = screen.find<QQuickItem>(QStringLiteral("home_scroll"));
+        QVERIFY(scroll && item);
+        const double y = item->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+        scroll->setProperty("contentY", std::max(0.0, y - above));
+        QTest::qWait(0);
+    }
+    static QImage region(const QmlScreen &screen, QQuickItem *item, double above = 20)
+    {
+        const QImage whole = screen.grab();
+        const QPointF top = item->mapToScene(QPointF(0, 0));
+        const double ratio = double(whole.width()) / screen.view()->width();
+        const QRect r(0, int(std::max(0.0, top.y() - above) * ratio), whole.width(),
+                      int(std::min(item->height() + 2 * above, screen.view()->height() - std::max(0.0, top.y() - above)) * ratio));
+        return whole.copy(r);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void init()
+    {
+        fx = std::make_unique<DevServerFixture>();
+        QVERIFY(fx->isListening());
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->start());
+        AuthProvider *auth = appState()->auth();
+        QTRY_VERIFY(auth->isRestored());
+        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
+        AppBootstrap *home = appState()->bootstrap();
+        if (!home->isLoading() && !home->hasData())
+            QCoro::connect(home->preload(), home, [] {});
+        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+    }
+    void cleanup()
+    {
+        app.reset();
+        fx.reset();
+    }
+
+    void sectionsInThePage()
+    {
+        QmlScreen screen(QStringLiteral("HomePage"), {}, {1280, 800});
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("home_lucky_draw")) != nullptr, 10000);
+
+        // Today's pick after the movies row: two cards.
+        QQuickItem *today = screen.find(QStringLiteral("home_today_movies"));
+        scrollTo(screen, today, 300);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("home_today_movies_box")) != nullptr, 10000);
+        auto *todayState = screen.find<TodayPickBoxState>(QStringLiteral("todayPickState"));
+        QVERIFY(todayState);
+        QTRY_COMPARE(todayState->picks()->rowCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("todayMist"))->property("ready").toBool(), 10000);
+        QTest::qWait(700);
+        saveShot(region(screen, today, 40), QStringLiteral("today-pick.png"));
+
+        // The lucky draw: two tickets scratched open.
+        QQuickItem *lucky = screen.find(QStringLiteral("home_lucky_draw"));
+        scrollTo(screen, lucky, 20);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("home_lucky_draw_box")) != nullptr, 10000);
+        auto *luckyState = screen.find<LuckyDrawSectionState>(QStringLiteral("luckyDrawState"));
+        QVERIFY(luckyState);
+        QTRY_COMPARE(luckyState->ticketCount(), 5);
+        QTest::qWait(1200); // the entrance
+        for (int i : {0, 2}) {
+            const QString key = luckyState->tickets()->data(luckyState->tickets()->index(i), HomeCardTitlesModel::KeyRole).toString();
+            ScratchTicketState *ticket = luckyState->ticketState(key);
+            QVERIFY(ticket->startAuto() || ticket->autoRunning());
+        }
+        // One ticket scratched by hand, part way.
+        {
+            const QString key = luckyState->tickets()->data(luckyState->tickets()->index(3), HomeCardTitlesModel::KeyRole).toString();
+            ScratchTicketState *ticket = luckyState->ticketState(key);
+            ticket->panStart(20, 60);
+            for (int x = 20; x <= 130; x += 12)
+                ticket->panUpdate(x, 60 + (x % 24));
+            ticket->panEnd();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(luckyState->revealedCount(), 2, 5000);
+        QCOMPARE(luckyState->counterText(), QStringLiteral("۲ از ۵"));
+        QTest::qWait(900);
+        QQuickItem *frame = screen.find(QStringLiteral("luckyDrawFrame"));
+        saveShot(region(screen, frame, 30), QStringLiteral("lucky-draw.png"));
+
+        // A revealed ticket opens its title.
+        NavigationProvider *nav = appState()->navigation();
+        luckyState->open(0);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/movie"));
+        nav->pop();
+
+        // The chips.
+        QQuickItem *chips = screen.find(QStringLiteral("home_genre_country_chips"));
+        scrollTo(screen, chips, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("home_genre_country_chips_box")) != nullptr, 10000);
+        auto *chipsState = screen.find<GenreCountryChipsState>(QStringLiteral("chipsState"));
+        QVERIFY(chipsState);
+        QTRY_VERIFY_WITH_TIMEOUT(chipsState->hasGenres(), 10000);
+        QTest::qWait(300);
+        saveShot(region(screen, chips, 10), QStringLiteral("chips.png"));
+        chipsState->openGenre(0);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/filtered-movies"));
+    }
+};
+
+QTEST_MAIN(TestHomeSectionShots)
+#include "test_home_section_shots.moc"
