@@ -6,10 +6,10 @@ import Nivra
 Item {
     id: root
 
-    required property SearchScreenState state
+    required property SearchScreenState screenState
 
     objectName: "searchConfirmDialog"
-    visible: root.state.dialog !== ""
+    visible: root.screenState.dialog !== ""
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
@@ -19,7 +19,7 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.55)
 
         TapHandler {
-            onTapped: root.state.declineDialog()
+            onTapped: root.screenState.declineDialog()
         }
     }
     Rectangle {
@@ -50,13 +50,13 @@ Item {
 
                 KitIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    glyph: root.state.dialog === "clear" ? 58479 : 59347
+                    glyph: root.screenState.dialog === "clear" ? 58479 : 59347
                     size: 24
                     color: "#A78BFA"
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.state.dialogTitle
+                    text: root.screenState.dialogTitle
                     textFormat: Text.PlainText
                     color: "white"
                     font.family: Theme.persianFamily
@@ -67,7 +67,7 @@ Item {
             Text {
                 objectName: "searchConfirmText"
                 width: parent.width
-                text: root.state.dialogMessage
+                text: root.screenState.dialogMessage
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.WordWrap
@@ -91,7 +91,7 @@ Item {
                     height: 42
                     radius: 21
                     color: "#FF453A"
-                    gradient: root.state.dialog === "clear" ? violet : null
+                    gradient: root.screenState.dialog === "clear" ? violet : null
 
                     Gradient {
                         id: violet
@@ -106,15 +106,15 @@ Item {
                         id: confirmText
 
                         anchors.centerIn: parent
-                        text: root.state.dialogConfirm
+                        text: root.screenState.dialogConfirm
                         textFormat: Text.PlainText
-                        color: root.state.dialog === "clear" ? "black" : "white"
+                        color: root.screenState.dialog === "clear" ? "black" : "white"
                         font.family: Theme.persianFamily
                         font.pixelSize: 14
                         font.weight: 800
                     }
                     TapHandler {
-                        onTapped: root.state.confirmDialog()
+                        onTapped: root.screenState.confirmDialog()
                     }
                 }
                 KitShadow {
@@ -136,7 +136,7 @@ Item {
                     font.weight: 700
 
                     TapHandler {
-                        onTapped: root.state.declineDialog()
+                        onTapped: root.screenState.declineDialog()
                     }
                 }
             }

@@ -7,7 +7,7 @@ import Nivra
 Column {
     id: root
 
-    required property SearchScreenState state
+    required property SearchScreenState screenState
     property real inset: 20
 
     spacing: 0
@@ -51,7 +51,7 @@ Column {
 
         SkeletonPosterRow {
             anchors.right: parent.right
-            visible: root.state.trendingLoading
+            visible: root.screenState.trendingLoading
             count: 4
             cardWidth: 150
             cardHeight: 225
@@ -61,7 +61,7 @@ Column {
 
             objectName: "searchTrendingList"
             anchors.fill: parent
-            visible: !root.state.trendingLoading && trendingList.count > 0
+            visible: !root.screenState.trendingLoading && trendingList.count > 0
             orientation: ListView.Horizontal
             layoutDirection: Qt.RightToLeft
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -69,24 +69,30 @@ Column {
             rightMargin: 2
             spacing: 14
             clip: true
-            model: root.state.trending
+            model: root.screenState.trending
 
-            delegate: PosterCard {
+            delegate: Item {
+                id: tcard
+
                 required property var movie
                 required property int index
 
-                movie: movie
-                cardWidth: 150
-                cardHeight: 225
-                liftOnHover: true
-                marginRight: 14
-                onTapped: root.state.openTrending(index)
+                width: 150
+                height: 261
+
+                PosterCard {
+                    movie: tcard.movie
+                    cardWidth: 150
+                    cardHeight: 225
+                    liftOnHover: true
+                    onTapped: root.screenState.openTrending(tcard.index)
+                }
             }
         }
         Text {
             objectName: "searchTrendingEmpty"
             anchors.centerIn: parent
-            visible: !root.state.trendingLoading && trendingList.count === 0
+            visible: !root.screenState.trendingLoading && trendingList.count === 0
             text: "موردی یافت نشد"
             textFormat: Text.PlainText
             color: "#8A8A8A"
@@ -132,7 +138,7 @@ Column {
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.state.hasRecents
+            visible: root.screenState.hasRecents
             text: "پاک کردن همه"
             textFormat: Text.PlainText
             color: "#A78BFA"
@@ -144,7 +150,7 @@ Column {
                 anchors.fill: parent
                 anchors.margins: -6
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.state.askClearAll()
+                onClicked: root.screenState.askClearAll()
             }
         }
     }
@@ -160,7 +166,7 @@ Column {
         ListView {
             objectName: "searchRecentQueries"
             anchors.fill: parent
-            visible: root.state.recentQueries.length > 0
+            visible: root.screenState.recentQueries.length > 0
             orientation: ListView.Horizontal
             layoutDirection: Qt.RightToLeft
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -168,7 +174,7 @@ Column {
             rightMargin: 2
             spacing: 8
             clip: true
-            model: root.state.recentQueries
+            model: root.screenState.recentQueries
 
             delegate: Rectangle {
                 id: qchip
@@ -185,7 +191,7 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.state.tapRecentQuery(qchip.modelData)
+                    onClicked: root.screenState.tapRecentQuery(qchip.modelData)
                 }
                 Row {
                     id: qrow
@@ -221,7 +227,7 @@ Column {
                             anchors.fill: parent
                             anchors.margins: -6
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: root.state.removeRecentQuery(qchip.modelData)
+                            onClicked: root.screenState.removeRecentQuery(qchip.modelData)
                         }
                     }
                 }
@@ -229,7 +235,7 @@ Column {
         }
         Text {
             anchors.centerIn: parent
-            visible: root.state.recentQueries.length === 0
+            visible: root.screenState.recentQueries.length === 0
             text: "جستجوهای اخیر شما اینجا نمایش داده می‌شوند"
             textFormat: Text.PlainText
             color: "#666666"
@@ -240,14 +246,14 @@ Column {
     Item {
         width: root.width
         height: 18
-        visible: root.state.recentTitles.count > 0
+        visible: root.screenState.recentTitles.count > 0
     }
     ListView {
         objectName: "searchRecentTitles"
         x: root.inset
         width: root.width - 2 * root.inset
         height: 200
-        visible: root.state.recentTitles.count > 0
+        visible: root.screenState.recentTitles.count > 0
         orientation: ListView.Horizontal
         layoutDirection: Qt.RightToLeft
         boundsBehavior: Flickable.DragAndOvershootBounds
@@ -255,7 +261,7 @@ Column {
         topMargin: 8
         spacing: 10
         clip: true
-        model: root.state.recentTitles
+        model: root.screenState.recentTitles
 
         delegate: Item {
             id: rcard
@@ -276,7 +282,7 @@ Column {
                     movie: rcard.movie
                     cardWidth: 110
                     cardHeight: 165
-                    onTapped: root.state.openRecentTitle(rcard.index)
+                    onTapped: root.screenState.openRecentTitle(rcard.index)
                 }
             }
             Rectangle {
@@ -299,7 +305,7 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.state.askRemoveRecentTitle(rcard.index)
+                    onClicked: root.screenState.askRemoveRecentTitle(rcard.index)
                 }
             }
         }

@@ -70,7 +70,6 @@ Item {
             cursorDelegate: Rectangle {
                 width: 2
                 color: "#A78BFA"
-                visible: input.activeFocus
             }
             onTextEdited: root.edited(input.text)
             onAccepted: root.submitted()

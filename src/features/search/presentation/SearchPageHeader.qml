@@ -8,7 +8,7 @@ import Nivra
 Column {
     id: root
 
-    required property SearchScreenState state
+    required property SearchScreenState screenState
     property real screenWidth: 800
     property real gridInset: 20
     property bool desktop: true
@@ -31,20 +31,20 @@ Column {
         x: -root.outer
         width: root.screenWidth
         sideInset: root.desktop ? root.padding + 80 : 28
-        onEdited: (text) => root.state.runSearch(text)
-        onSubmitted: root.state.commitRecent()
+        onEdited: (text) => root.screenState.runSearch(text)
+        onSubmitted: root.screenState.commitRecent()
     }
     SearchTypeChips {
         objectName: "search_type_chips"
         x: -root.outer + root.gridInset
         width: root.screenWidth - 2 * root.gridInset
-        visible: root.state.showChips
-        selected: root.state.typeFilter
-        onChosen: (filter) => root.state.typeFilter = filter
+        visible: root.screenState.showChips
+        selected: root.screenState.typeFilter
+        onChosen: (filter) => root.screenState.typeFilter = filter
     }
     Item {
         width: root.width
-        height: root.state.showChips ? 18 : 0
+        height: root.screenState.showChips ? 18 : 0
     }
     Item {
         width: root.width
@@ -55,15 +55,15 @@ Column {
         objectName: "searchIdle"
         x: -root.outer
         width: root.screenWidth
-        visible: root.state.view === "idle"
-        state: root.state
+        visible: root.screenState.view === "idle"
+        screenState: root.screenState
         inset: root.padding
     }
     Item {
         objectName: "searchLoading"
         width: root.width
         height: 420
-        visible: root.state.view === "loading"
+        visible: root.screenState.view === "loading"
         clip: true
 
         SkeletonMovieGrid {
@@ -83,12 +83,12 @@ Column {
         objectName: "searchError"
         width: root.width
         height: 300
-        visible: root.state.view === "error"
+        visible: root.screenState.view === "error"
 
         Text {
             anchors.fill: parent
             anchors.margins: 20
-            text: root.state.errorText
+            text: root.screenState.errorText
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -102,7 +102,7 @@ Column {
         objectName: "searchEmpty"
         width: root.width
         height: 400
-        visible: root.state.view === "empty"
+        visible: root.screenState.view === "empty"
 
         Column {
             anchors.centerIn: parent
@@ -145,7 +145,7 @@ Column {
         objectName: "searchResultsHeader"
         width: root.width
         height: 18 + 26 + 14
-        visible: root.state.view === "results"
+        visible: root.screenState.view === "results"
 
         Row {
             anchors.right: parent.right
@@ -175,7 +175,7 @@ Column {
 
                     objectName: "searchResultCount"
                     anchors.centerIn: parent
-                    text: Kit.faDigits(String(root.state.results.count))
+                    text: Kit.faDigits(String(root.screenState.results.count))
                     textFormat: Text.PlainText
                     color: "white"
                     font.family: Theme.persianFamily

@@ -40,7 +40,7 @@ Item {
     }
     // The field of the header (tests type into it).
     function field(): Item {
-        return grid.headerItem ? (grid.headerItem as SearchPageHeader).input.field : null;
+        return header.input.field;
     }
 
     LayoutMirroring.enabled: false
@@ -52,8 +52,7 @@ Item {
         objectName: "searchState"
         embedded: page.embedded
         onFieldTextRequested: (text) => {
-            if (grid.headerItem)
-                (grid.headerItem as SearchPageHeader).input.setText(text);
+            header.input.setText(text);
         }
         onUnfocusRequested: {
             page.forceActiveFocus();
@@ -82,7 +81,7 @@ Item {
             cellWidth: page.cellWidth
             cellHeight: page.cellHeight
             cacheBuffer: 400
-            model: st.view === "results" ? st.results : null
+            model: st.results
             reuseItems: true
 
             onContentYChanged: {
@@ -90,9 +89,18 @@ Item {
                     st.scrolled(grid.contentHeight + grid.originY - grid.contentY - grid.height);
             }
 
-            header: SearchPageHeader {
+            // The grid builds no header or footer while it has no cells, so both ride on its
+            // content item in the margins above and below the cells.
+            topMargin: header.height
+            bottomMargin: footer.height
+
+            SearchPageHeader {
+                id: header
+
+                parent: grid.contentItem
+                y: -header.height
                 width: grid.width
-                state: st
+                screenState: st
                 screenWidth: page.width
                 gridInset: page.gridInset
                 desktop: page.desktop
@@ -122,7 +130,11 @@ Item {
                 }
             }
 
-            footer: Column {
+            Column {
+                id: footer
+
+                parent: grid.contentItem
+                y: Math.ceil(grid.count / page.columns) * page.cellHeight
                 width: grid.width
 
                 Item {
@@ -168,6 +180,6 @@ Item {
 
     SearchConfirmDialog {
         anchors.fill: parent
-        state: st
+        screenState: st
     }
 }
