@@ -69,10 +69,12 @@ class TestSearchScreen : public QObject
     }
     static bool visibleNamed(QQuickItem *root, const QString &name)
     {
-        const auto items = root->findChildren<QQuickItem *>(name);
-        for (QQuickItem *i : items) {
-            if (i->isVisible())
+        QList<QQuickItem *> todo{root};
+        while (!todo.isEmpty()) {
+            QQuickItem *item = todo.takeFirst();
+            if (item->objectName() == name && item->isVisible())
                 return true;
+            todo.append(item->childItems());
         }
         return false;
     }
@@ -191,6 +193,10 @@ private Q_SLOTS:
         QQuickItem *page = screen(true);
         SearchScreenState *st = stateOf(page);
         QTRY_VERIFY(!st->trendingLoading());
+        QCOMPARE(st->recentQueries().size(), 5);
+        QCOMPARE(st->recentTitles()->count(), 4);
+        QTRY_VERIFY(visibleNamed(page, QStringLiteral("searchRecentQueries")));
+        QVERIFY(visibleNamed(page, QStringLiteral("searchClearAll")));
         shot(QStringLiteral("idle-") + w);
 
         st->askClearAll();

@@ -164,9 +164,10 @@ Column {
         height: 36
 
         ListView {
+            id: queryList
+
             objectName: "searchRecentQueries"
             anchors.fill: parent
-            visible: root.screenState.recentQueries.length > 0
             orientation: ListView.Horizontal
             layoutDirection: Qt.RightToLeft
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -235,7 +236,7 @@ Column {
         }
         Text {
             anchors.centerIn: parent
-            visible: root.screenState.recentQueries.length === 0
+            visible: queryList.count === 0
             text: "جستجوهای اخیر شما اینجا نمایش داده می‌شوند"
             textFormat: Text.PlainText
             color: "#666666"

@@ -86,7 +86,7 @@ Item {
 
             onContentYChanged: {
                 if (st.view === "results")
-                    st.scrolled(grid.contentHeight + grid.originY - grid.contentY - grid.height);
+                    st.scrolled(grid.originY + grid.contentHeight + grid.bottomMargin - grid.height - grid.contentY);
             }
 
             // The grid builds no header or footer while it has no cells, so both ride on its
@@ -99,6 +99,8 @@ Item {
 
                 parent: grid.contentItem
                 y: -header.height
+                // A new state of the page (typing, clearing) starts at its top.
+                onHeightChanged: grid.contentY = -header.height
                 width: grid.width
                 screenState: st
                 screenWidth: page.width

@@ -116,6 +116,9 @@ void SearchScreenState::start()
         });
         connect(m_recents, &RecentSearches::titlesChanged, this, &SearchScreenState::onRecentTitlesChanged);
         m_recentTitles->setTitles(m_recents->titles());
+        // QML read the lists before the collaborators were attached.
+        Q_EMIT recentQueriesChanged();
+        Q_EMIT recentsChanged();
     }
     auto trendingTask = loadTrending();
     QCoro::connect(std::move(trendingTask), this, [] {});

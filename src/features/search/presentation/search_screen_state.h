@@ -57,6 +57,7 @@ class SearchScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool trendingLoading READ trendingLoading NOTIFY trendingLoadingChanged)
     Q_PROPERTY(SearchTitlesModel *recentTitles READ recentTitles CONSTANT)
     Q_PROPERTY(QStringList recentQueries READ recentQueries NOTIFY recentQueriesChanged)
+    Q_PROPERTY(int recentQueryCount READ recentQueryCount NOTIFY recentQueriesChanged)
     Q_PROPERTY(bool hasRecents READ hasRecents NOTIFY recentsChanged)
     // The confirmation dialog: "" (none), "clear" or "remove".
     Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
@@ -111,6 +112,7 @@ public:
     [[nodiscard]] bool trendingLoading() const { return m_trendingLoading; }
     [[nodiscard]] SearchTitlesModel *recentTitles() const { return m_recentTitles; }
     [[nodiscard]] QStringList recentQueries() const;
+    [[nodiscard]] int recentQueryCount() const { return int(recentQueries().size()); }
     [[nodiscard]] bool hasRecents() const;
     [[nodiscard]] QString dialog() const { return m_dialog; }
     [[nodiscard]] QString dialogTitle() const;
