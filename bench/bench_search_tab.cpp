@@ -93,11 +93,15 @@ int main(int argc, char **argv)
     timing.pageSize = 200;
     StillClock clock;
     MovieSearchEngine engine(nullptr, config, sources, timing);
+    // The home data warms its titles before the download reaches them.
+    QList<Movie> home;
+    for (qsizetype i = 0; i < std::min<qsizetype>(5000, rows.size()); ++i)
+        home.append(Movie::fromJson(rows.at(i).toObject(), config));
+    engine.warm(home);
     QFuture<void> loading = engine.ensureCatalog();
     while (!loading.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QList<Movie> all = engine.allMovies();
-    engine.warm(all.mid(0, 5000));
+    const QList<Movie> all = engine.allMovies();
     std::printf("Catalogue: %lld titles, 5,000 warmed\n", qlonglong(all.size()));
 
     SearchScreenState::Dependencies deps;
@@ -128,7 +132,7 @@ int main(int argc, char **argv)
     }
     std::printf("\nKeystroke to updated result model, %zu keystrokes (5 rounds of %lld queries):\n", keys.ms.size(),
                 qlonglong(queries.size()));
-    std::printf("  p50 %.3f ms  p95 %.3f ms  max %.3f ms  (goal p95 < 16 ms); rows shown p50 %.0f, max %.0f\n",
+    std::printf("  p50 %.3f ms  p95 %.3f ms  max %.3f ms  (goal p95 < 16 ms); titles shown p50 %.0f, max %.0f\n",
                 keys.pct(0.5), keys.pct(0.95), keys.pct(1.0), rows50.pct(0.5), rows50.pct(1.0));
     return 0;
 }
