@@ -249,6 +249,8 @@ private Q_SLOTS:
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SettingsScreen.qml")));
         } else if (name == QLatin1String("/downloads")) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/DownloadsScreen.qml")));
+        } else if (name == QLatin1String("/search")) {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SearchScreen.qml")));
         } else {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
             QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);
