@@ -254,6 +254,8 @@ private Q_SLOTS:
                                : name == QLatin1String("/all-actors") ? QStringLiteral("AllActorsScreen")
                                                                       : QStringLiteral("FavoriteActorsScreen");
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(type)));
+        } else if (name == QLatin1String("/search")) {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SearchScreen.qml")));
         } else {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
             QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);

@@ -186,7 +186,7 @@ struct Row
 // clang-format off
 const Row kRows[] = {
     {"/movie",              screen("MovieDetailsPage"), movieSettings},
-    {"/search",             notBuilt, [](const QVariant &, const QVariant &) -> std::optional<QVariantMap> {
+    {"/search",             screen("SearchScreen"), [](const QVariant &, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("embedded"), false}}; }},
     {"/notifications",      notBuilt, noSettings},
     {"/favorites",          notBuilt, noSettings},
