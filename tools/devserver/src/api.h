@@ -95,6 +95,7 @@ private:
     void add(const QString &name, Kind kind, bool needsUser, std::function<QJsonValue(ApiCall &)> run,
              const QString &message = {});
     void registerActions();
+    void registerBrowseActions();
     qint64 userForToken(const QByteArray &token);
     QString createSession(qint64 userId);
 

@@ -1111,6 +1111,7 @@ void ApiHandler::registerActions()
         return QJsonObject{{QStringLiteral("liked"), liked},
                            {QStringLiteral("likes"), m_db.count(QStringLiteral("SELECT COUNT(*) FROM reel_comment_likes WHERE comment_id = ?"), {id})}};
     });
+    registerBrowseActions();
 }
 
 } // namespace devserver

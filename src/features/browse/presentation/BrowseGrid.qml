@@ -1,0 +1,73 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Nivra
+
+// A poster grid under the floating app bar whose cells are made as they scroll into view:
+// right-to-left rows, the count line (and an optional block) in the header, an optional
+// footer block, and room below the last row.
+GridView {
+    id: grid
+
+    property int columns: 3
+    property real aspect: 0.585
+    property real gap: 10
+    property real sidePadding: 20
+    property real topSpace: 80
+    property real bottomSpace: 100
+    property string countText: ""
+    property Component headerExtra: null
+    property Component footerExtra: null
+    readonly property real tileWidth: grid.cellWidth - grid.gap
+    readonly property real tileHeight: grid.cellHeight - grid.gap
+    // The scroll offset from the top and the largest one.
+    readonly property real offset: grid.contentY - grid.originY
+    readonly property real maxOffset: Math.max(0, grid.contentHeight - grid.height)
+
+    leftMargin: grid.sidePadding
+    rightMargin: grid.sidePadding - grid.gap
+    cellWidth: Math.max(1, (grid.width - 2 * grid.sidePadding + grid.gap) / Math.max(1, grid.columns))
+    cellHeight: (grid.cellWidth - grid.gap) / grid.aspect + grid.gap
+    layoutDirection: Qt.RightToLeft
+    boundsBehavior: Flickable.DragAndOvershootBounds
+    cacheBuffer: 600
+    clip: false
+
+    header: Column {
+        width: grid.width - 2 * grid.sidePadding
+
+        Item {
+            width: 1
+            height: grid.topSpace
+        }
+        Loader {
+            width: parent.width
+            sourceComponent: grid.headerExtra
+            active: grid.headerExtra !== null
+        }
+        Text {
+            objectName: "browseCountLine"
+            width: parent.width
+            height: grid.countText.length > 0 ? 34 : 0
+            visible: grid.countText.length > 0
+            text: grid.countText
+            color: "#8E8E93"
+            font.family: Theme.persianFamily
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignRight
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    footer: Column {
+        width: grid.width - 2 * grid.sidePadding
+
+        Loader {
+            width: parent.width
+            sourceComponent: grid.footerExtra
+            active: grid.footerExtra !== null
+        }
+        Item {
+            width: 1
+            height: grid.bottomSpace
+        }
+    }
+}
