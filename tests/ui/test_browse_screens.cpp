@@ -466,7 +466,7 @@ private Q_SLOTS:
         AppToast *toast = AppToast::instance();
         QVERIFY(toast->cardTappable());
         toast->tapAction();
-        QCOMPARE(st.count(1), films);
+        QTRY_COMPARE(st.count(1), films);
         QTRY_COMPARE(requestsOf(QStringLiteral("add_favorite")), 1);
         const auto log = fx->server().requestLog();
         qint64 removedAt = 0, addedAt = 0;

@@ -257,11 +257,14 @@ QCoro::Task<> FavoritesState::loadFavorites()
 
 void FavoritesState::removeAt(int index)
 {
-    if (index >= 0 && index < m_model->rowCount())
-        remove(m_model->rowAt(index));
+    if (index >= 0 && index < m_model->rowCount()) {
+        // A copy: the removal rebuilds the rows the reference would point into.
+        const Movie title = m_model->rowAt(index);
+        remove(title);
+    }
 }
 
-void FavoritesState::remove(const Movie &title)
+void FavoritesState::remove(Movie title)
 {
     const std::optional<qint64> user = m_auth ? m_auth->userId() : std::nullopt;
     if (!user)

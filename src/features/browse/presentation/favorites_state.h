@@ -65,7 +65,7 @@ public:
     Q_INVOKABLE void back();
 
     QCoro::Task<> loadFavorites();
-    void remove(const Movie &title);
+    void remove(Movie title);
 
     // Called back by the removal and its undo (also after the screen has closed: then nothing).
     void restoreAfterRefusal(qint64 id, const QString &message);
