@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -81,7 +82,7 @@ Item {
             columns: page.columns
             sidePadding: page.padding
             countText: st.countText
-            footerExtra: st.showMoreCell ? dots : null
+            footerExtra: dots
             onOffsetChanged: st.scrolled(grid.offset, grid.maxOffset)
             onContentHeightChanged: st.scrolled(grid.offset, grid.maxOffset)
 
@@ -107,15 +108,15 @@ Item {
             }
         }
 
-        Component {
+        Item {
             id: dots
 
-            Item {
-                height: 60
+            visible: st.showMoreCell
 
-                SkeletonInlineDots {
-                    anchors.centerIn: parent
-                }
+            height: 60
+
+            SkeletonInlineDots {
+                anchors.centerIn: parent
             }
         }
     }
@@ -127,15 +128,17 @@ Item {
         title: st.title
         fixedCenter: true
         onBack: st.back()
-        trailing: Component {
-            BrowseSearchField {
-                objectName: "allMoviesSearch"
-                open: st.searchOpen
-                text: st.searchText
-                openWidth: BrowseLayout.searchWidth(page.width)
-                onToggled: st.toggleSearch()
-                onEdited: (text) => st.setSearchText(text)
-            }
-        }
+    }
+
+    // The search pill sits where the bar keeps its trailing control, and widens towards the middle.
+    BrowseSearchField {
+        objectName: "allMoviesSearch"
+        x: 16
+        y: 8
+        open: st.searchOpen
+        text: st.searchText
+        openWidth: BrowseLayout.searchWidth(page.width)
+        onToggled: st.toggleSearch()
+        onEdited: (text) => st.setSearchText(text)
     }
 }

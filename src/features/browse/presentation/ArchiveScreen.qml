@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -39,7 +40,7 @@ Item {
             sidePadding: page.padding
             countText: ""
             headerExtra: head
-            footerExtra: st.viewMode === "grid" ? null : stateBlock
+            footerExtra: stateBlock
 
             delegate: Item {
                 id: cell
@@ -64,128 +65,126 @@ Item {
             }
         }
 
-        Component {
+        Column {
             id: head
 
-            Column {
-                spacing: 12
+            spacing: 12
 
-                Item {
-                    width: parent.width
-                    height: 44
+            Item {
+                width: parent.width
+                height: 44
 
-                    Text {
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "دانلودها"
-                        color: "white"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 26
-                        font.bold: true
-                    }
-                    AppBarIconButton {
-                        anchors.left: parent.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        glyph: 61461
-                    }
-                }
                 Text {
-                    objectName: "archiveCount"
-                    width: parent.width
-                    visible: st.showCount
-                    text: st.countText
-                    color: "#8E8E93"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "دانلودها"
+                    color: "white"
                     font.family: Theme.persianFamily
-                    font.pixelSize: 13
-                    horizontalAlignment: Text.AlignRight
+                    font.pixelSize: 26
+                    font.bold: true
                 }
-                PremiumCard {
-                    width: parent.width
-                    height: 86
-                    padding: 18
+                AppBarIconButton {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: 61461
+                }
+            }
+            Text {
+                objectName: "archiveCount"
+                width: parent.width
+                visible: st.showCount
+                text: st.countText
+                color: "#8E8E93"
+                font.family: Theme.persianFamily
+                font.pixelSize: 13
+                horizontalAlignment: Text.AlignRight
+            }
+            PremiumCard {
+                width: parent.width
+                height: 86
+                padding: 18
 
-                    Column {
-                        anchors.fill: parent
-                        anchors.margins: 18
-                        spacing: 12
+                Column {
+                    anchors.fill: parent
+                    anchors.margins: 18
+                    spacing: 12
 
-                        Item {
-                            width: parent.width
-                            height: 20
+                    Item {
+                        width: parent.width
+                        height: 20
 
-                            Row {
-                                anchors.right: parent.right
-                                spacing: 8
-                                layoutDirection: Qt.RightToLeft
+                        Row {
+                            anchors.right: parent.right
+                            spacing: 8
+                            layoutDirection: Qt.RightToLeft
 
-                                KitIcon {
-                                    glyph: 58823
-                                    size: 16
-                                    color: "#A78BFA"
-                                }
-                                Text {
-                                    text: "فضای ذخیره‌سازی"
-                                    color: "white"
-                                    font.family: Theme.persianFamily
-                                    font.pixelSize: 14
-                                }
+                            KitIcon {
+                                glyph: 58823
+                                size: 16
+                                color: "#A78BFA"
                             }
                             Text {
-                                anchors.left: parent.left
-                                text: "۰ از ۱۶ گیگ"
-                                color: "#8E8E93"
+                                text: "فضای ذخیره‌سازی"
+                                color: "white"
                                 font.family: Theme.persianFamily
-                                font.pixelSize: 13
+                                font.pixelSize: 14
                             }
                         }
-                        Rectangle {
-                            width: parent.width
-                            height: 4
-                            radius: 2
-                            color: "#2C2C2E"
+                        Text {
+                            anchors.left: parent.left
+                            text: "۰ از ۱۶ گیگ"
+                            color: "#8E8E93"
+                            font.family: Theme.persianFamily
+                            font.pixelSize: 13
                         }
                     }
+                    Rectangle {
+                        width: parent.width
+                        height: 4
+                        radius: 2
+                        color: "#2C2C2E"
+                    }
                 }
-                Item {
-                    width: 1
-                    height: 4
-                }
+            }
+            Item {
+                width: 1
+                height: 4
             }
         }
 
-        Component {
+        Item {
             id: stateBlock
 
-            Item {
-                height: st.viewMode === "loading" ? 420 : (st.viewMode === "error" ? 300 : 400)
+            visible: st.viewMode !== "grid"
 
-                SkeletonMovieGrid {
-                    anchors.fill: parent
-                    visible: st.viewMode === "loading"
-                    columns: page.columns
-                    tileCount: page.desktop ? 12 : 6
-                    aspect: 0.55
-                }
-                Text {
-                    anchors.centerIn: parent
-                    width: parent.width
-                    visible: st.viewMode === "error"
-                    text: st.error
-                    color: "#8E8E93"
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 13
-                }
-                BrowseStateView {
-                    objectName: "archiveEmpty"
-                    anchors.fill: parent
-                    visible: st.viewMode === "empty"
-                    glyph: 59006
-                    solidGlyph: true
-                    text: "هنوز فیلمی دانلود نشده"
-                    subText: "فیلم‌های در حال تماشا اینجا نمایش داده می‌شوند"
-                }
+            height: st.viewMode === "loading" ? 420 : (st.viewMode === "error" ? 300 : 400)
+
+            SkeletonMovieGrid {
+                anchors.fill: parent
+                visible: st.viewMode === "loading"
+                columns: page.columns
+                tileCount: page.desktop ? 12 : 6
+                aspect: 0.55
+            }
+            Text {
+                anchors.centerIn: parent
+                width: parent.width
+                visible: st.viewMode === "error"
+                text: st.error
+                color: "#8E8E93"
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.family: Theme.persianFamily
+                font.pixelSize: 13
+            }
+            BrowseStateView {
+                objectName: "archiveEmpty"
+                anchors.fill: parent
+                visible: st.viewMode === "empty"
+                glyph: 59006
+                solidGlyph: true
+                text: "هنوز فیلمی دانلود نشده"
+                subText: "فیلم‌های در حال تماشا اینجا نمایش داده می‌شوند"
             }
         }
     }
@@ -196,10 +195,12 @@ Item {
         width: parent.width
         title: "دانلودها"
         onBack: st.back()
-        trailing: Component {
-            AppBarIconButton {
-                glyph: 60426
-            }
-        }
+    }
+
+    // The bar's trailing button, which does nothing.
+    AppBarIconButton {
+        x: 16
+        y: 8
+        glyph: 60426
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -14,14 +15,18 @@ GridView {
     property real topSpace: 80
     property real bottomSpace: 100
     property string countText: ""
-    property Component headerExtra: null
-    property Component footerExtra: null
+    // Blocks shown above the count line and below the last row; the grid takes them in.
+    property Item headerExtra: null
+    property Item footerExtra: null
     readonly property real tileWidth: grid.cellWidth - grid.gap
     readonly property real tileHeight: grid.cellHeight - grid.gap
     // The scroll offset from the top and the largest one.
     readonly property real offset: grid.contentY - grid.originY
     readonly property real maxOffset: Math.max(0, grid.contentHeight - grid.height)
 
+    // Rows run right to left on their own: the inherited mirroring would flip them back.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     leftMargin: grid.sidePadding
     rightMargin: grid.sidePadding - grid.gap
     cellWidth: Math.max(1, (grid.width - 2 * grid.sidePadding + grid.gap) / Math.max(1, grid.columns))
@@ -38,10 +43,9 @@ GridView {
             width: 1
             height: grid.topSpace
         }
-        Loader {
+        BrowseSlot {
             width: parent.width
-            sourceComponent: grid.headerExtra
-            active: grid.headerExtra !== null
+            content: grid.headerExtra
         }
         Text {
             objectName: "browseCountLine"
@@ -59,10 +63,9 @@ GridView {
     footer: Column {
         width: grid.width - 2 * grid.sidePadding
 
-        Loader {
+        BrowseSlot {
             width: parent.width
-            sourceComponent: grid.footerExtra
-            active: grid.footerExtra !== null
+            content: grid.footerExtra
         }
         Item {
             width: 1

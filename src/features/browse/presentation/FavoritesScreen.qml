@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -36,7 +37,7 @@ Item {
             sidePadding: page.padding
             countText: st.countText
             headerExtra: tabs
-            footerExtra: st.viewMode === "grid" ? null : stateBlock
+            footerExtra: stateBlock
 
             delegate: Item {
                 id: cell
@@ -63,54 +64,55 @@ Item {
             }
         }
 
-        Component {
+        Item {
             id: tabs
 
-            Item {
-                height: 50
+            height: 50
+            // The tabs run in reading order, right to left, as everywhere in the app.
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
 
-                PremiumSegmented {
-                    objectName: "favoritesTabs"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: 38
-                    options: st.tabLabels
-                    selectedIndex: st.tab
-                    onIndexTapped: (index) => { st.tab = index; }
-                }
+            PremiumSegmented {
+                objectName: "favoritesTabs"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 38
+                options: st.tabLabels
+                selectedIndex: st.tab
+                onIndexTapped: (index) => { st.tab = index; }
             }
         }
 
-        Component {
+        Item {
             id: stateBlock
 
-            Item {
-                height: st.viewMode === "loading" ? 420 : (st.viewMode === "error" ? 300 : 500)
+            visible: st.viewMode !== "grid"
 
-                SkeletonMovieGrid {
-                    anchors.fill: parent
-                    visible: st.viewMode === "loading"
-                    columns: page.desktop ? 6 : 3
-                    tileCount: page.desktop ? 12 : 9
-                    aspect: 2 / 3
-                }
-                Text {
-                    anchors.centerIn: parent
-                    visible: st.viewMode === "error"
-                    text: st.error
-                    color: "#8E8E93"
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 14
-                }
-                BrowseStateView {
-                    objectName: "favoritesEmpty"
-                    anchors.fill: parent
-                    visible: st.viewMode === "empty"
-                    glyph: 59809
-                    text: "لیست خالی است"
-                    subText: "هنوز هیچ فیلم یا سریالی را ذخیره نکرده‌اید."
-                }
+            height: st.viewMode === "loading" ? 420 : (st.viewMode === "error" ? 300 : 500)
+
+            SkeletonMovieGrid {
+                anchors.fill: parent
+                visible: st.viewMode === "loading"
+                columns: page.desktop ? 6 : 3
+                tileCount: page.desktop ? 12 : 9
+                aspect: 2 / 3
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: st.viewMode === "error"
+                text: st.error
+                color: "#8E8E93"
+                font.family: Theme.persianFamily
+                font.pixelSize: 14
+            }
+            BrowseStateView {
+                objectName: "favoritesEmpty"
+                anchors.fill: parent
+                visible: st.viewMode === "empty"
+                glyph: 59809
+                text: "لیست خالی است"
+                subText: "هنوز هیچ فیلم یا سریالی را ذخیره نکرده‌اید."
             }
         }
     }

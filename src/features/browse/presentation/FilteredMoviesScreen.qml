@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -81,7 +82,7 @@ Item {
             sidePadding: 32
             countText: st.countText
             bottomSpace: 65
-            footerExtra: st.hasMore ? viewMore : null
+            footerExtra: viewMore
 
             delegate: Item {
                 id: cell
@@ -105,13 +106,13 @@ Item {
             }
         }
 
-        Component {
+        BrowseViewMore {
             id: viewMore
 
-            BrowseViewMore {
-                busy: st.loadingMore
-                onTapped: st.viewMore()
-            }
+            visible: st.hasMore
+
+            busy: st.loadingMore
+            onTapped: st.viewMore()
         }
     }
 
