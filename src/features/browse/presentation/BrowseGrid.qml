@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -37,22 +36,26 @@ GridView {
     clip: false
 
     header: Column {
-        width: grid.width - 2 * grid.sidePadding
+        id: head
+
+        readonly property BrowseGrid view: GridView.view as BrowseGrid
+
+        width: head.view ? head.view.width - 2 * head.view.sidePadding : 0
 
         Item {
             width: 1
-            height: grid.topSpace
+            height: (head.view ? head.view.topSpace : 0)
         }
         BrowseSlot {
             width: parent.width
-            content: grid.headerExtra
+            content: (head.view ? head.view.headerExtra : null)
         }
         Text {
             objectName: "browseCountLine"
             width: parent.width
-            height: grid.countText.length > 0 ? 34 : 0
-            visible: grid.countText.length > 0
-            text: grid.countText
+            height: (head.view ? head.view.countText : "").length > 0 ? 34 : 0
+            visible: (head.view ? head.view.countText : "").length > 0
+            text: (head.view ? head.view.countText : "")
             color: "#8E8E93"
             font.family: Theme.persianFamily
             font.pixelSize: 13
@@ -61,15 +64,19 @@ GridView {
         }
     }
     footer: Column {
-        width: grid.width - 2 * grid.sidePadding
+        id: foot
+
+        readonly property BrowseGrid view: GridView.view as BrowseGrid
+
+        width: foot.view ? foot.view.width - 2 * foot.view.sidePadding : 0
 
         BrowseSlot {
             width: parent.width
-            content: grid.footerExtra
+            content: (foot.view ? foot.view.footerExtra : null)
         }
         Item {
             width: 1
-            height: grid.bottomSpace
+            height: (foot.view ? foot.view.bottomSpace : 0)
         }
     }
 }
