@@ -576,7 +576,7 @@ private Q_SLOTS:
             auto *st = s.root()->property("screenState").value<FilteredMoviesState *>();
             QTRY_VERIFY_WITH_TIMEOUT(st->viewMode() == QStringLiteral("grid"), 10000);
             if (auto *grid = s.find<QQuickItem>(QStringLiteral("filteredMoviesGrid")))
-                grid->setProperty("contentY", 100000);
+                QMetaObject::invokeMethod(grid, "positionViewAtEnd");
             QTest::qWait(500);
             QVERIFY(s.find<QQuickItem>(QStringLiteral("browseViewMore")));
             saveShot(s, QStringLiteral("country-view-more.png"));
