@@ -256,6 +256,10 @@ private Q_SLOTS:
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(type)));
         } else if (name == QLatin1String("/search")) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SearchScreen.qml")));
+        } else if (const QHash<QString, QString> lists{{"/all-movies", "AllMoviesScreen"}, {"/filtered-movies", "FilteredMoviesScreen"},
+                                                        {"/favorites", "FavoritesScreen"}, {"/archive", "ArchiveScreen"}};
+                   lists.contains(name)) {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(lists.value(name))));
         } else {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/RoutePlaceholderPage.qml")));
             QCOMPARE(got.take(QStringLiteral("routeName")).toString(), name);

@@ -189,8 +189,8 @@ const Row kRows[] = {
     {"/search",             screen("SearchScreen"), [](const QVariant &, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("embedded"), false}}; }},
     {"/notifications",      notBuilt, noSettings},
-    {"/favorites",          notBuilt, noSettings},
-    {"/archive",            notBuilt, noSettings},
+    {"/favorites",          screen("FavoritesScreen"), noSettings},
+    {"/archive",            screen("ArchiveScreen"), noSettings},
     {"/edit-profile",       notBuilt, noSettings},
     {"/explore-playlists",  notBuilt, noSettings},
     {"/favorite-playlists", notBuilt, noSettings},
@@ -206,7 +206,7 @@ const Row kRows[] = {
     // The player reads the argument map (or a lone title) itself.
     {"/player",             screen("PlayerScreen"), [](const QVariant &, const QVariant &raw) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("routeArgument"), raw}}; }},
-    {"/all-movies",         notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    {"/all-movies",         screen("AllMoviesScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("category"),
                                                     isText(arg) ? arg.toString() : QStringLiteral("latest-movies")}}; }},
     {"/create-playlist",    notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
@@ -231,7 +231,7 @@ const Row kRows[] = {
     {"/downloads",          screen("DownloadsScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialTab"), arg); }},
     // Without a map there is nothing to filter by: an empty box.
-    {"/filtered-movies",    notBuilt, filteredMoviesSettings},
+    {"/filtered-movies",    screen("FilteredMoviesScreen"), filteredMoviesSettings},
 };
 // clang-format on
 

@@ -100,6 +100,7 @@ private:
     void registerActions();
     void registerWatchPartyActions();
     void registerActorActions(); // api_actors.cpp
+    void registerBrowseActions();
     qint64 userForToken(const QByteArray &token);
     QString createSession(qint64 userId);
 

@@ -1114,6 +1114,7 @@ void ApiHandler::registerActions()
 
     registerWatchPartyActions();
     registerActorActions();
+    registerBrowseActions();
 }
 
 } // namespace devserver
