@@ -102,7 +102,13 @@ int main(int argc, char *argv[])
     std::atomic<int> frames = 0;
     QObject::connect(screen.view(), &QQuickWindow::frameSwapped, screen.view(), [&] { ++frames; }, Qt::DirectConnection);
     int pages = 0;
-    QObject::connect(slider, &HeroSliderState::currentEntryChanged, slider, [&] { ++pages; });
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(slider, &HeroSliderState::currentEntryChanged, slider, [&] {
+        ++pages;
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::printf("  centre %d at %lld ms, position %.3f\n", slider->currentEntry(), since.elapsed(), slider->position());
+    });
 
     std::vector<double> slices;
     const double cpu0 = processCpuMs();
@@ -120,5 +126,16 @@ int main(int argc, char *argv[])
     std::printf("home tab idle, slider turning, 20 s: cpu %.0f ms = %.1f %% of one core (goal < 15 %%)\n", cpu, share);
     std::printf("  one-second slices: median %.1f %%, lowest %.1f %%, highest %.1f %%\n", slices[slices.size() / 2], slices.front(), slices.back());
     std::printf("  frames rendered: %d (%.1f per second); centre changes: %d\n", frames.load(), frames.load() / (t.elapsed() / 1000.0), pages);
+
+    // The same 10 s with the fog scrolled out of reach (the slider still turning), for the
+    // fog's share of the cost.
+    slider->checkOnScreen(-100000, 10, 800);
+    settle(500);
+    frames = 0;
+    const double ref0 = processCpuMs();
+    t.restart();
+    settle(10000);
+    std::printf("the same, fog off screen, 10 s: cpu %.1f %% of one core, %.1f frames per second\n",
+                100.0 * (processCpuMs() - ref0) / double(t.elapsed()), frames.load() / (t.elapsed() / 1000.0));
     return share < 15 ? 0 : 2;
 }

@@ -23,7 +23,7 @@ Item {
 
         objectName: "heroSliderState"
         width: root.width
-        devicePixelRatio: root.Window.window ? root.Window.window.devicePixelRatio : 1
+        devicePixelRatio: Screen.devicePixelRatio
         active: root.active && root.visible
         onEntryTapped: (entry) => {
             if (root.homeState)
@@ -43,7 +43,8 @@ Item {
         target: root.scroll
         function onContentYChanged() { root.checkOnScreen(); }
     }
-    Component.onCompleted: Qt.callLater(root.checkOnScreen)
+    Component.onCompleted: root.checkOnScreen()
+    onHeightChanged: root.checkOnScreen()
 
     // ---- fog ----
     PosterAuraItem {
@@ -65,8 +66,8 @@ Item {
         cardHeight: slider.bandHeight
         topSpread: 1.5
         bottomSpread: 1.25
-        // A quarter of the pixels each way: the cloud has no detail finer than that.
-        resolution: 0.25
+        // A fifth of the pixels each way: the cloud has no detail finer than that.
+        resolution: 0.2
     }
 
     // ---- input on the whole slider ----

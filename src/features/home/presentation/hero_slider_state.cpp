@@ -174,7 +174,12 @@ void HeroSliderState::attach()
     m_fogTimer = clock()->createTimer(this);
     connect(m_fogTimer, &ClockTimer::timeout, this, &HeroSliderState::fogTick);
 
-    connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setPosition(v.toDouble()); });
+    // Setting the end of a stopped animation reports that end as its value: only a running
+    // move moves the slider.
+    connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (m_move->state() == QAbstractAnimation::Running)
+            setPosition(v.toDouble());
+    });
     connect(m_move, &QVariantAnimation::finished, this, [this] {
         if (m_autoMoving && !m_dragging)
             restartAutoTimer();

@@ -108,7 +108,7 @@ class HeroSliderState : public QObject, public QQmlParserStatus
 public:
     static constexpr int kSlots = 5;
     // The fog drifts in steps: its cloud has no edge a faster repaint would show.
-    static constexpr int kFogTickMs = 100;
+    static constexpr int kFogTickMs = 250;
     static constexpr qint64 kPhaseMs = 14000;
     static constexpr qint64 kBlendMs = 1600;
     static constexpr qint64 kIntroMs = 650;
