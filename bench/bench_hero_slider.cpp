@@ -9,6 +9,7 @@
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
 #include "features/home/presentation/hero_slider_state.h"
+#include "presentation/kit/poster_aura.h"
 #include "presentation/shell/app_state.h"
 #include "ui_test_support.h"
 
@@ -89,7 +90,7 @@ int main(int argc, char *argv[])
             if (QQuickItem *box = screen.find("home_slider_box"))
                 slider = find<HeroSliderState>(box, QStringLiteral("heroSliderState"));
         }
-        if (slider && slider->fogRunning() && slider->fogOpacity() >= 1 && slider->pinnedImages() >= slider->count())
+        if (slider && slider->fogRunning() && slider->fogOpacity() >= 1 && slider->pinnedImages() >= 3 * slider->count())
             break;
         settle(50);
     }
@@ -127,15 +128,43 @@ int main(int argc, char *argv[])
     std::printf("  one-second slices: median %.1f %%, lowest %.1f %%, highest %.1f %%\n", slices[slices.size() / 2], slices.front(), slices.back());
     std::printf("  frames rendered: %d (%.1f per second); centre changes: %d\n", frames.load(), frames.load() / (t.elapsed() / 1000.0), pages);
 
-    // The same 10 s with the fog scrolled out of reach (the slider still turning), for the
-    // fog's share of the cost.
-    slider->checkOnScreen(-100000, 10, 800);
-    settle(500);
-    frames = 0;
-    const double ref0 = processCpuMs();
-    t.restart();
-    settle(10000);
-    std::printf("the same, fog off screen, 10 s: cpu %.1f %% of one core, %.1f frames per second\n",
-                100.0 * (processCpuMs() - ref0) / double(t.elapsed()), frames.load() / (t.elapsed() / 1000.0));
+    // Like with like: 5 s slices alternated with the fog on screen and scrolled out of reach
+    // (the slider still turning), for the fog's share of the cost.
+    std::vector<double> on, off;
+    for (int round = 0; round < 3; ++round) {
+        for (bool visible : {true, false}) {
+            slider->checkOnScreen(visible ? 0 : -100000, 10, 800);
+            settle(300);
+            const double c0 = processCpuMs();
+            QElapsedTimer w;
+            w.start();
+            settle(5000);
+            (visible ? on : off).push_back(100.0 * (processCpuMs() - c0) / double(w.elapsed()));
+        }
+    }
+    std::sort(on.begin(), on.end());
+    std::sort(off.begin(), off.end());
+    std::printf("alternated 5 s slices: fog on screen %.1f %% (%.1f .. %.1f), fog off screen %.1f %% (%.1f .. %.1f)\n",
+                on[1], on.front(), on.back(), off[1], off.front(), off.back());
+
+    // One drift step of the fog alone: the aura of the fog's box at the resolutions in question.
+    for (double resolution : {0.5, 0.25, 0.2, 0.15}) {
+        PosterAuraParams params;
+        params.colors = slider->fogColors();
+        params.regionColors = slider->fogRegionColors();
+        params.cardWidth = slider->bandWidth();
+        params.cardHeight = slider->bandHeight();
+        const QSizeF box(slider->fogWidth(), slider->sliderHeight() + 325);
+        std::vector<double> ms;
+        for (int i = 0; i < 12; ++i) {
+            params.phase = i / 12.0;
+            const double c0 = processCpuMs();
+            const QImage image = PosterAura::render(box, params, resolution);
+            ms.push_back(processCpuMs() - c0);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("aura of %.0fx%.0f at resolution %.2f: median %.1f ms (%.1f .. %.1f)\n", box.width(), box.height(), resolution,
+                    ms[ms.size() / 2], ms.front(), ms.back());
+    }
     return share < 15 ? 0 : 2;
 }

@@ -259,7 +259,7 @@ private Q_SLOTS:
     void releasesWhatItHolds()
     {
         auto rig = std::make_unique<Rig>(2);
-        QTRY_COMPARE(rig->slider->pinnedImages(), 2);
+        QTRY_COMPARE(rig->slider->pinnedImages(), 4); // each poster at 720 and 480
         QVERIFY(rig->clock.activeTimers() > 0);
         rig->slider.reset();
         QCOMPARE(rig->clock.activeTimers(), 0);
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTRY_VERIFY(slider->fogRunning());
 
         // The shot once the images are in and the fog has faded in.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->pinnedImages() >= 6, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->pinnedImages() >= 18, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(slider->fogOpacity(), 1.0, 5000);
         QTest::qWait(1500);
         const QString dir = QStringLiteral(NIVRA_SHOTS_DIR);

@@ -47,7 +47,7 @@ Item {
     onHeightChanged: root.checkOnScreen()
 
     // ---- fog ----
-    PosterAuraItem {
+    HeroFogItem {
         id: fog
 
         objectName: "heroFog"
@@ -60,12 +60,9 @@ Item {
         colors: slider.fogColors
         regionColors: slider.fogRegionColors
         phase: slider.fogPhase
-        intensity: 1
         topPad: 215
         cardWidth: slider.bandWidth
         cardHeight: slider.bandHeight
-        topSpread: 1.5
-        bottomSpread: 1.25
         // A fifth of the pixels each way: the cloud has no detail finer than that.
         resolution: 0.2
     }

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kPosterDecode = 720;
+constexpr int kCardPosterDecode = 480;
 constexpr int kBackdropDecode = 1080;
 
 double easeInOut(double t)
@@ -469,6 +470,8 @@ void HeroSliderState::precacheImages()
         if (!poster.isEmpty() && !m_precached.contains(poster)) {
             m_precached.insert(poster);
             pin(poster, kPosterDecode);
+            // The width the side cards show it at, so a card coming into view decodes nothing.
+            pin(poster, kCardPosterDecode);
         }
         const QString backdrop = abs(hero_slider::backdropPath(e));
         if (!backdrop.isEmpty() && !m_precached.contains(backdrop)) {
@@ -484,9 +487,9 @@ void HeroSliderState::pin(const QString &url, int decodeWidth)
         return;
     // Holding the decoded image keeps it alive whatever the cache evicts, for as long as the
     // slider lives.
-    NetworkImageLoader::instance()->load(QUrl(url), decodeWidth, this, [this, url](const QImage &image) {
+    NetworkImageLoader::instance()->load(QUrl(url), decodeWidth, this, [this, url, decodeWidth](const QImage &image) {
         if (!image.isNull())
-            m_pinned.insert(url, image);
+            m_pinned.insert(url + QLatin1Char('@') + QString::number(decodeWidth), image);
     });
 }
 

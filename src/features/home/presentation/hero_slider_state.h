@@ -107,8 +107,9 @@ class HeroSliderState : public QObject, public QQmlParserStatus
 
 public:
     static constexpr int kSlots = 5;
-    // The fog drifts in steps: its cloud has no edge a faster repaint would show.
-    static constexpr int kFogTickMs = 250;
+    // The fog drifts in steps twice a second: the cloud is soft enough not to show them, and
+    // every step repaints the tilted cards above it (costly without a GPU).
+    static constexpr int kFogTickMs = 500;
     static constexpr qint64 kPhaseMs = 14000;
     static constexpr qint64 kBlendMs = 1600;
     static constexpr qint64 kIntroMs = 650;
