@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown->find("home_top_band"));
         QCOMPARE(shown->find("home_top_band")->height(), 110.0);
         QTRY_VERIFY(shown->find("home_slider"));
-        QCOMPARE(shown->find("home_slider")->height(), 0.0);
+        QTRY_VERIFY(shown->find("home_slider")->height() > 0);
         // A poster opens the title page with its record.
         state->openTitle("best-recent-movies", 0);
         QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/movie"));

@@ -163,6 +163,13 @@ Item {
                             section.reached = section.inReach;
                             let props = {};
                             let url = "";
+                            if (section.key === "home_slider") {
+                                props.objectName = "home_slider_box";
+                                props.homeState = homeState;
+                                props.scroll = scroll;
+                                loader.setSource("qrc:/Nivra/HomeHeroSlider.qml", props);
+                                return;
+                            }
                             switch (section.kind) {
                             case "header":
                                 url = "qrc:/Nivra/SectionHeader.qml";
@@ -207,6 +214,8 @@ Item {
                             loader.setSource(url, props);
                         }
                         onLoaded: {
+                            if (section.key === "home_slider")
+                                (loader.item as HomeHeroSlider).active = Qt.binding(() => page.tickersEnabled);
                             if (section.kind === "posterRow") {
                                 const row = loader.item as HomePosterRow;
                                 row.titleTapped.connect((index) => homeState.openTitle(section.seeAllKey, index));

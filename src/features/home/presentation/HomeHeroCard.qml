@@ -1,0 +1,188 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Nivra
+
+// One card of the hero slider, placed, sized and turned by HeroSliderState: the backdrop,
+// the poster that fades in as the card leaves the centre, a dimming veil and, near the
+// centre, the title and the score.
+Item {
+    id: card
+
+    required property int index
+    required property bool shown
+    required property real cardX
+    required property real cardY
+    required property real cardWidth
+    required property real cardHeight
+    required property real radius
+    required property real turn
+    required property real cardOpacity
+    required property bool interactive
+    required property bool centre
+    required property real depth
+    required property real posterOpacity
+    required property real dimOpacity
+    required property real overlayOpacity
+    required property string backdropUrl
+    required property string posterUrl
+    required property string title
+    required property string score
+
+    signal tapped(int slot)
+    signal posterFailed(string url)
+
+    objectName: "heroCard" + card.index
+    x: card.cardX
+    y: card.cardY
+    width: card.cardWidth
+    height: card.cardHeight
+    // The nearest card is painted last.
+    z: 10 - card.depth * 2
+    visible: card.shown && card.cardOpacity > 0.01
+    opacity: card.cardOpacity
+    transform: Rotation {
+        origin.x: card.width / 2
+        origin.y: card.height / 2
+        axis { x: 0; y: 1; z: 0 }
+        angle: card.turn
+    }
+
+    ShadowBox {
+        id: shadow
+
+        x: -shadow.extent
+        y: -shadow.extent + 14
+        width: card.width + 2 * shadow.extent
+        height: card.height + 2 * shadow.extent
+        radius: card.radius
+        blur: 38
+        color: Qt.rgba(0, 0, 0, 0.5)
+        visible: card.centre
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: card.radius
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#141414" }
+            GradientStop { position: 1; color: "#0A0A0A" }
+        }
+    }
+    RoundedImage {
+        id: backdrop
+
+        anchors.fill: parent
+        radius: card.radius
+        url: card.backdropUrl !== "" ? card.backdropUrl : card.posterUrl
+        decodeWidth: card.backdropUrl !== "" ? 1080 : 720
+        // Under the poster while it loads, and in its place when it has none or it failed.
+        visible: card.posterOpacity < 1 || poster.status !== RoundedImage.Ready
+    }
+    RoundedImage {
+        id: poster
+
+        anchors.fill: parent
+        radius: card.radius
+        url: card.posterUrl
+        decodeWidth: 480
+        opacity: card.posterOpacity
+        visible: card.posterOpacity > 0.001 && card.posterUrl !== ""
+        onStatusChanged: {
+            if (poster.status === RoundedImage.Error)
+                card.posterFailed(card.posterUrl);
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: card.radius
+        color: "black"
+        opacity: card.dimOpacity
+        visible: card.dimOpacity > 0
+    }
+
+    // ---- title and score ----
+    Item {
+        anchors.fill: parent
+        opacity: card.overlayOpacity
+        visible: card.overlayOpacity > 0.01
+
+        Rectangle {
+            anchors.fill: parent
+            radius: card.radius
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.38; color: Qt.rgba(0, 0, 0, 0.42) }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.94) }
+            }
+        }
+        Column {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 16
+            spacing: 6
+
+            ShadowText {
+                objectName: "heroCardTitle"
+                width: parent.width
+                height: implicitHeight
+                visible: card.title !== ""
+                text: card.title
+                color: "white"
+                font.family: Theme.persianFamily
+                font.pixelSize: 19
+                font.weight: 800
+                font.letterSpacing: -0.4
+                lineHeight: 1.2
+                horizontalAlignment: Text.AlignRight
+                rightToLeft: true
+                maximumLineCount: 2
+                shadowColor: Qt.rgba(0, 0, 0, 0.87)
+                shadowOffsetX: -1
+                shadowOffsetY: 2
+                shadowBlur: 10
+            }
+            Row {
+                anchors.right: parent.right
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+                visible: card.score !== "" && card.score !== "0.0"
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: imdbText.implicitWidth + 10
+                    height: imdbText.implicitHeight + 4
+                    radius: 4
+                    color: "#A78BFA"
+
+                    Text {
+                        id: imdbText
+
+                        anchors.centerIn: parent
+                        text: "IMDb"
+                        color: "black"
+                        font.pixelSize: 11
+                        font.weight: 800
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.score + "/10"
+                    textFormat: Text.PlainText
+                    color: "#C4B0FD"
+                    font.family: Theme.latinFamily
+                    font.pixelSize: 15
+                    font.weight: 800
+                    font.letterSpacing: -0.2
+                    style: Text.Raised
+                    styleColor: Qt.rgba(0, 0, 0, 0.5)
+                }
+            }
+        }
+    }
+
+    TapHandler {
+        enabled: card.interactive
+        onTapped: card.tapped(card.index)
+    }
+}

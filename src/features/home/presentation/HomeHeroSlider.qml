@@ -1,0 +1,184 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Nivra
+
+// The hero slider at the top of the home tab: the carousel of tilted cards over the fog of
+// the posters' colours, with the arrows and the dots. HeroSliderState holds the position, the
+// timers and the rules of every move; this lays the pieces out.
+Item {
+    id: root
+
+    property HomePageState homeState
+    // The home tab is shown and nothing covers it.
+    property bool active: true
+    // The page's scroll, for the fog's on-screen test.
+    property Flickable scroll
+    readonly property alias slider: slider
+
+    implicitHeight: slider.sliderHeight
+    height: slider.sliderHeight
+
+    HeroSliderState {
+        id: slider
+
+        objectName: "heroSliderState"
+        width: root.width
+        devicePixelRatio: Screen.devicePixelRatio
+        active: root.active && root.visible
+        onEntryTapped: (entry) => {
+            if (root.homeState)
+                root.homeState.openSliderEntry(entry);
+        }
+    }
+
+    function checkOnScreen() {
+        const window = root.Window.window;
+        if (!window || root.width <= 0)
+            return;
+        const top = fog.mapToItem(null, 0, 0).y;
+        slider.checkOnScreen(top, fog.height, window.height);
+    }
+
+    Connections {
+        target: root.scroll
+        function onContentYChanged() { root.checkOnScreen(); }
+    }
+    Component.onCompleted: root.checkOnScreen()
+    onHeightChanged: root.checkOnScreen()
+
+    // ---- fog ----
+    HeroFogItem {
+        id: fog
+
+        objectName: "heroFog"
+        x: (root.width - slider.fogWidth) / 2
+        y: -215
+        width: slider.fogWidth
+        height: slider.sliderHeight + 215 + 110
+        visible: slider.fogShown
+        opacity: slider.fogOpacity
+        colors: slider.fogColors
+        regionColors: slider.fogRegionColors
+        phase: slider.fogPhase
+        topPad: 215
+        cardWidth: slider.bandWidth
+        cardHeight: slider.bandHeight
+        // A fifth of the pixels each way: the cloud has no detail finer than that.
+        resolution: 0.2
+    }
+
+    // ---- input on the whole slider ----
+    Item {
+        id: hitArea
+
+        anchors.fill: parent
+
+        DragHandler {
+            id: drag
+
+            property real lastX: 0
+
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            onActiveChanged: {
+                if (drag.active) {
+                    drag.lastX = 0;
+                    slider.dragStarted();
+                } else {
+                    slider.dragEnded(drag.centroid.velocity.x);
+                }
+            }
+            onCanceled: slider.dragCancelled()
+            onTranslationChanged: {
+                if (!drag.active)
+                    return;
+                slider.dragMoved(drag.translation.x - drag.lastX);
+                drag.lastX = drag.translation.x;
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            // A mainly horizontal scroll turns the slider; a vertical one goes on to the page.
+            onWheel: (wheel) => {
+                const dx = wheel.pixelDelta.x !== 0 ? -wheel.pixelDelta.x : -wheel.angleDelta.x;
+                const dy = wheel.pixelDelta.y !== 0 ? -wheel.pixelDelta.y : -wheel.angleDelta.y;
+                wheel.accepted = slider.wheel(dx, dy);
+            }
+        }
+    }
+
+    // ---- cards ----
+    Item {
+        id: band
+
+        width: root.width
+        height: slider.bandHeight
+
+        Repeater {
+            model: slider.cards
+
+            delegate: HomeHeroCard {
+                onTapped: (slot) => slider.tapCard(slot)
+                onPosterFailed: (url) => slider.posterFailed(url)
+            }
+        }
+    }
+
+    // ---- arrows ----
+    HomeHeroArrow {
+        objectName: "heroArrowRight"
+        x: root.width - slider.arrowInset - width
+        y: slider.arrowTop
+        glyph: 0xE08F
+        onClicked: slider.previous()
+    }
+    HomeHeroArrow {
+        objectName: "heroArrowLeft"
+        x: slider.arrowInset
+        y: slider.arrowTop
+        glyph: 0xE08E
+        onClicked: slider.next()
+    }
+
+    // ---- dots ----
+    Row {
+        objectName: "heroDots"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 4
+        layoutDirection: Qt.RightToLeft
+
+        Repeater {
+            model: slider.count
+
+            delegate: Item {
+                id: dot
+
+                required property int index
+                readonly property bool current: dot.index === slider.currentEntry
+
+                objectName: "heroDot" + dot.index
+                width: pip.width + 6
+                height: 11
+
+                Rectangle {
+                    id: pip
+
+                    anchors.centerIn: parent
+                    width: dot.current ? 18 : 5
+                    height: 5
+                    radius: 3
+                    color: dot.current ? "white" : Qt.rgba(1, 1, 1, 0.4)
+
+                    Behavior on width { NumberAnimation { duration: 400; easing.type: Easing.OutQuart } }
+                    Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.OutQuart } }
+                }
+                TapHandler {
+                    onTapped: slider.tapDot(dot.index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "presentation/kit/poster_aura.h"
+
+#include <QColor>
+#include <QList>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// The hero slider's fog: the poster aura painted into a small picture, stretched once per
+// drift step and shown as a plain texture, so the frames of a card's move above it only blend
+// it.
+class HeroFogItem : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QList<QColor> colors READ colors WRITE setColors NOTIFY changed)
+    Q_PROPERTY(QList<QColor> regionColors READ regionColors WRITE setRegionColors NOTIFY changed)
+    Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY changed)
+    Q_PROPERTY(double cardWidth READ cardWidth WRITE setCardWidth NOTIFY changed)
+    Q_PROPERTY(double cardHeight READ cardHeight WRITE setCardHeight NOTIFY changed)
+    Q_PROPERTY(double topPad READ topPad WRITE setTopPad NOTIFY changed)
+    Q_PROPERTY(double resolution READ resolution WRITE setResolution NOTIFY changed)
+
+public:
+    explicit HeroFogItem(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] QList<QColor> colors() const { return m_params.colors; }
+    void setColors(const QList<QColor> &c);
+    [[nodiscard]] QList<QColor> regionColors() const { return m_params.regionColors; }
+    void setRegionColors(const QList<QColor> &c);
+    [[nodiscard]] double phase() const { return m_params.phase; }
+    void setPhase(double v);
+    [[nodiscard]] double cardWidth() const { return m_params.cardWidth; }
+    void setCardWidth(double v);
+    [[nodiscard]] double cardHeight() const { return m_params.cardHeight; }
+    void setCardHeight(double v);
+    [[nodiscard]] double topPad() const { return m_params.topPad; }
+    void setTopPad(double v);
+    [[nodiscard]] double resolution() const { return m_resolution; }
+    void setResolution(double v);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    void touch();
+
+    PosterAuraParams m_params;
+    double m_resolution = 0.2;
+    bool m_dirty = true;
+};
