@@ -381,6 +381,59 @@ QCoro::Task<> DownloadsScreenState::cancelRow(QVariantMap row)
 // ---------------------------------------------------------------------------------------------
 // Bulk actions
 
+QCoro::Task<std::optional<int>> DownloadsScreenState::pauseEach(QList<QVariantMap> rows)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    int paused = 0;
+    for (const QVariantMap &row : std::as_const(rows)) {
+        if (!engine)
+            co_return std::nullopt;
+        if (co_await engine->pauseDownload(DownloadKey::fromRow(row)))
+            ++paused;
+        if (!self || !engine)
+            co_return std::nullopt;
+    }
+    co_return paused;
+}
+
+QCoro::Task<std::optional<int>> DownloadsScreenState::deleteEach(QList<QVariantMap> rows)
+{
+    QPointer<DownloadsScreenState> self(this);
+    QPointer<DownloadManager> engine = m_engine;
+    int deleted = 0;
+    for (const QVariantMap &row : std::as_const(rows)) {
+        if (!engine)
+            co_return std::nullopt;
+        const DownloadKey key = DownloadKey::fromRow(row);
+        co_await engine->cancelDownload(key);
+        if (!self || !engine)
+            co_return std::nullopt;
+        bool gone = false;
+        try {
+            gone = !engine->database()->getDownload(key).has_value();
+        } catch (const std::exception &e) {
+            qCWarning(lcDownloads) << "deletion could not be checked:" << e.what();
+        }
+        if (gone) {
+            ++deleted;
+            removeOfflineRecord(row);
+        }
+    }
+    co_return deleted;
+}
+
+void DownloadsScreenState::reportBulk(int done, int total, const BulkTexts &texts)
+{
+    if (done == total)
+        toast(texts.allType, texts.all);
+    else if (done == 0)
+        toast(ToastType::Error, texts.none);
+    else
+        toast(texts.someType, Rules::partialText(done, total, texts.someRest));
+}
+
+
 QCoro::Task<> DownloadsScreenState::stopAllRows()
 {
     QPointer<DownloadsScreenState> self(this);
@@ -393,23 +446,16 @@ QCoro::Task<> DownloadsScreenState::stopAllRows()
     if (!engine)
         co_return;
     patchRows(keysOf(targets), pausedColumns());
-    int paused = 0;
-    for (const QVariantMap &row : targets) {
-        if (co_await engine->pauseDownload(DownloadKey::fromRow(row)))
-            ++paused;
-        if (!self || !engine)
-            co_return;
-    }
+    QCoro::Task<std::optional<int>> pausing = pauseEach(targets);
+    const std::optional<int> paused = co_await std::move(pausing);
+    if (!self || !paused)
+        co_return;
     co_await reloadNow();
     if (!self)
         co_return;
-    const int total = int(targets.size());
-    if (paused == total)
-        toast(ToastType::Success, QStringLiteral("همه دانلودها متوقف شد"));
-    else if (paused == 0)
-        toast(ToastType::Error, QStringLiteral("توقف دانلودها انجام نشد"));
-    else
-        toast(ToastType::Success, Rules::partialText(paused, total, QStringLiteral("دانلود متوقف شد")));
+    reportBulk(*paused, int(targets.size()),
+               {ToastType::Success, QStringLiteral("همه دانلودها متوقف شد"), QStringLiteral("توقف دانلودها انجام نشد"),
+                ToastType::Success, QStringLiteral("دانلود متوقف شد")});
 }
 
 QCoro::Task<> DownloadsScreenState::startAllRows()
@@ -435,13 +481,9 @@ QCoro::Task<> DownloadsScreenState::startAllRows()
     co_await reloadNow();
     if (!self)
         co_return;
-    const int total = int(targets.size());
-    if (started == total)
-        toast(ToastType::Success, QStringLiteral("شروع همه دانلودها"));
-    else if (started == 0)
-        toast(ToastType::Error, QStringLiteral("خطا در از سرگیری دانلود"));
-    else
-        toast(ToastType::Success, Rules::partialText(started, total, QStringLiteral("دانلود شروع شد")));
+    reportBulk(started, int(targets.size()),
+               {ToastType::Success, QStringLiteral("شروع همه دانلودها"), QStringLiteral("خطا در از سرگیری دانلود"),
+                ToastType::Success, QStringLiteral("دانلود شروع شد")});
 }
 
 QCoro::Task<> DownloadsScreenState::pauseGroup(DownloadGroup group)
@@ -456,24 +498,18 @@ QCoro::Task<> DownloadsScreenState::pauseGroup(DownloadGroup group)
     if (!engine)
         co_return;
     patchRows(keysOf(targets), pausedColumns());
-    int paused = 0;
-    for (const QVariantMap &row : targets) {
-        if (co_await engine->pauseDownload(DownloadKey::fromRow(row)))
-            ++paused;
-        if (!self || !engine)
-            co_return;
-    }
+    QCoro::Task<std::optional<int>> pausing = pauseEach(targets);
+    const std::optional<int> paused = co_await std::move(pausing);
+    if (!self || !paused)
+        co_return;
     co_await reloadNow();
     if (!self)
         co_return;
-    const int total = int(targets.size());
     const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
-    if (paused == total)
-        toast(ToastType::Success, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" متوقف شد"));
-    else if (paused == 0)
-        toast(ToastType::Error, QStringLiteral("توقف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"));
-    else
-        toast(ToastType::Success, Rules::partialText(paused, total, QStringLiteral("قسمت ") + quoted + QStringLiteral(" متوقف شد")));
+    reportBulk(*paused, int(targets.size()),
+               {ToastType::Success, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" متوقف شد"),
+                QStringLiteral("توقف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"), ToastType::Success,
+                QStringLiteral("قسمت ") + quoted + QStringLiteral(" متوقف شد")});
 }
 
 QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
@@ -501,15 +537,12 @@ QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
     co_await reloadNow();
     if (!self)
         co_return;
-    const int total = int(targets.size());
     const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
-    if (started == total)
-        toast(ToastType::Success, QStringLiteral("شروع همه‌ی قسمت‌های ") + quoted + QStringLiteral(" (") + fa(started)
-                                          + QStringLiteral(" قسمت)"));
-    else if (started == 0)
-        toast(ToastType::Error, QStringLiteral("خطا در از سرگیری دانلود"));
-    else
-        toast(ToastType::Success, Rules::partialText(started, total, QStringLiteral("قسمت ") + quoted + QStringLiteral(" شروع شد")));
+    reportBulk(started, int(targets.size()),
+               {ToastType::Success,
+                QStringLiteral("شروع همه‌ی قسمت‌های ") + quoted + QStringLiteral(" (") + fa(started) + QStringLiteral(" قسمت)"),
+                QStringLiteral("خطا در از سرگیری دانلود"), ToastType::Success,
+                QStringLiteral("قسمت ") + quoted + QStringLiteral(" شروع شد")});
 }
 
 QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
@@ -519,69 +552,35 @@ QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
     if (!engine)
         co_return;
     dropRows(keysOf(group.rows));
-    int deleted = 0;
-    for (const QVariantMap &row : std::as_const(group.rows)) {
-        const DownloadKey key = DownloadKey::fromRow(row);
-        co_await engine->cancelDownload(key);
-        if (!self || !engine)
-            co_return;
-        bool gone = false;
-        try {
-            gone = !engine->database()->getDownload(key).has_value();
-        } catch (const std::exception &e) {
-            qCWarning(lcDownloads) << "deletion could not be checked:" << e.what();
-        }
-        if (gone) {
-            ++deleted;
-            removeOfflineRecord(row);
-        }
-    }
+    QCoro::Task<std::optional<int>> deleting = deleteEach(group.rows);
+    const std::optional<int> deleted = co_await std::move(deleting);
+    if (!self || !deleted)
+        co_return;
     co_await reloadNow();
     if (!self)
         co_return;
-    const int total = int(group.rows.size());
     const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
-    if (deleted == total)
-        toast(ToastType::Info, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" حذف شد"));
-    else if (deleted == 0)
-        toast(ToastType::Error, QStringLiteral("حذف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"));
-    else
-        toast(ToastType::Info, Rules::partialText(deleted, total, QStringLiteral("قسمت ") + quoted + QStringLiteral(" حذف شد")));
+    reportBulk(*deleted, int(group.rows.size()),
+               {ToastType::Info, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" حذف شد"),
+                QStringLiteral("حذف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"), ToastType::Info,
+                QStringLiteral("قسمت ") + quoted + QStringLiteral(" حذف شد")});
 }
 
 QCoro::Task<> DownloadsScreenState::clearRows(QList<QVariantMap> rows)
 {
     QPointer<DownloadsScreenState> self(this);
-    QPointer<DownloadManager> engine = m_engine;
-    if (!engine)
+    if (!m_engine)
         co_return;
-    int deleted = 0;
-    for (const QVariantMap &row : std::as_const(rows)) {
-        const DownloadKey key = DownloadKey::fromRow(row);
-        co_await engine->cancelDownload(key);
-        if (!self || !engine)
-            co_return;
-        bool gone = false;
-        try {
-            gone = !engine->database()->getDownload(key).has_value();
-        } catch (const std::exception &e) {
-            qCWarning(lcDownloads) << "deletion could not be checked:" << e.what();
-        }
-        if (gone) {
-            ++deleted;
-            removeOfflineRecord(row);
-        }
-    }
+    QCoro::Task<std::optional<int>> deleting = deleteEach(rows);
+    const std::optional<int> deleted = co_await std::move(deleting);
+    if (!self || !deleted)
+        co_return;
     co_await reloadNow();
     if (!self)
         co_return;
-    const int total = int(rows.size());
-    if (deleted == total)
-        toast(ToastType::Success, QStringLiteral("همه دانلودها حذف شد"));
-    else if (deleted == 0)
-        toast(ToastType::Error, QStringLiteral("حذف دانلودها انجام نشد"));
-    else
-        toast(ToastType::Error, Rules::partialText(deleted, total, QStringLiteral("دانلود حذف شد")));
+    reportBulk(*deleted, int(rows.size()),
+               {ToastType::Success, QStringLiteral("همه دانلودها حذف شد"), QStringLiteral("حذف دانلودها انجام نشد"),
+                ToastType::Error, QStringLiteral("دانلود حذف شد")});
 }
 
 QCoro::Task<> DownloadsScreenState::chooseLocation()

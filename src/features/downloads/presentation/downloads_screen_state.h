@@ -232,6 +232,20 @@ private:
     void dropRows(const QSet<QString> &rowKeys);
     QCoro::Task<> reloadNow();
     void removeOfflineRecord(const QVariantMap &row);
+    // The engine's part of the bulk actions, one row after the other: how many rows it really
+    // paused or deleted (with their offline records), none when the screen or engine went away.
+    QCoro::Task<std::optional<int>> pauseEach(QList<QVariantMap> rows);
+    QCoro::Task<std::optional<int>> deleteEach(QList<QVariantMap> rows);
+    // The toast that ends a bulk action: all, none, or "n of m" of its rows.
+    struct BulkTexts
+    {
+        AppToast::ToastType allType;
+        QString all;
+        QString none;
+        AppToast::ToastType someType;
+        QString someRest;
+    };
+    void reportBulk(int done, int total, const BulkTexts &texts);
 
     QPointer<DownloadManager> m_engine;
     QPointer<ApiService> m_api;
