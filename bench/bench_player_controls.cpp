@@ -10,7 +10,6 @@
 //   (offscreen it measures the software scene graph and says so)
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
-#include "presentation/media/media_module.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/video_view.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -84,11 +83,8 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     initUiTests();
     // The video view makes its item from the media module: load it before the screen opens.
-    MediaModule::instance()->load();
-    while (!MediaModule::instance()->isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!MediaModule::instance()->isReady()) {
-        std::printf("the media module did not load: %s\n", qPrintable(MediaModule::instance()->errorString()));
+    if (const QString error = loadMediaModule(); !error.isEmpty()) {
+        std::printf("the media module did not load: %s\n", qPrintable(error));
         return 1;
     }
 

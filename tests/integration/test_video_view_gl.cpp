@@ -2,7 +2,6 @@
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/media_layer.h"
-#include "presentation/media/media_module.h"
 #include "presentation/media/video_view.h"
 #include "media_test_support.h"
 #include "ui_test_support.h"
@@ -26,9 +25,8 @@ private Q_SLOTS:
         initUiTests();
         MediaLayer::selectGraphicsApi();
         // The view makes its item from the media module, which this test links and loads.
-        MediaModule::instance()->load();
-        QTRY_VERIFY_WITH_TIMEOUT(MediaModule::instance()->isFinished(), 30000);
-        QVERIFY2(MediaModule::instance()->isReady(), qPrintable(MediaModule::instance()->errorString()));
+        const QString mediaError = loadMediaModule();
+        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
         m_clip = makeTestClip();
         QVERIFY2(!m_clip.isEmpty(), "ffmpeg could not make the test clip");
     }

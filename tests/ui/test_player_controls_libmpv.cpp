@@ -5,7 +5,6 @@
 #include "data/api/api_service.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
-#include "presentation/media/media_module.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
@@ -56,9 +55,8 @@ private Q_SLOTS:
     {
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
-        MediaModule::instance()->load();
-        QTRY_VERIFY_WITH_TIMEOUT(MediaModule::instance()->isFinished(), 30000);
-        QVERIFY2(MediaModule::instance()->isReady(), qPrintable(MediaModule::instance()->errorString()));
+        const QString mediaError = loadMediaModule();
+        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
         m_fx = std::make_unique<DevServerFixture>();
         if (!m_fx->hasSampleMedia())
             QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");

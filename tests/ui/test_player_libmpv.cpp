@@ -5,7 +5,6 @@
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/mpv/libmpv_engine.h"
-#include "presentation/media/media_module.h"
 #include "presentation/media/mpv/software_video_item.h"
 #include "presentation/media/video_view.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -54,9 +53,8 @@ private Q_SLOTS:
     {
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
-        MediaModule::instance()->load();
-        QTRY_VERIFY_WITH_TIMEOUT(MediaModule::instance()->isFinished(), 30000);
-        QVERIFY2(MediaModule::instance()->isReady(), qPrintable(MediaModule::instance()->errorString()));
+        const QString mediaError = loadMediaModule();
+        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
         m_fx = std::make_unique<DevServerFixture>();
         if (!m_fx->hasSampleMedia())
             QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");

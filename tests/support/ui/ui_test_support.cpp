@@ -2,7 +2,9 @@
 #include "ui_test_support.h"
 
 #include "foundation/credential_store.h"
+#include "presentation/media/media_module.h"
 
+#include <QDeadlineTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -93,6 +95,18 @@ QmlScene::QmlScene(const QByteArray &source, QSize size, const QUrl &url, const 
 QImage QmlScreen::grab() const
 {
     return m_view->grabWindow();
+}
+
+QString loadMediaModule(int timeoutMs)
+{
+    MediaModule *module = MediaModule::instance();
+    module->load();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!module->isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (module->isReady())
+        return {};
+    return module->isFinished() ? module->errorString() : QStringLiteral("the media module did not load in time");
 }
 
 } // namespace nivra::test

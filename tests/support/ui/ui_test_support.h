@@ -81,4 +81,9 @@ struct QmlScene
 // Toolkit set-up that every UI test needs once (style, fonts, locale, RTL); call in initTestCase.
 void initUiTests();
 
+// Loads the media module (libmpv and the video items) and waits for it, as the app does after
+// its first frame. Empty when it is ready, else why not. Tests that play real media call it
+// before they make a video view.
+QString loadMediaModule(int timeoutMs = 30000);
+
 } // namespace nivra::test
