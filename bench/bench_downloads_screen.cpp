@@ -10,6 +10,12 @@
 //     idle loop first (the machine's own noise floor).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_downloads_screen [seconds, default 20]
+//
+// Offscreen, the software scene graph draws every frame on the UI thread itself, so the gap
+// there holds whole frames. The app's windows draw on a render thread of their own; for the
+// figure the app sees, run the screen in a real window under that threaded loop:
+//
+//   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_downloads_screen
 #include "app/app_runtime.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
@@ -256,6 +262,7 @@ int main(int argc, char **argv)
         view.show();
         auto *state = screen->property("downloadsState").value<DownloadsScreenState *>();
 
+        longestGap(500); // the first frames are drawn
         const qint64 idleGap = longestGap(2000);
         const QString url = origin + QStringLiteral("/media/big.mp4?rate=2097152");
         for (int i = 0; i < 8; ++i)

@@ -99,6 +99,31 @@ private Q_SLOTS:
         }
     }
 
+    // The field draws each pictogram once into a square and only moves it afterwards: a square
+    // too small would cut a pictogram's outline or shadow for as long as the page is shown.
+    void spritesHoldTheirWholePictogram()
+    {
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose pose = AmbientArt::poseAt(i, QSizeF(1920, 1080), 0.3, 1.0);
+            for (const bool shadow : {false, true}) {
+                for (const qreal dpr : {1.0, 2.0}) {
+                    const QImage image = AmbientArt::sprite(pose, shadow, dpr);
+                    bool inked = false;
+                    bool edgeInked = false;
+                    for (int y = 0; y < image.height(); ++y) {
+                        for (int x = 0; x < image.width(); ++x) {
+                            if (qAlpha(image.pixel(x, y)) == 0)
+                                continue;
+                            inked = true;
+                            edgeInked = edgeInked || x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1;
+                        }
+                    }
+                    QVERIFY2(inked && !edgeInked, qPrintable(QStringLiteral("pictogram %1 (kind %2)").arg(i).arg(pose.kind)));
+                }
+            }
+        }
+    }
+
     // The timer runs while the field is shown and animated; static or hidden, it stops and the
     // count is kept, and the drift continues from it.
     void staticAndHiddenFreezeTheDrift()

@@ -2,6 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGOpacityNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTransformNode>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -200,54 +204,76 @@ void drawShape(QPainter &p, int kind, double s)
     }
 }
 
-int paint(QPainter &painter, QSizeF size, double phase, double intensity)
+Pose poseAt(int i, QSizeF size, double phase, double intensity)
 {
+    Pose pose;
     const double w = size.width();
     const double h = size.height();
-    if (!(w > 0) || !(h > 0))
-        return 0;
+    if (i < 0 || i >= kShapeCount || !(w > 0) || !(h > 0))
+        return pose;
     const double m = std::min(w, h);
     const double d = 2 * kPi * phase;
+    const Shape &row = kShapes[size_t(i)];
+    double o = row.opacity;
+    if (o < 0.5)
+        o = (o - 0.28) / (0.42 - 0.28) * 0.24 + 0.58;
+    pose.alpha = std::clamp(o * (0.88 + 0.12 * std::sin(0.9 * i + 1.6 * d)) * intensity, 0.0, 1.0);
+    pose.shown = pose.alpha >= 0.01;
+    const double g = 0.618 * i;
+    const double hs = 0.7 + 0.15 * (i % 7);
+    const double ax = 14 + 5 * (i % 3);
+    const double ay = 11 + 4 * (i % 4);
+    const double dx = ax * std::sin(0.9 * d * hs + g) + 0.55 * ax * std::sin(0.32 * d * hs + 2.1 * g);
+    const double dy = ay * std::cos(0.7 * d * hs + 1.3 * g) + 0.5 * ay * std::sin(0.26 * d * hs + 0.7 * g);
+    pose.centre = QPointF(row.x * w + dx, row.y * h + dy);
+    pose.turn = 0.32 * std::sin(0.55 * d * hs + g) * 180.0 / kPi;
+    pose.scale = 1 + 0.07 * std::sin(0.85 * d * hs + 1.9 * g);
+    pose.kind = row.kind;
+    pose.size = row.size * m;
+    pose.lineWidth = pose.size >= 0.02 * m ? 1.3 : 1.15;
+    return pose;
+}
+
+QImage sprite(const Pose &pose, bool shadow, qreal dpr)
+{
+    const double r = spriteRadius(pose.size);
+    const int side = std::max(1, int(std::ceil(2 * r * dpr)));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(dpr, dpr);
+    p.translate(r, r);
+    p.setPen(shadow ? QPen(QColor(0, 0, 0, 128), 1.3) : QPen(QColor(0x3E, 0x44, 0x4E), pose.lineWidth));
+    drawShape(p, pose.kind, pose.size);
+    return image;
+}
+
+int paint(QPainter &painter, QSizeF size, double phase, double intensity)
+{
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen shadow(QColor(0, 0, 0, 128), 1.3);
+    const QPen shadow(QColor(0, 0, 0, 128), 1.3);
     int drawn = 0;
     for (int i = 0; i < kShapeCount; ++i) {
-        const Shape &row = kShapes[size_t(i)];
-        double o = row.opacity;
-        if (o < 0.5)
-            o = (o - 0.28) / (0.42 - 0.28) * 0.24 + 0.58;
-        const double e = std::clamp(o * (0.88 + 0.12 * std::sin(0.9 * i + 1.6 * d)) * intensity, 0.0, 1.0);
-        if (e < 0.01)
+        const Pose pose = poseAt(i, size, phase, intensity);
+        if (!pose.shown)
             continue;
-        const double g = 0.618 * i;
-        const double hs = 0.7 + 0.15 * (i % 7);
-        const double ax = 14 + 5 * (i % 3);
-        const double ay = 11 + 4 * (i % 4);
-        const double dx = ax * std::sin(0.9 * d * hs + g) + 0.55 * ax * std::sin(0.32 * d * hs + 2.1 * g);
-        const double dy = ay * std::cos(0.7 * d * hs + 1.3 * g) + 0.5 * ay * std::sin(0.26 * d * hs + 0.7 * g);
-        const double x = row.x * w + dx;
-        const double y = row.y * h + dy;
-        const double turn = 0.32 * std::sin(0.55 * d * hs + g) * 180.0 / kPi;
-        const double k = 1 + 0.07 * std::sin(0.85 * d * hs + 1.9 * g);
-        const double s = row.size * m;
-
         painter.save();
-        painter.translate(x + 2.4, y + 3.0);
-        painter.rotate(turn);
-        painter.scale(k, k);
+        painter.translate(pose.centre + kShadowOffset);
+        painter.rotate(pose.turn);
+        painter.scale(pose.scale, pose.scale);
         painter.setPen(shadow);
-        drawShape(painter, row.kind, s);
+        drawShape(painter, pose.kind, pose.size);
         painter.restore();
 
         QColor colour(0x3E, 0x44, 0x4E);
-        colour.setAlpha(int(std::lround(255 * e)));
-        QPen pen(colour, s >= 0.02 * m ? 1.3 : 1.15);
+        colour.setAlpha(int(std::lround(255 * pose.alpha)));
         painter.save();
-        painter.translate(x, y);
-        painter.rotate(turn);
-        painter.scale(k, k);
-        painter.setPen(pen);
-        drawShape(painter, row.kind, s);
+        painter.translate(pose.centre);
+        painter.rotate(pose.turn);
+        painter.scale(pose.scale, pose.scale);
+        painter.setPen(QPen(colour, pose.lineWidth));
+        drawShape(painter, pose.kind, pose.size);
         painter.restore();
         ++drawn;
     }
@@ -257,11 +283,10 @@ int paint(QPainter &painter, QSizeF size, double phase, double intensity)
 } // namespace AmbientArt
 
 AmbientDecor::AmbientDecor(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
-    // Its own texture: the content above repaints without this layer, and the other way round.
     setFlag(ItemHasContents, true);
 }
 
@@ -298,9 +323,96 @@ void AmbientDecor::tick()
     Q_EMIT tickCountChanged();
 }
 
-void AmbientDecor::paint(QPainter *painter)
+namespace {
+
+// One pictogram in the scene graph: its shadow and its outline, each a texture drawn once and
+// then only moved, turned and faded. A step of the drift rewrites matrices and opacities; nothing
+// is rasterised again until the size of the field changes.
+struct PictogramNodes
 {
-    AmbientArt::paint(*painter, size(), phase(), m_intensity);
+    QSGOpacityNode *group = nullptr;
+    QSGTransformNode *shadowPlace = nullptr;
+    QSGTransformNode *outlinePlace = nullptr;
+    QSGOpacityNode *outlineFade = nullptr;
+};
+
+class DecorNode : public QSGNode
+{
+public:
+    QSizeF builtFor;
+    qreal dpr = 1;
+    std::array<PictogramNodes, AmbientArt::kShapeCount> shapes{};
+};
+
+QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, double radius)
+{
+    auto *node = new QSGSimpleTextureNode;
+    node->setTexture(window->createTextureFromImage(image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas));
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    node->setRect(QRectF(-radius, -radius, 2 * radius, 2 * radius));
+    return node;
+}
+
+QTransform placeOf(QPointF centre, double turn, double scale)
+{
+    QTransform t;
+    t.translate(centre.x(), centre.y());
+    t.rotate(turn);
+    t.scale(scale, scale);
+    return t;
+}
+
+} // namespace
+
+QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    const QSizeF area = size();
+    if (!(area.width() > 0) || !(area.height() > 0) || !window()) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto *root = static_cast<DecorNode *>(oldNode);
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    // The pictograms' sizes follow the shorter side only: a resize along the longer one moves
+    // them without drawing them again.
+    const auto shorter = [](QSizeF s) { return std::min(s.width(), s.height()); };
+    if (root && (!qFuzzyCompare(shorter(root->builtFor), shorter(area)) || !qFuzzyCompare(root->dpr, dpr))) {
+        delete root;
+        root = nullptr;
+    }
+    const double phase = this->phase();
+    if (!root) {
+        root = new DecorNode;
+        root->dpr = dpr;
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
+            const double r = AmbientArt::spriteRadius(pose.size);
+            PictogramNodes &nodes = root->shapes[size_t(i)];
+            nodes.group = new QSGOpacityNode;
+            nodes.shadowPlace = new QSGTransformNode;
+            nodes.shadowPlace->appendChildNode(textureNode(window(), AmbientArt::sprite(pose, true, dpr), r));
+            nodes.outlineFade = new QSGOpacityNode;
+            nodes.outlinePlace = new QSGTransformNode;
+            nodes.outlinePlace->appendChildNode(textureNode(window(), AmbientArt::sprite(pose, false, dpr), r));
+            nodes.outlineFade->appendChildNode(nodes.outlinePlace);
+            nodes.group->appendChildNode(nodes.shadowPlace);
+            nodes.group->appendChildNode(nodes.outlineFade);
+            root->appendChildNode(nodes.group);
+        }
+    }
+    root->builtFor = area;
+    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+        const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, m_intensity);
+        PictogramNodes &nodes = root->shapes[size_t(i)];
+        nodes.group->setOpacity(pose.shown ? 1.0 : 0.0);
+        if (!pose.shown)
+            continue;
+        nodes.shadowPlace->setMatrix(placeOf(pose.centre + AmbientArt::kShadowOffset, pose.turn, pose.scale));
+        nodes.outlinePlace->setMatrix(placeOf(pose.centre, pose.turn, pose.scale));
+        nodes.outlineFade->setOpacity(pose.alpha);
+    }
+    return root;
 }
 
 void AmbientDecor::timerEvent(QTimerEvent *event)
@@ -309,14 +421,21 @@ void AmbientDecor::timerEvent(QTimerEvent *event)
         tick();
         return;
     }
-    QQuickPaintedItem::timerEvent(event);
+    QQuickItem::timerEvent(event);
 }
 
 void AmbientDecor::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateTimer();
+}
+
+void AmbientDecor::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 // The drift runs only where somebody can see it: a static decor, a hidden one or one outside

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QBasicTimer>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QPointF>
+#include <QQuickItem>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -10,7 +12,7 @@ class QPen;
 
 // The drifting field of faint cinema pictograms behind the full screens. The painting is a
 // pure function of the size, the phase and the intensity; the item only keeps the phase
-// moving on a slow timer of its own (about twelve pictures a second, not every display frame).
+// moving on a slow timer of its own (about twelve steps a second, not every display frame).
 namespace AmbientArt {
 
 inline constexpr int kShapeCount = 54;
@@ -26,9 +28,33 @@ int paint(QPainter &painter, QSizeF size, double phase, double intensity);
 // One pictogram (kinds 0..12) of size `s`, centred on the origin; other kinds draw nothing.
 void drawShape(QPainter &painter, int kind, double s);
 
+// Where pictogram `i` stands at `phase`, and how strongly it shows.
+struct Pose
+{
+    int kind = -1;
+    double size = 0;      // its size in pixels
+    double lineWidth = 1.3;
+    QPointF centre;
+    double turn = 0;      // degrees, clockwise on screen
+    double scale = 1;
+    double alpha = 0;     // the outline's opacity; the shadow keeps its own
+    bool shown = false;   // fainter than 0.01 draws nothing, shadow included
+};
+[[nodiscard]] Pose poseAt(int i, QSizeF size, double phase, double intensity);
+
+// The shadow sits this far below and to the right of its outline, unturned.
+inline const QPointF kShadowOffset{2.4, 3.0};
+
+// Half the side of the square every pictogram of size `s` fits in, its stroke included.
+[[nodiscard]] inline double spriteRadius(double s) { return 1.45 * s + 2.0; }
+
+// The pictogram of `pose` unmoved and at full strength (the shadow or the outline), drawn for
+// `dpr` device pixels a point, centred in a square of side 2 * spriteRadius.
+[[nodiscard]] QImage sprite(const Pose &pose, bool shadow, qreal dpr);
+
 } // namespace AmbientArt
 
-class AmbientDecor : public QQuickPaintedItem
+class AmbientDecor : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -56,7 +82,6 @@ public:
     // One step of the drift, as the timer takes it.
     Q_INVOKABLE void tick();
 
-    void paint(QPainter *painter) override;
 
 Q_SIGNALS:
     void intensityChanged();
@@ -68,6 +93,8 @@ Q_SIGNALS:
 protected:
     void timerEvent(QTimerEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
     void updateTimer();
