@@ -203,9 +203,9 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
         std::printf("\nDownload of %lld titles (pages of 60, 60 ms apart): wall %.1f s, longest event-loop gap %.2f ms (goal < 16 ms),"
-                    " longest read-and-index of one page %.2f ms\n",
+                    " longest uninterrupted read-and-index %.2f ms\n",
                     qlonglong(engine.allMovies().size()), double(wall.elapsed()) / 1000.0, double(longestGap) / 1e6,
-                    engine.longestPageMs());
+                    engine.longestSliceMs());
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)

@@ -3,6 +3,7 @@
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
 #include "search_documents.h"
+#include "search_gram_index.h"
 
 #include <QFuture>
 #include <QHash>
@@ -14,6 +15,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,8 +73,9 @@ public:
     [[nodiscard]] int lastPage() const { return m_lastPage; }
     // When the last download ended part-way (ms since the epoch), if it did.
     [[nodiscard]] std::optional<qint64> lastFailureMs() const { return m_lastFailure; }
-    // The longest time one downloaded page took to read and index on the UI thread (ms).
-    [[nodiscard]] double longestPageMs() const { return m_longestPageMs; }
+    // The longest uninterrupted stretch of reading and indexing downloaded titles on the UI
+    // thread (ms); pages are indexed in slices of about 4 ms.
+    [[nodiscard]] double longestSliceMs() const { return m_longestSliceMs; }
 
     // Starts the background download unless it is complete, running, or ended part-way less
     // than 30 s ago. The future ends with the current download (at once when nothing runs);
@@ -115,6 +118,8 @@ Q_SIGNALS:
     void catalogFinished();
 
 private:
+    static constexpr qsizetype kFastLimit = 200;
+
     struct Scored
     {
         int pos;
@@ -132,7 +137,14 @@ private:
     void bump();
     void reserveFor(qint64 total);
     const RankedQuery &prepared(const QString &trimmedQuery);
-    std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type) const;
+    // Every title that scores above 0, or at least all that can be among the best `limit`.
+    std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
+    // Candidates by the highest rule they may reach (see SearchGramIndex::Candidates).
+    using Tiers = std::array<std::vector<int>, 3>;
+    // Scores the tiers in order into `kept` and stops once `enough` titles reach the floor of
+    // the tiers scored; true when it stopped early.
+    bool scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
+                    std::vector<Scored> &kept) const;
     // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
     void scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
                     std::vector<Scored> &kept) const;
@@ -149,7 +161,7 @@ private:
     QFuture<void> m_loadingFuture;
     int m_lastPage = 0;
     std::optional<qint64> m_lastFailure;
-    double m_longestPageMs = 0;
+    double m_longestSliceMs = 0;
 
     // Storage: parallel lists by position, in insertion order.
     QList<Movie> m_movies;
@@ -157,7 +169,10 @@ private:
     std::vector<DocFilter> m_filters;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
+    SearchGramIndex m_grams;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
+    std::vector<char> m_isWarm; // by position
+    double m_maxBonus = 0; // at least the final score of any stored title at a score of 0
     MovieDocCache m_cache;
 
     QString m_lastQueryText;
