@@ -106,7 +106,7 @@ QFuture<void> MovieSearchEngine::ensureCatalog()
     return future;
 }
 
-QList<Movie> MovieSearchEngine::readPage(const QJsonValue &data, int page, bool &more) const
+QJsonArray MovieSearchEngine::readPage(const QJsonValue &data, bool &more) const
 {
     if (!data.isObject())
         throw ApiException(QStringLiteral("پاسخ get_movies_paginated نامعتبر است"));
@@ -115,27 +115,26 @@ QList<Movie> MovieSearchEngine::readPage(const QJsonValue &data, int page, bool 
     if (!list.isUndefined() && !list.isNull() && !list.isArray())
         throw ApiException(QStringLiteral("پاسخ get_movies_paginated نامعتبر است"));
     more = map.value(QLatin1String("has_more")) == QJsonValue(true);
-    QList<Movie> titles;
-    const QJsonArray items = list.toArray();
-    titles.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QJsonValue item = items.at(i);
-        if (!item.isObject()) {
-            qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 is not a title; skipped").arg(page).arg(i);
-            continue;
-        }
-        try {
-            Movie m = Movie::fromJson(item.toObject(), m_server);
-            if (m.id != 0)
-                titles.append(std::move(m));
-        } catch (const std::exception &e) {
-            qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 unreadable, skipped: %3")
-                                                 .arg(page)
-                                                 .arg(i)
-                                                 .arg(QString::fromUtf8(e.what()));
-        }
+    return list.toArray();
+}
+
+std::optional<Movie> MovieSearchEngine::readTitle(const QJsonValue &item, int page, qsizetype index) const
+{
+    if (!item.isObject()) {
+        qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 is not a title; skipped").arg(page).arg(index);
+        return std::nullopt;
     }
-    return titles;
+    try {
+        Movie m = Movie::fromJson(item.toObject(), m_server);
+        if (m.id != 0)
+            return m;
+    } catch (const std::exception &e) {
+        qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 unreadable, skipped: %3")
+                                             .arg(page)
+                                             .arg(index)
+                                             .arg(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> MovieSearchEngine::loadAll()
@@ -149,7 +148,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
     QString failure;
     try {
         while (page <= m_timing.lastPage) {
-            QList<Movie> titles;
+            QJsonArray items;
             bool more = false;
             bool read = false;
             try {
@@ -159,7 +158,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
                 if (!self)
                     co_return;
                 pageTimer.start();
-                titles = readPage(data, page, more);
+                items = readPage(data, more);
                 expectedTotal = data.toObject().value(QLatin1String("total")).toInteger(0);
                 read = true;
             } catch (const std::exception &e) {
@@ -183,13 +182,17 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             const int year = currentYear();
             reserveFor(expectedTotal);
             int added = 0;
-            for (qsizetype i = 0; i < titles.size(); ++i) {
-                added += takeIn(titles.at(i), false, year) ? 1 : 0;
+            int titles = 0;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (const std::optional<Movie> m = readTitle(items.at(i), page, i)) {
+                    ++titles;
+                    added += takeIn(*m, false, year) ? 1 : 0;
+                }
                 // A page of titles takes longer than a frame on a busy machine: between slices
                 // the event loop paints and answers input. The catalogue is whole between any
                 // two titles, so searches in between see a consistent state; `version` still rises
                 // once per page.
-                if (pageTimer.nsecsElapsed() >= kSliceNs && i + 1 < titles.size()) {
+                if (pageTimer.nsecsElapsed() >= kSliceNs && i + 1 < items.size()) {
                     m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
                     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
                     if (!self)
@@ -201,7 +204,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             if (added > 0)
                 bump();
             m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
-            if (!more || titles.isEmpty())
+            if (!more || titles == 0)
                 break;
             co_await m_clock->sleep(m_timing.pageGapMs);
             if (!self)
@@ -349,7 +352,7 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
     };
     // The documents never change, so large batches are scored side by side, read-only.
     const size_t n = positions.size();
-    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
     if (threads > 1) {
         std::vector<std::thread> workers;
         const size_t chunk = (n + threads - 1) / threads;

@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QLoggingCategory>
@@ -15,6 +16,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -83,6 +85,9 @@ public:
     QFuture<void> ensureCatalog();
     // Stores the titles the engine does not know yet (id 0 never), searchable at once.
     void warm(const QList<Movie> &titles);
+    // Threads that score a large batch side by side (1: the calling thread alone).
+    void setScoringThreads(int threads) { m_scoringThreads = std::clamp(threads, 1, 8); }
+    [[nodiscard]] int scoringThreads() const { return m_scoringThreads; }
     // Every title, in the order the engine stored it.
     [[nodiscard]] QList<Movie> allMovies() const { return m_movies; }
 
@@ -128,9 +133,10 @@ private:
     };
 
     QCoro::Task<> loadAll();
-    // Reads one page's titles; a title that cannot be read is skipped and logged. Throws when
-    // the page as a whole cannot be read.
-    QList<Movie> readPage(const QJsonValue &data, int page, bool &more) const;
+    // The titles of one page as they came; throws when the page as a whole cannot be read.
+    QJsonArray readPage(const QJsonValue &data, bool &more) const;
+    // One title of a page; one that cannot be read is skipped and logged.
+    std::optional<Movie> readTitle(const QJsonValue &item, int page, qsizetype index) const;
     // Stores a title (or a fuller record of a title stored thin); true when it changed the catalogue.
     bool takeIn(const Movie &title, bool warmed, int year);
     void indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous);
@@ -172,6 +178,7 @@ private:
     SearchGramIndex m_grams;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
     std::vector<char> m_isWarm; // by position
+    int m_scoringThreads = 4;
     double m_maxBonus = 0; // at least the final score of any stored title at a score of 0
     MovieDocCache m_cache;
 
