@@ -3,7 +3,7 @@
 // typing of about 40 queries keystroke by keystroke (searchSync over the whole catalogue,
 // searchFast with 5,000 and with all titles warmed) next to a naive linear scan.
 //
-//   bench_search [--titles 66000] [--no-download]
+//   bench_search [--titles 66000] [--no-download] [--threads N]
 
 #include "data/api/api_service.h"
 #include "features/search/domain/movie_search_engine.h"
@@ -114,12 +114,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int titles = 66000;
     bool download = true;
+    int threads = 4;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--titles") && i + 1 < args.size())
             titles = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--no-download"))
             download = false;
+        else if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size())
+            threads = args.at(++i).toInt();
     }
 
     std::printf("Generating a catalogue of %d titles...\n", titles);
@@ -203,9 +206,9 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
         std::printf("\nDownload of %lld titles (pages of 60, 60 ms apart): wall %.1f s, longest event-loop gap %.2f ms (goal < 16 ms),"
-                    " longest read-and-index of one page %.2f ms\n",
+                    " longest uninterrupted read-and-index %.2f ms\n",
                     qlonglong(engine.allMovies().size()), double(wall.elapsed()) / 1000.0, double(longestGap) / 1e6,
-                    engine.longestPageMs());
+                    engine.longestSliceMs());
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)
@@ -215,6 +218,7 @@ int main(int argc, char **argv)
     // ---- documents and index ----
     const qint64 before = residentKiB();
     MovieSearchEngine full(nullptr, config, {});
+    full.setScoringThreads(threads);
     const double buildMs = timeMs([&] { full.warm(all); });
     const qint64 after = residentKiB();
     std::printf("\nDocuments and index of %lld titles: %.0f ms total, %.1f us per title, +%.1f MiB resident\n",
@@ -222,6 +226,7 @@ int main(int argc, char **argv)
                 double(after - before) / 1024.0);
 
     MovieSearchEngine warm5k(nullptr, config, {});
+    warm5k.setScoringThreads(threads);
     warm5k.warm(all.mid(0, 5000));
     NaiveScan naive(all);
     NaiveScan naive5k(all.mid(0, 5000));
@@ -289,10 +294,10 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("\nTyping %d keystrokes (3 rounds, %lld queries) over %lld titles\n", keystrokes / 3,
+    std::printf("\nTyping %d keystrokes (3 rounds, %lld queries) over %lld titles, %d scoring threads\n", keystrokes / 3,
                 qlonglong(std::accumulate(classes.begin(), classes.end(), qsizetype(0),
                                           [](qsizetype s, const auto &c) { return s + c.second.size(); })),
-                qlonglong(all.size()));
+                qlonglong(all.size()), full.scoringThreads());
     std::printf("\nsearchSync(q, 200) over the whole catalogue vs naive scan of all titles (goal p95 < 8 ms):\n");
     for (const auto &[cls, queries] : classes)
         printRow(qPrintable(cls), sync[cls], naiveAll[cls]);

@@ -3,7 +3,7 @@
 // catalogue held whole by the engine with 5,000 titles warmed as the home data would. The
 // server search waits on a clock that never fires here, so only the synchronous path is timed.
 //
-//   bench_search_tab [--titles 66000]
+//   bench_search_tab [--titles 66000] [--threads N] [--rounds N]
 
 #include "features/search/domain/movie_search_engine.h"
 #include "features/search/presentation/search_screen_state.h"
@@ -63,10 +63,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int titles = 66000;
+    int threads = 4;
+    int rounds = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--titles"))
             titles = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--threads"))
+            threads = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--rounds"))
+            rounds = args.at(++i).toInt();
     }
     std::printf("Generating a catalogue of %d titles...\n", titles);
     std::fflush(stdout);
@@ -93,6 +99,7 @@ int main(int argc, char **argv)
     timing.pageSize = 200;
     StillClock clock;
     MovieSearchEngine engine(nullptr, config, sources, timing);
+    engine.setScoringThreads(threads);
     // The home data warms its titles before the download reaches them.
     QList<Movie> home;
     for (qsizetype i = 0; i < std::min<qsizetype>(5000, rows.size()); ++i)
@@ -117,7 +124,8 @@ int main(int argc, char **argv)
                               "1999", "2021", "qzxv wplk", "ژژژژ", "a", "ب"};
     Stats keys;
     Stats rows50;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<std::pair<double, QString>> slowest;
+    for (int round = 0; round < rounds; ++round) {
         for (const QString &query : queries) {
             for (qsizetype n = 1; n <= query.size(); ++n) {
                 clock.m_now += 120;
@@ -125,14 +133,20 @@ int main(int argc, char **argv)
                 t.start();
                 state.runSearch(query.left(n));
                 keys.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+                slowest.emplace_back(keys.ms.back(), query.left(n));
                 rows50.ms.push_back(state.results()->count());
             }
             state.runSearch(QString());
         }
     }
-    std::printf("\nKeystroke to updated result model, %zu keystrokes (5 rounds of %lld queries):\n", keys.ms.size(),
-                qlonglong(queries.size()));
+    std::printf("\nKeystroke to updated result model, %zu keystrokes (%d rounds of %lld queries), %d scoring threads:\n",
+                keys.ms.size(), rounds, qlonglong(queries.size()), engine.scoringThreads());
     std::printf("  p50 %.3f ms  p95 %.3f ms  max %.3f ms  (goal p95 < 16 ms); titles shown p50 %.0f, max %.0f\n",
                 keys.pct(0.5), keys.pct(0.95), keys.pct(1.0), rows50.pct(0.5), rows50.pct(1.0));
+    std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::printf("  slowest:");
+    for (size_t i = 0; i < std::min<size_t>(5, slowest.size()); ++i)
+        std::printf(" '%s' %.1f ms;", qPrintable(slowest[i].second), slowest[i].first);
+    std::printf("\n");
     return 0;
 }

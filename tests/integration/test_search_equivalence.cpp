@@ -7,11 +7,14 @@
 #include "fake_clock.h"
 #include "test_support.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 
 using namespace nivra::test;
 
@@ -88,6 +91,7 @@ struct Plain
 {
     QList<MovieDoc> docs;
     QHash<quint32, QList<int>> index;
+    QSet<qint64> warmed; // empty: every title
 
     void add(const MovieDoc &d)
     {
@@ -150,6 +154,8 @@ struct Plain
         const RankedQuery q = RankedQuery::of(t);
         QList<std::pair<int, int>> kept;
         for (int pos = 0; pos < docs.size(); ++pos) {
+            if (!warmed.isEmpty() && !warmed.contains(docs.at(pos).id))
+                continue;
             const int s = plainScore(docs.at(pos), q);
             if (s >= 1)
                 kept.append({pos, s});
@@ -179,6 +185,38 @@ QString typo(const QString &text, QRandomGenerator &rng)
     default: t[at] = QChar(u'a' + char16_t(rng.bounded(26))); break;
     }
     return t;
+}
+
+QJsonObject titleJson(qint64 id, const QString &title, const QString &persian, double rating, const QStringList &cast = {})
+{
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("title"), title},
+                  {QStringLiteral("original_title"), title},
+                  {QStringLiteral("persian_title"), persian},
+                  {QStringLiteral("year"), 2020},
+                  {QStringLiteral("rating"), rating},
+                  {QStringLiteral("views_count"), int(id % 5000)}};
+    if (!cast.isEmpty())
+        o.insert(QStringLiteral("cast"), QJsonArray::fromStringList(cast));
+    return o;
+}
+
+// Two-unit starts, Persian titles typed part-way, typos and one-letter-off starts that find no
+// prefix key (the whole catalogue is read).
+QStringList typedForms(const Movie &m, QRandomGenerator &rng)
+{
+    QStringList out;
+    const QString latin = m.originalTitle.value_or(m.title);
+    const QString persian = m.persianTitle.value_or(QString());
+    out << latin.left(2) << persian.left(2) << persian.left(int(rng.bounded(quint32(std::max<qsizetype>(1, persian.size())))) + 1);
+    if (latin.size() >= 4)
+        out << QStringLiteral("q") + latin.mid(1).toLower();
+    if (persian.size() >= 4) {
+        QString t = persian;
+        t.remove(int(rng.bounded(quint32(t.size() - 1))) + 1, 1);
+        out << t;
+    }
+    return out;
 }
 
 } // namespace
@@ -224,12 +262,18 @@ private Q_SLOTS:
             if (!m.cast.isEmpty())
                 queries << m.cast.first().section(' ', -1);
         }
-        QCOMPARE_GE(queries.size(), 300);
+        for (int i = 0; i < 60; ++i)
+            queries << typedForms(titles.at(int(rng.bounded(quint32(titles.size())))), rng);
+        queries << "the" << "of the" << "اینترستلر" << "گلادیاتر" << "ژژژژ" << "zzzzzzzz" << "جدایی نادر از سیمین";
+        QCOMPARE_GE(queries.size(), 500);
         const QList<SearchContentType> types{SearchContentType::All, SearchContentType::Movies, SearchContentType::Series,
                                              SearchContentType::Anime};
         for (const QString &q : std::as_const(queries)) {
             const SearchContentType type = types.at(int(qHash(q) % 4));
             QCOMPARE(idsOf(engine.searchSync(q, 200, type)), plain.searchSync(q, 200, type));
+            // Small limits stop reading once enough titles outrank every one not read yet.
+            const int limit = std::array{1, 3, 10}[qHash(q) % 3];
+            QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
             QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
             const RankedQuery rq = RankedQuery::of(q.trimmed().isEmpty() ? QStringLiteral("x") : q.trimmed());
             for (int i = 0; i < 40; ++i) {
@@ -238,6 +282,80 @@ private Q_SLOTS:
                     QCOMPARE(engine.scoreMovie(m, q), plainScore(*engine.documentOf(m), rq));
             }
         }
+    }
+
+    // Titles warmed, downloaded, and warmed thin then replaced by the download; many titles that
+    // share a start (the best 200 are found before the rest is read), and one found only by its
+    // cast whose outlandish rating still ranks it first.
+    void mixedSourcesMatchPlainRules()
+    {
+        const ServerConfig server = ServerConfig::fromEnvironment();
+        QJsonArray downloaded;
+        QList<Movie> warmedTitles;
+        QList<Movie> thin;
+        QRandomGenerator rng(3);
+        const QStringList words{"Zorvan", "Quest", "River", "Night", "Harbor", "Silent", "Golden", "Ember"};
+        const QStringList faWords{"زوروان", "سفر", "رود", "شب", "بندر", "خاموش", "طلایی", "اخگر"};
+        for (qint64 id = 1; id <= 1200; ++id) {
+            const int a = int(rng.bounded(quint32(words.size())));
+            const int b = int(rng.bounded(quint32(words.size())));
+            const QString title = words.at(a) + QLatin1Char(' ') + words.at(b) + QLatin1Char(' ') + QString::number(id);
+            const QString persian = faWords.at(a) + QLatin1Char(' ') + faWords.at(b) + QLatin1Char(' ') + QString::number(id);
+            QStringList cast;
+            if (id == 777)
+                cast << QStringLiteral("Zorvan Hale");
+            const QJsonObject json = titleJson(id, id == 777 ? QStringLiteral("Plain Title") : title,
+                                               id == 777 ? QStringLiteral("عنوان ساده") : persian, id == 777 ? 5000.0 : double(id % 10), cast);
+            if (id % 3 == 0) {
+                warmedTitles.append(Movie::fromJson(json, server));
+            } else {
+                downloaded.append(json);
+                if (id % 7 == 0) {
+                    Movie m;
+                    m.id = id;
+                    m.title = json.value(QStringLiteral("title")).toString();
+                    thin.append(m);
+                }
+            }
+        }
+        MovieSearchEngine::Sources sources;
+        sources.catalogPage = [downloaded](int page, int limit) -> QCoro::Task<QJsonValue> {
+            QJsonArray movies;
+            for (qsizetype i = qsizetype(page - 1) * limit; i < std::min<qsizetype>(downloaded.size(), qsizetype(page) * limit); ++i)
+                movies.append(downloaded.at(i));
+            co_return QJsonObject{{QStringLiteral("movies"), movies}, {QStringLiteral("has_more"), qsizetype(page) * limit < downloaded.size()}};
+        };
+        MovieSearchEngine::Timing timing;
+        timing.pageGapMs = 0;
+        timing.pageSize = 100;
+        // The system clock: the pages follow each other without a test moving time.
+        MovieSearchEngine engine(nullptr, server, sources, timing);
+        engine.warm(thin);
+        engine.warm(warmedTitles);
+        engine.ensureCatalog();
+        QTRY_VERIFY(engine.state() == MovieSearchEngine::CatalogState::Ready);
+
+        Plain plain;
+        for (const Movie &m : engine.allMovies())
+            plain.add(MovieDoc::build(m, engine.currentYear()));
+        for (const QList<Movie> *list : {&thin, &warmedTitles}) {
+            for (const Movie &m : *list)
+                plain.warmed.insert(m.id);
+        }
+        QCOMPARE(plain.docs.size(), 1200);
+        QVERIFY(!plain.docs.at(0).fromThinRecord);
+
+        const QStringList queries{"zorvan", "zo", "zorvan quest", "zorvan q", "quest", "زوروان", "زو", "زوروان سفر", "zorvn",
+                                  "zorvan hale", "hale", "river night", "ember 12", "golden harbor 3", "رود شب", "2020", "q",
+                                  "silent", "sil", "silnet", "nigth harbor"};
+        for (const QString &q : queries) {
+            for (const int limit : {200, 10, 1}) {
+                QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
+            }
+            QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
+        }
+        // The cast-only match outranks every title match by its rating.
+        QCOMPARE(engine.searchSync(QStringLiteral("zorvan"), 1).value(0).id, 777);
     }
 };
 

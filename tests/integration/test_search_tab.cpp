@@ -363,6 +363,41 @@ private Q_SLOTS:
         QCOMPARE(int(st->allResults().size()), before);
     }
 
+    // Growth re-ranks read the warmed titles (searchFast) until 1.5 s after the keystroke and
+    // the whole catalogue (searchSync) from then on: a title only the download brought leaves
+    // and comes back with that switch.
+    void rerankSwitchesToTheWholeCatalogue_data()
+    {
+        QTest::addColumn<qint64>("rerankAfter");
+        QTest::addColumn<bool>("downloadedShown");
+        QTest::newRow("1.5 s: warmed titles") << qint64(SearchScreenState::kFastWindowMs) << false;
+        QTest::newRow("1.5 s and 1 ms: whole catalogue") << qint64(SearchScreenState::kFastWindowMs + 1) << true;
+    }
+    void rerankSwitchesToTheWholeCatalogue()
+    {
+        QFETCH(qint64, rerankAfter);
+        QFETCH(bool, downloadedShown);
+        static constexpr qint64 downloadedId = 990001;
+        MovieSearchEngine::Sources sources = MovieSearchEngine::sourcesFrom(api.get());
+        sources.catalogPage = [](int, int) -> QCoro::Task<QJsonValue> {
+            const QJsonObject title{{QStringLiteral("id"), downloadedId}, {QStringLiteral("title"), QStringLiteral("quorvik downloaded")}};
+            co_return QJsonObject{{QStringLiteral("movies"), QJsonArray{title}}, {QStringLiteral("has_more"), false}};
+        };
+        engine = std::make_unique<MovieSearchEngine>(clock.get(), api->server(), sources);
+        engine->ensureCatalog();
+        QTRY_VERIFY(engine->state() == MovieSearchEngine::CatalogState::Ready);
+        warmLocal(QStringLiteral("quorvik"), 1);
+        st = makeState();
+        const qint64 typedAt = clock->nowMs();
+        search(QStringLiteral("quorvik"));
+        // The server's answer is merged with the whole catalogue.
+        QVERIFY(idsOf(st->allResults()).contains(downloadedId));
+        clock->advance(typedAt + rerankAfter - clock->nowMs());
+        warmLocal(QStringLiteral("quorvik"), 1);
+        QCOMPARE(st->allResults().size(), downloadedShown ? 3 : 2);
+        QCOMPARE(idsOf(st->allResults()).contains(downloadedId), downloadedShown);
+    }
+
     // ---- recent lists ----
 
     void recentQueries()

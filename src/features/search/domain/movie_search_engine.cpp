@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <QCoroCore>
+#include <QCoroTimer>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,9 @@
 Q_LOGGING_CATEGORY(lcSearch, "nivra.search")
 
 namespace {
+
+// The longest stretch of indexing downloaded titles before the event loop gets a turn.
+constexpr qint64 kSliceNs = 4'000'000;
 
 // Free coroutines: their arguments are copied into the frame, so nothing they use lives in a
 // closure that might be gone when they resume.
@@ -102,7 +106,7 @@ QFuture<void> MovieSearchEngine::ensureCatalog()
     return future;
 }
 
-QList<Movie> MovieSearchEngine::readPage(const QJsonValue &data, int page, bool &more) const
+QJsonArray MovieSearchEngine::readPage(const QJsonValue &data, bool &more) const
 {
     if (!data.isObject())
         throw ApiException(QStringLiteral("پاسخ get_movies_paginated نامعتبر است"));
@@ -111,27 +115,26 @@ QList<Movie> MovieSearchEngine::readPage(const QJsonValue &data, int page, bool 
     if (!list.isUndefined() && !list.isNull() && !list.isArray())
         throw ApiException(QStringLiteral("پاسخ get_movies_paginated نامعتبر است"));
     more = map.value(QLatin1String("has_more")) == QJsonValue(true);
-    QList<Movie> titles;
-    const QJsonArray items = list.toArray();
-    titles.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QJsonValue item = items.at(i);
-        if (!item.isObject()) {
-            qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 is not a title; skipped").arg(page).arg(i);
-            continue;
-        }
-        try {
-            Movie m = Movie::fromJson(item.toObject(), m_server);
-            if (m.id != 0)
-                titles.append(std::move(m));
-        } catch (const std::exception &e) {
-            qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 unreadable, skipped: %3")
-                                                 .arg(page)
-                                                 .arg(i)
-                                                 .arg(QString::fromUtf8(e.what()));
-        }
+    return list.toArray();
+}
+
+std::optional<Movie> MovieSearchEngine::readTitle(const QJsonValue &item, int page, qsizetype index) const
+{
+    if (!item.isObject()) {
+        qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 is not a title; skipped").arg(page).arg(index);
+        return std::nullopt;
     }
-    return titles;
+    try {
+        Movie m = Movie::fromJson(item.toObject(), m_server);
+        if (m.id != 0)
+            return m;
+    } catch (const std::exception &e) {
+        qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 unreadable, skipped: %3")
+                                             .arg(page)
+                                             .arg(index)
+                                             .arg(QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> MovieSearchEngine::loadAll()
@@ -145,7 +148,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
     QString failure;
     try {
         while (page <= m_timing.lastPage) {
-            QList<Movie> titles;
+            QJsonArray items;
             bool more = false;
             bool read = false;
             try {
@@ -155,7 +158,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
                 if (!self)
                     co_return;
                 pageTimer.start();
-                titles = readPage(data, page, more);
+                items = readPage(data, more);
                 expectedTotal = data.toObject().value(QLatin1String("total")).toInteger(0);
                 read = true;
             } catch (const std::exception &e) {
@@ -179,13 +182,29 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             const int year = currentYear();
             reserveFor(expectedTotal);
             int added = 0;
-            for (const Movie &m : std::as_const(titles))
-                added += takeIn(m, false, year) ? 1 : 0;
+            int titles = 0;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (const std::optional<Movie> m = readTitle(items.at(i), page, i)) {
+                    ++titles;
+                    added += takeIn(*m, false, year) ? 1 : 0;
+                }
+                // A page of titles takes longer than a frame on a busy machine: between slices
+                // the event loop paints and answers input. The catalogue is whole between any
+                // two titles, so searches in between see a consistent state; `version` still rises
+                // once per page.
+                if (pageTimer.nsecsElapsed() >= kSliceNs && i + 1 < items.size()) {
+                    m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                    if (!self)
+                        co_return;
+                    pageTimer.start();
+                }
+            }
             m_lastPage = page;
             if (added > 0)
                 bump();
-            m_longestPageMs = std::max(m_longestPageMs, double(pageTimer.nsecsElapsed()) / 1e6);
-            if (!more || titles.isEmpty())
+            m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
+            if (!more || titles == 0)
                 break;
             co_await m_clock->sleep(m_timing.pageGapMs);
             if (!self)
@@ -233,6 +252,8 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_pos.reserve(n);
     m_cache.reserve(n);
     m_index.reserve(n * 2);
+    m_isWarm.reserve(size_t(n));
+    m_grams.reserve(n);
 }
 
 void MovieSearchEngine::bump()
@@ -250,6 +271,7 @@ void MovieSearchEngine::indexDoc(const MovieDoc &doc, int pos, const MovieDoc *p
             continue;
         m_index[key].push_back(pos);
     }
+    m_grams.add(doc, pos, previous);
 }
 
 bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
@@ -269,6 +291,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         m_movies[pos] = title;
         m_docs[size_t(pos)] = doc;
         m_filters[size_t(pos)] = doc->filter;
+        m_maxBonus = std::max(m_maxBonus, finalScore(*doc, 0));
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -278,7 +301,9 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     m_docs.push_back(doc);
     m_filters.push_back(doc->filter);
     m_pos.insert(title.id, pos);
+    m_maxBonus = std::max(m_maxBonus, finalScore(*doc, 0));
     indexDoc(*doc, pos, nullptr);
+    m_isWarm.push_back(warmed ? 1 : 0);
     if (warmed)
         m_warm.push_back(pos);
     return true;
@@ -327,7 +352,7 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
     };
     // The documents never change, so large batches are scored side by side, read-only.
     const size_t n = positions.size();
-    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
     if (threads > 1) {
         std::vector<std::thread> workers;
         const size_t chunk = (n + threads - 1) / threads;
@@ -347,31 +372,70 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
     }
 }
 
-std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const RankedQuery &query, SearchContentType type) const
+bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
+                                   std::vector<Scored> &kept) const
 {
-    std::vector<Scored> kept;
-    std::vector<char> seen(m_docs.size(), 0);
-    std::vector<int> candidates;
+    // A title of a later tier scores at most `bestBelow` of the tiers before it, and its bonus
+    // in the final score is at most m_maxBonus: once `enough` titles rank above that, no later
+    // title can reach the best `enough`.
+    static constexpr std::array<int, 2> bestBelow{1150, 800};
+    static_assert(SearchGramIndex::kPrefixRulesFrom > 1150 && SearchGramIndex::kTitleRulesFrom > 800);
+    for (size_t t = 0; t < tiers.size(); ++t) {
+        scoreBatch(tiers[t], query, type, kept);
+        if (t + 1 < tiers.size() && qsizetype(kept.size()) >= enough) {
+            const double ceiling = 10.0 * bestBelow[t] + m_maxBonus;
+            const qsizetype above = std::count_if(kept.begin(), kept.end(), [ceiling](const Scored &r) { return r.finalScore > ceiling; });
+            if (above >= enough)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const RankedQuery &query, SearchContentType type,
+                                                                     qsizetype limit) const
+{
+    // The titles that can score at all, by the highest rule they may reach, when the pairs of
+    // the query tell (see SearchGramIndex): the others would score 0 wherever they are found.
+    SearchGramIndex::Candidates found;
+    const bool narrowed = m_grams.candidates(query, found);
+    // Per position: 1 + its tier, 0 when it cannot score, kRead once read.
+    constexpr char kRead = 9;
+    const char unlisted = !narrowed ? 1 : (found.otherIsRest ? 3 : 0);
+    std::vector<char> state(m_docs.size(), unlisted);
+    for (const int pos : found.prefix)
+        state[size_t(pos)] = 1;
+    for (const int pos : found.title)
+        state[size_t(pos)] = 2;
+    for (const int pos : found.other)
+        state[size_t(pos)] = 3;
+    // The titles found under the query's prefix keys first.
+    Tiers keyed;
     for (const quint32 key : query.keys) {
         const auto it = m_index.constFind(key);
         if (it == m_index.constEnd())
             continue;
         for (const int pos : it.value()) {
-            if (seen[size_t(pos)])
+            const char s = state[size_t(pos)];
+            if (s == kRead || s == 0)
                 continue;
-            seen[size_t(pos)] = 1;
-            candidates.push_back(pos);
+            state[size_t(pos)] = kRead;
+            keyed[size_t(s - 1)].push_back(pos);
         }
     }
-    scoreBatch(candidates, query, type, kept);
+    std::vector<Scored> kept;
+    // With 5 or more found under the keys the rest of the catalogue is not read.
+    const qsizetype enough = std::max<qsizetype>(limit, 5);
+    if (scoreTiers(keyed, query, type, enough, kept))
+        return kept;
     if (kept.size() < 5 && query.compacted.size() >= 3) {
-        std::vector<int> rest;
-        rest.reserve(m_docs.size() - candidates.size());
-        for (size_t pos = 0; pos < m_docs.size(); ++pos) {
-            if (!seen[pos])
-                rest.push_back(int(pos));
+        Tiers rest;
+        for (size_t pos = 0; pos < state.size(); ++pos) {
+            const char s = state[pos];
+            if (s != kRead && s != 0)
+                rest[size_t(s - 1)].push_back(int(pos));
         }
-        scoreBatch(rest, query, type, kept);
+        scoreTiers(rest, query, type, enough, kept);
     }
     return kept;
 }
@@ -403,7 +467,7 @@ QList<Movie> MovieSearchEngine::searchSync(const QString &query, int limit, Sear
     if (q.isEmpty() || limit <= 0)
         return {};
     const RankedQuery &rq = prepared(q);
-    std::vector<Scored> records = searchDocs(rq, type);
+    std::vector<Scored> records = searchDocs(rq, type, limit);
     if (records.empty())
         return {};
     return sortedTitles(records, limit);
@@ -416,10 +480,37 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
         return {};
     const RankedQuery &rq = prepared(q);
     std::vector<Scored> records;
-    scoreBatch(m_warm, rq, SearchContentType::All, records);
+    SearchGramIndex::Candidates found;
+    Tiers tiers;
+    if (m_grams.candidates(rq, found)) {
+        const auto warmOnly = [this](std::vector<int> &list) {
+            list.erase(std::remove_if(list.begin(), list.end(), [this](int pos) { return !m_isWarm[size_t(pos)]; }), list.end());
+        };
+        warmOnly(found.prefix);
+        warmOnly(found.title);
+        tiers[0] = std::move(found.prefix);
+        tiers[1] = std::move(found.title);
+        if (found.otherIsRest) {
+            std::vector<char> listed(m_docs.size(), 0);
+            for (int t = 0; t < 2; ++t) {
+                for (const int pos : tiers[size_t(t)])
+                    listed[size_t(pos)] = 1;
+            }
+            for (const int pos : m_warm) {
+                if (!listed[size_t(pos)])
+                    tiers[2].push_back(pos);
+            }
+        } else {
+            warmOnly(found.other);
+            tiers[2] = std::move(found.other);
+        }
+    } else {
+        tiers[0] = m_warm;
+    }
+    scoreTiers(tiers, rq, SearchContentType::All, kFastLimit, records);
     if (records.empty())
         return {};
-    return sortedTitles(records, 200);
+    return sortedTitles(records, kFastLimit);
 }
 
 QList<Movie> MovieSearchEngine::rankAll(const QList<Movie> &titles, const QString &query, SearchContentType type)

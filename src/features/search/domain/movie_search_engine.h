@@ -3,9 +3,11 @@
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
 #include "search_documents.h"
+#include "search_gram_index.h"
 
 #include <QFuture>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QLoggingCategory>
@@ -14,6 +16,8 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,8 +75,9 @@ public:
     [[nodiscard]] int lastPage() const { return m_lastPage; }
     // When the last download ended part-way (ms since the epoch), if it did.
     [[nodiscard]] std::optional<qint64> lastFailureMs() const { return m_lastFailure; }
-    // The longest time one downloaded page took to read and index on the UI thread (ms).
-    [[nodiscard]] double longestPageMs() const { return m_longestPageMs; }
+    // The longest uninterrupted stretch of reading and indexing downloaded titles on the UI
+    // thread (ms); pages are indexed in slices of about 4 ms.
+    [[nodiscard]] double longestSliceMs() const { return m_longestSliceMs; }
 
     // Starts the background download unless it is complete, running, or ended part-way less
     // than 30 s ago. The future ends with the current download (at once when nothing runs);
@@ -80,6 +85,9 @@ public:
     QFuture<void> ensureCatalog();
     // Stores the titles the engine does not know yet (id 0 never), searchable at once.
     void warm(const QList<Movie> &titles);
+    // Threads that score a large batch side by side (1: the calling thread alone).
+    void setScoringThreads(int threads) { m_scoringThreads = std::clamp(threads, 1, 8); }
+    [[nodiscard]] int scoringThreads() const { return m_scoringThreads; }
     // Every title, in the order the engine stored it.
     [[nodiscard]] QList<Movie> allMovies() const { return m_movies; }
 
@@ -115,6 +123,8 @@ Q_SIGNALS:
     void catalogFinished();
 
 private:
+    static constexpr qsizetype kFastLimit = 200;
+
     struct Scored
     {
         int pos;
@@ -123,16 +133,24 @@ private:
     };
 
     QCoro::Task<> loadAll();
-    // Reads one page's titles; a title that cannot be read is skipped and logged. Throws when
-    // the page as a whole cannot be read.
-    QList<Movie> readPage(const QJsonValue &data, int page, bool &more) const;
+    // The titles of one page as they came; throws when the page as a whole cannot be read.
+    QJsonArray readPage(const QJsonValue &data, bool &more) const;
+    // One title of a page; one that cannot be read is skipped and logged.
+    std::optional<Movie> readTitle(const QJsonValue &item, int page, qsizetype index) const;
     // Stores a title (or a fuller record of a title stored thin); true when it changed the catalogue.
     bool takeIn(const Movie &title, bool warmed, int year);
     void indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous);
     void bump();
     void reserveFor(qint64 total);
     const RankedQuery &prepared(const QString &trimmedQuery);
-    std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type) const;
+    // Every title that scores above 0, or at least all that can be among the best `limit`.
+    std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
+    // Candidates by the highest rule they may reach (see SearchGramIndex::Candidates).
+    using Tiers = std::array<std::vector<int>, 3>;
+    // Scores the tiers in order into `kept` and stops once `enough` titles reach the floor of
+    // the tiers scored; true when it stopped early.
+    bool scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
+                    std::vector<Scored> &kept) const;
     // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
     void scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
                     std::vector<Scored> &kept) const;
@@ -149,7 +167,7 @@ private:
     QFuture<void> m_loadingFuture;
     int m_lastPage = 0;
     std::optional<qint64> m_lastFailure;
-    double m_longestPageMs = 0;
+    double m_longestSliceMs = 0;
 
     // Storage: parallel lists by position, in insertion order.
     QList<Movie> m_movies;
@@ -157,7 +175,11 @@ private:
     std::vector<DocFilter> m_filters;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
+    SearchGramIndex m_grams;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
+    std::vector<char> m_isWarm; // by position
+    int m_scoringThreads = 4;
+    double m_maxBonus = 0; // at least the final score of any stored title at a score of 0
     MovieDocCache m_cache;
 
     QString m_lastQueryText;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "search_documents.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+// An inverted index of the exact pairs of neighbouring code units of every title's texts, so a
+// search reads only the titles that can score at all instead of testing the whole catalogue.
+//
+// Each rule of the scoring has a necessary condition on pairs: a text that equals, starts with
+// or contains another holds all the other's pairs; one edit breaks at most two of them. The
+// candidates of a query are the union of those conditions, so they hold every title that
+// scores above 0 (and some that do not: the scoring still decides). A query whose rules cannot
+// be narrowed that way (a one-unit text, a query of stop words that may match the description,
+// typos too long for their pairs to tell) gives no candidates and the caller reads everything.
+class SearchGramIndex
+{
+public:
+    // Indexes the document at `pos`. `previous` is the document it replaces at that position,
+    // if any: what both share is already indexed.
+    void add(const MovieDoc &doc, int pos, const MovieDoc *previous);
+    void reserve(qsizetype titles);
+    [[nodiscard]] int size() const { return m_size; }
+
+    // The scores from which on a title must start with the query, or equal one of its
+    // synonyms, in its title forms; and those from which on it must hold the query, or one near
+    // it, in its title forms (the rules below read words, cast, genre, country, year and
+    // description).
+    static constexpr int kPrefixRulesFrom = 1190;
+    static constexpr int kTitleRulesFrom = 950;
+
+    // The positions that may score above 0 for a query, in no particular order and each once,
+    // in three tiers: `prefix` may reach kPrefixRulesFrom, `title` may reach kTitleRulesFrom,
+    // `other` the rest. When only the lowest rules cannot be narrowed, `otherIsRest` is set and
+    // every position not in the first two tiers belongs to the third.
+    struct Candidates
+    {
+        std::vector<int> prefix;
+        std::vector<int> title;
+        std::vector<int> other;
+        bool otherIsRest = false;
+    };
+    // False when the query cannot be narrowed at all (then `out` is left empty).
+    bool candidates(const RankedQuery &query, Candidates &out) const;
+
+    // The distinct pairs of a text, sorted.
+    static void pairsOf(const QString &text, std::vector<quint32> &out);
+
+private:
+    using Postings = QHash<quint32, std::vector<int>>;
+
+    // Marks the titles whose texts in `postings` hold every pair of `text`; false when the
+    // text is too short to have a pair.
+    bool markAll(const Postings &postings, const QString &text) const;
+    // Marks the titles whose texts hold at least all but `missing` pairs of `text`; false when
+    // that count cannot rule a title out.
+    bool markNear(const Postings &postings, const QString &text, int missing) const;
+    void mark(int pos) const;
+    static void addTo(Postings &postings, const std::vector<quint32> &pairs, const std::vector<quint32> &skip, int pos);
+
+    // Marks the titles with an original or title skeleton of the skeleton rule's length and
+    // within its edits of `skeleton`.
+    void markSkeletons(const QString &skeleton) const;
+
+    struct SkeletonBucket
+    {
+        std::vector<int> positions;
+        std::vector<char16_t> units; // the skeletons of one length, one after the other
+    };
+
+    Postings m_starts; // the first two units of each title form
+    Postings m_titles; // title forms, skeletons and words
+    Postings m_fields; // cast, director, genre, country
+    QHash<QString, std::vector<int>> m_years;
+    QHash<QString, std::vector<int>> m_yearNorms;
+    std::vector<SkeletonBucket> m_skeletons; // by length of the original or title skeleton
+    int m_size = 0;
+
+    // Scratch of one query (the index is used from one thread).
+    mutable std::vector<char> m_marked;
+    mutable std::vector<quint8> m_counts;
+    mutable std::vector<int> *m_out = nullptr;
+};
