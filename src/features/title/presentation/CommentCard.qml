@@ -157,11 +157,15 @@ Item {
                             font.pointSize: Kit.pt(17)
                             font.weight: Font.ExtraBold
                         }
-                        KitImage {
+                        // Round like its circle (a clip would leave the picture square); the
+                        // gradient stays under it while it loads or when it fails.
+                        RoundedImage {
+                            objectName: "commentAvatar"
                             anchors.fill: parent
                             visible: root.avatar.length > 0
                             url: root.avatar
                             decodeWidth: 84
+                            radius: 21
                         }
                         TapHandler {
                             onTapped: root.tab.openProfile(root.userId)
