@@ -368,6 +368,9 @@ Item {
                         radius: 16
                         samples: 33
                         deviation: 8
+                        // Drawn once per card and kept: scrolling moves the picture, it does not
+                        // blur it again every frame.
+                        cached: true
                     }
                     Rectangle {
                         anchors.centerIn: parent
