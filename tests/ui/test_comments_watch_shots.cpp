@@ -259,6 +259,18 @@ private Q_SLOTS:
         auto *state = screen->root()->property("watchState").value<WatchScreenState *>();
         QVERIFY(state->isSeries() && state->episodes()->count() > 0);
         QVERIFY(screen->view()->grabWindow().save(shotPath(QStringLiteral("watch-series"))));
+
+        // Scrolled to the episodes: consecutive cards show consecutive slices of one poster.
+        auto *scroll = screen->find<QQuickItem>(QStringLiteral("watchScroll"));
+        QVERIFY(scroll);
+        scroll->setProperty("contentY", 480);
+        auto *second = screen->find<QQuickItem>(QStringLiteral("episodeCard_1"));
+        QVERIFY(second);
+        auto *glass = find<QQuickItem>(second, QStringLiteral("episodeGlass"));
+        QVERIFY(glass);
+        QCOMPARE(glass->property("count").toInt(), state->episodes()->count());
+        settle(300);
+        QVERIFY(screen->view()->grabWindow().save(shotPath(QStringLiteral("watch-series-episodes"))));
     }
 
     void watchSeriesById()
