@@ -2,3 +2,9 @@
 # download, against the dev server.
 nivra_add_test(test_comments_watch UI LABELS comments-watch SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_comments_watch.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
 set_tests_properties(test_comments_watch PROPERTIES FIXTURES_REQUIRED sample_media)
+# The acceptance pictures of the comments section and the watch page (shots/comments_watch/*.png),
+# offscreen and through OpenGL under Xvfb.
+nivra_add_test(test_comments_watch_shots UI LABELS comments-watch SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_comments_watch_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
+target_compile_definitions(test_comments_watch_shots PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots" NIVRA_SHOT_SUFFIX="")
+nivra_add_test(test_comments_watch_shots_gl XVFB LABELS comments-watch SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_comments_watch_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
+target_compile_definitions(test_comments_watch_shots_gl PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots" NIVRA_SHOT_SUFFIX="-gl")

@@ -2,7 +2,7 @@
 // leniently, the composer's rating and the exact form it posts, one request per double tap,
 // the like mark that starts from the server and follows the last wish, delete, the one focus
 // scroll, the sort orders, escaped comment text; the watch page's seasons with the cache and
-// the selection, and the season download plan.
+// the selection, the watch page opened by id alone, and the season download plan.
 #include "features/title/domain/comment.h"
 #include "features/title/domain/watch_seasons.h"
 #include "features/title/presentation/comment_composer_state.h"
@@ -10,6 +10,7 @@
 #include "features/title/presentation/title_page_state.h"
 #include "features/title/presentation/watch_screen_state.h"
 #include "foundation/persian_utils.h"
+#include "presentation/navigation/route_table.h"
 #include "sample_data.h"
 #include "title_rig.h"
 #include "ui_test_support.h"
@@ -553,6 +554,102 @@ private Q_SLOTS:
         again.selectSeason(2);
         QCOMPARE(WatchSeasons::clampSeason(2, 1), 0);
         QCOMPARE(WatchSeasons::clampSeason(5, 3), 2);
+    }
+    // "/watch" by id alone (an app link, a tool): the title's details first, then the seasons or
+    // the single title's card; a failed load shows its error with a retry that recovers.
+    void watchPageByIdLoadsTheTitle_data()
+    {
+        QTest::addColumn<QVariant>("argument");
+        QTest::addColumn<bool>("series");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("series id") << QVariant(qint64(devserver::SampleData::MultiSeason)) << true << QString();
+        QTest::addRow("film id") << QVariant(qint64(devserver::SampleData::LatinMovie)) << false << QString();
+        QTest::addRow("map with only an id")
+            << QVariant(QVariantMap{{QStringLiteral("id"), devserver::SampleData::MultiSeason}}) << true << QString();
+        // A full map keeps drawing at once, without asking for the details.
+        QTest::addRow("full map") << QVariant(QVariantMap{{QStringLiteral("id"), devserver::SampleData::LatinMovie},
+                                                          {QStringLiteral("title"), QStringLiteral("نقشه")}})
+                                  << false << QStringLiteral("نقشه");
+    }
+    void watchPageByIdLoadsTheTitle()
+    {
+        QFETCH(QVariant, argument);
+        QFETCH(bool, series);
+        QFETCH(QString, title);
+        TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
+        WatchSeasons::episodesCache().clear();
+        const auto screen = RouteTable::build(QStringLiteral("/watch"), argument);
+        QVERIFY(screen);
+        WatchScreenState page;
+        page.setEnvironment(rig.environment());
+        if (screen->properties.contains(QStringLiteral("movie")))
+            page.setMovieValue(screen->properties.value(QStringLiteral("movie")));
+        if (screen->properties.contains(QStringLiteral("movieId")))
+            page.setMovieIdValue(screen->properties.value(QStringLiteral("movieId")));
+        page.componentComplete();
+        if (!title.isEmpty()) {
+            QVERIFY(!page.titlePending());
+            QCOMPARE(page.title(), title);
+            QVERIFY(!page.loading());
+            QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("get_movie_details")).isEmpty());
+            return;
+        }
+        QVERIFY(page.titlePending());
+        QVERIFY(page.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
+        QVERIFY2(page.error().isEmpty(), qPrintable(page.error()));
+        QVERIFY(!page.titlePending());
+        QVERIFY(!page.title().isEmpty());
+        QCOMPARE(page.isSeries(), series);
+        QCOMPARE(requestsOf(fx->server().requestLog(), QStringLiteral("get_movie_details")).size(), 1);
+        if (series) {
+            QCOMPARE(page.seasonLabels().size(), 3);
+            QVERIFY(page.episodes()->count() > 0);
+            // The player map carries the loaded title, not an empty record.
+            QSignalSpy picker(&page, &WatchScreenState::linkPickerRequested);
+            page.openEpisode(0, false);
+            QCOMPARE(picker.size(), 1);
+            QCOMPARE(picker.first().first().toMap().value(QStringLiteral("movie")).value<Movie>().title, page.title());
+        } else {
+            QVERIFY(page.seasonLabels().isEmpty());
+            QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("get_movie_episodes")).isEmpty());
+        }
+    }
+    void watchPageByIdFailureAndRetry()
+    {
+        TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
+        WatchSeasons::episodesCache().clear();
+        devserver::Fault f;
+        f.answer = devserver::Fault::Answer::ErrorEnvelope;
+        f.message = QStringLiteral("عنوان پیدا نشد");
+        fx->server().setFault(QStringLiteral("get_movie_details"), f);
+        WatchScreenState page;
+        page.setEnvironment(rig.environment());
+        page.setMovieIdValue(qint64(devserver::SampleData::MultiSeason));
+        page.componentComplete();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
+        QCOMPARE(page.error(), QStringLiteral("عنوان پیدا نشد"));
+        QVERIFY(page.titlePending());
+        QVERIFY(page.canRetry());
+        QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("get_movie_episodes")).isEmpty());
+
+        fx->server().clearFaults();
+        page.retry();
+        QVERIFY(page.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() > 0, 10000);
+        QVERIFY(page.error().isEmpty());
+        QVERIFY(page.isSeries());
+
+        // Neither a record nor an id: the unavailable text, no retry, no request.
+        fx->server().clearRequestLog();
+        WatchScreenState empty;
+        empty.setEnvironment(rig.environment());
+        empty.setMovieIdValue(0);
+        empty.componentComplete();
+        QVERIFY(!empty.loading());
+        QCOMPARE(empty.error(), WatchScreenState::kUnavailableText);
+        QVERIFY(!empty.canRetry());
+        QVERIFY(fx->server().requestLog().isEmpty());
     }
     void seasonDownloadPlan()
     {

@@ -124,6 +124,9 @@ std::optional<QVariantMap> watchSettings(const QVariant &arg, const QVariant &)
     // A title record, or a title's map as the API sends it (a tool, a QML caller).
     if (arg.typeId() == qMetaTypeId<Movie>() || mapOf(arg))
         p.insert(QStringLiteral("movie"), arg);
+    else if (const auto id = integerOf(arg))
+        // A bare id (an app link or a tool): the page loads the title itself.
+        p.insert(QStringLiteral("movieId"), *id);
     return p;
 }
 

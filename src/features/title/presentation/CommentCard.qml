@@ -157,11 +157,15 @@ Item {
                             font.pointSize: Kit.pt(17)
                             font.weight: Font.ExtraBold
                         }
-                        KitImage {
+                        // Round like its circle (a clip would leave the picture square); the
+                        // gradient stays under it while it loads or when it fails.
+                        RoundedImage {
+                            objectName: "commentAvatar"
                             anchors.fill: parent
                             visible: root.avatar.length > 0
                             url: root.avatar
                             decodeWidth: 84
+                            radius: 21
                         }
                         TapHandler {
                             onTapped: root.tab.openProfile(root.userId)
@@ -364,6 +368,9 @@ Item {
                         radius: 16
                         samples: 33
                         deviation: 8
+                        // Drawn once per card and kept: scrolling moves the picture, it does not
+                        // blur it again every frame.
+                        cached: true
                     }
                     Rectangle {
                         anchors.centerIn: parent

@@ -125,8 +125,9 @@ PremiumSheet {
                         objectName: "ratingRow_" + index
                         width: parent.width
                         label: modelData
-                        value: state.criteria[index]
-                        onStarTapped: (star, rightHalf) => state.tapStar(index, star, rightHalf)
+                        // "state" here would be the row's own state name.
+                        value: root.composer.criteria[index]
+                        onStarTapped: (star, rightHalf) => root.composer.tapStar(index, star, rightHalf)
                     }
                 }
             }

@@ -26,12 +26,17 @@ Item {
         Repeater {
             model: 5
 
+            // The star's own `index` is set from the repeater's; declaring a required `index`
+            // here would shadow it and light every star as the first.
             CommentStar {
-                required property int index
+                id: star
 
+                required property int modelData
+
+                index: star.modelData
                 value: root.value
                 interactive: !root.isSummary
-                onTapped: rightHalf => root.starTapped(index, rightHalf)
+                onTapped: rightHalf => root.starTapped(star.modelData, rightHalf)
             }
         }
     }

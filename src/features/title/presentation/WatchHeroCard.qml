@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // The title card at the top of the watch page: the blurred wide image behind a dark veil, the
@@ -23,19 +22,16 @@ Item {
         border.color: "#222222"
         clip: true
 
-        KitImage {
-            id: wide
-
+        // The blurred wide picture, cover fit; drawn by the item itself, so the software
+        // renderer shows it as well as OpenGL.
+        ContinuousGlassImage {
+            objectName: "watchHeroGlass"
             anchors.fill: parent
-            url: root.watchState ? root.watchState.wideUrl : ""
-            decodeWidth: 1080
-            visible: false
-        }
-        FastBlur {
-            anchors.fill: parent
-            source: wide
-            radius: 64
             visible: root.watchState && root.watchState.wideUrl.length > 0
+            url: root.watchState ? root.watchState.wideUrl : ""
+            blurSigma: 24
+            decodeWidth: 1080
+            radius: 22
         }
         Rectangle {
             anchors.fill: parent

@@ -8,6 +8,7 @@ Item {
     id: page
 
     property var movie
+    property var movieId
     readonly property alias watchState: state
     property LinkPickerSheet linkPicker: null
     property SeasonDownloadSheet seasonSheet: null
@@ -26,6 +27,7 @@ Item {
         id: state
 
         movie: page.movie
+        movieId: page.movieId
         context: page
         onLinkPickerRequested: settings => page.openPicker(settings)
         onSeasonSheetRequested: {
@@ -73,9 +75,10 @@ Item {
             anchors.fill: parent
         }
 
-        // Loading placeholder (a series with nothing cached).
+        // Loading placeholder (a series with nothing cached, or a title opened by id alone).
         SkeletonBase {
-            visible: state.isSeries && state.loading
+            objectName: "watchSkeleton"
+            visible: (state.isSeries || state.titlePending) && state.loading
             x: 18
             y: 80
             width: parent.width - 36
@@ -108,7 +111,7 @@ Item {
         }
         Column {
             objectName: "watchError"
-            visible: state.isSeries && !state.loading && state.error.length > 0
+            visible: (state.isSeries || state.titlePending) && !state.loading && state.error.length > 0
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)
             spacing: 12
@@ -129,6 +132,8 @@ Item {
                 font.pointSize: Kit.pt(13)
             }
             Item {
+                objectName: "watchRetry"
+                visible: state.canRetry
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: retryLabel.implicitWidth + 36
                 height: 40
@@ -166,7 +171,7 @@ Item {
             id: scroller
 
             objectName: "watchScroll"
-            visible: !state.isSeries || (!state.loading && state.error.length === 0 && state.seasonLabels.length > 0)
+            visible: !state.titlePending && (!state.isSeries || (!state.loading && state.error.length === 0 && state.seasonLabels.length > 0))
             anchors.fill: parent
             contentWidth: width
             contentHeight: content.implicitHeight + 80 + 40
@@ -253,17 +258,34 @@ Item {
                         selectedIndex: state.selectedSeason
                         onIndexTapped: index => state.selectSeason(index)
                     }
+                    // The season download-all banner: the backdrop blurred behind a veil.
                     Item {
                         objectName: "seasonDownloadAll"
+                        readonly property bool active: state.episodes.count > 0 && !state.downloadingAll
+
                         width: parent.width
-                        height: 48
+                        height: 46
+                        opacity: state.episodes.count > 0 ? 1 : 0.45
 
                         Rectangle {
                             anchors.fill: parent
                             radius: 14
                             color: "#141414"
+                        }
+                        ContinuousGlassImage {
+                            anchors.fill: parent
+                            visible: state.backdropUrl.length > 0
+                            url: state.backdropUrl
+                            blurSigma: 18
+                            decodeWidth: 640
+                            radius: 14
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 14
+                            color: Qt.rgba(0, 0, 0, 0.40)
                             border.width: 0.5
-                            border.color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
+                            border.color: Qt.rgba(1, 1, 1, 0.10)
                         }
                         Row {
                             anchors.centerIn: parent
@@ -271,23 +293,50 @@ Item {
                             spacing: 8
 
                             KitIcon {
+                                visible: !state.downloadingAll
                                 anchors.verticalCenter: parent.verticalCenter
                                 glyph: 0xE67E
-                                size: 16
+                                size: 17
                                 color: "#C4B0FD"
+                            }
+                            Canvas {
+                                id: spinner
+
+                                visible: state.downloadingAll
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 16
+                                height: 16
+                                onPaint: {
+                                    const ctx = getContext("2d");
+                                    ctx.reset();
+                                    ctx.strokeStyle = "#C4B0FD";
+                                    ctx.lineWidth = 2;
+                                    ctx.lineCap = "round";
+                                    ctx.beginPath();
+                                    ctx.arc(8, 8, 6.5, 0, 1.5 * Math.PI);
+                                    ctx.stroke();
+                                }
+
+                                RotationAnimator on rotation {
+                                    running: spinner.visible
+                                    from: 0
+                                    to: 360
+                                    duration: 900
+                                    loops: Animation.Infinite
+                                }
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: state.downloadingAll ? "در حال آماده‌سازی..."
-                                                           : "دانلود کل فصل " + Kit.faDigits(state.seasonNumberText)
+                                                           : "دانلود همه قسمت‌های فصل " + Kit.faDigits(state.seasonNumberText)
                                 color: "white"
                                 font.family: Theme.persianFamily
-                                font.pointSize: Kit.pt(13)
+                                font.pointSize: Kit.pt(13.5)
                                 font.weight: Font.Bold
                             }
                         }
                         TapHandler {
-                            enabled: !state.downloadingAll
+                            enabled: parent.active
                             onTapped: state.downloadSeason()
                         }
                     }
@@ -308,14 +357,16 @@ Item {
                     Repeater {
                         model: state.episodes
 
+                        // Inside the card "state" is the card's own state name, so the page's
+                        // state is reached through the page.
                         WatchEpisodeCard {
                             objectName: "episodeCard_" + index
                             width: parent.width
-                            imageUrl: state.episodeImage
-                            fallbackUrl: state.episodeFallback
-                            count: state.episodes.count
-                            onWatch: state.openEpisode(index, false)
-                            onDownload: state.openEpisode(index, true)
+                            imageUrl: page.watchState.episodeImage
+                            fallbackUrl: page.watchState.episodeFallback
+                            count: page.watchState.episodes.count
+                            onWatch: page.watchState.openEpisode(index, false)
+                            onDownload: page.watchState.openEpisode(index, true)
                         }
                     }
                 }

@@ -43,13 +43,30 @@ void WatchScreenState::setMovieValue(const QVariant &value)
 {
     if (value.typeId() == qMetaTypeId<Movie>()) {
         m_movie = value.value<Movie>();
+        m_titleKnown = true;
     } else if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash) {
         try {
             m_movie = Movie::fromJson(QJsonObject::fromVariantMap(value.toMap()),
                                       m_env.api ? m_env.api->server() : ServerConfig::fromEnvironment());
+            // A map that names only the id (no title) is an id: the details are loaded.
+            m_titleKnown = m_movie.id > 0 && !m_movie.title.trimmed().isEmpty();
         } catch (const std::exception &) {
-            // An unreadable map shows an empty page rather than a wrong title.
+            // An unreadable map shows the error state rather than a wrong title.
+            m_movie = Movie();
+            m_titleKnown = false;
         }
+    }
+    Q_EMIT changed();
+}
+
+void WatchScreenState::setMovieIdValue(const QVariant &value)
+{
+    m_routeId.reset();
+    if (value.isValid() && !value.isNull()) {
+        bool ok = false;
+        const qint64 id = value.toLongLong(&ok);
+        if (ok)
+            m_routeId = id;
     }
     Q_EMIT changed();
 }
@@ -64,6 +81,21 @@ void WatchScreenState::componentComplete()
 {
     if (!m_envSet)
         m_env = TitleEnvironment::fromApp();
+    if (!m_titleKnown && m_movie.id <= 0 && m_routeId && *m_routeId > 0)
+        m_movie.id = *m_routeId;
+    if (m_titleKnown) {
+        startForTitle();
+    } else if (m_movie.id > 0) {
+        detach(loadTitle());
+    } else {
+        // Nothing to show and nothing to ask for.
+        m_error = kUnavailableText;
+        Q_EMIT changed();
+    }
+}
+
+void WatchScreenState::startForTitle()
+{
     if (m_movie.isSeries) {
         detach(loadEpisodes());
     } else if (m_movie.id > 0 && m_env.links && m_env.api) {
@@ -75,6 +107,41 @@ void WatchScreenState::componentComplete()
             co_return co_await api->getMovieLinks(id);
         };
         detach(m_env.links->prefetch(LinksCache::movieKey(id), std::move(loader)));
+    }
+}
+
+QCoro::Task<> WatchScreenState::loadTitle()
+{
+    QPointer<WatchScreenState> self(this);
+    QPointer<ApiService> api = m_env.api;
+    const qint64 id = m_movie.id;
+    m_loading = true;
+    m_error.clear();
+    Q_EMIT changed();
+    try {
+        if (!api)
+            throw std::runtime_error("no api");
+        QCoro::Task<Movie> task = api->getMovieDetails(id);
+        Movie full = co_await std::move(task);
+        if (!self || !m_open)
+            co_return;
+        if (full.id <= 0)
+            full.id = id;
+        m_movie = std::move(full);
+        m_titleKnown = true;
+        m_loading = false;
+        // A series goes straight on to its seasons (loading again in the same turn, so the
+        // skeleton stays up without a flash of an empty page).
+        startForTitle();
+        Q_EMIT changed();
+    } catch (const std::exception &e) {
+        if (!self || !m_open)
+            co_return;
+        m_error = stripApiPrefix(titleFailureText(e));
+        if (m_error.trimmed().isEmpty())
+            m_error = kUnavailableText;
+        m_loading = false;
+        Q_EMIT changed();
     }
 }
 
@@ -272,7 +339,15 @@ void WatchScreenState::selectSeason(int index)
 
 void WatchScreenState::retry()
 {
-    detach(loadEpisodes());
+    if (m_loading)
+        return;
+    if (!m_titleKnown) {
+        if (m_movie.id > 0)
+            detach(loadTitle());
+        return;
+    }
+    if (m_movie.isSeries)
+        detach(loadEpisodes());
 }
 
 void WatchScreenState::back()
@@ -368,6 +443,11 @@ QVariantList WatchScreenState::sheetQualities() const
         out.append(QVariantMap{{QStringLiteral("quality"), q.quality},
                                {QStringLiteral("countText"), PersianUtils::toFaDigits(QString::number(q.count)) + QStringLiteral(" قسمت")}});
     return out;
+}
+
+QString WatchScreenState::sheetSeasonTitle() const
+{
+    return QStringLiteral("فصل ") + PersianUtils::toFaDigits(m_sheetSeasonText);
 }
 
 void WatchScreenState::selectSheetCategory(int index)
