@@ -1,7 +1,7 @@
 // The dialogs, the folder sheet and the toasts of the downloads screen's actions in the running
 // app, raised by clicks on the screen's own buttons: each is checked for its texts and for what
-// a refusal or a tap outside leaves unchanged, and pictured under shots/download_actions/ (and
-// shots/download_actions/gl/ from the OpenGL run).
+// a refusal (its button, a tap outside, Escape, the mouse's back button) leaves unchanged, and
+// pictured under shots/download_actions/ (and shots/download_actions/gl/ from the OpenGL run).
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "features/auth/domain/auth_provider.h"
@@ -190,7 +190,8 @@ private Q_SLOTS:
     }
 
     // The three deletion dialogs and the clear-all dialog: texts, the picture, and a refusal by
-    // its button or by a tap outside that deletes nothing.
+    // its button, a tap outside, Escape or the mouse's back button that deletes nothing and
+    // leaves the screen where it is.
     void confirmationDialogs()
     {
         seed(QStringLiteral("title"), 3, QStringLiteral("اینسپشن"), QStringLiteral("completed"), 0);
@@ -211,21 +212,22 @@ private Q_SLOTS:
             QString keep;
             QString confirm;
             int radius;
-            bool tapOutside;
+            // How the user refuses: the keeping button, a tap outside, Escape or the mouse's back button.
+            QString refusal;
         };
         const QList<Case> cases{
                 {QStringLiteral("اینسپشن"), QStringLiteral("cardDeleteButton"), QStringLiteral("delete-movie"), QStringLiteral("حذف دانلود"),
                  QStringLiteral("مطمئنی می‌خوای «اینسپشن» رو حذف کنی؟"), QStringLiteral("نه، پشیمون شدم"), QStringLiteral("آره، حذفش کن"),
-                 18, true},
+                 18, QStringLiteral("outside")},
                 {QStringLiteral("دارک"), QStringLiteral("groupDeleteButton"), QStringLiteral("delete-series"), QStringLiteral("حذف کل سریال"),
                  QStringLiteral("مطمئنی می‌خوای «دارک» و همه‌ی ۳ قسمتِ دانلودشده‌ش رو حذف کنی؟"), QStringLiteral("نه، پشیمون شدم"),
-                 QStringLiteral("آره، همه‌شو حذف کن"), 18, false},
+                 QStringLiteral("آره، همه‌شو حذف کن"), 18, QStringLiteral("keep")},
                 {QStringLiteral("دارک"), QStringLiteral("episodeDeleteButton"), QStringLiteral("delete-episode"), QStringLiteral("حذف دانلود"),
                  QStringLiteral("مطمئنی می‌خوای «فصل ۱ قسمت ۱ از دارک» رو حذف کنی؟"), QStringLiteral("نه، پشیمون شدم"),
-                 QStringLiteral("آره، حذفش کن"), 18, true},
+                 QStringLiteral("آره، حذفش کن"), 18, QStringLiteral("escape")},
                 {QString(), QStringLiteral("downloadsClearAll"), QStringLiteral("clear-all"), QStringLiteral("پاکسازی همه دانلودها"),
                  QStringLiteral("همه دانلودها از حافظه دستگاه حذف می‌شوند. مطمئنی؟"), QStringLiteral("انصراف"), QStringLiteral("حذف همه"), 0,
-                 false},
+                 QStringLiteral("back")},
         };
         for (const Case &c : cases) {
             if (c.button == QLatin1String("episodeDeleteButton") && !visible(c.button)) {
@@ -247,13 +249,21 @@ private Q_SLOTS:
             auto *confirm = visible(QStringLiteral("downloadDialogConfirm"));
             QVERIFY(keep && confirm);
             QVERIFY(keep->mapToScene(QPointF(0, 0)).x() > confirm->mapToScene(QPointF(0, 0)).x());
+            // The picture without a hover left over from the last click.
+            QTest::mouseMove(window(), visible(QStringLiteral("downloadDialog"))->mapToScene(QPointF(-20, -20)).toPoint());
             shot(c.shot);
-            if (c.tapOutside)
+            if (c.refusal == QLatin1String("outside"))
                 QTest::mouseClick(window(), Qt::LeftButton, {},
                                   visible(QStringLiteral("downloadDialog"))->mapToScene(QPointF(-20, -20)).toPoint());
-            else
+            else if (c.refusal == QLatin1String("keep"))
                 click(QStringLiteral("downloadDialogKeep"));
+            else if (c.refusal == QLatin1String("escape"))
+                QTest::keyClick(window(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(window(), Qt::BackButton, {}, QPoint(window()->width() / 2, 40));
             QTRY_VERIFY2(dialogGone(), qPrintable(c.shot));
+            // The refusal closes only the dialog: the screen stays.
+            QVERIFY2(screenState() && nav()->routeStack().last() == QLatin1String("/downloads"), qPrintable(c.refusal));
             QVERIFY(screenState()->dialog().isEmpty());
             QCOMPARE(screenState()->downloads().size(), rows);
         }
