@@ -264,8 +264,17 @@ private Q_SLOTS:
         QVERIFY(!offline()->get(m_user, m_episodes[0], false));
         QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
 
+        // Leaving records the second episode as its own episode: its numbers and its file.
         state->leave();
         QCOMPARE(m_nav.depth(), 0);
+        QTRY_VERIFY(offline()->get(m_user, m_episodes[1], true));
+        const OfflineWatchRecord second = *offline()->get(m_user, m_episodes[1], true);
+        QCOMPARE(second.season, 1);
+        QCOMPARE(second.episode, 2);
+        QCOMPARE(second.seriesId, m_seriesId);
+        QCOMPARE(second.title, m_seriesTitle);
+        QCOMPARE(second.path, filePathOf(m_episodes[1]));
+        QVERIFY(!offline()->get(m_user, m_episodes[1], false));
     }
 
     // "از اول" plays the same file from its start and the next opening asks no more once the
