@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QWheelEvent>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
@@ -269,6 +271,39 @@ private Q_SLOTS:
         }
         QCOMPARE(services()->downloadDatabase()->getAllDownloads().size(), rows);
     }
+
+#ifndef NIVRA_DOWNLOAD_SHOTS_GL
+    // While a dialog is up the wheel does not scroll the list under its scrim; once it is
+    // closed the same wheel does.
+    void dialogHoldsTheListStill()
+    {
+        for (int i = 0; i < 12; ++i)
+            seed(QStringLiteral("title"), 100 + i, QStringLiteral("فیلم %1").arg(i), QStringLiteral("completed"), 0);
+        openDownloads();
+        auto *list = visible(QStringLiteral("downloadsList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() + 200);
+        auto wheel = [&] {
+            const QPointF at(window()->width() / 2.0, window()->height() - 60.0);
+            QWheelEvent event(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QGuiApplication::sendEvent(window(), &event);
+        };
+        auto still = [&] {
+            return list->property("contentY").toReal() == 0.0 && !list->property("moving").toBool()
+                && !list->property("flicking").toBool();
+        };
+        QVERIFY(still());
+        click(QStringLiteral("cardDeleteButton"));
+        QTRY_VERIFY(dialogSettled());
+        wheel();
+        QVERIFY(still());
+        click(QStringLiteral("downloadDialogKeep"));
+        QTRY_VERIFY(dialogGone());
+        wheel();
+        QTRY_VERIFY(list->property("contentY").toReal() > 0.0);
+    }
+#endif
 
     // The toasts the actions end with, one of each kind, as the actions really raise them.
     void toasts()
