@@ -13,3 +13,6 @@ nivra_add_test(test_download_action_shots UI LABELS download-actions SOURCES ${C
 target_compile_definitions(test_download_action_shots PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")
 nivra_add_test(test_download_action_shots_gl XVFB LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_action_shots.cpp)
 target_compile_definitions(test_download_action_shots_gl PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions/gl" NIVRA_DOWNLOAD_SHOTS_GL=1)
+nivra_add_test(test_download_playback_libmpv_gl XVFB LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_playback_libmpv.cpp LIBS nivra_media)
+set_tests_properties(test_download_playback_libmpv_gl PROPERTIES FIXTURES_REQUIRED sample_media)
+target_compile_definitions(test_download_playback_libmpv_gl PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions/gl" NIVRA_DOWNLOAD_PLAYBACK_GL=1)

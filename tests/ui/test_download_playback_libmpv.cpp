@@ -1,7 +1,8 @@
 // Offline playback from the downloads screen over real libmpv: two episodes of a dev-server
 // series are downloaded by the real engine, the downloads screen's play action opens the player
 // with its "/player" map, the player asks to resume the stored offline position and both answers
-// behave, and "next" plays the next downloaded episode from its own file.
+// behave, and "next" plays the next downloaded episode from its own file. The _gl run does the
+// same through the OpenGL scene graph and pictures the question there.
 #include "data/api/api_service.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -216,6 +218,10 @@ private Q_SLOTS:
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
+#ifdef NIVRA_DOWNLOAD_PLAYBACK_GL
+        if (screen.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("needs the OpenGL scene graph");
+#endif
 
         // Opened paused at the stored point, behind the question.
         QTRY_VERIFY_WITH_TIMEOUT(state->showResumeDialog(), 15000);
