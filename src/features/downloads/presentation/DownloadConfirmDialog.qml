@@ -14,6 +14,14 @@ Item {
 
     signal answered(bool confirmed)
 
+    // On the root navigator while shown: Escape and the mouse back button refuse the dialog
+    // instead of leaving the screen under it.
+    readonly property RootNavEntry navEntry: RootNavEntry {
+        active: root.shown
+        popup: true
+        onPopRequested: root.answered(false)
+    }
+
     visible: opacity > 0
     opacity: root.shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 160 } }
