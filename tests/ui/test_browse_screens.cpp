@@ -595,6 +595,16 @@ private Q_SLOTS:
             auto *st = s.root()->property("screenState").value<ArchiveState *>();
             QTRY_COMPARE(st->viewMode(), QStringLiteral("grid"));
             QTest::qWait(500);
+            // The header grew by the count line once loaded: the grid still shows its top, and
+            // the header's blocks keep to the posters' span (right to left, the view sets the
+            // header one gap further out).
+            auto *grid = s.find<QQuickItem>(QStringLiteral("archiveGrid"));
+            auto *count = s.find<QQuickItem>(QStringLiteral("archiveCount"));
+            QVERIFY(grid && count && count->isVisible());
+            QCOMPARE(grid->property("offset").toDouble(), 0.0);
+            const double padding = s.root()->property("padding").toDouble();
+            QCOMPARE(count->mapToScene(QPointF(count->width(), 0)).x(), s.root()->width() - padding);
+            QCOMPARE(count->mapToScene(QPointF(0, 0)).x(), padding);
             saveShot(s, QStringLiteral("archive.png"));
         }
     }
