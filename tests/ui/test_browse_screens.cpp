@@ -12,6 +12,7 @@
 #include "features/browse/presentation/favorites_state.h"
 #include "features/browse/presentation/filtered_movies_state.h"
 #include "features/home/domain/app_bootstrap.h"
+#include "features/search/domain/movie_search_engine.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
@@ -255,18 +256,39 @@ private Q_SLOTS:
             (void)st.viewMode();
         QCOMPARE(st.searchComputations(), computed);
 
-        // A late answer for an older query is dropped.
+        // A late answer for an older query is dropped: the older search is held back at the
+        // server so that its answer comes in only after the newer one has been shown.
+        const QString older = QStringLiteral("راز"), newer = QStringLiteral("سایه");
+        const QList<Movie> olderAnswer = QCoro::waitFor(api()->searchMovies(older, 60, 1));
+        QVERIFY(!olderAnswer.isEmpty());
+        // The catalogue download done, so that only the answers can change the list.
+        QTRY_VERIFY_WITH_TIMEOUT(services()->searchEngine()->state() == MovieSearchEngine::CatalogState::Ready, 30000);
+        fx->server().clearRequestLog();
         devserver::Fault slow;
-        slow.delayMs = 300;
+        slow.delayMs = 1500;
+        slow.onlyWith = {{QStringLiteral("q"), older}};
         fx->server().setFault(QStringLiteral("search"), slow);
-        st.setSearchText(QStringLiteral("راز"));
+        QSignalSpy answered(&st, &AllMoviesState::serverAnswered);
+        st.setSearchText(older);
         clock.advance(AllMoviesState::kDebounceMs);
-        QTRY_COMPARE(requestsOf(QStringLiteral("search")), 2);
-        st.setSearchText(QStringLiteral("zzzzqqq"));
+        QTRY_COMPARE(requestsOf(QStringLiteral("search")), 1);
+        st.setSearchText(newer);
         clock.advance(AllMoviesState::kDebounceMs);
-        QTRY_COMPARE(requestsOf(QStringLiteral("search")), 3);
-        QTest::qWait(0);
-        QTRY_COMPARE(st.viewMode(), QStringLiteral("searchEmpty"));
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.at(0).at(0).toString(), newer);
+        QVERIFY(answered.at(0).at(1).toBool());
+        QCOMPARE(st.serverQuery(), newer);
+        const QList<qint64> shown = st.visible()->ids();
+        QVERIFY(!shown.isEmpty());
+        QSignalSpy repainted(&st, &AllMoviesState::changed);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 10000);
+        QCOMPARE(answered.at(1).at(0).toString(), older);
+        QCOMPARE(st.query(), newer);
+        QCOMPARE(st.serverQuery(), newer);
+        QCOMPARE(st.visible()->ids(), shown);
+        QCOMPARE(repainted.count(), 0);
+        QVERIFY(!answered.at(1).at(1).toBool());
+        fx->server().clearFaults();
 
         // Clearing applies at once.
         st.setSearchText(QString());
@@ -489,6 +511,28 @@ private Q_SLOTS:
         QCOMPARE(st.count(1), films - 1);
         QTRY_COMPARE(st.count(1), films);
         QCOMPARE(toast->type(), AppToast::ToastType::Error);
+        QVERIFY(!toast->message().isEmpty());
+
+        // A refused undo hides the card again with an error toast: the title stays removed on
+        // the server, and the screen says so rather than showing it saved.
+        const Movie gone = st.model()->rowAt(0);
+        const int removals = requestsOf(QStringLiteral("remove_favorite"));
+        const int adds = requestsOf(QStringLiteral("add_favorite"));
+        f.message = QStringLiteral("بازگردانی انجام نشد");
+        f.delayMs = 400; // long enough to see the card back before the refusal
+        fx->server().setFault(QStringLiteral("add_favorite"), f);
+        st.removeAt(0);
+        QCOMPARE(st.count(1), films - 1);
+        QTRY_COMPARE(requestsOf(QStringLiteral("remove_favorite")), removals + 1);
+        QCOMPARE(toast->type(), AppToast::ToastType::Info);
+        toast->tapAction();
+        QTRY_COMPARE(st.count(1), films); // back before the server answers
+        QCOMPARE(st.model()->rowAt(0).id, gone.id);
+        QTRY_COMPARE(requestsOf(QStringLiteral("add_favorite")), adds + 1);
+        QTRY_COMPARE(st.count(1), films - 1);
+        QVERIFY(!st.model()->ids().contains(gone.id));
+        QCOMPARE(toast->type(), AppToast::ToastType::Error);
+        QVERIFY(!toast->message().isEmpty());
     }
 
     // ---- archive ----
