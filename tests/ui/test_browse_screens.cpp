@@ -609,6 +609,15 @@ private Q_SLOTS:
             st->setSearchText(QStringLiteral("سایه"));
             QTRY_VERIFY_WITH_TIMEOUT(st->query() == QStringLiteral("سایه") && requestsOf(QStringLiteral("search")) > 0, 3000);
             QTest::qWait(700);
+            // The pill keeps its outer (left) edge and widens towards the middle, where its icon
+            // stays: the text field lies between the outer edge and the icon.
+            auto *pill = s.find<QQuickItem>(QStringLiteral("allMoviesSearch"));
+            auto *toggle = s.find<QQuickItem>(QStringLiteral("browseSearchToggle"));
+            auto *input = s.find<QQuickItem>(QStringLiteral("browseSearchInput"));
+            QVERIFY(pill && toggle && input && input->isVisible());
+            QCOMPARE(pill->mapToScene(QPointF(0, 0)).x(), 16.0);
+            QCOMPARE(toggle->mapToScene(QPointF(toggle->width(), 0)).x(), pill->mapToScene(QPointF(pill->width(), 0)).x());
+            QVERIFY(input->mapToScene(QPointF(input->width(), 0)).x() <= toggle->mapToScene(QPointF(0, 0)).x());
             saveShot(s, QStringLiteral("all-titles-search.png"));
         }
         {
@@ -619,10 +628,21 @@ private Q_SLOTS:
             QVERIFY2(s.root(), qPrintable(s.errors()));
             auto *st = s.root()->property("screenState").value<FilteredMoviesState *>();
             QTRY_VERIFY_WITH_TIMEOUT(st->viewMode() == QStringLiteral("grid"), 10000);
-            if (auto *grid = s.find<QQuickItem>(QStringLiteral("filteredMoviesGrid")))
-                QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+            // At the end of the list, where the view-more button lies.
+            auto *grid = s.find<QQuickItem>(QStringLiteral("filteredMoviesGrid"));
+            QVERIFY(grid);
+            auto *viewMore = s.find<QQuickItem>(QStringLiteral("browseViewMore"));
+            QVERIFY(viewMore && viewMore->isVisible());
+            // The view learns its full height as it makes the rows: scroll on until the button
+            // is on screen.
+            const auto buttonShown = [&] {
+                grid->setProperty("contentY", grid->property("originY").toDouble() + grid->property("maxOffset").toDouble());
+                const double y = viewMore->mapToScene(QPointF(0, 0)).y();
+                return y > 0 && y + viewMore->height() < s.root()->height();
+            };
+            QTRY_VERIFY(buttonShown());
             QTest::qWait(500);
-            QVERIFY(s.find<QQuickItem>(QStringLiteral("browseViewMore")));
+            QVERIFY(grid->property("offset").toDouble() > 0); // a scrolled view is left where it is
             saveShot(s, QStringLiteral("country-view-more.png"));
         }
         {

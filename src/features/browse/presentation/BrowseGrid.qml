@@ -35,16 +35,19 @@ GridView {
     cacheBuffer: 600
     clip: false
 
-    // Until the user scrolls, the view stays at its top: a header that grows (a count line that
-    // appears once loaded) or a model that arrives would otherwise leave the view at its old
-    // offset, with the first rows pushed under the app bar.
+    // Until the view is scrolled (by the user or by a call), it stays at its top: a header
+    // that grows (a count line that appears once loaded) or a model that arrives would
+    // otherwise leave the view at its old offset, with the first rows pushed under the app bar.
     property bool keepTop: true
+    property bool pinning: false
     function holdTop() {
-        if (grid.keepTop && !grid.moving && grid.contentY !== grid.originY)
+        if (grid.keepTop && !grid.moving && grid.contentY !== grid.originY) {
+            grid.pinning = true;
             grid.contentY = grid.originY;
+            grid.pinning = false;
+        }
     }
-    onMovementStarted: grid.keepTop = false
-    onMovementEnded: grid.keepTop = grid.offset <= 1
+    onContentYChanged: if (!grid.pinning) grid.keepTop = grid.contentY - grid.originY <= 1
     onOriginYChanged: topHold.restart()
     onCountChanged: topHold.restart()
     onModelChanged: topHold.restart()
