@@ -12,6 +12,7 @@
 #include "features/browse/presentation/favorites_state.h"
 #include "features/browse/presentation/filtered_movies_state.h"
 #include "features/home/domain/app_bootstrap.h"
+#include "features/search/domain/movie_search_engine.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
@@ -255,18 +256,39 @@ private Q_SLOTS:
             (void)st.viewMode();
         QCOMPARE(st.searchComputations(), computed);
 
-        // A late answer for an older query is dropped.
+        // A late answer for an older query is dropped: the older search is held back at the
+        // server so that its answer comes in only after the newer one has been shown.
+        const QString older = QStringLiteral("راز"), newer = QStringLiteral("سایه");
+        const QList<Movie> olderAnswer = QCoro::waitFor(api()->searchMovies(older, 60, 1));
+        QVERIFY(!olderAnswer.isEmpty());
+        // The catalogue download done, so that only the answers can change the list.
+        QTRY_VERIFY_WITH_TIMEOUT(services()->searchEngine()->state() == MovieSearchEngine::CatalogState::Ready, 30000);
+        fx->server().clearRequestLog();
         devserver::Fault slow;
-        slow.delayMs = 300;
+        slow.delayMs = 1500;
+        slow.onlyWith = {{QStringLiteral("q"), older}};
         fx->server().setFault(QStringLiteral("search"), slow);
-        st.setSearchText(QStringLiteral("راز"));
+        QSignalSpy answered(&st, &AllMoviesState::serverAnswered);
+        st.setSearchText(older);
         clock.advance(AllMoviesState::kDebounceMs);
-        QTRY_COMPARE(requestsOf(QStringLiteral("search")), 2);
-        st.setSearchText(QStringLiteral("zzzzqqq"));
+        QTRY_COMPARE(requestsOf(QStringLiteral("search")), 1);
+        st.setSearchText(newer);
         clock.advance(AllMoviesState::kDebounceMs);
-        QTRY_COMPARE(requestsOf(QStringLiteral("search")), 3);
-        QTest::qWait(0);
-        QTRY_COMPARE(st.viewMode(), QStringLiteral("searchEmpty"));
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.at(0).at(0).toString(), newer);
+        QVERIFY(answered.at(0).at(1).toBool());
+        QCOMPARE(st.serverQuery(), newer);
+        const QList<qint64> shown = st.visible()->ids();
+        QVERIFY(!shown.isEmpty());
+        QSignalSpy repainted(&st, &AllMoviesState::changed);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 10000);
+        QCOMPARE(answered.at(1).at(0).toString(), older);
+        QCOMPARE(st.query(), newer);
+        QCOMPARE(st.serverQuery(), newer);
+        QCOMPARE(st.visible()->ids(), shown);
+        QCOMPARE(repainted.count(), 0);
+        QVERIFY(!answered.at(1).at(1).toBool());
+        fx->server().clearFaults();
 
         // Clearing applies at once.
         st.setSearchText(QString());
@@ -489,6 +511,28 @@ private Q_SLOTS:
         QCOMPARE(st.count(1), films - 1);
         QTRY_COMPARE(st.count(1), films);
         QCOMPARE(toast->type(), AppToast::ToastType::Error);
+        QVERIFY(!toast->message().isEmpty());
+
+        // A refused undo hides the card again with an error toast: the title stays removed on
+        // the server, and the screen says so rather than showing it saved.
+        const Movie gone = st.model()->rowAt(0);
+        const int removals = requestsOf(QStringLiteral("remove_favorite"));
+        const int adds = requestsOf(QStringLiteral("add_favorite"));
+        f.message = QStringLiteral("بازگردانی انجام نشد");
+        f.delayMs = 400; // long enough to see the card back before the refusal
+        fx->server().setFault(QStringLiteral("add_favorite"), f);
+        st.removeAt(0);
+        QCOMPARE(st.count(1), films - 1);
+        QTRY_COMPARE(requestsOf(QStringLiteral("remove_favorite")), removals + 1);
+        QCOMPARE(toast->type(), AppToast::ToastType::Info);
+        toast->tapAction();
+        QTRY_COMPARE(st.count(1), films); // back before the server answers
+        QCOMPARE(st.model()->rowAt(0).id, gone.id);
+        QTRY_COMPARE(requestsOf(QStringLiteral("add_favorite")), adds + 1);
+        QTRY_COMPARE(st.count(1), films - 1);
+        QVERIFY(!st.model()->ids().contains(gone.id));
+        QCOMPARE(toast->type(), AppToast::ToastType::Error);
+        QVERIFY(!toast->message().isEmpty());
     }
 
     // ---- archive ----
@@ -565,6 +609,15 @@ private Q_SLOTS:
             st->setSearchText(QStringLiteral("سایه"));
             QTRY_VERIFY_WITH_TIMEOUT(st->query() == QStringLiteral("سایه") && requestsOf(QStringLiteral("search")) > 0, 3000);
             QTest::qWait(700);
+            // The pill keeps its outer (left) edge and widens towards the middle, where its icon
+            // stays: the text field lies between the outer edge and the icon.
+            auto *pill = s.find<QQuickItem>(QStringLiteral("allMoviesSearch"));
+            auto *toggle = s.find<QQuickItem>(QStringLiteral("browseSearchToggle"));
+            auto *input = s.find<QQuickItem>(QStringLiteral("browseSearchInput"));
+            QVERIFY(pill && toggle && input && input->isVisible());
+            QCOMPARE(pill->mapToScene(QPointF(0, 0)).x(), 16.0);
+            QCOMPARE(toggle->mapToScene(QPointF(toggle->width(), 0)).x(), pill->mapToScene(QPointF(pill->width(), 0)).x());
+            QVERIFY(input->mapToScene(QPointF(input->width(), 0)).x() <= toggle->mapToScene(QPointF(0, 0)).x());
             saveShot(s, QStringLiteral("all-titles-search.png"));
         }
         {
@@ -575,10 +628,21 @@ private Q_SLOTS:
             QVERIFY2(s.root(), qPrintable(s.errors()));
             auto *st = s.root()->property("screenState").value<FilteredMoviesState *>();
             QTRY_VERIFY_WITH_TIMEOUT(st->viewMode() == QStringLiteral("grid"), 10000);
-            if (auto *grid = s.find<QQuickItem>(QStringLiteral("filteredMoviesGrid")))
-                QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+            // At the end of the list, where the view-more button lies.
+            auto *grid = s.find<QQuickItem>(QStringLiteral("filteredMoviesGrid"));
+            QVERIFY(grid);
+            auto *viewMore = s.find<QQuickItem>(QStringLiteral("browseViewMore"));
+            QVERIFY(viewMore && viewMore->isVisible());
+            // The view learns its full height as it makes the rows: scroll on until the button
+            // is on screen.
+            const auto buttonShown = [&] {
+                grid->setProperty("contentY", grid->property("originY").toDouble() + grid->property("maxOffset").toDouble());
+                const double y = viewMore->mapToScene(QPointF(0, 0)).y();
+                return y > 0 && y + viewMore->height() < s.root()->height();
+            };
+            QTRY_VERIFY(buttonShown());
             QTest::qWait(500);
-            QVERIFY(s.find<QQuickItem>(QStringLiteral("browseViewMore")));
+            QVERIFY(grid->property("offset").toDouble() > 0); // a scrolled view is left where it is
             saveShot(s, QStringLiteral("country-view-more.png"));
         }
         {
@@ -595,6 +659,16 @@ private Q_SLOTS:
             auto *st = s.root()->property("screenState").value<ArchiveState *>();
             QTRY_COMPARE(st->viewMode(), QStringLiteral("grid"));
             QTest::qWait(500);
+            // The header grew by the count line once loaded: the grid still shows its top, and
+            // the header's blocks keep to the posters' span (right to left, the view sets the
+            // header one gap further out).
+            auto *grid = s.find<QQuickItem>(QStringLiteral("archiveGrid"));
+            auto *count = s.find<QQuickItem>(QStringLiteral("archiveCount"));
+            QVERIFY(grid && count && count->isVisible());
+            QCOMPARE(grid->property("offset").toDouble(), 0.0);
+            const double padding = s.root()->property("padding").toDouble();
+            QCOMPARE(count->mapToScene(QPointF(count->width(), 0)).x(), s.root()->width() - padding);
+            QCOMPARE(count->mapToScene(QPointF(0, 0)).x(), padding);
             saveShot(s, QStringLiteral("archive.png"));
         }
     }

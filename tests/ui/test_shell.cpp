@@ -395,6 +395,44 @@ private Q_SLOTS:
         QVERIFY(!other || !other->isVisible());
     }
 
+    // The people the user marked are one click from the actor directory: the heart pill in its
+    // header, labelled with the favourites screen's name on a wide bar and a bare heart on a
+    // narrow one; back returns to the directory.
+    void directoryHeaderOpensFavouriteActors()
+    {
+        ShellWorld w(true);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        NavigationProvider *nav = w.state->navigation();
+        nav->push(QStringLiteral("/all-actors"));
+        QQuickItem *directory = nullptr;
+        QTRY_VERIFY((directory = screen.find(QStringLiteral("allActorsScreen"))));
+        QQuickItem *link = nullptr;
+        QTRY_VERIFY((link = nivra::test::find(directory, QStringLiteral("favoriteActorsButton"))));
+        QVERIFY(link->isVisible());
+        QCOMPARE(link->property("label").toString(), QStringLiteral("عوامل مورد علاقه"));
+        QVERIFY(!link->property("compact").toBool());
+        // In the bar's left corner, clear of the centred title, once the page has slid in.
+        QTRY_COMPARE(link->mapToScene(QPointF(0, 0)), QPointF(16, 8));
+
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {},
+                          link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+        QTRY_COMPARE(nav->routeStack(), (QStringList{QStringLiteral("/all-actors"), QStringLiteral("/favorite-actors")}));
+        QQuickItem *favourites = nullptr;
+        QTRY_VERIFY((favourites = screen.find(QStringLiteral("favoriteActorsScreen"))));
+        QTRY_VERIFY(favourites->isVisible());
+        QVERIFY(nav->pop());
+        QTRY_COMPARE(nav->routeStack(), QStringList{QStringLiteral("/all-actors")});
+
+        // Narrow: the heart alone, still one click away.
+        screen.root()->setWidth(420);
+        QTRY_VERIFY(link->property("compact").toBool());
+        QCOMPARE(link->width(), 40.0);
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {},
+                          link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+        QTRY_COMPARE(nav->routeStack(), (QStringList{QStringLiteral("/all-actors"), QStringLiteral("/favorite-actors")}));
+    }
+
     void escapeThroughTheKeyboardClosesTheSheetFirst()
     {
         ShellWorld w(true);

@@ -246,4 +246,12 @@ Rectangle {
         forcedOpacity: actorsState.barOpacity
         onBack: actorsState.back()
     }
+
+    // In the bar's trailing corner, where the bar keeps its trailing control.
+    FavoriteActorsLink {
+        x: 16
+        y: 8
+        compact: page.width < 600
+        onTapped: actorsState.openFavorites()
+    }
 }

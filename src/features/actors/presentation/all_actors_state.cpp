@@ -284,6 +284,12 @@ void AllActorsState::requestPortrait(int index)
     });
 }
 
+void AllActorsState::openFavorites()
+{
+    if (m_env.navigation)
+        m_env.navigation->push(QStringLiteral("/favorite-actors"));
+}
+
 void AllActorsState::back()
 {
     if (m_env.navigation)

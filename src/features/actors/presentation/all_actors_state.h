@@ -68,6 +68,8 @@ public:
     Q_INVOKABLE void openActor(int index);
     Q_INVOKABLE void requestPortrait(int index);
     Q_INVOKABLE void back();
+    // The header's way to the people the user marked.
+    Q_INVOKABLE void openFavorites();
 
     QCoro::Task<> loadFirstPage();
     QCoro::Task<> loadMore();

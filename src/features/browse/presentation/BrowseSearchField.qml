@@ -16,6 +16,9 @@ Item {
 
     width: root.open ? root.openWidth : 42
     height: 42
+    // Drawn physically: the app's right-to-left mirroring would put the icon on the outer edge.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     Behavior on width { NumberAnimation { duration: 380; easing.type: Easing.OutCubic } }
 
     onOpenChanged: {

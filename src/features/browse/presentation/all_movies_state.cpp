@@ -289,16 +289,23 @@ QCoro::Task<> AllMoviesState::fetchServerResults(QString q)
     try {
         auto task = m_api->searchMovies(q, 60, 1);
         const QList<Movie> results = co_await std::move(task);
-        if (!self || q != m_query)
+        if (!self)
             co_return;
+        if (q != m_query) {
+            Q_EMIT serverAnswered(q, false);
+            co_return;
+        }
         if (m_engine)
             m_engine->warm(results);
         m_serverResults = results;
         m_serverQuery = q;
         recomputeSearch();
         Q_EMIT changed();
+        Q_EMIT serverAnswered(q, true);
     } catch (const std::exception &e) {
         qCDebug(lcBrowse).noquote() << "all titles: server search failed:" << e.what();
+        if (self)
+            Q_EMIT serverAnswered(q, false);
     }
 }
 

@@ -75,6 +75,8 @@ public:
     [[nodiscard]] bool searchOpen() const { return m_searchOpen; }
     [[nodiscard]] QString searchText() const { return m_searchText; }
     [[nodiscard]] QString query() const { return m_query; }
+    // The query that the server titles in the search list answer.
+    [[nodiscard]] QString serverQuery() const { return m_serverQuery; }
     [[nodiscard]] int page() const { return m_page; }
     [[nodiscard]] qint64 total() const { return m_total; }
     [[nodiscard]] const QList<Movie> &titles() const { return m_titles; }
@@ -101,6 +103,9 @@ Q_SIGNALS:
     void categoryChanged();
     void changed();
     void searchChanged();
+    // A server search answer came in: taken into the list, or dropped because the query has
+    // changed since it was asked (or the request failed).
+    void serverAnswered(const QString &query, bool taken);
 
 private:
     void attach(AppState *app);
