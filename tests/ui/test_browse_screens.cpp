@@ -259,35 +259,47 @@ private Q_SLOTS:
         // A late answer for an older query is dropped: the older search is held back at the
         // server so that its answer comes in only after the newer one has been shown.
         const QString older = QStringLiteral("راز"), newer = QStringLiteral("سایه");
-        const QList<Movie> olderAnswer = QCoro::waitFor(api()->searchMovies(older, 60, 1));
-        QVERIFY(!olderAnswer.isEmpty());
+        // (Asked here with another limit, so that no cache can answer the screen's request.)
+        QVERIFY(!QCoro::waitFor(api()->searchMovies(older, 20, 1)).isEmpty());
         // The catalogue download done, so that only the answers can change the list.
         QTRY_VERIFY_WITH_TIMEOUT(services()->searchEngine()->state() == MovieSearchEngine::CatalogState::Ready, 30000);
         fx->server().clearRequestLog();
         devserver::Fault slow;
-        slow.delayMs = 1500;
+        slow.delayMs = 3000; // far beyond the newer answer, even on a busy machine
         slow.onlyWith = {{QStringLiteral("q"), older}};
         fx->server().setFault(QStringLiteral("search"), slow);
         QSignalSpy answered(&st, &AllMoviesState::serverAnswered);
+        const auto answers = [&answered] {
+            QStringList out;
+            for (const auto &a : std::as_const(answered))
+                out << a.at(0).toString() + (a.at(1).toBool() ? QStringLiteral(" taken") : QStringLiteral(" dropped"));
+            return out.join(QStringLiteral(", "));
+        };
+        const auto indexOf = [&answered](const QString &q) {
+            for (qsizetype i = 0; i < answered.size(); ++i) {
+                if (answered.at(i).at(0).toString() == q)
+                    return int(i);
+            }
+            return -1;
+        };
         st.setSearchText(older);
         clock.advance(AllMoviesState::kDebounceMs);
         QTRY_COMPARE(requestsOf(QStringLiteral("search")), 1);
         st.setSearchText(newer);
         clock.advance(AllMoviesState::kDebounceMs);
-        QTRY_COMPARE(answered.count(), 1);
-        QCOMPARE(answered.at(0).at(0).toString(), newer);
-        QVERIFY(answered.at(0).at(1).toBool());
+        QTRY_VERIFY2(indexOf(newer) >= 0, qPrintable(answers()));
+        QVERIFY2(indexOf(older) < 0, qPrintable(answers())); // the older answer really comes last
+        QVERIFY(answered.at(indexOf(newer)).at(1).toBool());
         QCOMPARE(st.serverQuery(), newer);
         const QList<qint64> shown = st.visible()->ids();
         QVERIFY(!shown.isEmpty());
         QSignalSpy repainted(&st, &AllMoviesState::changed);
-        QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 10000);
-        QCOMPARE(answered.at(1).at(0).toString(), older);
+        QTRY_VERIFY2_WITH_TIMEOUT(indexOf(older) >= 0, qPrintable(answers()), 10000);
         QCOMPARE(st.query(), newer);
         QCOMPARE(st.serverQuery(), newer);
         QCOMPARE(st.visible()->ids(), shown);
         QCOMPARE(repainted.count(), 0);
-        QVERIFY(!answered.at(1).at(1).toBool());
+        QVERIFY2(!answered.at(indexOf(older)).at(1).toBool(), qPrintable(answers()));
         fx->server().clearFaults();
 
         // Clearing applies at once.
