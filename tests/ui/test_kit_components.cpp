@@ -178,6 +178,38 @@ private Q_SLOTS:
         QTRY_COMPARE(bar->property("scrimOn").toBool(), false);
     }
 
+    // The title stays where it was when the scrim fades in and its own shadow goes: only the
+    // shadow is dropped, the letters neither jump nor grow.
+    void appBarTitleHoldsItsPlaceUnderTheScrim()
+    {
+        Scene s("Rectangle { color: 'black'\n"
+                "  ListView { objectName: 'list'; anchors.fill: parent; model: 100\n"
+                "    delegate: Item { width: 400; height: 50 } }\n"
+                "  FloatingAppBar { objectName: 'bar'; width: parent.width; title: 'آمریکا' }\n"
+                "}\n",
+                QSize(400, 300));
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        auto *bar = s.find(QStringLiteral("bar"));
+        // The bright letters of the title, the back button's corner left out.
+        const auto letters = [&] {
+            const QImage shot = s.view->grabWindow();
+            QRect box;
+            for (int y = 0; y < 70; ++y) {
+                for (int x = 60; x < shot.width() - 70; ++x) {
+                    if (qGray(shot.pixel(x, y)) > 200)
+                        box |= QRect(x, y, 1, 1);
+                }
+            }
+            return box;
+        };
+        QTRY_VERIFY(letters().isValid());
+        const QRect before = letters();
+        s.find(QStringLiteral("list"))->setProperty("contentY", 300);
+        QTRY_VERIFY(bar->property("scrimOn").toBool());
+        QTRY_COMPARE(bar->property("implicitHeight").toReal(), bar->property("height").toReal());
+        QTRY_COMPARE(letters(), before);
+    }
+
     void appBarFollowsFurthestOfTwo()
     {
         Scene s("Item {\n"

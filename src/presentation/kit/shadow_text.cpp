@@ -431,12 +431,13 @@ QSGNode *ShadowText::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete old;
         return nullptr;
     }
-    QSGNode *root = old ? old : new QSGNode;
-    if (m_uploaded != m_drawn || root->childCount() == 0) {
-        while (QSGNode *child = root->firstChild()) {
-            root->removeChildNode(child);
-            delete child;
-        }
+    QSGNode *root = old;
+    if (m_uploaded != m_drawn || !root || root->childCount() == 0) {
+        // New pictures get a new node of their own rather than new children under the old one:
+        // the software scene graph places children added to a kept node without the item's
+        // position (a title jumped to the window's corner when its shadow went).
+        delete old;
+        root = new QSGNode;
         auto addImage = [&](const QImage &image) {
             QSGImageNode *node = window()->createImageNode();
             // Small images share the scene graph's atlas, so a row of cards draws its titles in
