@@ -90,10 +90,10 @@ void printTimes(const char *label, const std::vector<double> &v)
     std::printf("  %-36s median %8.2f ms   min %8.2f   max %8.2f   (n=%zu)\n", label, s.median, s.low, s.high, v.size());
 }
 
-void printFrames(const char *label, const std::vector<double> &v)
+void printFrames(const char *label, const std::vector<double> &v, const char *kind = "cpu")
 {
     const Stats s = stats(v);
-    std::printf("  %-36s frames %5zu   cpu median %6.2f   p95 %6.2f   worst %6.2f ms\n", label, v.size(), s.median, s.p95, s.high);
+    std::printf("  %-36s frames %5zu   %s median %6.2f   p95 %6.2f   worst %6.2f ms\n", label, v.size(), kind, s.median, s.p95, s.high);
 }
 
 struct Pass
@@ -304,8 +304,8 @@ int main(int argc, char *argv[])
     printFrames("warm: still frame (no scrolling)", still);
     printFrames("warm: slow drag, 12 px", slow);
     printFrames("warm: flick, 96 px, to the end", flick);
-    printFrames("warm: slow drag, wall time", slowWall);
-    printFrames("warm: flick, wall time", flickWall);
+    printFrames("warm: slow drag", slowWall, "wall");
+    printFrames("warm: flick", flickWall, "wall");
     std::printf("  pages: %d shown at open; after the flick %d top-level comments in %d rows (of %d)\n", runs.back().pagesAtStart,
                 runs.back().topLevelShown, runs.back().rows, topLevel);
 

@@ -169,6 +169,34 @@ private Q_SLOTS:
         QVERIFY(screen.view->grabWindow().save(shotPath(QStringLiteral("comments-thread-revealed"))));
     }
 
+    void commentFocusedFromANotification()
+    {
+        // The page opened at a reply: its parent's replies open and the reply glows.
+        const QList<QJsonObject> maps = QCoro::waitFor(rig->services->api()->getComments(1));
+        const QList<Comment> comments = Comment::parseList(maps, rig->services->api()->server());
+        const Comment *thread = deepThread(comments);
+        QVERIFY(thread && !thread->replies.isEmpty());
+        const qint64 replyId = thread->replies.first().id;
+        TitlePageState page;
+        page.setEnvironment(rig->environment());
+        page.setRouteMovie(QVariant::fromValue(details(1)));
+        page.setHighlightReplyId(replyId);
+        page.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.commentsLoading(), 10000);
+        QmlScene screen("import QtQuick\nimport Nivra\nItem { property alias section: s\n"
+                        "  CommentsTab { id: s; anchors.fill: parent; anchors.margins: 12; fill: true } }\n",
+                        QSize(560, 900), QUrl(QStringLiteral("qrc:/nivra-test/CommentsFocus.qml")), QColor(0xFF0A0A0AU));
+        QVERIFY2(screen.root(), qPrintable(screen.errors));
+        auto *section = screen.root()->property("section").value<QQuickItem *>();
+        section->setProperty("pageState", QVariant::fromValue(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        auto *tab = section->property("tabState").value<CommentsTabState *>();
+        QTRY_VERIFY(tab && tab->model()->rowOf(replyId) >= 0);
+        QVERIFY(tab->model()->data(tab->model()->index(tab->model()->rowOf(replyId)), CommentThreadModel::HighlightedRole).toBool());
+        settle(800);
+        QVERIFY(screen.view->grabWindow().save(shotPath(QStringLiteral("comments-focused"))));
+    }
+
     void commentsInThePage()
     {
         auto screen = titlePage(1);

@@ -58,6 +58,16 @@ Item {
         }
     }
 
+    // The violet glow of the card a notification opened the page at.
+    KitShadow {
+        visible: root.highlighted
+        target: card
+        radius: 20
+        blur: 22
+        offsetY: 4
+        color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.22)
+    }
+
     Column {
         id: column
 
