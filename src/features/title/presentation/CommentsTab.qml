@@ -300,10 +300,8 @@ Item {
                 onReplyRequested: (commentId, name) => root.openComposer(commentId, name)
                 onDeleteRequested: commentId => root.openDelete(commentId)
             }
-            footer: Item {
-                width: list.width
-                height: root.fill && tab.model.hasMore ? 48 : 0
-            }
+            // Room for the next page's arrival under the last card.
+            bottomMargin: root.fill && tab.model.hasMore ? 48 : 0
             onAtYEndChanged: {
                 if (root.fill && list.atYEnd)
                     tab.showMore();
