@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // One comment or reply of the comments section. Replies are rows of their own, indented by
@@ -353,34 +352,24 @@ Item {
                         radius: 10
                         color: Qt.rgba(1, 1, 1, 0.04)
                     }
-                    Text {
+                    // Only the text's blurred shadow shows: drawn once on the CPU and kept, so it
+                    // looks the same on every scene-graph backend and scrolling never blurs again.
+                    ShadowText {
                         id: coverText
 
                         x: 10
                         y: 10
                         width: parent.width - 20
                         text: root.plainText.length > 0 ? root.plainText : "این نظر حاوی اسپویل است"
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
                         maximumLineCount: 3
-                        elide: Text.ElideRight
                         horizontalAlignment: Text.AlignRight
+                        rightToLeft: true
                         lineHeight: 1.5
-                        opacity: 0.6
-                        color: "#B0B0B0"
+                        color: "transparent"
+                        shadowColor: Qt.rgba(0.69, 0.69, 0.69, 0.6)
+                        shadowBlur: 13 // a sigma of 8
                         font.family: Theme.persianFamily
                         font.pointSize: Kit.pt(13)
-                        visible: false
-                    }
-                    GaussianBlur {
-                        anchors.fill: coverText
-                        source: coverText
-                        radius: 16
-                        samples: 33
-                        deviation: 8
-                        // Drawn once per card and kept: scrolling moves the picture, it does not
-                        // blur it again every frame.
-                        cached: true
                     }
                     Rectangle {
                         anchors.centerIn: parent
