@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Nivra
 
 // The title card at the top of the watch page: the blurred wide image behind a dark veil, the
@@ -33,12 +34,15 @@ Item {
             decodeWidth: 1080
             radius: 22
         }
+        // The veils keep the card's corners: a rectangle's clip is square.
         Rectangle {
             anchors.fill: parent
+            radius: 22
             color: Qt.rgba(0, 0, 0, 0.24)
         }
         Rectangle {
             anchors.fill: parent
+            radius: 22
             gradient: Gradient {
                 GradientStop {
                     position: 0
@@ -52,6 +56,39 @@ Item {
                     position: 1
                     color: Qt.rgba(0x0A / 255, 0x0A / 255, 0x0A / 255, 0.86)
                 }
+            }
+        }
+        // A faint violet light from the top centre, 0.9 of the shorter side in radius.
+        Shape {
+            id: tint
+
+            anchors.fill: parent
+
+            ShapePath {
+                strokeWidth: -1
+                strokeColor: "transparent"
+                startX: 0
+                startY: 0
+                fillGradient: RadialGradient {
+                    centerX: tint.width / 2
+                    centerY: 0
+                    centerRadius: 0.9 * Math.min(tint.width, tint.height)
+                    focalX: tint.width / 2
+                    focalY: 0
+                    GradientStop {
+                        position: 0
+                        color: Qt.rgba(0x7C / 255, 0x3A / 255, 0xED / 255, 0.08)
+                    }
+                    GradientStop {
+                        position: 1
+                        color: "transparent"
+                    }
+                }
+
+                PathLine { x: tint.width; y: 0 }
+                PathLine { x: tint.width; y: tint.height }
+                PathLine { x: 0; y: tint.height }
+                PathLine { x: 0; y: 0 }
             }
         }
     }
