@@ -224,6 +224,8 @@ int main(int argc, char *argv[])
     // the page built anew for each sample.
     std::vector<double> firsts;
     std::vector<double> firstsCpu;
+    std::vector<double> createdAt;
+    std::vector<double> anyFrame;
     std::vector<double> cardsBuilt;
     const QString load1 = loadAverage();
     {
@@ -247,14 +249,18 @@ int main(int argc, char *argv[])
             }
             item->setParentItem(view.contentItem());
             item->setSize(QSizeF(1280, 800));
+            createdAt.push_back(t.nsecsElapsed() / 1e6);
             double at = -1;
             double cardsAt = -1;
+            double anyAt = -1;
             // Under OpenGL the frame is reported from the render thread, possibly after the page
             // of this sample is gone.
             QPointer<QQuickItem> alive(item);
             const auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&, alive] {
                 if (!alive)
                     return;
+                if (anyAt < 0)
+                    anyAt = t.nsecsElapsed() / 1e6;
                 auto *row = qobject_cast<QQuickItem *>(findObject(alive, QStringLiteral("home_best_movies_row")));
                 if (at < 0 && row && row->height() > 0) {
                     at = t.nsecsElapsed() / 1e6;
@@ -273,6 +279,7 @@ int main(int argc, char *argv[])
                 std::printf("home tab first frame, first build in this engine: %.1f ms (six cards of the first row built: %.1f ms)\n", at, cardsAt);
             } else if (at >= 0) {
                 firsts.push_back(at);
+                anyFrame.push_back(anyAt);
                 firstsCpu.push_back(atCpu);
                 cardsBuilt.push_back(cardsAt);
             }
@@ -284,6 +291,10 @@ int main(int argc, char *argv[])
     const Stats sc = stats(cardsBuilt);
     std::printf("home tab first frame with cached rows  samples %zu  median %.1f ms (%.1f .. %.1f)\n", firsts.size(), sf.median, sf.low, sf.high);
     std::printf("  six cards of the first row built    median %.1f ms (%.1f .. %.1f)\n", sc.median, sc.low, sc.high);
+    const Stats saf = stats(anyFrame);
+    std::printf("  the tab's first frame of all        median %.1f ms (%.1f .. %.1f)\n", saf.median, saf.low, saf.high);
+    const Stats sca = stats(createdAt);
+    std::printf("  of which the page's creation        median %.1f ms (%.1f .. %.1f)\n", sca.median, sca.low, sca.high);
     const Stats sfc = stats(firstsCpu);
     std::printf("  cpu of the process until then       median %.1f ms (%.1f .. %.1f)\n", sfc.median, sfc.low, sfc.high);
     std::printf("  load average %s before, %s after\n", qPrintable(load1), qPrintable(loadAverage()));
