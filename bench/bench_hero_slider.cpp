@@ -14,6 +14,7 @@
 #include "ui_test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -37,6 +38,15 @@ double processCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The machine is shared: the figures are printed with the load average they were taken under.
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').mid(0, 3).join(' ');
 }
 
 void settle(int ms)
@@ -112,6 +122,7 @@ int main(int argc, char *argv[])
     });
 
     std::vector<double> slices;
+    const QByteArray load0 = loadAverage();
     const double cpu0 = processCpuMs();
     QElapsedTimer t;
     t.start();
@@ -127,6 +138,7 @@ int main(int argc, char *argv[])
     std::printf("home tab idle, slider turning, 20 s: cpu %.0f ms = %.1f %% of one core (goal < 15 %%)\n", cpu, share);
     std::printf("  one-second slices: median %.1f %%, lowest %.1f %%, highest %.1f %%\n", slices[slices.size() / 2], slices.front(), slices.back());
     std::printf("  frames rendered: %d (%.1f per second); centre changes: %d\n", frames.load(), frames.load() / (t.elapsed() / 1000.0), pages);
+    std::printf("  load average %s before, %s after\n", load0.constData(), loadAverage().constData());
 
     // Like with like: 5 s slices alternated with the fog on screen and scrolled out of reach
     // (the slider still turning), for the fog's share of the cost.

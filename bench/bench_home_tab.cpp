@@ -18,6 +18,7 @@
 #include "ui_test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -60,6 +61,24 @@ double processCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The machine is shared: every figure is printed with the load average it was taken under.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+int countPending(QObject *root)
+{
+    int n = 0;
+    const auto items = root->findChildren<QQuickItem *>(QStringLiteral("homeRowCardPending"));
+    for (QQuickItem *i : items)
+        n += i->isVisible() ? 1 : 0;
+    return n;
+}
+
 // Runs the event loop for `ms` (sleeping between events, so idle time costs no CPU).
 void settle(int ms)
 {
@@ -68,8 +87,15 @@ void settle(int ms)
     loop.exec();
 }
 
-// One pass over the 20 rows; returns the CPU time of each frame.
-std::vector<double> scrollPass(const QList<QObject *> &rows, bool restingLayers)
+struct Pass
+{
+    std::vector<double> cpu;
+    std::vector<double> wall;
+};
+
+// One pass over the 20 rows; the CPU time (all threads of the process: the render thread and
+// a software rasteriser's workers count) and the wall time of each frame.
+Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
 {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -96,19 +122,31 @@ std::vector<double> scrollPass(const QList<QObject *> &rows, bool restingLayers)
     view.resize(1280, 800);
     root->setSize(QSizeF(1280, 800));
     view.show();
-    // Posters arrive from the dev server and are decoded; every row is built up front.
+    // Posters arrive from the dev server and are decoded; every row is built up front (cards
+    // are built a few per frame: on a loaded machine that takes longer than the first 2.5 s,
+    // and frames that still build cards are not scrolling frames).
     settle(2500);
+    QElapsedTimer built;
+    built.start();
+    while (countPending(root) > 0 && built.elapsed() < 20000) {
+        view.update();
+        settle(50);
+    }
+    settle(300);
     view.grabWindow();
     const qreal end = root->property("contentHeight").toReal() - 800;
-    std::vector<double> cpu;
+    Pass pass;
+    QElapsedTimer wall;
     for (qreal y = 12; y <= end; y += 12) {
         const double cpu0 = processCpuMs();
+        wall.start();
         root->setProperty("contentY", y);
         QCoreApplication::processEvents();
         view.grabWindow();
-        cpu.push_back(processCpuMs() - cpu0);
+        pass.cpu.push_back(processCpuMs() - cpu0);
+        pass.wall.push_back(wall.nsecsElapsed() / 1e6);
     }
-    return cpu;
+    return pass;
 }
 
 } // namespace
@@ -146,6 +184,10 @@ int main(int argc, char *argv[])
         std::printf("scene graph: %s\n", api == QSGRendererInterface::Software ? "software" : (api == QSGRendererInterface::OpenGL ? "OpenGL" : "other"));
     }
 
+    // BENCH_PARTS=scroll,first,idle picks parts (all by default), e.g. for a profiler.
+    const QByteArray parts = qgetenv("BENCH_PARTS");
+    const auto wanted = [&](const char *part) { return parts.isEmpty() || parts.contains(part); };
+
     // ---- 1. scrolling 20 rows ----
     const QList<Movie> all = home->allMovies();
     QList<QObject *> rows;
@@ -157,24 +199,35 @@ int main(int argc, char *argv[])
         model->setTitles(titles);
         rows.append(model);
     }
-    std::vector<double> layered;
-    std::vector<double> live;
-    for (int pass = 0; pass < 2; ++pass) {
-        const auto a = scrollPass(rows, true);
-        layered.insert(layered.end(), a.begin(), a.end());
-        const auto b = scrollPass(rows, false);
-        live.insert(live.end(), b.begin(), b.end());
+    Pass layered;
+    Pass live;
+    const QString load0 = loadAverage();
+    for (int pass = 0; pass < (wanted("scroll") ? 2 : 0); ++pass) {
+        for (bool layers : {true, false}) {
+            const Pass p = scrollPass(rows, layers);
+            Pass &into = layers ? layered : live;
+            into.cpu.insert(into.cpu.end(), p.cpu.begin(), p.cpu.end());
+            into.wall.insert(into.wall.end(), p.wall.begin(), p.wall.end());
+        }
     }
-    const Stats sl = stats(layered);
-    const Stats sv = stats(live);
-    std::printf("scroll, 20 rows, resting layers  frames %zu  cpu median %.2f p95 %.2f worst %.2f ms\n", layered.size(), sl.median, sl.p95, sl.high);
-    std::printf("scroll, 20 rows, live cards      frames %zu  cpu median %.2f p95 %.2f worst %.2f ms\n", live.size(), sv.median, sv.p95, sv.high);
+    for (bool layers : {true, false}) {
+        const Pass &p = layers ? layered : live;
+        const Stats c = stats(p.cpu);
+        const Stats w = stats(p.wall);
+        std::printf("scroll, 20 rows, %s  frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
+                    layers ? "resting layers" : "live cards    ", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+    }
+    std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
 
     // ---- 2. first frame over cached rows ----
     // The shell's window and engine exist already when the tab is built: one view, one engine,
     // the page built anew for each sample.
     std::vector<double> firsts;
+    std::vector<double> firstsCpu;
+    std::vector<double> createdAt;
+    std::vector<double> anyFrame;
     std::vector<double> cardsBuilt;
+    const QString load1 = loadAverage();
     {
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -184,9 +237,11 @@ int main(int argc, char *argv[])
         QQmlComponent page(view.engine());
         page.setData("import QtQuick\nimport Nivra\nHomePage { LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true }\n",
                       QUrl(QStringLiteral("qrc:/bench/HomeTab.qml")));
-        for (int sample = 0; sample < 8; ++sample) {
+        for (int sample = 0; sample < (wanted("first") ? 8 : 0); ++sample) {
             QElapsedTimer t;
             t.start();
+            const double cpuStart = processCpuMs();
+            double atCpu = -1;
             auto *item = qobject_cast<QQuickItem *>(page.create(view.rootContext()));
             if (!item) {
                 std::fprintf(stderr, "%s\n", qPrintable(page.errorString()));
@@ -194,17 +249,23 @@ int main(int argc, char *argv[])
             }
             item->setParentItem(view.contentItem());
             item->setSize(QSizeF(1280, 800));
+            createdAt.push_back(t.nsecsElapsed() / 1e6);
             double at = -1;
             double cardsAt = -1;
+            double anyAt = -1;
             // Under OpenGL the frame is reported from the render thread, possibly after the page
             // of this sample is gone.
             QPointer<QQuickItem> alive(item);
             const auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&, alive] {
                 if (!alive)
                     return;
+                if (anyAt < 0)
+                    anyAt = t.nsecsElapsed() / 1e6;
                 auto *row = qobject_cast<QQuickItem *>(findObject(alive, QStringLiteral("home_best_movies_row")));
-                if (at < 0 && row && row->height() > 0)
+                if (at < 0 && row && row->height() > 0) {
                     at = t.nsecsElapsed() / 1e6;
+                    atCpu = processCpuMs() - cpuStart;
+                }
                 if (at >= 0 && cardsAt < 0 && findObject(row, QStringLiteral("homeRowCard5")))
                     cardsAt = t.nsecsElapsed() / 1e6;
             });
@@ -218,6 +279,8 @@ int main(int argc, char *argv[])
                 std::printf("home tab first frame, first build in this engine: %.1f ms (six cards of the first row built: %.1f ms)\n", at, cardsAt);
             } else if (at >= 0) {
                 firsts.push_back(at);
+                anyFrame.push_back(anyAt);
+                firstsCpu.push_back(atCpu);
                 cardsBuilt.push_back(cardsAt);
             }
             delete item;
@@ -228,9 +291,16 @@ int main(int argc, char *argv[])
     const Stats sc = stats(cardsBuilt);
     std::printf("home tab first frame with cached rows  samples %zu  median %.1f ms (%.1f .. %.1f)\n", firsts.size(), sf.median, sf.low, sf.high);
     std::printf("  six cards of the first row built    median %.1f ms (%.1f .. %.1f)\n", sc.median, sc.low, sc.high);
+    const Stats saf = stats(anyFrame);
+    std::printf("  the tab's first frame of all        median %.1f ms (%.1f .. %.1f)\n", saf.median, saf.low, saf.high);
+    const Stats sca = stats(createdAt);
+    std::printf("  of which the page's creation        median %.1f ms (%.1f .. %.1f)\n", sca.median, sca.low, sca.high);
+    const Stats sfc = stats(firstsCpu);
+    std::printf("  cpu of the process until then       median %.1f ms (%.1f .. %.1f)\n", sfc.median, sfc.low, sfc.high);
+    std::printf("  load average %s before, %s after\n", qPrintable(load1), qPrintable(loadAverage()));
 
     // ---- 3. idle ----
-    {
+    if (wanted("idle")) {
         auto screen = std::make_unique<QmlScreen>(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
         settle(3000);
         std::atomic<int> frames = 0;
@@ -241,6 +311,50 @@ int main(int argc, char *argv[])
         settle(3000);
         const double cpu = processCpuMs() - cpu0;
         std::printf("idle home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core)\n", frames.load(), cpu, 100.0 * cpu / t.elapsed());
+
+        // The goal's case: every section and card built, the slider paused, nothing moving.
+        QElapsedTimer built;
+        built.start();
+        while (countPending(screen->root()) > 0 && built.elapsed() < 20000)
+            settle(100);
+        auto *slider = qobject_cast<QObject *>(findObject(screen->root(), QStringLiteral("heroSliderState")));
+        if (slider)
+            slider->setProperty("active", false);
+        settle(1500);
+        frames = 0;
+        const double cpu1 = processCpuMs();
+        t.start();
+        settle(3000);
+        const double idle = processCpuMs() - cpu1;
+        std::printf("idle home tab, all built (%.1f s), slider paused, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core; goal < 1 %%), load average %s\n",
+                    built.elapsed() / 1000.0, frames.load(), idle, 100.0 * idle / t.elapsed(), qPrintable(loadAverage()));
+    }
+    if (wanted("idle")) {
+        // The app's own window (the shell on the home tab) left alone: the frames it renders and
+        // the animations that keep it rendering.
+        QQuickWindow *window = harness.window();
+        std::atomic<int> frames = 0;
+        const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
+        settle(1000);
+        frames = 0;
+        const double cpu0 = processCpuMs();
+        QElapsedTimer t;
+        t.start();
+        settle(3000);
+        const double cpu = processCpuMs() - cpu0;
+        QObject::disconnect(conn);
+        std::printf("idle app window on the home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
+                    frames.load(), cpu, 100.0 * cpu / t.elapsed(), qPrintable(loadAverage()));
+        const auto objects = window->contentItem()->findChildren<QObject *>();
+        for (QObject *o : objects) {
+            if (o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()) {
+                QObject *owner = o->parent();
+                while (owner && owner->objectName().isEmpty())
+                    owner = owner->parent();
+                std::printf("  running: %s in %s (%s)\n", o->metaObject()->className(), o->parent() ? o->parent()->metaObject()->className() : "-",
+                            owner ? qPrintable(owner->objectName()) : "-");
+            }
+        }
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "ui_test_support.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -172,6 +173,68 @@ private Q_SLOTS:
     {
         QCOMPARE(coverImage(2), coverImage(2));
         QVERIFY(coverImage(2) != coverImage(3));
+    }
+
+    // The item keeps the still parts of its cover as pictures and paints only the sheen and
+    // the twinkles on each frame: every frame must still match the whole cover painted afresh,
+    // also after the ticket's index or the item's size changed under the kept pictures.
+    void cachedCoverMatchesAFreshOne()
+    {
+        ScratchCoverItem item;
+        item.setProperty("radius", 10.0);
+        const auto fresh = [&](int index, double sheen, double twinkle) {
+            QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(QPointF(0, 0), item.size()), 10, 10);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setClipPath(clip);
+            ScratchCoverItem::paintCover(&p, item.size(), {}, {}, sheen, twinkle, index);
+            return image;
+        };
+        const auto painted = [&] {
+            QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            item.paint(&p);
+            return image;
+        };
+        const auto largestDifference = [](const QImage &a, const QImage &b) {
+            int worst = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                const auto *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+                const auto *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+                for (int x = 0; x < a.width(); ++x) {
+                    worst = std::max({worst, std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                                      std::abs(qBlue(ra[x]) - qBlue(rb[x])), std::abs(qAlpha(ra[x]) - qAlpha(rb[x]))});
+                }
+            }
+            return worst;
+        };
+        struct Frame
+        {
+            QSizeF size;
+            int index;
+            double sheen;
+            double twinkle;
+        };
+        const Frame frames[] = {
+            {{150, 227}, 1, 0.1, 0.0}, {{150, 227}, 1, 0.45, 0.37}, {{150, 227}, 1, 0.8, 0.9},
+            {{150, 227}, 4, 0.45, 0.5}, {{180, 272}, 4, 0.3, 0.2},
+        };
+        for (const Frame &f : frames) {
+            item.setSize(f.size);
+            item.setTicketIndex(f.index);
+            item.setSheen(f.sheen);
+            item.setTwinkle(f.twinkle);
+            const QImage a = painted();
+            const QImage b = fresh(f.index, f.sheen, f.twinkle);
+            QCOMPARE(a.size(), b.size());
+            // Compositing a kept picture rounds once more than painting straight: a step or two.
+            QVERIFY2(largestDifference(a, b) <= 3, qPrintable(QStringLiteral("index %1, sheen %2: differs by %3")
+                                                                 .arg(f.index).arg(f.sheen).arg(largestDifference(a, b))));
+        }
     }
 
     // A single-point stroke clears a round dot the brush's width across; the cover around it

@@ -28,6 +28,11 @@ Item {
     required property string title
     required property string score
 
+    // The centre card's size at rest: its shadow is made once at that size and scaled with
+    // the card while it moves, rather than blurred anew for every frame's size.
+    property real restWidth: card.cardWidth
+    property real restHeight: card.cardHeight
+
     signal tapped(int slot)
     signal posterFailed(string url)
 
@@ -50,14 +55,21 @@ Item {
     ShadowBox {
         id: shadow
 
-        x: -shadow.extent
-        y: -shadow.extent + 14
-        width: card.width + 2 * shadow.extent
-        height: card.height + 2 * shadow.extent
-        radius: card.radius
+        // At rest the scale is 1 and the shadow is the card's own.
+        x: (card.width - card.restWidth) / 2 - shadow.extent
+        y: (card.height - card.restHeight) / 2 - shadow.extent + 14
+        width: card.restWidth + 2 * shadow.extent
+        height: card.restHeight + 2 * shadow.extent
+        radius: 20
         blur: 38
         color: Qt.rgba(0, 0, 0, 0.5)
-        visible: card.centre
+        visible: card.centre && card.restWidth > 0 && card.restHeight > 0
+        transform: Scale {
+            origin.x: shadow.width / 2
+            origin.y: shadow.height / 2
+            xScale: card.restWidth > 0 ? card.width / card.restWidth : 1
+            yScale: card.restHeight > 0 ? card.height / card.restHeight : 1
+        }
     }
 
     Rectangle {

@@ -120,6 +120,8 @@ Item {
             model: slider.cards
 
             delegate: HomeHeroCard {
+                restWidth: slider.restCardWidth
+                restHeight: slider.restCardHeight
                 onTapped: (slot) => slider.tapCard(slot)
                 onPosterFailed: (url) => slider.posterFailed(url)
             }

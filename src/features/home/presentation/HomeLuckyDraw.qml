@@ -67,6 +67,10 @@ Item {
         function onHeightChanged() {
             root.measure();
         }
+        // The sections above growing as they are built move this one down the page.
+        function onContentHeightChanged() {
+            root.measure();
+        }
     }
 
     LuckyDrawSectionState {
@@ -308,6 +312,7 @@ Item {
                             ticketCount: luckyState.ticketCount
                             entrance: root.entrance
                             sweep: root.sweep
+                            live: root.onScreen
                         }
                     }
                 }

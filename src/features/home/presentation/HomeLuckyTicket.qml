@@ -19,6 +19,9 @@ Item {
     // The section's shared animations (0..1).
     property real entrance: 1
     property real sweep: 0
+    // Near the viewport. Far from it the card is not drawn, so its turning glow and its
+    // twinkling cover repaint nothing.
+    property bool live: true
 
     readonly property ScratchTicketState ticket: root.section.ticketState(root.ticketKey)
     readonly property real enter: Kit.easeOutCubic(Math.max(0, Math.min(1, (Math.max(0, Math.min(1, root.entrance)) - 0.06 * root.ticketIndex) / 0.56)))
@@ -77,6 +80,7 @@ Item {
         scale: 1 + 0.04 * Math.sin(root.pop * Math.PI)
 
         PosterGlowRing {
+            visible: root.live
             width: root.width
             height: root.height
             ringWidth: 6

@@ -140,6 +140,10 @@ Item {
                     // Set for good the first time the section is shown within the viewport.
                     property bool reached: false
                     readonly property bool inReach: section.shown && section.y < scroll.contentY + scroll.height
+                    // Within 200 px of the viewport: sections that animate on their own (today's
+                    // mist) run only then, so a page far below repaints nothing.
+                    readonly property bool near: section.shown && section.y < scroll.contentY + scroll.height + 200
+                                                 && section.y + section.height > scroll.contentY - 200
 
                     objectName: section.key
                     width: column.width
@@ -158,8 +162,19 @@ Item {
 
                         width: section.width
                         active: section.reached
-                        asynchronous: section.y > scroll.contentY + scroll.height
                         Component.onCompleted: {
+                            // The column places its children only once all are made, so every
+                            // section still sits at the top here: where it will sit is the sum of
+                            // the heights made before it. What lies below the first screen is then
+                            // built a piece per frame instead of holding up the tab's first frame.
+                            let top = 0;
+                            for (let i = 0; i < column.children.length; ++i) {
+                                const above = column.children[i];
+                                if (above === section)
+                                    break;
+                                top += above.height;
+                            }
+                            loader.asynchronous = top > scroll.contentY + scroll.height;
                             section.reached = section.inReach;
                             let props = {};
                             let url = "";
@@ -216,6 +231,8 @@ Item {
                         onLoaded: {
                             if (section.key === "home_slider")
                                 (loader.item as HomeHeroSlider).active = Qt.binding(() => page.tickersEnabled);
+                            if (section.key in { "home_today_movies": 1, "home_today_series": 1, "home_today_anime": 1 })
+                                (loader.item as HomeTodayPick).live = Qt.binding(() => section.near);
                             if (section.kind === "posterRow") {
                                 const row = loader.item as HomePosterRow;
                                 row.titleTapped.connect((index) => homeState.openTitle(section.seeAllKey, index));

@@ -13,6 +13,9 @@ Item {
     required property string imageUrl
     required property real score
 
+    // Near the viewport: the mist drifts only then (far from it, it would repaint unseen).
+    property bool live: true
+
     signal opened
 
     implicitHeight: 190
@@ -71,7 +74,7 @@ Item {
                 to: 1
                 duration: 7000
                 loops: Animation.Infinite
-                running: mist.ready && root.visible
+                running: mist.ready && root.visible && root.live
             }
         }
         GradientBox {

@@ -9,6 +9,8 @@ Item {
     // 1 movies, 2 series, 3 anime.
     property int kind: 1
     property real windowWidth: Window.width > 0 ? Window.width : 1280
+    // Near the viewport (set by the page): the cards' mist drifts only then.
+    property bool live: true
 
     readonly property real side: Kit.contentPadding(root.windowWidth)
     readonly property real rowWidth: Math.min(1180, root.width - 2 * root.side)
@@ -61,6 +63,7 @@ Item {
                     yearText: lift.yearText
                     imageUrl: lift.imageUrl
                     score: lift.movieScore
+                    live: root.live
                     onOpened: box.open(lift.index)
                 }
             }

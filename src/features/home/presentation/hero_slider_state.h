@@ -89,6 +89,9 @@ class HeroSliderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(double fogWidth READ fogWidth NOTIFY geometryChanged)
     Q_PROPERTY(double arrowInset READ arrowInset NOTIFY geometryChanged)
     Q_PROPERTY(double arrowTop READ arrowTop NOTIFY geometryChanged)
+    // The centre card's size at rest, on the pixel grid (the size its shadow is made for).
+    Q_PROPERTY(double restCardWidth READ restCardWidth NOTIFY geometryChanged)
+    Q_PROPERTY(double restCardHeight READ restCardHeight NOTIFY geometryChanged)
 
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
@@ -138,6 +141,8 @@ public:
     [[nodiscard]] double fogWidth() const { return m_geometry.fogWidth(); }
     [[nodiscard]] double arrowInset() const { return m_geometry.arrowInset; }
     [[nodiscard]] double arrowTop() const { return m_geometry.arrowTop; }
+    [[nodiscard]] double restCardWidth() const { return hero_slider::snap(m_geometry.cardWidth, m_dpr); }
+    [[nodiscard]] double restCardHeight() const { return hero_slider::snap(m_geometry.cardHeight, m_dpr); }
 
     [[nodiscard]] int count() const { return int(m_entries.size()); }
     [[nodiscard]] double position() const { return m_position; }

@@ -126,22 +126,72 @@ void ScratchCoverItem::paint(QPainter *painter)
         strokes = m_ticket->model().strokes();
         trail = m_ticket->model().trail();
     }
+    const QSizeF box = size();
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    // The sheen and the twinkles move on every frame of the section's sweep; the texture, the
+    // glow, the frame and the labels do not. Those are painted once into two pictures at the
+    // item's own pixel size and only copied on each frame.
+    const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+    if (m_cacheUnder.size() != pixels || m_cacheDpr != dpr || m_cacheIndex != m_index || m_cacheRadius != m_radius
+        || m_cacheBox != box) {
+        const auto layer = [&](auto &&draw) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            clipToCard(&p, box);
+            draw(&p);
+            return image;
+        };
+        m_twinkles.clear();
+        m_cacheUnder = layer([&](QPainter *p) { m_twinkles = paintCoverUnder(p, box, m_index); });
+        m_cacheMarks = layer([&](QPainter *p) { paintCoverMarks(p, box); });
+        m_cacheDpr = dpr;
+        m_cacheIndex = m_index;
+        m_cacheRadius = m_radius;
+        m_cacheBox = box;
+    }
+    // The pictures hold the clip already: copied unclipped, their edges are not cut twice.
+    painter->drawImage(QPointF(0, 0), m_cacheUnder);
+    clipToCard(painter, box);
+    paintTwinkles(painter, m_twinkles, m_twinkle);
+    painter->save();
+    painter->setClipping(false);
+    painter->drawImage(QPointF(0, 0), m_cacheMarks);
+    painter->restore();
+    paintCoverMoving(painter, box, strokes, trail, m_sheen);
+}
+
+void ScratchCoverItem::clipToCard(QPainter *p, QSizeF size) const
+{
     if (m_radius > 0) {
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(QPointF(0, 0), size()), m_radius, m_radius);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setClipPath(clip);
+        clip.addRoundedRect(QRectF(QPointF(0, 0), size), m_radius, m_radius);
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setClipPath(clip);
     }
-    paintCover(painter, size(), strokes, trail, m_sheen, m_twinkle, m_index);
 }
 
 void ScratchCoverItem::paintCover(QPainter *p, QSizeF size, const QList<QList<QPointF>> &strokes,
                                   const QList<QPointF> &trail, double sheen, double twinkle, int index)
 {
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const QList<Twinkle> twinkles = paintCoverUnder(p, size, index);
+    paintTwinkles(p, twinkles, twinkle);
+    paintCoverMarks(p, size);
+    paintCoverMoving(p, size, strokes, trail, sheen);
+}
+
+QList<ScratchCoverItem::Twinkle> ScratchCoverItem::paintCoverUnder(QPainter *p, QSizeF size, int index)
+{
     const double w = size.width();
     const double h = size.height();
+    QList<Twinkle> twinkles;
     if (w <= 0 || h <= 0)
-        return;
+        return twinkles;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
@@ -189,16 +239,39 @@ void ScratchCoverItem::paintCover(QPainter *p, QSizeF size, const QList<QList<QP
     glow.setColorAt(0, QColor(0xA7, 0x8B, 0xFA, 51));
     glow.setColorAt(1, QColor(0xA7, 0x8B, 0xFA, 0));
     p->fillRect(QRectF(0, 0, w, h), glow);
+    p->restore();
 
+    // The twinkles' places follow the specks in the ticket's sequence.
     for (int i = 0; i < 12; ++i) {
-        const double x = specks.u() * w;
-        const double y = specks.u() * h;
-        const double r = 0.8 + 1.4 * specks.u();
-        const double alpha = (0.45 * std::sin(1.7 * i + 2 * M_PI * twinkle) + 0.55) * 0.22 + 0.1;
-        p->setBrush(QColor(255, 255, 255, int(std::lround(alpha * 255))));
-        p->drawEllipse(QPointF(x, y), r, r);
+        Twinkle t;
+        t.centre.setX(specks.u() * w);
+        t.centre.setY(specks.u() * h);
+        t.radius = 0.8 + 1.4 * specks.u();
+        twinkles.append(t);
     }
+    return twinkles;
+}
 
+void ScratchCoverItem::paintTwinkles(QPainter *p, const QList<Twinkle> &twinkles, double twinkle)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < twinkles.size(); ++i) {
+        const double alpha = (0.45 * std::sin(1.7 * double(i) + 2 * M_PI * twinkle) + 0.55) * 0.22 + 0.1;
+        p->setBrush(QColor(255, 255, 255, int(std::lround(alpha * 255))));
+        p->drawEllipse(twinkles[i].centre, twinkles[i].radius, twinkles[i].radius);
+    }
+    p->restore();
+}
+
+void ScratchCoverItem::paintCoverMarks(QPainter *p, QSizeF size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     p->setPen(QPen(QColor(255, 255, 255, int(std::lround(0.34 * 255))), 1.1, Qt::SolidLine, Qt::RoundCap));
     const QRectF frame(9, 9, w - 18, h - 18);
     dashLine(p, frame.topLeft(), frame.topRight());
@@ -229,6 +302,17 @@ void ScratchCoverItem::paintCover(QPainter *p, QSizeF size, const QList<QList<QP
     const double lw = lm.horizontalAdvance(text);
     p->setPen(QColor(255, 255, 255, 0x8C));
     p->drawText(QRectF(w / 2 - lw / 2, 0.4 * h + 0.62 * o, lw + 2, lm.height()), Qt::AlignLeft | Qt::AlignTop, text);
+    p->restore();
+}
+
+void ScratchCoverItem::paintCoverMoving(QPainter *p, QSizeF size, const QList<QList<QPointF>> &strokes,
+                                        const QList<QPointF> &trail, double sheen)
+{
+    const double w = size.width();
+    const double h = size.height();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
 
     const double sx = (2.2 * sheen - 0.6) * w;
     if (sx > -0.35 * w && sx < 1.35 * w) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QPointF>
@@ -58,6 +59,30 @@ private:
     double m_twinkle = 0;
     int m_index = 0;
     double m_radius = 0;
+
+    struct Twinkle
+    {
+        QPointF centre;
+        double radius = 0;
+    };
+    // The cover in the order it is painted: the still texture and glow (returning where the
+    // twinkles sit), the twinkles, the still frame and labels, then the sheen, the trail and
+    // the erasing strokes.
+    static QList<Twinkle> paintCoverUnder(QPainter *p, QSizeF size, int index);
+    static void paintTwinkles(QPainter *p, const QList<Twinkle> &twinkles, double twinkle);
+    static void paintCoverMarks(QPainter *p, QSizeF size);
+    static void paintCoverMoving(QPainter *p, QSizeF size, const QList<QList<QPointF>> &strokes,
+                                 const QList<QPointF> &trail, double sheen);
+    void clipToCard(QPainter *p, QSizeF size) const;
+
+    // The still parts at the item's pixel size, made again when the size or the ticket changes.
+    QImage m_cacheUnder;
+    QImage m_cacheMarks;
+    QList<Twinkle> m_twinkles;
+    qreal m_cacheDpr = 0;
+    int m_cacheIndex = -1;
+    double m_cacheRadius = -1;
+    QSizeF m_cacheBox;
 };
 
 // The flakes flying off a ticket.
