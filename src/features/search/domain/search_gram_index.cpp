@@ -305,6 +305,7 @@ bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
         }
         return true;
     };
+    bool nearCoversQuery = false;
     // Kept from kTitleRulesFrom on: near matches, skeletons, the folded query at a word boundary.
     const auto titleRules = [&]() -> bool {
         if (!q.norm.isEmpty() && !markAll(m_titles, q.norm))
@@ -313,6 +314,8 @@ bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
             const int m = L < 10 ? 1 : 2;
             if (!markNear(m_titles, c, 2 * m))
                 return false;
+            // Titles holding every pair of the query are among those holding most of them.
+            nearCoversQuery = true;
         }
         if (q.latinSkeleton && q.latinSkeleton->size() >= 5)
             markSkeletons(*q.latinSkeleton);
@@ -324,7 +327,7 @@ bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
         if (L >= 3 && q.words.isEmpty())
             return false;
         // Held whole by a compact title form (120).
-        if (L >= 3 && !markAll(m_titles, c))
+        if (L >= 3 && !nearCoversQuery && !markAll(m_titles, c))
             return false;
         if (L >= 2) {
             if (!markAll(m_fields, c))
@@ -346,9 +349,8 @@ bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
         // Every word rule needs one strong word: a title word that is, starts or ends with it,
         // or one edit away from a word of 5 or more.
         for (const QString &w : q.words) {
-            if (!markAll(m_titles, w))
-                return false;
-            if (w.size() >= 5 && !markNear(m_titles, w, 2))
+            // One edit away holds all but two pairs, which takes in holding them all.
+            if (!(w.size() >= 5 ? markNear(m_titles, w, 2) : markAll(m_titles, w)))
                 return false;
         }
         return true;

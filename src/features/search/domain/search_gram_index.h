@@ -10,12 +10,15 @@
 // An inverted index of the exact pairs of neighbouring code units of every title's texts, so a
 // search reads only the titles that can score at all instead of testing the whole catalogue.
 //
-// Each rule of the scoring has a necessary condition on pairs: a text that equals, starts with
-// or contains another holds all the other's pairs; one edit breaks at most two of them. The
-// candidates of a query are the union of those conditions, so they hold every title that
-// scores above 0 (and some that do not: the scoring still decides). A query whose rules cannot
-// be narrowed that way (a one-unit text, a query of stop words that may match the description,
-// typos too long for their pairs to tell) gives no candidates and the caller reads everything.
+// Each rule of the scoring has a necessary condition: a text that equals or starts with another
+// shares its first two units; one that contains another holds all its pairs; one edit breaks at
+// most two pairs; a skeleton within a few edits has a length that close. The candidates of a
+// query are the union of those conditions, so they hold every title that scores above 0 (and
+// some that do not: the scoring still decides). They come in tiers by the best rule a title may
+// reach, so a search that has enough titles from the upper tiers need not score the rest. A
+// query whose upper rules cannot be narrowed that way (a text of one unit, typos too short for
+// their pairs to tell) gives no candidates and the caller reads everything; a query of stop
+// words, which may match the description alone, leaves the lowest tier open.
 class SearchGramIndex
 {
 public:
