@@ -308,14 +308,16 @@ Item {
                     Repeater {
                         model: state.episodes
 
+                        // Inside the card `state` is the card's own state name: the page's
+                        // state object is reached through the page.
                         WatchEpisodeCard {
                             objectName: "episodeCard_" + index
                             width: parent.width
-                            imageUrl: state.episodeImage
-                            fallbackUrl: state.episodeFallback
-                            count: state.episodes.count
-                            onWatch: state.openEpisode(index, false)
-                            onDownload: state.openEpisode(index, true)
+                            imageUrl: page.watchState.episodeImage
+                            fallbackUrl: page.watchState.episodeFallback
+                            count: page.watchState.episodes.count
+                            onWatch: page.watchState.openEpisode(index, false)
+                            onDownload: page.watchState.openEpisode(index, true)
                         }
                     }
                 }
