@@ -432,4 +432,30 @@ bool pickFirstLink(QQuickWindow *window, Shots &shots, int episodeRow, bool down
     return true;
 }
 
+QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer, qint64 fromMs)
+{
+    QQuickItem *player = waitShown(window, QStringLiteral("playerScreen"), 30000);
+    QObject *state = player ? player->findChild<QObject *>(QStringLiteral("playerState")) : nullptr;
+    if (!state)
+        return nullptr;
+    const auto playing = [state, fromMs] {
+        return state->property("isPlaying").toBool() && state->property("position").toLongLong() > fromMs;
+    };
+    if (!QTest::qWaitFor([&] { return playing() || shown(window->contentItem(), answer); }, 30000))
+        return nullptr;
+    if (QQuickItem *button = shown(window->contentItem(), answer)) {
+        shots.take(window, QStringLiteral("resume-question"));
+        click(window, button);
+    }
+    if (!QTest::qWaitFor(playing, 30000)) {
+        qWarning().noquote() << "journey: the player does not play:" << state->property("errorMessage").toString();
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([window] { return litShare(window->grabWindow()) > 0.2; }, 15000)) {
+        qWarning("journey: the player shows no picture");
+        return nullptr;
+    }
+    return state;
+}
+
 } // namespace nivra::test::journey

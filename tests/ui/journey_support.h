@@ -86,4 +86,10 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots);
 // player (`download`: the download button and its picker). False when a step failed.
 bool pickFirstLink(QQuickWindow *window, Shots &shots, int episodeRow, bool download);
 
+// The state object of the player on screen, once it plays (past `fromMs`) and draws a
+// picture that is not black. When the player first asks whether to resume, `answer` is
+// pressed ("playerResumeRestart" or "playerResumeContinue"). Null when it does not play.
+QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer = QStringLiteral("playerResumeRestart"),
+                     qint64 fromMs = 1000);
+
 } // namespace nivra::test::journey

@@ -1,7 +1,7 @@
 // Journey: the first start. The splash, the onboarding, a new account made in the register
 // form (the dev server keeps it), the home tab filling for it, sign-out from the settings
-// reached from the profile tab, and a second sign-in where the login form already holds the
-// user name.
+// reached from the profile tab, a sign-in with "remember me", and after the next sign-out a
+// login form that already holds the user name (and the password, from the credential store).
 #include "journey_keyring.h"
 #include "journey_support.h"
 
@@ -15,6 +15,28 @@ class TestJourneyFirstStart : public QObject
     Q_OBJECT
 
     std::unique_ptr<DevServerFixture> m_fx;
+
+    // Settings from the profile tab, and sign-out there.
+    static void signOut(QQuickWindow *w, Shots &shots, const QString &which)
+    {
+        QQuickItem *profileTab = waitShown(w, QStringLiteral("topNavItem3"));
+        QVERIFY(profileTab);
+        click(w, profileTab);
+        QQuickItem *settingsButton = waitShown(w, QStringLiteral("profileSettingsButton"));
+        QVERIFY(settingsButton);
+        click(w, settingsButton);
+        QQuickItem *list = waitShown(w, QStringLiteral("settingsList"));
+        QVERIFY(list);
+        QQuickItem *logout = itemsNamed(list, QStringLiteral("rowLogout")).value(0);
+        QVERIFY(logout);
+        QVERIFY(scrollIntoView(w, list, logout));
+        shots.take(w, QStringLiteral("settings-") + which);
+        click(w, logout);
+        QQuickItem *confirm = waitShown(w, QStringLiteral("logoutConfirm"));
+        QVERIFY(confirm);
+        shots.take(w, QStringLiteral("sign-out-sheet-") + which);
+        click(w, confirm);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -79,34 +101,35 @@ private Q_SLOTS:
         QVERIFY(m_fx->server().userId(user) > 0);
         shots.take(w, QStringLiteral("home"));
 
-        // Settings from the profile tab, and sign-out.
-        QQuickItem *profileTab = waitShown(w, QStringLiteral("topNavItem3"));
-        QVERIFY(profileTab);
-        click(w, profileTab);
-        QQuickItem *settingsButton = waitShown(w, QStringLiteral("profileSettingsButton"));
-        QVERIFY(settingsButton);
-        click(w, settingsButton);
-        QQuickItem *list = waitShown(w, QStringLiteral("settingsList"));
-        QVERIFY(list);
-        QQuickItem *logout = itemsNamed(list, QStringLiteral("rowLogout")).value(0);
-        QVERIFY(logout);
-        QVERIFY(scrollIntoView(w, list, logout));
-        shots.take(w, QStringLiteral("settings"));
-        click(w, logout);
-        QQuickItem *confirm = waitShown(w, QStringLiteral("logoutConfirm"));
-        QVERIFY(confirm);
-        shots.take(w, QStringLiteral("sign-out-sheet"));
-        click(w, confirm);
-
-        // Back at the login form, which remembers the user name.
+        // Sign out, sign in with "remember me", sign out again: the login form then holds the
+        // user name, and the password from the credential store.
+        signOut(w, shots, QStringLiteral("first"));
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *identifier = waitShown(w, QStringLiteral("loginIdentifierInput"));
         QVERIFY(identifier);
+        QCOMPARE(textOf(identifier), QString());
+        QVERIFY(typeInto(w, identifier, user));
+        QVERIFY(typeInto(w, shown(w->contentItem(), QStringLiteral("loginPasswordInput")), password));
+        // "Remember me" is ticked from the start.
+        QVERIFY(shown(w->contentItem(), QStringLiteral("loginRemember")));
+        shots.take(w, QStringLiteral("login-remember-me"));
+        click(w, shown(w->contentItem(), QStringLiteral("loginButton")));
+        header = waitShown(w, QStringLiteral("homeHeaderName"));
+        QVERIFY(header);
+        QTRY_COMPARE(textOf(header), QStringLiteral("سفر"));
+        shots.take(w, QStringLiteral("home-after-sign-in"));
+
+        signOut(w, shots, QStringLiteral("second"));
+        if (QTest::currentTestFailed())
+            return;
+        identifier = waitShown(w, QStringLiteral("loginIdentifierInput"));
+        QVERIFY(identifier);
         QTRY_COMPARE(textOf(identifier), user);
-        shots.take(w, QStringLiteral("login-remembers-the-name"));
         QQuickItem *passwordField = shown(w->contentItem(), QStringLiteral("loginPasswordInput"));
         QVERIFY(passwordField);
-        if (textOf(passwordField).isEmpty())
-            QVERIFY(typeInto(w, passwordField, password));
+        QTRY_COMPARE(textOf(passwordField), password);
+        shots.take(w, QStringLiteral("login-remembers-the-name"));
         click(w, shown(w->contentItem(), QStringLiteral("loginButton")));
         header = waitShown(w, QStringLiteral("homeHeaderName"));
         QVERIFY(header);

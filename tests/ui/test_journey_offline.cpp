@@ -17,12 +17,6 @@ class TestJourneyOffline : public QObject
     std::unique_ptr<DevServerFixture> m_fx;
     QByteArray m_previousOrigin;
 
-    static QObject *playerState(QQuickWindow *w)
-    {
-        QQuickItem *player = shown(w->contentItem(), QStringLiteral("playerScreen"));
-        return player ? player->findChild<QObject *>(QStringLiteral("playerState")) : nullptr;
-    }
-
     // The episode tiles of the first series card, opened.
     static QList<QQuickItem *> episodeTiles(QQuickWindow *w)
     {
@@ -50,10 +44,15 @@ private Q_SLOTS:
     {
         initUiTests();
         m_previousOrigin = qgetenv("NIVRA_SERVER_ORIGIN");
-        m_fx = std::make_unique<DevServerFixture>();
+        // The episode clip of the journeys: the sample one is smaller than any real episode,
+        // and the download engine takes a file that small for an error page.
+        QString why;
+        devserver::DevServer::Options options;
+        options.mediaDir = mediaFolder(&why);
+        if (options.mediaDir.isEmpty())
+            QSKIP(qPrintable(why));
+        m_fx = std::make_unique<DevServerFixture>(options);
         QVERIFY(m_fx->isListening());
-        if (!m_fx->hasSampleMedia())
-            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
     }
     void cleanupTestCase()
     {
@@ -92,7 +91,12 @@ private Q_SLOTS:
             QQuickItem *toggle = waitShown(w, QStringLiteral("seriesToggle"));
             QVERIFY(toggle);
             click(w, toggle);
-            QTRY_VERIFY_WITH_TIMEOUT(allComplete(w, 2), 60000);
+            if (!QTest::qWaitFor([w] { return allComplete(w, 2); }, 60000)) {
+                shots.take(w, QStringLiteral("failed-downloads"));
+                for (QQuickItem *tile : episodeTiles(w))
+                    qInfo() << "TILE" << textOf(shown(tile, QStringLiteral("episodeStatusWord")));
+                QFAIL("the downloads do not show complete");
+            }
             shots.take(w, QStringLiteral("downloads-complete"));
 
             w->close();
@@ -122,11 +126,8 @@ private Q_SLOTS:
         QQuickItem *play = shown(episodeTiles(w).constFirst(), QStringLiteral("episodeMainButton"));
         QVERIFY(play);
         click(w, play);
-        QVERIFY(waitShown(w, QStringLiteral("playerScreen")));
-        QObject *state = playerState(w);
+        QObject *state = waitPlaying(w, shots, QStringLiteral("playerResumeRestart"), 500);
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->property("isPlaying").toBool() && state->property("position").toLongLong() > 500, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(litShare(w->grabWindow()) > 0.2, 15000);
         const QString firstBadge = state->property("episodeBadge").toString();
         shots.take(w, QStringLiteral("first-episode-from-file"));
 
@@ -139,9 +140,7 @@ private Q_SLOTS:
         shots.take(w, QStringLiteral("controls-with-next"));
         click(w, next);
         QTRY_VERIFY_WITH_TIMEOUT(state->property("episodeBadge").toString() != firstBadge, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->property("isPlaying").toBool() && state->property("position").toLongLong() > 500, 30000);
-        QVERIFY2(!state->property("hasError").toBool(), qPrintable(state->property("errorMessage").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(litShare(w->grabWindow()) > 0.2, 15000);
+        QVERIFY(waitPlaying(w, shots, QStringLiteral("playerResumeRestart"), 500));
         shots.take(w, QStringLiteral("second-episode-from-file"));
         qInfo().noquote() << "episodes" << firstBadge << "then" << state->property("episodeBadge").toString();
     }

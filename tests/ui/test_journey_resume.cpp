@@ -16,11 +16,6 @@ class TestJourneyResume : public QObject
 
     std::unique_ptr<DevServerFixture> m_fx;
 
-    static QObject *playerState(QQuickWindow *w)
-    {
-        QQuickItem *player = shown(w->contentItem(), QStringLiteral("playerScreen"));
-        return player ? player->findChild<QObject *>(QStringLiteral("playerState")) : nullptr;
-    }
     static qint64 position(QObject *state) { return state->property("position").toLongLong(); }
 
 private Q_SLOTS:
@@ -50,10 +45,8 @@ private Q_SLOTS:
             QVERIFY(signInThroughTheForms(w, shots, QStringLiteral("demo"), QStringLiteral("nivra-demo-2024")));
             QVERIFY(!openBestSeriesEpisodes(w, shots).isEmpty());
             QVERIFY(pickFirstLink(w, shots, 0, false));
-            QVERIFY(waitShown(w, QStringLiteral("playerScreen")));
-            QObject *state = playerState(w);
+            QObject *state = waitPlaying(w, shots);
             QVERIFY(state);
-            QTRY_VERIFY_WITH_TIMEOUT(state->property("isPlaying").toBool() && position(state) > 1000, 30000);
             // Two steps on: far enough in to be offered again.
             QTest::keyClick(w, Qt::Key_Right);
             QTRY_VERIFY_WITH_TIMEOUT(position(state) > 11000, 10000);
@@ -93,15 +86,10 @@ private Q_SLOTS:
         // The resume question, and "ادامه".
         QQuickItem *resume = waitShown(w, QStringLiteral("playerResumeContinue"), 30000);
         QVERIFY(resume);
-        QQuickItem *question = shown(w->contentItem(), QStringLiteral("playerResumeText"));
-        QVERIFY(question);
-        shots.take(w, QStringLiteral("resume-question"));
-        click(w, resume);
-        QObject *state = playerState(w);
+        QVERIFY(shown(w->contentItem(), QStringLiteral("playerResumeText")));
+        QObject *state = waitPlaying(w, shots, QStringLiteral("playerResumeContinue"), savedAt - 4000);
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->property("isPlaying").toBool() && position(state) >= savedAt - 4000, 30000);
         QVERIFY2(position(state) < savedAt + 15000, qPrintable(QString::number(position(state))));
-        QTRY_VERIFY_WITH_TIMEOUT(litShare(w->grabWindow()) > 0.2, 15000);
         shots.take(w, QStringLiteral("plays-from-saved-position"));
     }
 };

@@ -43,21 +43,10 @@ private Q_SLOTS:
         QVERIFY(!seriesName.isEmpty());
         QVERIFY(pickFirstLink(w, shots, 0, false));
 
-        // The player draws the episode: a picture that is not black.
-        QQuickItem *player = waitShown(w, QStringLiteral("playerScreen"));
-        QVERIFY(player);
-        QObject *state = player->findChild<QObject *>(QStringLiteral("playerState"));
+        // The player draws the episode: a picture that is not black. The demo account may
+        // have watched it before: the player then asks first, and the journey starts it over.
+        QObject *state = waitPlaying(w, shots);
         QVERIFY(state);
-        // The demo account may have watched this episode before: the player then asks first,
-        // and the journey starts it over.
-        const auto playing = [state] { return state->property("isPlaying").toBool() && state->property("position").toLongLong() > 1000; };
-        QVERIFY(QTest::qWaitFor([&] { return playing() || shown(w->contentItem(), QStringLiteral("playerResumeRestart")); }, 30000));
-        if (QQuickItem *restart = shown(w->contentItem(), QStringLiteral("playerResumeRestart"))) {
-            shots.take(w, QStringLiteral("resume-question"));
-            click(w, restart);
-        }
-        QVERIFY2(QTest::qWaitFor(playing, 30000), qPrintable(state->property("errorMessage").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(litShare(w->grabWindow()) > 0.2, 15000);
         shots.take(w, QStringLiteral("player-plays"));
 
         // The right arrow seeks ten seconds on.
