@@ -1,10 +1,13 @@
 // Journey: offline. Two episodes of a series are downloaded through the watch page's link
 // picker (the engine against the dev server), the app is closed, the dev server stopped, and
-// the next start offers the downloads from the splash's error state: the first episode plays
-// from its file and "next" plays the second downloaded one.
+// the next start (its home answer forgotten) offers the downloads from the splash's error
+// state: the first episode plays from its file and "next" plays the second downloaded one.
+#include "features/home/domain/app_bootstrap.h"
 #include "foundation/credential_store.h"
+#include "foundation/preferences.h"
 #include "journey_support.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace nivra::test;
@@ -88,7 +91,12 @@ private Q_SLOTS:
             // "Go to downloads" from the toast, then the series' episodes, both complete.
             click(w, toast);
             QVERIFY(waitShown(w, QStringLiteral("downloadsScreen")));
-            QQuickItem *toggle = waitShown(w, QStringLiteral("seriesToggle"));
+            shots.take(w, QStringLiteral("downloads-running"));
+            // The finished ones are under "دانلود شده"; the series' card shows there once both are.
+            QQuickItem *doneTab = waitShown(w, QStringLiteral("downloadsTab1"));
+            QVERIFY(doneTab);
+            click(w, doneTab);
+            QQuickItem *toggle = waitShown(w, QStringLiteral("seriesToggle"), 60000);
             QVERIFY(toggle);
             click(w, toggle);
             if (!QTest::qWaitFor([w] { return allComplete(w, 2); }, 60000)) {
@@ -103,6 +111,15 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 15000);
         }
 
+        // The home answer of the first run is forgotten, as on a machine where the home tab
+        // never loaded: the gate then has nothing to show but the way to the downloads. (With
+        // the answer kept, the app opens its tabs from it, and the downloads screen is reached
+        // only from the profile tab.)
+        {
+            Preferences prefs(QDir(root.path(QStringLiteral("data"))).filePath(QStringLiteral("preferences.json")));
+            prefs.removeAll({AppBootstrap::kCacheKey, AppBootstrap::kCacheTimeKey, AppBootstrap::kEverLoadedKey});
+        }
+
         // The server is gone; the app still points at it.
         const QByteArray origin = m_fx->origin().toUtf8();
         m_fx.reset();
@@ -112,10 +129,15 @@ private Q_SLOTS:
         QVERIFY(app.start());
         QQuickWindow *w = app.window();
         QQuickItem *downloads = waitShown(w, QStringLiteral("splashDownloads"), 60000);
+        if (!downloads)
+            shots.take(w, QStringLiteral("failed-no-offline-way"));
         QVERIFY(downloads);
         shots.take(w, QStringLiteral("splash-offline"));
         click(w, downloads);
         QVERIFY(waitShown(w, QStringLiteral("downloadsScreen")));
+        QQuickItem *doneTab = waitShown(w, QStringLiteral("downloadsTab1"));
+        QVERIFY(doneTab);
+        click(w, doneTab);
         QQuickItem *toggle = waitShown(w, QStringLiteral("seriesToggle"));
         QVERIFY(toggle);
         click(w, toggle);
