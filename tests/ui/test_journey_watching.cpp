@@ -82,6 +82,8 @@ private Q_SLOTS:
         QQuickItem *cue = waitShown(w, QStringLiteral("subtitleText"), 30000);
         QVERIFY(cue);
         QVERIFY(!textOf(cue).isEmpty());
+        // The file's cues are in italics: the tags are not shown as text.
+        QVERIFY2(!textOf(cue).contains(QLatin1String("<i>")) && !textOf(cue).contains(QLatin1String("</i>")), qPrintable(textOf(cue)));
         shots.take(w, QStringLiteral("subtitle-shows"));
         const qint64 leftAt = state->property("position").toLongLong();
 
