@@ -32,6 +32,10 @@ ApplicationWindow {
         objectName: "rootView"
         anchors.fill: parent
         active: root.rootStarted
+        // Under an open sheet the screens take no pointer input: on this Qt the pointer
+        // handlers beneath a modal popup still see its presses, so a tap on a sheet's row
+        // also pressed the button that lay under it.
+        enabled: !RootNavigator.hasPopupOnTop
         sourceComponent: AuthGate {}
     }
 

@@ -122,6 +122,24 @@ private Q_SLOTS:
         QCOMPARE(cuesText(SubtitleParser::parse(text, url)), expected);
     }
 
+    // What the player shows of a cue: plain text, the formatting tags gone, their words kept.
+    void displayText_data()
+    {
+        QTest::addColumn<QString>("cue");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("srt italic over two lines") << "<i>سلام، حالت چطوره؟</i>\nباید برسیم." << "سلام، حالت چطوره؟\nباید برسیم.";
+        QTest::newRow("upper case, bold, underline") << "<B>a</B> <u>b</u>" << "a b";
+        QTest::newRow("font with attributes") << "<font color=\"#ffff00\">yellow</font>" << "yellow";
+        QTest::newRow("vtt class, voice, inline time") << "<c.loud>hey</c> <v Mina>you</v><00:00:01.500>!" << "hey you!";
+        QTest::newRow("a lone angle bracket stays") << "a < b and c>d" << "a < b and c>d";
+        QTest::newRow("unknown tag stays") << "<blink>x</blink>" << "<blink>x</blink>";
+    }
+    void displayText()
+    {
+        QFETCH(QString, cue);
+        QTEST(SubtitleParser::displayText(cue), "shown");
+    }
+
     void detectFormat_data()
     {
         QTest::addColumn<QString>("text");

@@ -166,6 +166,26 @@ private Q_SLOTS:
         QTRY_COMPARE(nav()->depth(), 0);
     }
 
+    // The field rides inside the results grid: the first results must not take the keyboard
+    // from it while the word is still being typed.
+    void typingGoesOnOnceResultsShow()
+    {
+        nav()->jumpToTab(SearchScreenState::kSearchTab);
+        QTRY_VERIFY(screen(true) && screen(true)->isVisible());
+        QQuickItem *page = screen(true);
+        SearchScreenState *st = stateOf(page);
+        QQuickItem *field = fieldOf(page);
+        QVERIFY(st && field);
+        const QString q = sampleQuery();
+        QVERIFY(q.size() >= 3);
+        typeInto(field, q.left(2));
+        QTRY_VERIFY(st->view() == QLatin1String("results") && st->results()->rowCount() > 0);
+        for (const QChar c : q.mid(2))
+            QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(field->property("text").toString(), q);
+        QVERIFY(field->hasActiveFocus());
+    }
+
     void shots_data()
     {
         QTest::addColumn<int>("width");

@@ -32,6 +32,9 @@ Item {
 
         objectName: "tabPager"
         anchors.fill: parent
+        // Under a pushed screen the tabs take no input: a tap that pushes a screen must not
+        // also reach the tab beneath as the layers change under the pointer.
+        enabled: !routeLayer.overlayState.interactive
 
         Repeater {
             model: appState.tabPages

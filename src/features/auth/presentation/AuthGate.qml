@@ -157,6 +157,16 @@ Item {
                     showBack: true
                 }
             }
+
+            // The screens the downloads open (the player of a downloaded title) slide in over
+            // them here, as they do over the tabs of the signed-in shell.
+            SlidingOverlay {
+                objectName: "offlineRouteLayer"
+                z: 1
+                anchors.fill: parent
+                routes: AppState.navigation ? AppState.navigation.routeStack : []
+                arguments: AppState.navigation ? AppState.navigation.routeStackArgs : []
+            }
         }
     }
 }

@@ -266,6 +266,18 @@ QList<SubtitleCue> parseAss(const QString &source)
     return cues;
 }
 
+QString displayText(const QString &cueText)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("</?(?:i|b|u|s|font|c|v|lang|ruby|rt)(?:[.\\s][^<>]*)?>|<\\d{1,2}:\\d{2}(?::\\d{2})?[.,]\\d{1,3}>"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!cueText.contains(QLatin1Char('<')))
+        return cueText;
+    QString text = cueText;
+    text.remove(tag);
+    return text;
+}
+
 } // namespace SubtitleParser
 
 namespace SubtitleDecoding {

@@ -34,6 +34,11 @@ QList<SubtitleCue> parseSrt(const QString &text);
 QList<SubtitleCue> parseVtt(const QString &text);
 QList<SubtitleCue> parseAss(const QString &text);
 
+// A cue's text as the player shows it, in plain text: the formatting tags of SRT and WebVTT
+// (<i>, <b>, <u>, <font ...>, <c.class>, <v Name>, inline times) dropped, their words kept.
+// The cues keep their markup; a "<" that opens no such tag stays.
+QString displayText(const QString &cueText);
+
 // "h:mm:ss,fff", "h:mm:ss.f", "mm:ss.fff" or "ss.fff"; parts that do not read count as 0.
 qint64 parseTimecode(const QString &text);
 // ASS "h:mm:ss.cc"; -1 when it is not three colon-separated parts.

@@ -200,14 +200,17 @@ Item {
         }
     }
 
-    // The darkened player; a tap closes the sheet.
+    // The darkened player; a tap closes the sheet. A mouse area, not a tap handler: pointer
+    // handlers still see the presses that the panel above takes, so every tap on a row of the
+    // panel closed the sheet too.
     Rectangle {
         objectName: "subtitleSheetScrim"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.55 * root.t)
 
-        TapHandler {
-            onTapped: root.subtitles.closeSheet()
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.subtitles.closeSheet()
         }
     }
 

@@ -1,6 +1,7 @@
 #include "subtitle_state.h"
 
 #include "features/player/domain/player_log.h"
+#include "features/player/domain/subtitle_parser.h"
 #include "features/player/domain/subtitle_service.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
@@ -113,7 +114,7 @@ QString SubtitleState::text() const
     if (!m_embeddedText.isEmpty())
         return m_embeddedText;
     if (m_currentCue >= 0 && m_currentCue < m_cues.size())
-        return m_cues[m_currentCue].text;
+        return SubtitleParser::displayText(m_cues[m_currentCue].text);
     return {};
 }
 

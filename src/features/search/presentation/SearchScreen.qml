@@ -83,6 +83,10 @@ Item {
             cacheBuffer: 400
             model: st.results
             reuseItems: true
+            // The header with the search field rides inside the grid: a current cell would take
+            // the keyboard focus from the field as the first results come in, mid-word.
+            currentIndex: -1
+            keyNavigationEnabled: false
 
             onContentYChanged: {
                 if (st.view === "results")
@@ -121,6 +125,7 @@ Item {
                 height: page.cellHeight
 
                 SearchResultCard {
+                    objectName: "searchResult" + cell.index
                     x: 8
                     y: 0
                     width: page.cellWidth - 16

@@ -1,0 +1,461 @@
+#include "journey_support.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QSet>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace nivra::test::journey {
+
+namespace {
+
+constexpr int kEpisodeClipSeconds = 600;
+// An item that has not moved for this long has come to rest.
+constexpr int kRestMs = 150;
+
+// Wheel events carry their time: a flickable reads the pace of the turns from it.
+ulong wheelTime()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return ulong(clock.elapsed()) + 1;
+}
+
+QPoint scenePoint(QQuickItem *item, QPointF at)
+{
+    return item->mapToScene(at).toPoint();
+}
+
+} // namespace
+
+QString mediaFolder(QString *why)
+{
+    const QString dir = QStringLiteral(NIVRA_JOURNEY_MEDIA_DIR);
+    const QString sample = QStringLiteral(NIVRA_SAMPLE_MEDIA_DIR);
+    QDir().mkpath(dir);
+    const QStringList clips{QStringLiteral("feature.mp4"), QStringLiteral("dual-audio.mkv"), QStringLiteral("reel-1.mp4"),
+                            QStringLiteral("reel-2.mp4"), QStringLiteral("reel-3.mp4")};
+    for (const QString &clip : clips) {
+        const QString from = QDir(sample).filePath(clip);
+        const QString to = QDir(dir).filePath(clip);
+        if (!QFileInfo::exists(from)) {
+            *why = QStringLiteral("the sample clips are missing (scripts/make-sample-media.sh)");
+            return {};
+        }
+        if (!QFileInfo::exists(to) && !QFile::link(from, to)) {
+            *why = QStringLiteral("cannot link ") + to;
+            return {};
+        }
+    }
+    const QString episode = QDir(dir).filePath(QStringLiteral("short.mp4"));
+    if (QFileInfo(episode).size() > 0)
+        return dir;
+    // Small and quick to make: a moving test picture at a low rate, a key frame every 2 s.
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString seconds = QString::number(kEpisodeClipSeconds);
+    const QString partial = episode + QStringLiteral(".part.mp4");
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=320x180:rate=8:duration=") + seconds, QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("sine=frequency=523:sample_rate=22050:duration=") + seconds,
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                  QStringLiteral("-crf"), QStringLiteral("36"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                  QStringLiteral("-g"), QStringLiteral("16"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+                  QStringLiteral("24k"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-movflags"),
+                  QStringLiteral("+faststart"), partial});
+    if (!ffmpeg.waitForStarted(10000)) {
+        *why = QStringLiteral("ffmpeg cannot be started");
+        return {};
+    }
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        *why = QStringLiteral("ffmpeg could not make the episode clip");
+        return {};
+    }
+    if (!QFile::rename(partial, episode)) {
+        *why = QStringLiteral("cannot move the episode clip into place");
+        return {};
+    }
+    return dir;
+}
+
+Shots::Shots(const QString &journey)
+    : m_dir(QStringLiteral(NIVRA_JOURNEY_SHOTS_DIR "/") + journey)
+{
+    QDir old(m_dir);
+    for (const QString &png : old.entryList({QStringLiteral("*.png")}, QDir::Files))
+        old.remove(png);
+    QDir().mkpath(m_dir);
+}
+
+bool Shots::take(QQuickWindow *window, const QString &step)
+{
+    ++m_count;
+    const QImage image = window->grabWindow();
+    if (image.isNull())
+        return false;
+    return image.save(QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(m_count, 2, 10, QLatin1Char('0')).arg(step)));
+}
+
+bool isShown(const QQuickItem *item)
+{
+    if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->opacity() <= 0.01)
+            return false;
+    }
+    const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF windowRect(0, 0, item->window()->width(), item->window()->height());
+    return inScene.intersects(windowRect);
+}
+
+QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    QList<QObject *> todo{root};
+    QSet<QObject *> seen;
+    while (!todo.isEmpty()) {
+        QObject *o = todo.takeFirst();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        auto *item = qobject_cast<QQuickItem *>(o);
+        if (item && item->objectName() == name)
+            found << item;
+        if (item) {
+            const auto children = item->childItems();
+            for (QQuickItem *child : children)
+                todo << child;
+        }
+        const auto objects = o->children();
+        for (QObject *child : objects)
+            todo << child;
+    }
+    return found;
+}
+
+QQuickItem *shown(QObject *root, const QString &name)
+{
+    const auto items = itemsNamed(root, name);
+    for (QQuickItem *item : items) {
+        if (isShown(item))
+            return item;
+    }
+    return nullptr;
+}
+
+QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs, QObject *root)
+{
+    QPointer<QObject> from(root ? root : window->contentItem());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs && from) {
+        QQuickItem *item = nullptr;
+        if (!QTest::qWaitFor([&] { return from && (item = shown(from, name)) != nullptr; }, int(timeoutMs - waited.elapsed())))
+            break;
+        // Then until it has come to rest: a page sliding in is pressed, and pictured, where it
+        // stops. An item replaced meanwhile is looked for again.
+        QPointer<QQuickItem> guard(item);
+        QRectF last;
+        QElapsedTimer still;
+        still.start();
+        (void)QTest::qWaitFor([&] {
+            if (!guard || !isShown(guard))
+                return true;
+            const QRectF now = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
+            if (now != last) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() >= kRestMs;
+        }, qMax(1000, int(timeoutMs - waited.elapsed())));
+        if (guard && isShown(guard) && still.elapsed() >= kRestMs)
+            return guard;
+    }
+    qWarning().noquote() << "journey: nothing named" << name << "was shown in time";
+    return nullptr;
+}
+
+namespace {
+// The centre of the part of the item that lies inside the window (a card may reach past its edge).
+QPointF visibleCentre(QQuickWindow *window, QQuickItem *item)
+{
+    const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                               .intersected(QRectF(0, 0, window->width(), window->height()));
+    return inScene.center();
+}
+
+// Waits until the item has not moved or changed size for a while (or is gone).
+void waitAtRest(QQuickItem *item, int timeoutMs)
+{
+    QPointer<QQuickItem> guard(item);
+    QRectF last;
+    QElapsedTimer still;
+    still.start();
+    (void)QTest::qWaitFor([&] {
+        if (!guard)
+            return true;
+        const QRectF now = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
+        if (now != last) {
+            last = now;
+            still.restart();
+        }
+        return still.elapsed() >= kRestMs;
+    }, timeoutMs);
+}
+} // namespace
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    // As a person does: the pointer goes there first, what it wakes (a card widening under
+    // it) settles, then the button goes down and up at the same place.
+    QPointer<QQuickItem> guard(item);
+    QTest::mouseMove(window, visibleCentre(window, item).toPoint());
+    waitAtRest(item, 3000);
+    if (!guard)
+        return;
+    const QPoint p = visibleCentre(window, item).toPoint();
+    QTest::mouseMove(window, p);
+    QTest::mouseClick(window, Qt::LeftButton, {}, p);
+}
+
+void clickAt(QQuickWindow *window, QQuickItem *item, QPointF at)
+{
+    const QPoint p = scenePoint(item, at);
+    QTest::mouseMove(window, p);
+    QTest::mouseClick(window, Qt::LeftButton, {}, p);
+}
+
+void hover(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseMove(window, scenePoint(item, QPointF(item->width() / 2, item->height() / 2)));
+}
+
+void type(QQuickWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+bool typeInto(QQuickWindow *window, QQuickItem *field, const QString &text)
+{
+    click(window, field);
+    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 5000))
+        return false;
+    type(window, text);
+    return true;
+}
+
+bool scrollIntoView(QQuickWindow *window, QQuickItem *flickable, QQuickItem *target)
+{
+    const auto inView = [&] {
+        const QRectF f = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        const QRectF t = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        return f.contains(t) || (t.height() > f.height() && t.top() >= f.top() && t.top() < f.center().y());
+    };
+    const QPointF over = flickable->mapToScene(QPointF(flickable->width() / 2, flickable->height() / 2));
+    for (int turn = 0; turn < 200 && !inView(); ++turn) {
+        const QRectF f = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        const QRectF t = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        const int notch = t.top() < f.top() ? 120 : -120;
+        const qreal before = flickable->property("contentY").toReal();
+        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.setTimestamp(wheelTime());
+        QGuiApplication::sendEvent(window, &wheel);
+        // The wheel moves the content at once or over a short animation: wait for the move.
+        if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
+            return inView();
+        (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);
+    }
+    return inView();
+}
+
+bool scrollUntilShown(QQuickWindow *window, QQuickItem *flickable, QQuickItem *root, const QString &name)
+{
+    const QPointF over = flickable->mapToScene(QPointF(flickable->width() / 2, flickable->height() / 2));
+    for (int turn = 0; turn < 200; ++turn) {
+        QQuickItem *target = shown(root, name);
+        if (target) {
+            const QRectF f = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+            const QRectF t = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+            if (f.contains(t))
+                return true;
+        }
+        const QRectF f = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        const QRectF r = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+        // Up when what is looked for lies above the viewport, else down.
+        QQuickItem *built = target ? target : itemsNamed(root, name).value(0);
+        const bool up = built ? built->mapToScene(QPointF()).y() < f.top() : r.bottom() < f.top();
+        const int notch = up ? 120 : -120;
+        const qreal before = flickable->property("contentY").toReal();
+        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.setTimestamp(wheelTime());
+        QGuiApplication::sendEvent(window, &wheel);
+        if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
+            break;
+        // The wheel flicks: let the content come to rest before looking again.
+        (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);
+    }
+    return waitShown(window, name, 2000, root) != nullptr;
+}
+
+double litShare(const QImage &image, QRect area)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.isNull() ? img.rect() : area.intersected(img.rect());
+    if (r.isEmpty())
+        return 0;
+    qint64 lit = 0;
+    qint64 all = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 2) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); x += 2) {
+            ++all;
+            if (qGray(line[x]) > 40)
+                ++lit;
+        }
+    }
+    return all ? double(lit) / double(all) : 0;
+}
+
+QString textOf(const QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+bool signInThroughTheForms(QQuickWindow *window, Shots &shots, const QString &user, const QString &password,
+                           bool expectOnboarding)
+{
+    if (!waitShown(window, QStringLiteral("splashPage"), kStepTimeoutMs))
+        return false;
+    shots.take(window, QStringLiteral("splash"));
+    if (expectOnboarding) {
+        QQuickItem *skip = waitShown(window, QStringLiteral("onboardingSkip"), kStepTimeoutMs);
+        if (!skip)
+            return false;
+        shots.take(window, QStringLiteral("onboarding"));
+        click(window, skip);
+    }
+    QQuickItem *identifier = waitShown(window, QStringLiteral("loginIdentifierInput"), kStepTimeoutMs);
+    if (!identifier)
+        return false;
+    // A remembered user name is already there: keep it.
+    if (textOf(identifier) != user && !typeInto(window, identifier, user))
+        return false;
+    QQuickItem *passwordField = shown(window->contentItem(), QStringLiteral("loginPasswordInput"));
+    if (!passwordField || !typeInto(window, passwordField, password))
+        return false;
+    shots.take(window, QStringLiteral("login-filled"));
+    QQuickItem *button = shown(window->contentItem(), QStringLiteral("loginButton"));
+    if (!button)
+        return false;
+    click(window, button);
+    // The home tab shows its header once the feed is in.
+    if (!waitShown(window, QStringLiteral("homeHeaderName"), kStepTimeoutMs))
+        return false;
+    return true;
+}
+
+QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
+{
+    QQuickItem *scroll = waitShown(window, QStringLiteral("home_scroll"));
+    if (!scroll)
+        return {};
+    // The section builds its row once it comes near the viewport: turn the wheel until it has.
+    QQuickItem *section = nullptr;
+    if (!QTest::qWaitFor([&] { return (section = itemsNamed(scroll, QStringLiteral("home_best_series_row")).value(0)); },
+                         kStepTimeoutMs)) {
+        qWarning("journey: the home tab has no best-series section");
+        return {};
+    }
+    if (!scrollUntilShown(window, scroll, section, QStringLiteral("homeRowCard0"))) {
+        qWarning("journey: the best series row did not come into view");
+        return {};
+    }
+    QQuickItem *card = waitShown(window, QStringLiteral("homeRowCard0"), kStepTimeoutMs, section);
+    if (!card)
+        return {};
+    shots.take(window, QStringLiteral("home-best-series"));
+    click(window, card);
+
+    QQuickItem *name = waitShown(window, QStringLiteral("titleName"));
+    QQuickItem *episodes = waitShown(window, QStringLiteral("episodesButton"));
+    if (!name || !episodes)
+        return {};
+    (void)QTest::qWaitFor([name] { return !textOf(name).isEmpty(); }, kStepTimeoutMs);
+    shots.take(window, QStringLiteral("series-page"));
+    QString seriesName = textOf(name);
+    if (seriesName.isEmpty())
+        qWarning("journey: the title page shows no name");
+    // Its other name (the original title) on the line below, when it shows one.
+    if (QQuickItem *second = shown(window->contentItem(), QStringLiteral("titleSecondName")); second && !seriesName.isEmpty())
+        seriesName += QLatin1Char('\n') + textOf(second);
+    click(window, episodes);
+    if (!waitShown(window, QStringLiteral("episodeCard_0"))) {
+        shots.take(window, QStringLiteral("failed-no-episodes"));
+        return {};
+    }
+    shots.take(window, QStringLiteral("watch-page"));
+    return seriesName;
+}
+
+bool pickFirstLink(QQuickWindow *window, Shots &shots, int episodeRow, bool download)
+{
+    QQuickItem *episodeCard = waitShown(window, QStringLiteral("episodeCard_%1").arg(episodeRow));
+    if (!episodeCard)
+        return false;
+    QQuickItem *button = shown(episodeCard, download ? QStringLiteral("episodeDownload") : QStringLiteral("episodeWatch"));
+    if (!button)
+        return false;
+    click(window, button);
+    QQuickItem *link = waitShown(window, QStringLiteral("linkRow0"));
+    if (!link)
+        return false;
+    click(window, link);
+    shots.take(window, download ? QStringLiteral("link-picker-download-%1").arg(episodeRow + 1) : QStringLiteral("link-picker"));
+    QQuickItem *confirm = waitShown(window, QStringLiteral("pickerConfirm"));
+    if (!confirm)
+        return false;
+    click(window, confirm);
+    return true;
+}
+
+QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer, qint64 fromMs)
+{
+    QQuickItem *player = waitShown(window, QStringLiteral("playerScreen"), 30000);
+    QObject *state = player ? player->findChild<QObject *>(QStringLiteral("playerState")) : nullptr;
+    if (!state)
+        return nullptr;
+    const auto playing = [state, fromMs] {
+        return state->property("isPlaying").toBool() && state->property("position").toLongLong() > fromMs;
+    };
+    if (!QTest::qWaitFor([&] { return playing() || shown(window->contentItem(), answer); }, 30000))
+        return nullptr;
+    if (QQuickItem *button = shown(window->contentItem(), answer)) {
+        shots.take(window, QStringLiteral("resume-question"));
+        click(window, button);
+    }
+    if (!QTest::qWaitFor(playing, 30000)) {
+        qWarning().noquote() << "journey: the player does not play:" << state->property("errorMessage").toString();
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([window] { return litShare(window->grabWindow()) > 0.2; }, 15000)) {
+        qWarning("journey: the player shows no picture");
+        return nullptr;
+    }
+    return state;
+}
+
+} // namespace nivra::test::journey

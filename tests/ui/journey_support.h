@@ -1,0 +1,95 @@
+#pragma once
+
+// What the journeys share: the real app driven like a person drives it. Items are found by
+// their objectName among those a person can see, pressed with the mouse at their centre, text is
+// typed key by key, lists are scrolled with the wheel, and every step leaves a picture of the
+// window under build/shots/journeys/<journey>/.
+#include "ui_test_support.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+class CredentialStore;
+
+namespace nivra::test::journey {
+
+constexpr int kStepTimeoutMs = 20000;
+
+// The dev server's clip folder for the journeys: the sample clips, with the episode clip
+// replaced by one of ten minutes (a twenty-second episode is always "watched to the end" by
+// the continue-watching rules, so it could never be resumed). Made once with ffmpeg and kept
+// in the build tree. Empty, with `why` set, when it cannot be made.
+QString mediaFolder(QString *why);
+
+// The pictures of one journey: NN-step.png, numbered in the order they are taken.
+class Shots
+{
+public:
+    explicit Shots(const QString &journey);
+    // Grabs the window as it is now; false when the picture could not be written.
+    bool take(QQuickWindow *window, const QString &step);
+    [[nodiscard]] QString folder() const { return m_dir; }
+
+private:
+    QString m_dir;
+    int m_count = 0;
+};
+
+// Whether a person can see the item: visible, not fully transparent, with an area inside
+// the window.
+bool isShown(const QQuickItem *item);
+// Every item below `root` (items and their object children) named `name`.
+QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
+// The first item named `name` below `root` that is shown.
+QQuickItem *shown(QObject *root, const QString &name);
+// Waits until an item named `name` is shown in the window (or below `root`).
+QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs = kStepTimeoutMs, QObject *root = nullptr);
+
+// A left click at the centre of the item (or at `at`, in the item's coordinates).
+void click(QQuickWindow *window, QQuickItem *item);
+void clickAt(QQuickWindow *window, QQuickItem *item, QPointF at);
+// Moves the pointer over the item's centre.
+void hover(QQuickWindow *window, QQuickItem *item);
+// Types `text` key by key into whatever has the keyboard focus.
+void type(QQuickWindow *window, const QString &text);
+// Clicks into a text field and types into it.
+bool typeInto(QQuickWindow *window, QQuickItem *field, const QString &text);
+// Turns the wheel over `flickable` until `target` lies fully inside it (or nothing moves any
+// more). True when it is in view.
+bool scrollIntoView(QQuickWindow *window, QQuickItem *flickable, QQuickItem *target);
+
+// Turns the wheel over `flickable` until an item named `name` below `root` is shown fully
+// inside it (lists that build their rows on the way in).
+bool scrollUntilShown(QQuickWindow *window, QQuickItem *flickable, QQuickItem *root, const QString &name);
+
+// Share of the pixels in `area` that are not (nearly) black.
+double litShare(const QImage &image, QRect area = {});
+
+// The text a Text item shows.
+QString textOf(const QQuickItem *item);
+
+// Signs in through the real forms (skipping the onboarding when it shows), from the splash
+// to the home tab, taking a picture at each page.
+bool signInThroughTheForms(QQuickWindow *window, Shots &shots, const QString &user, const QString &password,
+                           bool expectOnboarding = true);
+
+// From the home tab to the episode list of the first of the best series: down the home tab
+// with the wheel, a click on the card, then on the title page's episode button. Returns the
+// series' names as its page shows them, one a line (empty when a step failed).
+QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots);
+
+// From an episode card of the watch page through the link picker (its first link) into the
+// player (`download`: the download button and its picker). False when a step failed.
+bool pickFirstLink(QQuickWindow *window, Shots &shots, int episodeRow, bool download);
+
+// The state object of the player on screen, once it plays (past `fromMs`) and draws a
+// picture that is not black. When the player first asks whether to resume, `answer` is
+// pressed ("playerResumeRestart" or "playerResumeContinue"). Null when it does not play.
+QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer = QStringLiteral("playerResumeRestart"),
+                     qint64 fromMs = 1000);
+
+} // namespace nivra::test::journey

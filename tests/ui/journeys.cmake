@@ -1,0 +1,45 @@
+# Whole journeys through the real app (the root view, the shell, libmpv) against the dev server
+# in this process, driven by clicks and keys on the window. Each step leaves a picture under
+# build/shots/journeys/<journey>/. The journeys that restart the app or sign out keep their
+# sign-in in the system's credential store, in a private D-Bus session with GNOME Keyring when
+# the machine has one (tests/support/run-with-keyring.sh).
+set(NIVRA_JOURNEY_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(nivra_journey_support STATIC ${NIVRA_JOURNEY_DIR}/journey_support.cpp ${NIVRA_JOURNEY_DIR}/journey_support.h
+  ${NIVRA_JOURNEY_DIR}/journey_keyring.h)
+target_include_directories(nivra_journey_support PUBLIC ${NIVRA_JOURNEY_DIR})
+target_link_libraries(nivra_journey_support PUBLIC nivra_testsupport_ui)
+target_compile_definitions(nivra_journey_support PUBLIC
+  NIVRA_JOURNEY_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/journeys"
+  NIVRA_JOURNEY_MEDIA_DIR="${CMAKE_BINARY_DIR}/journey-media"
+  NIVRA_SAMPLE_MEDIA_DIR="${NIVRA_MEDIA_DIR}"
+  NIVRA_APP_EXECUTABLE="$<TARGET_FILE:nivra>")
+
+# The media module is loaded at run time from the build tree; a second start runs the app.
+function(nivra_journey_deps name)
+  add_dependencies(${name} nivra_media nivra)
+endfunction()
+
+# A journey run as it is.
+function(nivra_add_journey name)
+  nivra_add_test(${name} UI LABELS journey SOURCES ${NIVRA_JOURNEY_DIR}/${name}.cpp LIBS nivra_journey_support)
+  nivra_journey_deps(${name})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED sample_media TIMEOUT 240)
+endfunction()
+
+# A journey whose sign-in lives in the system's credential store, under the test keyring.
+function(nivra_add_keyring_journey name)
+  add_executable(${name} ${NIVRA_JOURNEY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE nivra_journey_support)
+  nivra_journey_deps(${name})
+  add_test(NAME ${name} COMMAND ${NIVRA_JOURNEY_DIR}/../support/run-with-keyring.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS journey TIMEOUT 240 FIXTURES_REQUIRED sample_media
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=;LC_ALL=C.UTF-8;NIVRA_SERVER_ORIGIN=;NIVRA_JOURNEY_KEYRING=1")
+endfunction()
+
+nivra_add_journey(test_journey_watching)
+nivra_add_journey(test_journey_search)
+nivra_add_keyring_journey(test_journey_first_start)
+nivra_add_keyring_journey(test_journey_resume)
+nivra_add_journey(test_journey_offline)
+nivra_add_journey(test_journey_app_link)
