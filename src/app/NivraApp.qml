@@ -34,8 +34,9 @@ ApplicationWindow {
         active: root.rootStarted
         // Under an open sheet the screens take no pointer input: on this Qt the pointer
         // handlers beneath a modal popup still see its presses, so a tap on a sheet's row
-        // also pressed the button that lay under it.
-        enabled: !RootNavigator.hasPopupOnTop
+        // also pressed the button that lay under it. A dialog drawn inside a screen is part
+        // of that content and keeps its input.
+        enabled: !RootNavigator.hasOverlayPopupOnTop
         sourceComponent: AuthGate {}
     }
 

@@ -62,7 +62,9 @@ QString mediaFolder(QString *why)
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString seconds = QString::number(kEpisodeClipSeconds);
-    const QString partial = episode + QStringLiteral(".part.mp4");
+    // Journeys run side by side: each writes a file of its own and moves it into place, so
+    // none ever reads a clip another one is still writing.
+    const QString partial = episode + QStringLiteral(".%1.part.mp4").arg(QCoreApplication::applicationPid());
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -82,6 +84,10 @@ QString mediaFolder(QString *why)
         return {};
     }
     if (!QFile::rename(partial, episode)) {
+        // Another journey finished first: its clip is the same.
+        QFile::remove(partial);
+        if (QFileInfo(episode).size() > 0)
+            return dir;
         *why = QStringLiteral("cannot move the episode clip into place");
         return {};
     }

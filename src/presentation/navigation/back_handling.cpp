@@ -168,7 +168,9 @@ void RootNavigator::add(QObject *entry, bool popup, std::function<void()> close)
                                    [entry](const Entry &e) { return e.object == entry; }),
                     m_entries.end());
     prune();
-    m_entries.push_back({entry, popup, std::move(close)});
+    // An entry declared inside a popup of the overlay layer names that popup as its parent.
+    const bool overlay = popup && entry && entry->parent() && entry->parent()->inherits("QQuickPopup");
+    m_entries.push_back({entry, popup, overlay, std::move(close)});
     Q_EMIT changed();
 }
 
@@ -187,6 +189,15 @@ bool RootNavigator::hasPopupOnTop() const
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         if (it->object)
             return it->popup;
+    }
+    return false;
+}
+
+bool RootNavigator::hasOverlayPopupOnTop() const
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->object)
+            return it->overlay;
     }
     return false;
 }

@@ -90,6 +90,7 @@ class RootNavigator : public QObject
     QML_SINGLETON
 
     Q_PROPERTY(bool hasPopupOnTop READ hasPopupOnTop NOTIFY changed)
+    Q_PROPERTY(bool hasOverlayPopupOnTop READ hasOverlayPopupOnTop NOTIFY changed)
     Q_PROPERTY(bool canPop READ canPop NOTIFY changed)
     Q_PROPERTY(int depth READ depth NOTIFY changed)
 
@@ -104,6 +105,10 @@ public:
 
     // The top entry is a dialog, sheet or menu.
     [[nodiscard]] bool hasPopupOnTop() const;
+    // The top entry is a popup of the window's overlay layer (a sheet or menu), not a dialog
+    // drawn inside a screen. On this Qt the pointer handlers beneath a modal overlay popup
+    // still see its presses, so the window's content is disabled under one.
+    [[nodiscard]] bool hasOverlayPopupOnTop() const;
     [[nodiscard]] bool canPop() const { return !m_entries.empty(); }
     [[nodiscard]] int depth() const { return int(m_entries.size()); }
     // Closes the top entry. False when there is none.
@@ -118,6 +123,7 @@ private:
     {
         QPointer<QObject> object;
         bool popup = true;
+        bool overlay = false;
         std::function<void()> close;
     };
     void prune();
