@@ -140,8 +140,20 @@ private Q_SLOTS:
         click(w, doneTab);
         QQuickItem *toggle = waitShown(w, QStringLiteral("seriesToggle"));
         QVERIFY(toggle);
-        click(w, toggle);
+        // The open series stay open while the program runs, and this test process ran the
+        // app before: open the episodes only when they are not open yet.
+        QQuickItem *card = toggle;
+        while (card && !card->property("expanded").isValid())
+            card = card->parentItem();
+        QVERIFY(card);
+        if (!card->property("expanded").toBool())
+            click(w, toggle);
+        QTRY_VERIFY(card->property("expanded").toBool());
         QTRY_VERIFY(allComplete(w, 2));
+        // The chevron has turned to point up: the panel stands open as the user sees it.
+        QQuickItem *chevron = toggle->childItems().value(0);
+        QVERIFY(chevron);
+        QTRY_COMPARE(chevron->rotation(), 180.0);
         shots.take(w, QStringLiteral("offline-downloads"));
 
         // The first episode from its file.
