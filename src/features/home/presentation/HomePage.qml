@@ -106,15 +106,6 @@ Item {
     }
 
     // ---- content ----
-    // The drifting pictograms behind the sections; frozen while a full screen covers the tab.
-    AmbientDecor {
-        objectName: "homeAmbientDecor"
-        anchors.fill: parent
-        visible: homeState.viewMode === "content"
-        intensity: 0.9
-        isStatic: !page.tickersEnabled
-    }
-
     // One column of the 26 sections; a hidden section keeps its place with no height.
     Flickable {
         id: scroll
