@@ -8,6 +8,7 @@
 // is on disk before the first sample, every sample's output is deleted and synced away
 // before the next, and the order alternates.
 
+#include "bench_devserver.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "foundation/clock.h"
@@ -96,22 +97,10 @@ int main(int argc, char **argv)
     settle();
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral(NIVRA_DEVSERVER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media"), media, QStringLiteral("--titles"), QStringLiteral("12")});
-    QString origin;
-    QElapsedTimer wait;
-    wait.start();
-    static const QRegularExpression re(QStringLiteral("listening on (http://\\S+)"));
-    QByteArray out;
-    while (origin.isEmpty() && wait.elapsed() < 30000 && server.waitForReadyRead(30000)) {
-        out += server.readAll();
-        if (const auto m = re.match(QString::fromUtf8(out)); m.hasMatch())
-            origin = m.captured(1);
-    }
-    if (origin.isEmpty()) {
-        std::fprintf(stderr, "dev server did not start: %s\n", out.constData());
+    const QString origin =
+        startBenchDevServer(server, {QStringLiteral("--media"), media, QStringLiteral("--titles"), QStringLiteral("12")});
+    if (origin.isEmpty())
         return 1;
-    }
     const QString url = origin + QStringLiteral("/media/big.mp4");
 
     // Warms the page cache too, so no run pays for the first read of the source file.

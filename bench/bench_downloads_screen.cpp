@@ -17,6 +17,7 @@
 //
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_downloads_screen
 #include "app/app_runtime.h"
+#include "bench_devserver.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
 #include "features/downloads/domain/download_groups.h"
@@ -121,24 +122,6 @@ QList<QVariantMap> makeRows(int series, int singles)
     return rows;
 }
 
-QString startDevServer(QProcess &server, const QString &media)
-{
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral(NIVRA_DEVSERVER_EXE),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media"), media, QStringLiteral("--titles"), QStringLiteral("12")});
-    static const QRegularExpression re(QStringLiteral("listening on (http://\\S+)"));
-    QByteArray out;
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 30000 && server.waitForReadyRead(30000)) {
-        out += server.readAll();
-        if (const auto m = re.match(QString::fromUtf8(out)); m.hasMatch())
-            return m.captured(1);
-    }
-    std::fprintf(stderr, "dev server did not start: %s\n", out.constData());
-    return {};
-}
-
 // The longest gap of a 1 ms timer while the loop runs for `ms`.
 qint64 longestGap(qint64 ms)
 {
@@ -179,7 +162,7 @@ int main(int argc, char **argv)
             f.write(block);
     }
     QProcess server;
-    const QString origin = startDevServer(server, media);
+    const QString origin = startBenchDevServer(server, {QStringLiteral("--media"), media, QStringLiteral("--titles"), QStringLiteral("12")});
     if (origin.isEmpty())
         return 1;
 

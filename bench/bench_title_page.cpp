@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_title_page [rounds]
 
 #include "app/app_runtime.h"
+#include "bench_devserver.h"
 #include "data/api/api_service.h"
 #include "features/title/domain/links_cache.h"
 #include "features/title/presentation/title_environment.h"
@@ -89,22 +90,9 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 8;
 
     QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral(NIVRA_DEVSERVER_EXE), {QStringLiteral("--port"), QStringLiteral("0")});
-    QString origin;
-    QElapsedTimer wait;
-    wait.start();
-    static const QRegularExpression re(QStringLiteral("listening on (http://\\S+)"));
-    QByteArray out;
-    while (origin.isEmpty() && wait.elapsed() < 30000 && server.waitForReadyRead(30000)) {
-        out += server.readAll();
-        if (const auto m = re.match(QString::fromUtf8(out)); m.hasMatch())
-            origin = m.captured(1);
-    }
-    if (origin.isEmpty()) {
-        std::fprintf(stderr, "dev server did not start: %s\n", out.constData());
+    const QString origin = startBenchDevServer(server);
+    if (origin.isEmpty())
         return 1;
-    }
 
     ApiService::Options options;
     options.server = ServerConfig(origin, QStringLiteral("nivra"));
