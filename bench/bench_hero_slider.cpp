@@ -11,6 +11,7 @@
 #include "features/home/presentation/hero_slider_state.h"
 #include "presentation/kit/poster_aura.h"
 #include "presentation/shell/app_state.h"
+#include "bench_home_support.h"
 #include "ui_test_support.h"
 
 #include <QElapsedTimer>
@@ -33,28 +34,8 @@ using namespace nivra::test;
 
 namespace {
 
-double processCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
-// The machine is shared: the figures are printed with the load average they were taken under.
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    return f.readAll().split(' ').mid(0, 3).join(' ');
-}
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 } // namespace
 
@@ -70,18 +51,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the dev server or the app did not start\n");
         return 1;
     }
-    AppState *state = harness.runtime()->state();
-    while (!state->auth()->isRestored())
-        settle(20);
-    if (!QCoro::waitFor(state->auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024")))) {
-        std::fprintf(stderr, "sign-in failed\n");
+    if (!signInWithHomeData(harness))
         return 1;
-    }
-    AppBootstrap *home = state->bootstrap();
-    if (!home->isLoading() && !home->hasData())
-        QCoro::connect(home->preload(), home, [] {});
-    while (!home->hasData() || home->isLoading())
-        settle(20);
 
     QmlScreen screen(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
     if (!screen.root()) {
@@ -122,7 +93,7 @@ int main(int argc, char *argv[])
     });
 
     std::vector<double> slices;
-    const QByteArray load0 = loadAverage();
+    const QString load0 = loadAverage();
     const double cpu0 = processCpuMs();
     QElapsedTimer t;
     t.start();
@@ -138,7 +109,7 @@ int main(int argc, char *argv[])
     std::printf("home tab idle, slider turning, 20 s: cpu %.0f ms = %.1f %% of one core (goal < 15 %%)\n", cpu, share);
     std::printf("  one-second slices: median %.1f %%, lowest %.1f %%, highest %.1f %%\n", slices[slices.size() / 2], slices.front(), slices.back());
     std::printf("  frames rendered: %d (%.1f per second); centre changes: %d\n", frames.load(), frames.load() / (t.elapsed() / 1000.0), pages);
-    std::printf("  load average %s before, %s after\n", load0.constData(), loadAverage().constData());
+    std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
 
     // Like with like: 5 s slices alternated with the fog on screen and scrolled out of reach
     // (the slider still turning), for the fog's share of the cost.

@@ -15,6 +15,7 @@
 #include "features/home/domain/app_bootstrap.h"
 #include "features/home/domain/home_sections.h"
 #include "presentation/shell/app_state.h"
+#include "bench_home_support.h"
 #include "ui_test_support.h"
 
 #include <QElapsedTimer>
@@ -54,21 +55,7 @@ Stats stats(std::vector<double> ms)
     return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.95))], ms.front(), ms.back()};
 }
 
-double processCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
-// The machine is shared: every figure is printed with the load average it was taken under.
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 int countPending(QObject *root)
 {
@@ -80,12 +67,6 @@ int countPending(QObject *root)
 }
 
 // Runs the event loop for `ms` (sleeping between events, so idle time costs no CPU).
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Pass
 {
@@ -163,18 +144,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the dev server or the app did not start\n");
         return 1;
     }
-    AppState *state = harness.runtime()->state();
-    while (!state->auth()->isRestored())
-        settle(20);
-    if (!QCoro::waitFor(state->auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024")))) {
-        std::fprintf(stderr, "sign-in failed\n");
+    if (!signInWithHomeData(harness))
         return 1;
-    }
-    AppBootstrap *home = state->bootstrap();
-    if (!home->isLoading() && !home->hasData())
-        QCoro::connect(home->preload(), home, [] {});
-    while (!home->hasData() || home->isLoading())
-        settle(20);
 
     {
         QQuickView probe;
@@ -189,7 +160,7 @@ int main(int argc, char *argv[])
     const auto wanted = [&](const char *part) { return parts.isEmpty() || parts.contains(part); };
 
     // ---- 1. scrolling 20 rows ----
-    const QList<Movie> all = home->allMovies();
+    const QList<Movie> all = harness.runtime()->state()->bootstrap()->allMovies();
     QList<QObject *> rows;
     for (int r = 0; r < 20; ++r) {
         auto *model = new HomeTitleRowModel(&app);
