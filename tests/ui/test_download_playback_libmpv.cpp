@@ -16,6 +16,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "database.h"
+#include "libmpv_engines.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ class TestDownloadPlaybackLibmpv : public QObject
     std::unique_ptr<AppServices> m_services;
     NavigationProvider m_nav;
     NullKeepAwake m_lock;
-    QList<QPointer<MediaEngine>> m_engines;
+    SilentLibmpvEngines m_engines;
     qint64 m_user = 0;
     qint64 m_seriesId = 0;
     QString m_seriesTitle;
@@ -158,21 +159,15 @@ private Q_SLOTS:
         env.navigation = &m_nav;
         env.keepAwake = &m_lock;
         env.currentUserId = [this] { return std::optional<qint64>(m_user); };
-        env.createEngine = [this] {
-            LibmpvEngine::Options options;
-            options.audioOutput = QStringLiteral("null");
-            auto *e = new LibmpvEngine(options);
-            m_engines << e;
-            return e;
-        };
+        env.createEngine = m_engines.factory();
         PlayerEnvironment::setDefault(env);
     }
 
     void cleanup()
     {
         QCOMPARE(PlayerScreenState::openPlayers(), 0);
-        QTRY_VERIFY(std::none_of(m_engines.cbegin(), m_engines.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }));
-        m_engines.clear();
+        QTRY_VERIFY(m_engines.allGone());
+        m_engines.made.clear();
         while (m_nav.depth() > 0)
             m_nav.pop();
     }

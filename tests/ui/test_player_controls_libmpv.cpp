@@ -8,6 +8,7 @@
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
+#include "libmpv_engines.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ class TestPlayerControlsLibmpv : public QObject
     std::unique_ptr<AppServices> m_services;
     NavigationProvider m_nav;
     NullKeepAwake m_lock;
-    QList<QPointer<MediaEngine>> m_engines;
+    SilentLibmpvEngines m_engines;
 
     QVariantMap route(qint64 id, const QString &file)
     {
@@ -68,21 +69,15 @@ private Q_SLOTS:
         PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
         env.navigation = &m_nav;
         env.keepAwake = &m_lock;
-        env.createEngine = [this] {
-            LibmpvEngine::Options options;
-            options.audioOutput = QStringLiteral("null");
-            auto *engine = new LibmpvEngine(options);
-            m_engines << engine;
-            return engine;
-        };
+        env.createEngine = m_engines.factory();
         PlayerEnvironment::setDefault(env);
     }
 
     void cleanup()
     {
         QCOMPARE(PlayerScreenState::openPlayers(), 0);
-        QTRY_VERIFY(std::none_of(m_engines.cbegin(), m_engines.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }));
-        m_engines.clear();
+        QTRY_VERIFY(m_engines.allGone());
+        m_engines.made.clear();
         while (m_nav.canPop())
             m_nav.pop();
     }

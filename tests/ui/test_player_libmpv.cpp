@@ -9,6 +9,7 @@
 #include "presentation/media/video_view.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
+#include "libmpv_engines.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ class TestPlayerLibmpv : public QObject
     NavigationProvider m_nav;
     NullKeepAwake m_lock;
     // Every engine a screen created; a closed screen hands its engine back a moment later.
-    QList<QPointer<MediaEngine>> m_engines;
+    SilentLibmpvEngines m_engines;
 
 private Q_SLOTS:
     void initTestCase()
@@ -70,13 +71,7 @@ private Q_SLOTS:
         env.keepAwake = &m_lock;
         const qint64 user = m_fx->demoUserId();
         env.currentUserId = [user] { return std::optional<qint64>(user); };
-        env.createEngine = [this] {
-            LibmpvEngine::Options options;
-            options.audioOutput = QStringLiteral("null");
-            auto *engine = new LibmpvEngine(options);
-            m_engines << engine;
-            return engine;
-        };
+        env.createEngine = m_engines.factory();
         PlayerEnvironment::setDefault(env);
     }
 
@@ -84,8 +79,8 @@ private Q_SLOTS:
     void cleanup()
     {
         QCOMPARE(PlayerScreenState::openPlayers(), 0);
-        QTRY_VERIFY(std::none_of(m_engines.cbegin(), m_engines.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }));
-        m_engines.clear();
+        QTRY_VERIFY(m_engines.allGone());
+        m_engines.made.clear();
     }
 
     void cleanupTestCase()

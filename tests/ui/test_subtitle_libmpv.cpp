@@ -9,6 +9,7 @@
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
+#include "libmpv_engines.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ class TestSubtitleLibmpv : public QObject
     std::unique_ptr<AppServices> m_services;
     NavigationProvider m_nav;
     NullKeepAwake m_lock;
-    QList<QPointer<MediaEngine>> m_engines;
+    SilentLibmpvEngines m_engines;
 
     static QString shotsDir()
     {
@@ -65,20 +66,14 @@ private Q_SLOTS:
         PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
         env.navigation = &m_nav;
         env.keepAwake = &m_lock;
-        env.createEngine = [this] {
-            LibmpvEngine::Options options;
-            options.audioOutput = QStringLiteral("null");
-            auto *engine = new LibmpvEngine(options);
-            m_engines << engine;
-            return engine;
-        };
+        env.createEngine = m_engines.factory();
         PlayerEnvironment::setDefault(env);
     }
 
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_engines.cbegin(), m_engines.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }), 10000);
-        m_engines.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engines.allGone(), 10000);
+        m_engines.made.clear();
     }
 
     void cleanupTestCase() { PlayerEnvironment::setDefault(std::nullopt); }
