@@ -184,22 +184,25 @@ void RootNavigator::remove(QObject *entry)
         Q_EMIT changed();
 }
 
-bool RootNavigator::hasPopupOnTop() const
+const RootNavigator::Entry *RootNavigator::top() const
 {
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
         if (it->object)
-            return it->popup;
+            return &*it;
     }
-    return false;
+    return nullptr;
+}
+
+bool RootNavigator::hasPopupOnTop() const
+{
+    const Entry *entry = top();
+    return entry && entry->popup;
 }
 
 bool RootNavigator::hasOverlayPopupOnTop() const
 {
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (it->object)
-            return it->overlay;
-    }
-    return false;
+    const Entry *entry = top();
+    return entry && entry->overlay;
 }
 
 bool RootNavigator::pop()

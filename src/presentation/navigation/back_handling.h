@@ -127,6 +127,8 @@ private:
         std::function<void()> close;
     };
     void prune();
+    // The newest entry whose object still lives, or null.
+    [[nodiscard]] const Entry *top() const;
     std::vector<Entry> m_entries;
 };
 
