@@ -8,6 +8,8 @@
 #include "presentation/shell/app_state.h"
 #include "ui_test_support.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
@@ -23,6 +25,52 @@ inline double processCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// CPU time of the process split by kind of thread, in ms since it started: the UI thread,
+// Qt Quick's render thread, Mesa's software rasteriser threads (on a machine without a GPU they
+// do what the graphics card would do) and the rest. Read from the kernel's per-thread run time
+// where it exposes one; elsewhere every field stays 0 and the caller falls back to the total.
+struct ThreadCpu
+{
+    double ui = 0;
+    double render = 0;
+    double raster = 0;
+    double other = 0;
+    bool known = false;
+
+    double total() const { return ui + render + raster + other; }
+    double withoutRaster() const { return ui + render + other; }
+    ThreadCpu operator-(const ThreadCpu &o) const
+    {
+        return {ui - o.ui, render - o.render, raster - o.raster, other - o.other, known && o.known};
+    }
+};
+
+inline ThreadCpu threadCpuMs()
+{
+    ThreadCpu cpu;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QStringList tids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tids) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const double ms = QString::fromLatin1(stat.readAll()).section(QLatin1Char(' '), 0, 0).toDouble() / 1e6;
+        const QString name = QString::fromLatin1(comm.readAll()).trimmed();
+        if (tid == self)
+            cpu.ui += ms;
+        else if (name.startsWith(QLatin1String("QSGRenderThread")))
+            cpu.render += ms;
+        else if (name.startsWith(QLatin1String("llvmpipe")))
+            cpu.raster += ms;
+        else
+            cpu.other += ms;
+        cpu.known = true;
+    }
+    return cpu;
 }
 
 inline QString loadAverage()
