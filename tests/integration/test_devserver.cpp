@@ -759,8 +759,12 @@ private Q_SLOTS:
         drop.answer = Fault::Answer::Disconnect; // always: the HTTP client itself retries a dropped request
         fx.server().setFault(QStringLiteral("*"), drop);
         r = c.get(QStringLiteral("get_actors"));
-        QVERIFY(r.error != QNetworkReply::NoError);
-        QVERIFY(r.status == 0);
+        // No answer arrives. Qt calls the cut an error, or, when it lands while the request
+        // already waits for the head, an empty reply with no status at all (the app's API client
+        // treats a missing status as a failed transfer); never an HTTP answer.
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(r.error != QNetworkReply::NoError || r.headers.isEmpty());
         fx.server().clearFault(QStringLiteral("*"));
         QVERIFY(c.get(QStringLiteral("get_actors")).ok());
 
