@@ -120,14 +120,28 @@ class TestDownloadActionShots : public QObject
         clickItem(item);
     }
     // True once the item has held its place since the last call (an opening panel has settled).
+    // The item kept its place over two presented frames: a busy machine may draw no frame
+    // between two looks, which alone says nothing about an animation being over.
     bool holdsStill(QQuickItem *item)
     {
+        if (!m_countingFrames) {
+            QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [this] { m_frames.fetchAndAddRelaxed(1); },
+                             Qt::DirectConnection);
+            m_countingFrames = true;
+        }
+        window()->update(); // a still screen draws no frames of its own
         const QPointF at = item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
-        const bool still = item && at == m_lastPlace;
-        m_lastPlace = at;
-        return still;
+        if (!item || at != m_lastPlace) {
+            m_lastPlace = at;
+            m_framesAtPlace = m_frames.loadRelaxed();
+            return false;
+        }
+        return m_frames.loadRelaxed() - m_framesAtPlace >= 2;
     }
     QPointF m_lastPlace;
+    int m_framesAtPlace = 0;
+    QAtomicInt m_frames;
+    bool m_countingFrames = false;
 
     // The dialog has faded and scaled in fully.
     bool dialogSettled() const
@@ -168,6 +182,7 @@ private Q_SLOTS:
     {
         DownloadsScreenState::resetProcessStateForTests();
         m_rowNumber = 0;
+        m_countingFrames = false;
         fx = std::make_unique<DevServerFixture>();
         QVERIFY(fx->isListening());
         app = std::make_unique<AppHarness>();
