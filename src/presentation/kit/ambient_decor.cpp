@@ -427,6 +427,8 @@ void AmbientDecor::timerEvent(QTimerEvent *event)
 void AmbientDecor::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateTimer();
 }
@@ -442,7 +444,7 @@ void AmbientDecor::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 // a window keeps its count and continues from it when it shows again.
 void AmbientDecor::updateTimer()
 {
-    const bool wanted = !m_static && isVisible() && window();
+    const bool wanted = !m_static && isVisible() && window() && !windowResting();
     if (wanted == m_timer.isActive())
         return;
     if (wanted)
@@ -450,4 +452,34 @@ void AmbientDecor::updateTimer()
     else
         m_timer.stop();
     Q_EMIT tickingChanged();
+}
+
+void AmbientDecor::setRestsWithWindow(bool rests)
+{
+    if (m_restsWithWindow == rests)
+        return;
+    m_restsWithWindow = rests;
+    updateTimer();
+    Q_EMIT restsWithWindowChanged();
+}
+
+void AmbientDecor::watchWindow(QQuickWindow *window)
+{
+    disconnect(m_windowActive);
+    disconnect(m_windowVisibility);
+    if (!window)
+        return;
+    m_windowActive = connect(window, &QWindow::activeChanged, this, &AmbientDecor::updateTimer);
+    m_windowVisibility = connect(window, &QWindow::visibilityChanged, this, &AmbientDecor::updateTimer);
+}
+
+// Nobody watches a window in the background or out of sight: the drift waits there without a
+// step or a frame, and goes on from the same step when the window is in front again.
+bool AmbientDecor::windowResting() const
+{
+    const QQuickWindow *w = window();
+    if (!m_restsWithWindow || !w)
+        return false;
+    const QWindow::Visibility shown = w->visibility();
+    return !w->isActive() || shown == QWindow::Hidden || shown == QWindow::Minimized;
 }

@@ -106,6 +106,17 @@ Item {
     }
 
     // ---- content ----
+    // The drifting pictograms behind the sections. They rest (no step, no frame) while a full
+    // screen covers the tab and while the window is in the background, hidden or minimised.
+    AmbientDecor {
+        objectName: "homeAmbientDecor"
+        anchors.fill: parent
+        visible: homeState.viewMode === "content"
+        intensity: 0.9
+        isStatic: !page.tickersEnabled
+        restsWithWindow: true
+    }
+
     // One column of the 26 sections; a hidden section keeps its place with no height.
     Flickable {
         id: scroll
