@@ -2,8 +2,10 @@
 //
 // 1. Scrolling: 20 rows of the home tab's widening poster cards (9 titles each, posters
 //    loaded from the dev server and decoded at their display width), scrolled top to bottom
-//    in 12 px steps, one whole frame per step (grabWindow). Frame CPU time of the process:
-//    median and 95th percentile, with the cards' resting layers and without them, alternated.
+//    in 12 px steps, one presented frame per step (BENCH_GRAB=1: a grabbed one, as before; the
+//    window then presents a frame of its own too). Rows far off the viewport are left out of the
+//    frame as the home page does (BENCH_NO_CULL=1: drawn). CPU time of the process: median and
+//    95th percentile, with the cards' resting layers and without them, alternated.
 // 2. First frame: from creating the home tab (home data already loaded, as from the cache)
 //    to the first frame that shows its rows. Several samples, median and spread.
 // 3. Idle: the tab shown with the slider paused for 3 s: frames rendered and CPU time, (a) with
@@ -91,9 +93,11 @@ struct Pass
     std::vector<double> raster;
     std::vector<double> noRaster;
     bool split = false;
+    int missed = 0; // steps that presented no frame within 2 s
 
     void add(const Pass &p)
     {
+        missed += p.missed;
         for (auto [into, from] : {std::pair{&cpu, &p.cpu}, {&wall, &p.wall}, {&ui, &p.ui}, {&render, &p.render},
                                   {&raster, &p.raster}, {&noRaster, &p.noRaster}})
             into->insert(into->end(), from->begin(), from->end());
@@ -113,13 +117,16 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
         models.append(QVariant::fromValue(r));
     view.rootContext()->setContextProperty(QStringLiteral("benchRows"), models);
     view.rootContext()->setContextProperty(QStringLiteral("benchLayers"), restingLayers);
+    view.rootContext()->setContextProperty(QStringLiteral("benchCull"), qEnvironmentVariableIntValue("BENCH_NO_CULL") == 0);
     QQmlComponent c(view.engine());
     c.setData("import QtQuick\nimport Nivra\n"
               "Flickable { id: f; contentHeight: col.height; LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
               "  Column { id: col; width: f.width\n"
               "    Repeater { model: benchRows\n"
-              "      HomePosterRow { required property var modelData; width: col.width; height: implicitHeight;"
-              " rowModel: modelData; restingLayers: benchLayers } } } }\n",
+              // As the home page lays its sections out: far off the viewport, out of the frame.
+              "      Item { id: section; required property var modelData; width: col.width; height: row.height\n"
+              "        HomePosterRow { id: row; width: col.width; height: implicitHeight; visible: benchCull ? (section.y < f.contentY + f.height + 200"
+              " && section.y + section.height > f.contentY - 200) : true; rowModel: section.modelData; restingLayers: benchLayers } } } } }\n",
               QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
     auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
     if (!root) {
@@ -146,14 +153,28 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
     Pass pass;
     QElapsedTimer wall;
     const QString shots = qEnvironmentVariable("BENCH_SHOTS");
+    // By default a step is the frame the window presents for it (as a user scrolling sees it);
+    // BENCH_GRAB=1 measures a grabbed frame per step instead, as this benchmark first did (the
+    // window then also presents its own frame of the step: two frames a step).
+    const bool grab = qEnvironmentVariableIntValue("BENCH_GRAB") != 0;
+    std::atomic<int> swapped = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; }, Qt::DirectConnection);
     for (qreal y = 12; y <= end; y += 12) {
         // Read the thread split outside the process figure: reading it costs a little CPU itself.
         const ThreadCpu threads0 = threadCpuMs();
         const double cpu0 = processCpuMs();
         wall.start();
+        const int before = swapped;
         root->setProperty("contentY", y);
-        QCoreApplication::processEvents();
-        const QImage frame = view.grabWindow();
+        if (grab) {
+            QCoreApplication::processEvents();
+            view.grabWindow();
+        } else {
+            while (swapped == before && wall.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+            if (swapped == before)
+                ++pass.missed;
+        }
         pass.cpu.push_back(processCpuMs() - cpu0);
         pass.wall.push_back(wall.nsecsElapsed() / 1e6);
         const ThreadCpu threads = threadCpuMs() - threads0;
@@ -165,7 +186,7 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
             pass.noRaster.push_back(threads.withoutRaster());
         }
         if (!shots.isEmpty() && y == 1200)
-            frame.save(shots + (restingLayers ? QStringLiteral("/rows.png") : QStringLiteral("/rows-live.png")));
+            view.grabWindow().save(shots + (restingLayers ? QStringLiteral("/rows.png") : QStringLiteral("/rows-live.png")));
     }
     return pass;
 }
@@ -222,8 +243,10 @@ int main(int argc, char *argv[])
         const Pass &p = layers ? layered : live;
         const Stats c = stats(p.cpu);
         const Stats w = stats(p.wall);
-        std::printf("scroll, 20 rows, %s  frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
-                    layers ? "resting layers" : "live cards    ", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+        std::printf("scroll, 20 rows, %s  %s, frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
+                    layers ? "resting layers" : "live cards    ", qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+        if (p.missed > 0)
+            std::printf("    %d steps presented no frame within 2 s\n", p.missed);
         if (p.split) {
             const Stats n = stats(p.noRaster);
             const Stats u = stats(p.ui);

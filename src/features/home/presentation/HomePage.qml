@@ -173,6 +173,9 @@ Item {
 
                         width: section.width
                         active: section.reached
+                        // A section far off the viewport is left out of the frame: the feed has
+                        // hundreds of cards, and without it every frame draws all of them.
+                        visible: section.near
                         Component.onCompleted: {
                             // The column places its children only once all are made, so every
                             // section still sits at the top here: where it will sit is the sum of
