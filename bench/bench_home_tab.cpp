@@ -207,6 +207,10 @@ int main(int argc, char *argv[])
     }
     if (!signInWithHomeData(harness))
         return 1;
+    // The app's own window stays out of sight until the last part: its shell and its home tab
+    // would otherwise render frames of their own (the slider, the pictogram field) on the same
+    // cores while the other parts measure.
+    harness.window()->hide();
 
     {
         QQuickView probe;
@@ -413,6 +417,9 @@ int main(int argc, char *argv[])
         // The app's own window (the shell on the home tab) left alone: the frames it renders and
         // the animations that keep it rendering.
         QQuickWindow *window = harness.window();
+        window->show();
+        window->requestActivate();
+        settle(2000);
         std::atomic<int> frames = 0;
         const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
         settle(1000);
@@ -423,8 +430,8 @@ int main(int argc, char *argv[])
         settle(3000);
         const double cpu = processCpuMs() - cpu0;
         QObject::disconnect(conn);
-        std::printf("idle app window on the home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
-                    frames.load(), cpu, 100.0 * cpu / t.elapsed(), qPrintable(loadAverage()));
+        std::printf("idle app window on the home tab (%s), 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
+                    window->isActive() ? "active" : "not active", frames.load(), cpu, 100.0 * cpu / t.elapsed(), qPrintable(loadAverage()));
         const auto objects = window->contentItem()->findChildren<QObject *>();
         for (QObject *o : objects) {
             if (o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()) {

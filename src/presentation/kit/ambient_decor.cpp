@@ -1,5 +1,7 @@
 #include "ambient_decor.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -354,6 +356,30 @@ QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, dou
     return node;
 }
 
+// The sprites every field of the process has drawn, kept: a page built again (the home tab, the
+// next title page) places the same pictograms and need not paint them all again before its
+// first frame. Render threads of several windows may ask at once.
+QImage cachedSprite(const AmbientArt::Pose &pose, bool shadow, qreal dpr)
+{
+    static QMutex lock;
+    static QHash<QString, QImage> sprites;
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(pose.kind).arg(pose.size, 0, 'g', 10).arg(pose.lineWidth, 0, 'g', 10)
+                            .arg(int(shadow)).arg(dpr, 0, 'g', 6);
+    {
+        const QMutexLocker locked(&lock);
+        const auto found = sprites.constFind(key);
+        if (found != sprites.constEnd())
+            return *found;
+    }
+    QImage image = AmbientArt::sprite(pose, shadow, dpr);
+    const QMutexLocker locked(&lock);
+    // Every window size draws its own set; a few sets are plenty.
+    if (sprites.size() > 8 * 2 * AmbientArt::kShapeCount)
+        sprites.clear();
+    sprites.insert(key, image);
+    return image;
+}
+
 QTransform placeOf(QPointF centre, double turn, double scale)
 {
     QTransform t;
@@ -391,10 +417,10 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             PictogramNodes &nodes = root->shapes[size_t(i)];
             nodes.group = new QSGOpacityNode;
             nodes.shadowPlace = new QSGTransformNode;
-            nodes.shadowPlace->appendChildNode(textureNode(window(), AmbientArt::sprite(pose, true, dpr), r));
+            nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r));
             nodes.outlineFade = new QSGOpacityNode;
             nodes.outlinePlace = new QSGTransformNode;
-            nodes.outlinePlace->appendChildNode(textureNode(window(), AmbientArt::sprite(pose, false, dpr), r));
+            nodes.outlinePlace->appendChildNode(textureNode(window(), cachedSprite(pose, false, dpr), r));
             nodes.outlineFade->appendChildNode(nodes.outlinePlace);
             nodes.group->appendChildNode(nodes.shadowPlace);
             nodes.group->appendChildNode(nodes.outlineFade);

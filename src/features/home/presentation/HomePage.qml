@@ -15,6 +15,18 @@ Item {
     property bool keepAlive: true
     property real topInset: 0
     readonly property alias homeState: homeState
+    // Set once the window has shown a frame of this page: the sections below the first screen
+    // start building only then, so their building and painting stay out of the tab's first frame.
+    property bool firstFrameShown: false
+
+    Connections {
+        target: page.Window.window
+        enabled: !page.firstFrameShown
+
+        function onFrameSwapped() {
+            page.firstFrameShown = true;
+        }
+    }
 
     HomePageState {
         id: homeState
@@ -172,7 +184,7 @@ Item {
                         id: loader
 
                         width: section.width
-                        active: section.reached
+                        active: section.reached && (!loader.asynchronous || page.firstFrameShown)
                         // A section far off the viewport is left out of the frame: the feed has
                         // hundreds of cards, and without it every frame draws all of them.
                         visible: section.near
