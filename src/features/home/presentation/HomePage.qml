@@ -120,10 +120,11 @@ Item {
     // ---- content ----
     // The drifting pictograms behind the sections. They rest (no step, no frame) while a full
     // screen covers the tab and while the window is in the background, hidden or minimised.
+    // They join from the tab's second frame: the first one waits only for the sections.
     AmbientDecor {
         objectName: "homeAmbientDecor"
         anchors.fill: parent
-        visible: homeState.viewMode === "content"
+        visible: homeState.viewMode === "content" && page.firstFrameShown
         intensity: 0.9
         isStatic: !page.tickersEnabled
         restsWithWindow: true
