@@ -2,14 +2,25 @@
 //
 // 1. Scrolling: 20 rows of the home tab's widening poster cards (9 titles each, posters
 //    loaded from the dev server and decoded at their display width), scrolled top to bottom
-//    in 12 px steps, one whole frame per step (grabWindow). Frame CPU time of the process:
-//    median and 95th percentile, with the cards' resting layers and without them, alternated.
+//    in 12 px steps, one presented frame per step (BENCH_GRAB=1: a grabbed one, as before; the
+//    window then presents a frame of its own too). Rows far off the viewport are left out of the
+//    frame as the home page does (BENCH_NO_CULL=1: drawn). CPU time of the process: median and
+//    95th percentile, with the cards' resting layers and without them, alternated.
 // 2. First frame: from creating the home tab (home data already loaded, as from the cache)
 //    to the first frame that shows its rows. Several samples, median and spread.
-// 3. Idle: the tab shown with nothing moving for 3 s: frames rendered and CPU time.
+// 3. Idle: the tab shown with the slider paused for 3 s: frames rendered and CPU time, (a) with
+//    the window active and the pictogram field drifting, (b) with the window in the background
+//    and (c) with a full screen covering the tab (both: no step, no frame).
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_home_tab      (software scene graph)
-//   xvfb-run -a build/bench/bench_home_tab                    (OpenGL)
+// Frame CPU is printed for the whole process and split by thread (threadCpuMs()): the UI and
+// render threads apart from Mesa's llvmpipe rasteriser threads, which on this machine without a
+// GPU do what a graphics card would do.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_home_tab                             (software)
+//   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_home_tab   (OpenGL)
+//
+// BENCH_PARTS=scroll,first,idle picks parts; BENCH_SHOTS=<folder> writes one scroll frame of
+// each kind of pass there (rows.png, rows-live.png) to compare looks between builds.
 
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
@@ -20,6 +31,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QWindow>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -36,6 +49,8 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using namespace nivra::test;
@@ -72,6 +87,22 @@ struct Pass
 {
     std::vector<double> cpu;
     std::vector<double> wall;
+    // The same frames split by thread: UI + render + other threads, and the rasteriser's.
+    std::vector<double> ui;
+    std::vector<double> render;
+    std::vector<double> raster;
+    std::vector<double> noRaster;
+    bool split = false;
+    int missed = 0; // steps that presented no frame within 2 s
+
+    void add(const Pass &p)
+    {
+        missed += p.missed;
+        for (auto [into, from] : {std::pair{&cpu, &p.cpu}, {&wall, &p.wall}, {&ui, &p.ui}, {&render, &p.render},
+                                  {&raster, &p.raster}, {&noRaster, &p.noRaster}})
+            into->insert(into->end(), from->begin(), from->end());
+        split = split || p.split;
+    }
 };
 
 // One pass over the 20 rows; the CPU time (all threads of the process: the render thread and
@@ -86,13 +117,16 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
         models.append(QVariant::fromValue(r));
     view.rootContext()->setContextProperty(QStringLiteral("benchRows"), models);
     view.rootContext()->setContextProperty(QStringLiteral("benchLayers"), restingLayers);
+    view.rootContext()->setContextProperty(QStringLiteral("benchCull"), qEnvironmentVariableIntValue("BENCH_NO_CULL") == 0);
     QQmlComponent c(view.engine());
     c.setData("import QtQuick\nimport Nivra\n"
               "Flickable { id: f; contentHeight: col.height; LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
               "  Column { id: col; width: f.width\n"
               "    Repeater { model: benchRows\n"
-              "      HomePosterRow { required property var modelData; width: col.width; height: implicitHeight;"
-              " rowModel: modelData; restingLayers: benchLayers } } } }\n",
+              // As the home page lays its sections out: far off the viewport, out of the frame.
+              "      Item { id: section; required property var modelData; width: col.width; height: row.height\n"
+              "        HomePosterRow { id: row; width: col.width; height: implicitHeight; visible: benchCull ? (section.y < f.contentY + f.height + 200"
+              " && section.y + section.height > f.contentY - 200) : true; rowModel: section.modelData; restingLayers: benchLayers } } } } }\n",
               QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
     auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
     if (!root) {
@@ -118,14 +152,41 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
     const qreal end = root->property("contentHeight").toReal() - 800;
     Pass pass;
     QElapsedTimer wall;
+    const QString shots = qEnvironmentVariable("BENCH_SHOTS");
+    // By default a step is the frame the window presents for it (as a user scrolling sees it);
+    // BENCH_GRAB=1 measures a grabbed frame per step instead, as this benchmark first did (the
+    // window then also presents its own frame of the step: two frames a step).
+    const bool grab = qEnvironmentVariableIntValue("BENCH_GRAB") != 0;
+    std::atomic<int> swapped = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; }, Qt::DirectConnection);
     for (qreal y = 12; y <= end; y += 12) {
+        // Read the thread split outside the process figure: reading it costs a little CPU itself.
+        const ThreadCpu threads0 = threadCpuMs();
         const double cpu0 = processCpuMs();
         wall.start();
+        const int before = swapped;
         root->setProperty("contentY", y);
-        QCoreApplication::processEvents();
-        view.grabWindow();
+        if (grab) {
+            QCoreApplication::processEvents();
+            view.grabWindow();
+        } else {
+            while (swapped == before && wall.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+            if (swapped == before)
+                ++pass.missed;
+        }
         pass.cpu.push_back(processCpuMs() - cpu0);
         pass.wall.push_back(wall.nsecsElapsed() / 1e6);
+        const ThreadCpu threads = threadCpuMs() - threads0;
+        if (threads.known) {
+            pass.split = true;
+            pass.ui.push_back(threads.ui);
+            pass.render.push_back(threads.render);
+            pass.raster.push_back(threads.raster);
+            pass.noRaster.push_back(threads.withoutRaster());
+        }
+        if (!shots.isEmpty() && y == 1200)
+            view.grabWindow().save(shots + (restingLayers ? QStringLiteral("/rows.png") : QStringLiteral("/rows-live.png")));
     }
     return pass;
 }
@@ -146,6 +207,10 @@ int main(int argc, char *argv[])
     }
     if (!signInWithHomeData(harness))
         return 1;
+    // The app's own window stays out of sight until the last part: its shell and its home tab
+    // would otherwise render frames of their own (the slider, the pictogram field) on the same
+    // cores while the other parts measure.
+    harness.window()->hide();
 
     {
         QQuickView probe;
@@ -175,18 +240,26 @@ int main(int argc, char *argv[])
     const QString load0 = loadAverage();
     for (int pass = 0; pass < (wanted("scroll") ? 2 : 0); ++pass) {
         for (bool layers : {true, false}) {
-            const Pass p = scrollPass(rows, layers);
-            Pass &into = layers ? layered : live;
-            into.cpu.insert(into.cpu.end(), p.cpu.begin(), p.cpu.end());
-            into.wall.insert(into.wall.end(), p.wall.begin(), p.wall.end());
+            (layers ? layered : live).add(scrollPass(rows, layers));
         }
     }
     for (bool layers : {true, false}) {
         const Pass &p = layers ? layered : live;
         const Stats c = stats(p.cpu);
         const Stats w = stats(p.wall);
-        std::printf("scroll, 20 rows, %s  frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
-                    layers ? "resting layers" : "live cards    ", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+        std::printf("scroll, 20 rows, %s  %s, frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
+                    layers ? "resting layers" : "live cards    ", qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+        if (p.missed > 0)
+            std::printf("    %d steps presented no frame within 2 s\n", p.missed);
+        if (p.split) {
+            const Stats n = stats(p.noRaster);
+            const Stats u = stats(p.ui);
+            const Stats r = stats(p.render);
+            const Stats x = stats(p.raster);
+            std::printf("    by thread: UI + render + other median %.2f p95 %.2f ms (UI median %.2f p95 %.2f, render median %.2f p95 %.2f);"
+                        " rasteriser threads median %.2f p95 %.2f ms\n",
+                        n.median, n.p95, u.median, u.p95, r.median, r.p95, x.median, x.p95);
+        }
     }
     std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
 
@@ -283,7 +356,7 @@ int main(int argc, char *argv[])
         const double cpu = processCpuMs() - cpu0;
         std::printf("idle home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core)\n", frames.load(), cpu, 100.0 * cpu / t.elapsed());
 
-        // The goal's case: every section and card built, the slider paused, nothing moving.
+        // The goal's case: every section and card built, the slider paused.
         QElapsedTimer built;
         built.start();
         while (countPending(screen->root()) > 0 && built.elapsed() < 20000)
@@ -291,19 +364,62 @@ int main(int argc, char *argv[])
         auto *slider = qobject_cast<QObject *>(findObject(screen->root(), QStringLiteral("heroSliderState")));
         if (slider)
             slider->setProperty("active", false);
-        settle(1500);
-        frames = 0;
-        const double cpu1 = processCpuMs();
-        t.start();
-        settle(3000);
-        const double idle = processCpuMs() - cpu1;
-        std::printf("idle home tab, all built (%.1f s), slider paused, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core; goal < 1 %%), load average %s\n",
-                    built.elapsed() / 1000.0, frames.load(), idle, 100.0 * idle / t.elapsed(), qPrintable(loadAverage()));
+        QQuickView *view = screen->view();
+        auto *decor = findObject(screen->root(), QStringLiteral("homeAmbientDecor"));
+        const auto waitFor = [](const std::function<bool()> &done) {
+            QElapsedTimer w;
+            w.start();
+            while (!done() && w.elapsed() < 5000)
+                settle(20);
+        };
+        // 3 s of the window as it stands: frames, their rate and the CPU, whole and by thread.
+        const auto idleFor = [&](const char *what) {
+            settle(1500);
+            frames = 0;
+            const ThreadCpu threads0 = threadCpuMs();
+            const double cpu1 = processCpuMs();
+            t.start();
+            settle(3000);
+            const double idle = processCpuMs() - cpu1;
+            const ThreadCpu th = threadCpuMs() - threads0;
+            const double secs = t.elapsed() / 1000.0;
+            std::printf("idle home tab, all built, slider paused, %s, 3 s: %d frames (%.1f a second), pictogram field %s,"
+                        " cpu %.1f ms (%.2f %% of a core)\n",
+                        what, frames.load(), frames.load() / secs, decor && decor->property("ticking").toBool() ? "drifting" : "resting",
+                        idle, idle / secs / 10.0);
+            if (th.known)
+                std::printf("    by thread: UI %.2f %%, render %.2f %%, other %.2f %%, rasteriser threads %.2f %% of a core; load average %s\n",
+                            th.ui / secs / 10.0, th.render / secs / 10.0, th.other / secs / 10.0, th.raster / secs / 10.0,
+                            qPrintable(loadAverage()));
+        };
+        std::printf("  (all built in %.1f s)\n", built.elapsed() / 1000.0);
+        // (a) The window in front: the pictogram field drifts, twelve steps a second.
+        view->requestActivate();
+        waitFor([&] { return view->isActive(); });
+        idleFor(view->isActive() ? "(a) window active" : "(a) window NOT active (the platform did not activate it)");
+        // (b) Another window in front: the field rests. Goal: under 1 % of a core, no frame.
+        {
+            QWindow other;
+            other.resize(200, 200);
+            other.show();
+            other.requestActivate();
+            waitFor([&] { return !view->isActive(); });
+            idleFor(view->isActive() ? "(b) window still active (the platform did not move the focus)" : "(b) window inactive");
+        }
+        // (c) Back in front, under a full screen that covers the tab. Goal as (b).
+        view->requestActivate();
+        waitFor([&] { return view->isActive(); });
+        screen->root()->setProperty("tickersEnabled", false);
+        idleFor("(c) window active, tab covered");
+        screen->root()->setProperty("tickersEnabled", true);
     }
     if (wanted("idle")) {
         // The app's own window (the shell on the home tab) left alone: the frames it renders and
         // the animations that keep it rendering.
         QQuickWindow *window = harness.window();
+        window->show();
+        window->requestActivate();
+        settle(2000);
         std::atomic<int> frames = 0;
         const auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
         settle(1000);
@@ -314,8 +430,8 @@ int main(int argc, char *argv[])
         settle(3000);
         const double cpu = processCpuMs() - cpu0;
         QObject::disconnect(conn);
-        std::printf("idle app window on the home tab, 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
-                    frames.load(), cpu, 100.0 * cpu / t.elapsed(), qPrintable(loadAverage()));
+        std::printf("idle app window on the home tab (%s), 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
+                    window->isActive() ? "active" : "not active", frames.load(), cpu, 100.0 * cpu / t.elapsed(), qPrintable(loadAverage()));
         const auto objects = window->contentItem()->findChildren<QObject *>();
         for (QObject *o : objects) {
             if (o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()) {

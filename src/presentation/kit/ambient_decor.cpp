@@ -1,5 +1,7 @@
 #include "ambient_decor.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -354,6 +356,30 @@ QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, dou
     return node;
 }
 
+// The sprites every field of the process has drawn, kept: a page built again (the home tab, the
+// next title page) places the same pictograms and need not paint them all again before its
+// first frame. Render threads of several windows may ask at once.
+QImage cachedSprite(const AmbientArt::Pose &pose, bool shadow, qreal dpr)
+{
+    static QMutex lock;
+    static QHash<QString, QImage> sprites;
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(pose.kind).arg(pose.size, 0, 'g', 10).arg(pose.lineWidth, 0, 'g', 10)
+                            .arg(int(shadow)).arg(dpr, 0, 'g', 6);
+    {
+        const QMutexLocker locked(&lock);
+        const auto found = sprites.constFind(key);
+        if (found != sprites.constEnd())
+            return *found;
+    }
+    QImage image = AmbientArt::sprite(pose, shadow, dpr);
+    const QMutexLocker locked(&lock);
+    // Every window size draws its own set; a few sets are plenty.
+    if (sprites.size() > 8 * 2 * AmbientArt::kShapeCount)
+        sprites.clear();
+    sprites.insert(key, image);
+    return image;
+}
+
 QTransform placeOf(QPointF centre, double turn, double scale)
 {
     QTransform t;
@@ -391,10 +417,10 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             PictogramNodes &nodes = root->shapes[size_t(i)];
             nodes.group = new QSGOpacityNode;
             nodes.shadowPlace = new QSGTransformNode;
-            nodes.shadowPlace->appendChildNode(textureNode(window(), AmbientArt::sprite(pose, true, dpr), r));
+            nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r));
             nodes.outlineFade = new QSGOpacityNode;
             nodes.outlinePlace = new QSGTransformNode;
-            nodes.outlinePlace->appendChildNode(textureNode(window(), AmbientArt::sprite(pose, false, dpr), r));
+            nodes.outlinePlace->appendChildNode(textureNode(window(), cachedSprite(pose, false, dpr), r));
             nodes.outlineFade->appendChildNode(nodes.outlinePlace);
             nodes.group->appendChildNode(nodes.shadowPlace);
             nodes.group->appendChildNode(nodes.outlineFade);
@@ -427,6 +453,8 @@ void AmbientDecor::timerEvent(QTimerEvent *event)
 void AmbientDecor::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateTimer();
 }
@@ -442,7 +470,7 @@ void AmbientDecor::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 // a window keeps its count and continues from it when it shows again.
 void AmbientDecor::updateTimer()
 {
-    const bool wanted = !m_static && isVisible() && window();
+    const bool wanted = !m_static && isVisible() && window() && !windowResting();
     if (wanted == m_timer.isActive())
         return;
     if (wanted)
@@ -450,4 +478,34 @@ void AmbientDecor::updateTimer()
     else
         m_timer.stop();
     Q_EMIT tickingChanged();
+}
+
+void AmbientDecor::setRestsWithWindow(bool rests)
+{
+    if (m_restsWithWindow == rests)
+        return;
+    m_restsWithWindow = rests;
+    updateTimer();
+    Q_EMIT restsWithWindowChanged();
+}
+
+void AmbientDecor::watchWindow(QQuickWindow *window)
+{
+    disconnect(m_windowActive);
+    disconnect(m_windowVisibility);
+    if (!window)
+        return;
+    m_windowActive = connect(window, &QWindow::activeChanged, this, &AmbientDecor::updateTimer);
+    m_windowVisibility = connect(window, &QWindow::visibilityChanged, this, &AmbientDecor::updateTimer);
+}
+
+// Nobody watches a window in the background or out of sight: the drift waits there without a
+// step or a frame, and goes on from the same step when the window is in front again.
+bool AmbientDecor::windowResting() const
+{
+    const QQuickWindow *w = window();
+    if (!m_restsWithWindow || !w)
+        return false;
+    const QWindow::Visibility shown = w->visibility();
+    return !w->isActive() || shown == QWindow::Hidden || shown == QWindow::Minimized;
 }

@@ -65,6 +65,8 @@ class AmbientDecor : public QQuickItem
     Q_PROPERTY(qint64 tickCount READ tickCount NOTIFY tickCountChanged)
     Q_PROPERTY(double phase READ phase NOTIFY tickCountChanged)
     Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
+    // Also rest while the window is inactive, hidden or minimised (off by default).
+    Q_PROPERTY(bool restsWithWindow READ restsWithWindow WRITE setRestsWithWindow NOTIFY restsWithWindowChanged)
 
 public:
     explicit AmbientDecor(QQuickItem *parent = nullptr);
@@ -78,6 +80,8 @@ public:
     [[nodiscard]] qint64 tickCount() const { return m_ticks; }
     [[nodiscard]] double phase() const { return AmbientArt::phaseForTicks(m_ticks); }
     [[nodiscard]] bool ticking() const { return m_timer.isActive(); }
+    [[nodiscard]] bool restsWithWindow() const { return m_restsWithWindow; }
+    void setRestsWithWindow(bool rests);
 
     // One step of the drift, as the timer takes it.
     Q_INVOKABLE void tick();
@@ -89,6 +93,7 @@ Q_SIGNALS:
     void isStaticChanged();
     void tickCountChanged();
     void tickingChanged();
+    void restsWithWindowChanged();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -98,10 +103,15 @@ protected:
 
 private:
     void updateTimer();
+    void watchWindow(QQuickWindow *window);
+    [[nodiscard]] bool windowResting() const;
 
     QBasicTimer m_timer;
     qint64 m_ticks = 0;
     double m_intensity = 0.8;
     QStringList m_zones{QStringLiteral("topRight"), QStringLiteral("bottomLeft")};
     bool m_static = false;
+    bool m_restsWithWindow = false;
+    QMetaObject::Connection m_windowActive;
+    QMetaObject::Connection m_windowVisibility;
 };

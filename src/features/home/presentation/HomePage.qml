@@ -15,6 +15,18 @@ Item {
     property bool keepAlive: true
     property real topInset: 0
     readonly property alias homeState: homeState
+    // Set once the window has shown a frame of this page: the sections below the first screen
+    // start building only then, so their building and painting stay out of the tab's first frame.
+    property bool firstFrameShown: false
+
+    Connections {
+        target: page.Window.window
+        enabled: !page.firstFrameShown
+
+        function onFrameSwapped() {
+            page.firstFrameShown = true;
+        }
+    }
 
     HomePageState {
         id: homeState
@@ -106,6 +118,18 @@ Item {
     }
 
     // ---- content ----
+    // The drifting pictograms behind the sections. They rest (no step, no frame) while a full
+    // screen covers the tab and while the window is in the background, hidden or minimised.
+    // They join from the tab's second frame: the first one waits only for the sections.
+    AmbientDecor {
+        objectName: "homeAmbientDecor"
+        anchors.fill: parent
+        visible: homeState.viewMode === "content" && page.firstFrameShown
+        intensity: 0.9
+        isStatic: !page.tickersEnabled
+        restsWithWindow: true
+    }
+
     // One column of the 26 sections; a hidden section keeps its place with no height.
     Flickable {
         id: scroll
@@ -161,7 +185,10 @@ Item {
                         id: loader
 
                         width: section.width
-                        active: section.reached
+                        active: section.reached && (!loader.asynchronous || page.firstFrameShown)
+                        // A section far off the viewport is left out of the frame: the feed has
+                        // hundreds of cards, and without it every frame draws all of them.
+                        visible: section.near
                         Component.onCompleted: {
                             // The column places its children only once all are made, so every
                             // section still sits at the top here: where it will sit is the sum of

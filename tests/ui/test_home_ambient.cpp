@@ -1,0 +1,141 @@
+// The drifting pictogram field behind the home tab, against the dev server: it drifts while the
+// window is in front, and rests (its step timer stopped, no frame asked for) while another window
+// is in front, while the window is minimised or hidden, and while a full screen covers the tab;
+// each time it goes on from the step it rested at.
+#include "features/auth/domain/auth_provider.h"
+#include "features/home/domain/app_bootstrap.h"
+#include "presentation/kit/ambient_decor.h"
+#include "presentation/shell/app_state.h"
+#include "ui_test_support.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace nivra::test;
+
+class TestHomeAmbient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> fx;
+    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<QmlScreen> screen;
+    AmbientDecor *decor = nullptr;
+
+    // The field rests: its step timer is stopped, so it asks the window for no frame.
+    void verifyResting() { QTRY_VERIFY(!decor->ticking()); }
+    // It drifts again, from where it rested.
+    void verifyDrifting(qint64 from)
+    {
+        QTRY_VERIFY(decor->ticking());
+        // No step was taken while it rested (a step may have come since it woke).
+        QVERIFY2(decor->tickCount() >= from && decor->tickCount() <= from + 1, qPrintable(QString::number(decor->tickCount() - from)));
+        QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
+        QSignalSpy frames(screen->view(), &QQuickWindow::frameSwapped);
+        QVERIFY(ticks.wait());
+        QVERIFY(frames.count() > 0 || frames.wait());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        fx = std::make_unique<DevServerFixture>();
+        QVERIFY(fx->isListening());
+        app = std::make_unique<AppHarness>();
+        QVERIFY(app->start());
+        AppState *state = app->runtime()->state();
+        QTRY_VERIFY(state->auth()->isRestored());
+        QVERIFY(QCoro::waitFor(state->auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
+        AppBootstrap *home = state->bootstrap();
+        if (!home->isLoading() && !home->hasData())
+            QCoro::connect(home->preload(), home, [] {});
+        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+    }
+    void cleanupTestCase()
+    {
+        screen.reset();
+        app.reset();
+        fx.reset();
+    }
+
+    void init()
+    {
+        screen = std::make_unique<QmlScreen>(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
+        QVERIFY2(screen->root(), qPrintable(screen->errors()));
+        screen->view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen->view()));
+        decor = screen->find<AmbientDecor>(QStringLiteral("homeAmbientDecor"));
+        QVERIFY(decor);
+        // The field stands behind the sections, once they are there.
+        QTRY_VERIFY_WITH_TIMEOUT(decor->isVisible(), 10000);
+        QCOMPARE(decor->intensity(), 0.9);
+        QTRY_VERIFY(decor->ticking());
+        QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
+        QVERIFY(ticks.wait());
+    }
+    void cleanup()
+    {
+        decor = nullptr;
+        screen.reset();
+    }
+
+    void restsWhileAnotherWindowIsInFront()
+    {
+        QWindow other;
+        other.resize(200, 200);
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!screen->view()->isActive());
+        verifyResting();
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 kept = decor->tickCount();
+
+        screen->view()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen->view()));
+        verifyDrifting(kept);
+    }
+
+    // Minimised or hidden, and covered by a full screen: the same rest, and the same resumption.
+    void restsWhileOutOfSight_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("minimised") << QStringLiteral("minimised");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::newRow("covered by a full screen") << QStringLiteral("covered");
+    }
+    void restsWhileOutOfSight()
+    {
+        QFETCH(QString, how);
+        QQuickView *view = screen->view();
+        if (how == QLatin1String("minimised"))
+            view->showMinimized();
+        else if (how == QLatin1String("hidden"))
+            view->hide();
+        else
+            screen->root()->setProperty("tickersEnabled", false);
+        verifyResting();
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 kept = decor->tickCount();
+
+        if (how == QLatin1String("covered")) {
+            screen->root()->setProperty("tickersEnabled", true);
+        } else {
+            view->showNormal();
+            view->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(view));
+        }
+        verifyDrifting(kept);
+    }
+};
+
+QTEST_MAIN(TestHomeAmbient)
+#include "test_home_ambient.moc"
