@@ -286,7 +286,6 @@ void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImag
                 const QRect &box, QPoint at, qreal dpr)
 {
     p.save();
-    p.setClipRect(QRect(at, box.size()));
     // The sprites' own edges are transparent: no antialiased edge is needed, only filtering
     // inside the picture, as a texture gets from the GPU.
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -303,9 +302,18 @@ void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImag
         p.setTransform(t);
         p.drawImage(QRectF(-half, -half, 2 * half, 2 * half), sprite, source);
     };
-    draw(shadow, pose.centre + kShadowOffset);
-    p.setOpacity(pose.alpha);
-    draw(outline, pose.centre);
+    // In bands of a few rows: the painter hands a taller blend to its thread pool, and on a
+    // busy machine waiting for those threads costs more than the blend.
+    constexpr int kBand = 48;
+    for (int top = 0; top < box.height(); top += kBand) {
+        // The clip is in device pixels: the turn of the last draw must not apply to it.
+        p.resetTransform();
+        p.setClipRect(QRect(at.x(), at.y() + top, box.width(), std::min(kBand, box.height() - top)));
+        p.setOpacity(1.0);
+        draw(shadow, pose.centre + kShadowOffset);
+        p.setOpacity(pose.alpha);
+        draw(outline, pose.centre);
+    }
     p.restore();
 }
 
