@@ -6,8 +6,11 @@
 //  2. Typing a query into the search over 1,000 rows: the screen's work per keystroke.
 //  3. The screen open offscreen (software scene graph) while 8 downloads run from the dev
 //     server (a separate process), each paced to 2 MB/s: the reloads per second (at most 5)
-//     and the longest gap of a 1 ms timer on the UI event loop, against the same timer on the
-//     idle loop first (the machine's own noise floor).
+//     and the gaps of a 1 ms timer on the UI event loop (longest, 99th percentile, how many
+//     of 16 ms or more), against the same timer first with nothing downloading (the drifting
+//     background alone); and each frame's own cost (polish, sync and drawing), which the
+//     machine's scheduling does not inflate as much as the gaps. The load average is printed
+//     with them: on a shared machine, compare builds alternately.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_downloads_screen [seconds, default 20]
 //
@@ -122,21 +125,51 @@ QList<QVariantMap> makeRows(int series, int singles)
     return rows;
 }
 
-// The longest gap of a 1 ms timer while the loop runs for `ms`.
-qint64 longestGap(qint64 ms)
+// The gaps of a 1 ms timer while the loop runs for `ms`: the longest, the 99th percentile and
+// how many reached 16 ms (a frame at 60 Hz), so that one stall of a busy machine can be told
+// from a screen that stalls on every step.
+struct Gaps
 {
-    qint64 worst = 0;
+    qint64 longest = 0;
+    qint64 p99 = 0;
+    int over16 = 0;
+};
+
+Gaps loopGaps(qint64 ms)
+{
+    std::vector<qint64> gaps;
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { gaps.push_back(gap.restart()); });
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     gap.start();
     ticker.start();
     loop.exec();
-    return worst;
+    Gaps g;
+    if (gaps.empty())
+        return g;
+    std::sort(gaps.begin(), gaps.end());
+    g.longest = gaps.back();
+    g.p99 = gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
+    g.over16 = int(gaps.end() - std::lower_bound(gaps.begin(), gaps.end(), qint64(16)));
+    return g;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+void printGaps(const char *what, const Gaps &g, const char *goal = "")
+{
+    std::printf("  %-44s %lld ms%s  (p99 %lld ms, %d gaps of 16 ms or more)\n", what, static_cast<long long>(g.longest), goal,
+                static_cast<long long>(g.p99), g.over16);
 }
 
 } // namespace
@@ -245,18 +278,33 @@ int main(int argc, char **argv)
         view.show();
         auto *state = screen->property("downloadsState").value<DownloadsScreenState *>();
 
-        longestGap(500); // the first frames are drawn
-        const qint64 idleGap = longestGap(2000);
+        // Each frame's own cost (polish, sync and drawing, from the end of the animations to the
+        // flush), apart from what else the loop runs and the machine's scheduling.
+        std::vector<double> frameMs;
+        QElapsedTimer frame;
+        QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [&] { frame.start(); });
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+            if (frame.isValid())
+                frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
+            frame.invalidate();
+        });
+        const QString load0 = loadAverage();
+        loopGaps(500); // the first frames are drawn
+        frameMs.clear();
+        const Gaps idleGap = loopGaps(2000);
+        const std::vector<double> idleFrames = frameMs;
         const QString url = origin + QStringLiteral("/media/big.mp4?rate=2097152");
         for (int i = 0; i < 8; ++i)
             QCoro::waitFor(engine->startDownload(url, DownloadKey::title(900 + i), QString(), QStringLiteral("720p"), 0,
                                                  QStringLiteral("دانلود شماره ") + QString::number(i + 1)));
-        longestGap(1000); // the transfers settle into their pace
+        loopGaps(1000); // the transfers settle into their pace
         const int reloadsBefore = state->reloadCount();
         const int resetsBefore = state->firstColumn()->resetCount() + state->secondColumn()->resetCount();
         QElapsedTimer run;
         run.start();
-        const qint64 busyGap = longestGap(qint64(seconds) * 1000);
+        frameMs.clear();
+        const Gaps busyGap = loopGaps(qint64(seconds) * 1000);
+        const std::vector<double> busyFrames = frameMs;
         const double secs = double(run.elapsed()) / 1000.0;
         const int reloads = state->reloadCount() - reloadsBefore;
         qint64 received = 0;
@@ -266,9 +314,17 @@ int main(int argc, char **argv)
         std::printf("  reloads per second                           %.2f (goal: at most 5)\n", double(reloads) / secs);
         std::printf("  model resets during the run                  %d\n",
                     state->firstColumn()->resetCount() + state->secondColumn()->resetCount() - resetsBefore);
-        std::printf("  longest event-loop gap, idle                 %lld ms\n", static_cast<long long>(idleGap));
-        std::printf("  longest event-loop gap, downloading          %lld ms (goal: under 16 ms)\n",
-                    static_cast<long long>(busyGap));
+        printGaps("longest event-loop gap, idle (2 s)", idleGap);
+        printGaps("longest event-loop gap, downloading", busyGap, " (goal: under 16 ms)");
+        if (!idleFrames.empty() && !busyFrames.empty()) {
+            const Stats idle = stats(idleFrames);
+            const Stats busy = stats(busyFrames);
+            std::printf("  frames idle: %zu, median %.1f ms, p95 %.1f ms, longest %.1f ms\n", idleFrames.size(), idle.median, idle.p95,
+                        *std::max_element(idleFrames.begin(), idleFrames.end()));
+            std::printf("  frames downloading: %zu, median %.1f ms, p95 %.1f ms, longest %.1f ms\n", busyFrames.size(), busy.median,
+                        busy.p95, *std::max_element(busyFrames.begin(), busyFrames.end()));
+        }
+        std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
         std::printf("  received by the 8 downloads                  %.1f MB\n", double(received) / 1048576.0);
         for (int i = 0; i < 8; ++i)
             QCoro::waitFor(engine->pauseDownload(DownloadKey::title(900 + i)));

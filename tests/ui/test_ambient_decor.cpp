@@ -30,6 +30,80 @@ int inkedPixels(QSize size, double phase, double intensity, int *drawn = nullptr
     return inked;
 }
 
+// The alpha-weighted centre of `image`'s ink, `offset` added, and its total alpha.
+struct Ink
+{
+    QPointF centre;
+    double alpha = 0;
+};
+Ink inkOf(const QImage &image, QPointF offset = {})
+{
+    Ink ink;
+    double x = 0;
+    double y = 0;
+    for (int row = 0; row < image.height(); ++row) {
+        for (int col = 0; col < image.width(); ++col) {
+            const int a = qAlpha(image.pixel(col, row));
+            x += a * (col + 0.5);
+            y += a * (row + 0.5);
+            ink.alpha += a;
+        }
+    }
+    if (ink.alpha > 0)
+        ink.centre = QPointF(x / ink.alpha, y / ink.alpha) + offset;
+    return ink;
+}
+
+// One pictogram as it stands, placed by the software field's way: its two sprites turned into
+// a cell of its box (or of `grow` pixels more on every side), on a transparent picture whose
+// origin is the field's.
+struct Placed
+{
+    QImage image;
+    QPoint origin;
+};
+Placed placeOne(const AmbientArt::Pose &pose, qreal dpr, int grow = 0)
+{
+    const QImage shadow = AmbientArt::sprite(pose, true, dpr);
+    const QImage outline = AmbientArt::sprite(pose, false, dpr);
+    const double centre = AmbientArt::spriteRadius(pose.size) * dpr;
+    const double reach = std::max(AmbientArt::inkReach(shadow, centre), AmbientArt::inkReach(outline, centre));
+    const QRect box = AmbientArt::placedBox(pose, reach, dpr).adjusted(-grow, -grow, grow, grow);
+    const int margin = AmbientArt::placedOverhang(pose, reach) + grow;
+    QImage image(box.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    AmbientArt::drawPlaced(painter, pose, shadow, outline, reach, box, QPoint(margin, margin), dpr);
+    painter.end();
+    return {image, box.topLeft() - QPoint(margin, margin)};
+}
+
+// The same pictogram drawn straight from its shapes, as the painter of the whole field does, on
+// a picture `pad` points larger than the field on every side (pictograms at the edges reach out).
+QImage paintOne(const AmbientArt::Pose &pose, QSize field, qreal dpr, int pad)
+{
+    QImage image((field + QSize(2 * pad, 2 * pad)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(dpr, dpr);
+    p.translate(pad, pad);
+    p.save();
+    p.translate(pose.centre + AmbientArt::kShadowOffset);
+    p.rotate(pose.turn);
+    p.scale(pose.scale, pose.scale);
+    p.setPen(QPen(QColor(0, 0, 0, 128), 1.3));
+    AmbientArt::drawShape(p, pose.kind, pose.size);
+    p.restore();
+    p.translate(pose.centre);
+    p.rotate(pose.turn);
+    p.scale(pose.scale, pose.scale);
+    p.setOpacity(pose.alpha);
+    p.setPen(QPen(QColor(0x3E, 0x44, 0x4E), pose.lineWidth));
+    AmbientArt::drawShape(p, pose.kind, pose.size);
+    return image;
+}
+
 } // namespace
 
 class TestAmbientDecor : public QObject
@@ -121,6 +195,40 @@ private Q_SLOTS:
                     QVERIFY2(inked && !edgeInked, qPrintable(QStringLiteral("pictogram %1 (kind %2)").arg(i).arg(pose.kind)));
                 }
             }
+        }
+    }
+
+    // Without a GPU each step turns every pictogram into a picture of its own box, shown 1:1:
+    // the box must hold the whole pictogram whichever way it turns (its clip would cut it for
+    // as long as the page is shown), and it must stand where the painter draws it.
+    void placedPictogramsStandWhereThePainterDrawsThem_data()
+    {
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("start") << 0.0 << qreal(1);
+        QTest::newRow("turned one way") << 0.37 << qreal(1);
+        QTest::newRow("turned the other way") << 0.81 << qreal(1);
+        QTest::newRow("two device pixels a point") << 0.55 << qreal(2);
+    }
+    void placedPictogramsStandWhereThePainterDrawsThem()
+    {
+        QFETCH(double, phase);
+        QFETCH(qreal, dpr);
+        const QSize field(1280, 800);
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose pose = AmbientArt::poseAt(i, QSizeF(field), phase, 0.8);
+            const QByteArray which = "pictogram " + QByteArray::number(i);
+            const Placed placed = placeOne(pose, dpr);
+            const Placed roomy = placeOne(pose, dpr, 12);
+            const Ink ink = inkOf(placed.image, placed.origin);
+            QVERIFY2(ink.alpha > 0, which.constData());
+            // A roomier box shows the same ink, but for the filtering's rounding at other offsets.
+            QVERIFY2(std::abs(ink.alpha / inkOf(roomy.image).alpha - 1) < 0.002, which.constData());
+            const Ink painted = inkOf(paintOne(pose, field, dpr, 100), -QPointF(100, 100) * dpr);
+            const QPointF off = ink.centre - painted.centre;
+            QVERIFY2(std::hypot(off.x(), off.y()) < 0.35 * dpr,
+                     qPrintable(QStringLiteral("%1 off by %2, %3").arg(QString::fromLatin1(which)).arg(off.x()).arg(off.y())));
+            QVERIFY2(std::abs(ink.alpha / painted.alpha - 1) < 0.15, which.constData());
         }
     }
 

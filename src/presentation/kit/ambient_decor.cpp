@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGOpacityNode>
+#include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
 #include <QSGTransformNode>
 #include <QTimerEvent>
@@ -251,6 +252,73 @@ QImage sprite(const Pose &pose, bool shadow, qreal dpr)
     return image;
 }
 
+double inkReach(const QImage &sprite, double centre)
+{
+    double reach = 0;
+    for (int y = 0; y < sprite.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(sprite.constScanLine(y));
+        for (int x = 0; x < sprite.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                reach = std::max(reach, std::hypot(x + 0.5 - centre, y + 0.5 - centre));
+        }
+    }
+    return reach;
+}
+
+QRect placedBox(const Pose &pose, double reach, qreal dpr)
+{
+    // The ink stays within a disc round each centre; a pixel more on every side leaves room for
+    // the filtering at its rim.
+    const double r = reach * pose.scale + 1.0;
+    const QPointF outline = pose.centre * dpr;
+    const QPointF shadow = (pose.centre + kShadowOffset) * dpr;
+    const QPoint topLeft(int(std::floor(std::min(outline.x(), shadow.x()) - r)), int(std::floor(std::min(outline.y(), shadow.y()) - r)));
+    const QPoint pastRight(int(std::ceil(std::max(outline.x(), shadow.x()) + r)), int(std::ceil(std::max(outline.y(), shadow.y()) + r)));
+    return {topLeft, QSize(pastRight.x() - topLeft.x(), pastRight.y() - topLeft.y())};
+}
+
+int placedOverhang(const Pose &pose, double reach)
+{
+    // The square of the sprite that holds the ink, turned, reaches past the disc by at most
+    // the share of its diagonal beyond its side.
+    return int(std::ceil((reach + 1.0) * pose.scale * (std::numbers::sqrt2 - 1.0))) + 1;
+}
+
+void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImage &outline, double reach,
+                const QRect &box, QPoint at, qreal dpr)
+{
+    p.save();
+    // The sprites' own edges are transparent: no antialiased edge is needed, only filtering
+    // inside the picture, as a texture gets from the GPU.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Only the square round the sprite's centre that holds its ink.
+    const double centre = spriteRadius(pose.size) * dpr;
+    const double half = reach + 1.0;
+    const QRectF source(centre - half, centre - half, 2 * half, 2 * half);
+    const auto draw = [&](const QImage &sprite, QPointF where) {
+        QTransform t;
+        t.translate(where.x() * dpr - box.x() + at.x(), where.y() * dpr - box.y() + at.y());
+        t.rotate(pose.turn);
+        t.scale(pose.scale, pose.scale);
+        p.setTransform(t);
+        p.drawImage(QRectF(-half, -half, 2 * half, 2 * half), sprite, source);
+    };
+    // In bands of a few rows: the painter hands a taller blend to its thread pool, and on a
+    // busy machine waiting for those threads costs more than the blend.
+    constexpr int kBand = 48;
+    for (int top = 0; top < box.height(); top += kBand) {
+        // The clip is in device pixels: the turn of the last draw must not apply to it.
+        p.resetTransform();
+        p.setClipRect(QRect(at.x(), at.y() + top, box.width(), std::min(kBand, box.height() - top)));
+        p.setOpacity(1.0);
+        draw(shadow, pose.centre + kShadowOffset);
+        p.setOpacity(pose.alpha);
+        draw(outline, pose.centre);
+    }
+    p.restore();
+}
+
 int paint(QPainter &painter, QSizeF size, double phase, double intensity)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -389,6 +457,110 @@ QTransform placeOf(QPointF centre, double turn, double scale)
     return t;
 }
 
+// The same field for the software renderer, where a turned or scaled picture is blended through
+// its slowest path (an antialiased textured polygon per sprite: about 20 ms a step for the field
+// on a machine without a GPU) while a picture drawn 1:1 at whole pixels is a plain blit. So each
+// step turns and scales every pictogram's two sprites (drawn once, as above) into a cell of one
+// shared picture, shadow under faded outline as the node tree stacks them, and each pictogram's
+// node shows its cell 1:1 where the pictogram stands.
+class SoftwareDecorNode : public QSGNode
+{
+public:
+    ~SoftwareDecorNode() override { delete texture; }
+
+    QSizeF builtFor;
+    qreal dpr = 1;
+    std::array<QImage, AmbientArt::kShapeCount> shadows;
+    std::array<QImage, AmbientArt::kShapeCount> outlines;
+    std::array<double, AmbientArt::kShapeCount> reach{};
+    std::array<QSGOpacityNode *, AmbientArt::kShapeCount> shown{};
+    std::array<QSGSimpleTextureNode *, AmbientArt::kShapeCount> cells{};
+    // Owned here: whether a texture node deletes the texture it is given a replacement for
+    // differs between Qt releases.
+    QSGTexture *texture = nullptr;
+};
+
+QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSizeF area, double phase, double intensity)
+{
+    const qreal dpr = window->effectiveDevicePixelRatio();
+    const auto shorter = [](QSizeF s) { return std::min(s.width(), s.height()); };
+    if (root && (!qFuzzyCompare(shorter(root->builtFor), shorter(area)) || !qFuzzyCompare(root->dpr, dpr))) {
+        delete root;
+        root = nullptr;
+    }
+    if (!root) {
+        root = new SoftwareDecorNode;
+        root->dpr = dpr;
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
+            root->shadows[size_t(i)] = AmbientArt::sprite(pose, true, dpr);
+            root->outlines[size_t(i)] = AmbientArt::sprite(pose, false, dpr);
+            const double centre = AmbientArt::spriteRadius(pose.size) * dpr;
+            root->reach[size_t(i)] = std::max(AmbientArt::inkReach(root->shadows[size_t(i)], centre),
+                                              AmbientArt::inkReach(root->outlines[size_t(i)], centre));
+            auto *shown = new QSGOpacityNode;
+            auto *cell = new QSGSimpleTextureNode;
+            shown->appendChildNode(cell);
+            root->appendChildNode(shown);
+            root->shown[size_t(i)] = shown;
+            root->cells[size_t(i)] = cell;
+        }
+    }
+    root->builtFor = area;
+
+    // Shelves of cells, a pixel apart, in a picture about as wide as the widest shelf needs. A
+    // turned sprite reaches past its cell (the cell's clip keeps it off its neighbours); the
+    // margin keeps it inside the picture too, whose edge the painter would otherwise round off
+    // by a pixel.
+    std::array<AmbientArt::Pose, AmbientArt::kShapeCount> poses;
+    std::array<QRect, AmbientArt::kShapeCount> boxes;
+    int margin = 0;
+    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+        poses[size_t(i)] = AmbientArt::poseAt(i, area, phase, intensity);
+        boxes[size_t(i)] = AmbientArt::placedBox(poses[size_t(i)], root->reach[size_t(i)], dpr);
+        margin = std::max(margin, AmbientArt::placedOverhang(poses[size_t(i)], root->reach[size_t(i)]));
+    }
+    constexpr int kShelfWidth = 1024;
+    std::array<QPoint, AmbientArt::kShapeCount> at;
+    QPoint cursor(margin, margin);
+    int shelfHeight = 0;
+    int width = 1;
+    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+        // A hidden pictogram keeps a cell too: its node needs a texture.
+        root->shown[size_t(i)]->setOpacity(poses[size_t(i)].shown ? 1.0 : 0.0);
+        const QRect &box = boxes[size_t(i)];
+        if (cursor.x() > margin && cursor.x() + box.width() > kShelfWidth) {
+            cursor = QPoint(margin, cursor.y() + shelfHeight + 1);
+            shelfHeight = 0;
+        }
+        at[size_t(i)] = cursor;
+        cursor.rx() += box.width() + 1;
+        width = std::max(width, cursor.x() + margin);
+        shelfHeight = std::max(shelfHeight, box.height());
+    }
+    QImage picture(width, cursor.y() + shelfHeight + margin, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            if (poses[size_t(i)].shown)
+                AmbientArt::drawPlaced(painter, poses[size_t(i)], root->shadows[size_t(i)], root->outlines[size_t(i)],
+                                       root->reach[size_t(i)], boxes[size_t(i)], at[size_t(i)], dpr);
+        }
+    }
+    QSGTexture *texture = window->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel);
+    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+        QSGSimpleTextureNode *cell = root->cells[size_t(i)];
+        const QRect &box = boxes[size_t(i)];
+        cell->setTexture(texture);
+        cell->setSourceRect(QRectF(at[size_t(i)], box.size()));
+        cell->setRect(QRectF(QPointF(box.topLeft()) / dpr, QSizeF(box.size()) / dpr));
+    }
+    delete root->texture;
+    root->texture = texture;
+    return root;
+}
+
 } // namespace
 
 QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
@@ -398,6 +570,8 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         delete oldNode;
         return nullptr;
     }
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity);
     auto *root = static_cast<DecorNode *>(oldNode);
     const qreal dpr = window()->effectiveDevicePixelRatio();
     // The pictograms' sizes follow the shorter side only: a resize along the longer one moves

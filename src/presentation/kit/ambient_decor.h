@@ -52,6 +52,23 @@ inline const QPointF kShadowOffset{2.4, 3.0};
 // `dpr` device pixels a point, centred in a square of side 2 * spriteRadius.
 [[nodiscard]] QImage sprite(const Pose &pose, bool shadow, qreal dpr);
 
+// How far the ink of a sprite (as sprite() draws it, its centre at `centre` on both axes) reaches
+// from that centre, in the sprite's pixels; it reaches no further however the pictogram turns.
+[[nodiscard]] double inkReach(const QImage &sprite, double centre);
+
+// The box, in device pixels of the field, that the pictogram of `pose` covers as it stands,
+// shadow included, for sprites whose ink reaches `reach` device pixels from their centres.
+[[nodiscard]] QRect placedBox(const Pose &pose, double reach, qreal dpr);
+
+// How many device pixels drawPlaced() may paint past its box before the box's clip takes it off.
+[[nodiscard]] int placedOverhang(const Pose &pose, double reach);
+
+// Draws the pictogram of `pose` as it stands from its two sprites (sprite() for `dpr`, their ink
+// reaching `reach`): shadow, then the outline faded by the pose's opacity, turned and scaled,
+// with `box` (its placedBox) moved to `at` on the painter's device, drawing nothing outside it.
+void drawPlaced(QPainter &painter, const Pose &pose, const QImage &shadow, const QImage &outline, double reach,
+                const QRect &box, QPoint at, qreal dpr);
+
 } // namespace AmbientArt
 
 class AmbientDecor : public QQuickItem

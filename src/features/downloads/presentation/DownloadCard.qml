@@ -57,6 +57,25 @@ Column {
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.05)
         }
+        // The same face again as two plain opaque bands inside the border and clear of the
+        // rounded corners: they change no pixel, but tell the software renderer that nothing
+        // under them shows, so the drifting pictograms of the page's background that pass
+        // behind a card cost no repaint of the card.
+        Repeater {
+            model: root.imageUrl.length > 0 ? 0 : 2
+
+            delegate: Rectangle {
+                required property int index
+
+                // A pixel more than the border and the radius, as cards may stand between
+                // whole pixels.
+                x: index === 0 ? 2 : 19
+                y: index === 0 ? 19 : 2
+                width: box.width - (index === 0 ? 4 : 38)
+                height: box.height - (index === 0 ? 38 : 4)
+                color: "#161616"
+            }
+        }
 
         // The poster.
         Rectangle {
