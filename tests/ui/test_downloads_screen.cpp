@@ -106,6 +106,19 @@ class TestDownloadsScreen : public QObject
               {"title", 8, "گلادیاتور", "downloading", 0, 0.42, 1200 * mb, {}, 3 * mb, 3725}});
     }
 
+    // The ids among `of` asked for in details calls, sorted, repeats kept. The home tab behind
+    // the screen asks for details of its own while it loads, so only the downloads' ids count.
+    QStringList detailsAskedFor(const QStringList &of) const
+    {
+        QStringList asked;
+        for (const devserver::LoggedRequest &r : fx->server().requestsFor(QStringLiteral("get_movie_details")))
+            for (const auto &param : r.query)
+                if (param.first == QLatin1String("id") && of.contains(param.second))
+                    asked << param.second;
+        asked.sort();
+        return asked;
+    }
+
     void openDownloads(const QVariant &argument = {})
     {
         nav()->push(QStringLiteral("/downloads"), argument);
@@ -389,29 +402,19 @@ private Q_SLOTS:
               {"title", 999999, "ناشناخته", "completed", 0, 1, 1000}});
         fx->server().clearRequestLog();
         openDownloads(2);
-        QTRY_COMPARE(fx->server().requestCount(QStringLiteral("get_movie_details")), 3);
+        const QStringList rows{"20", "3", "7", "999999"};
+        // Never the episode's own number 7.
+        QTRY_COMPARE(detailsAskedFor(rows), (QStringList{"20", "3", "999999"}));
         QTRY_VERIFY([&] {
             const auto row = screenState()->rowByKey(QStringLiteral("title:3"));
             return row && row->value("poster_url").toString().startsWith(QLatin1String("http"));
         }());
-        QStringList asked;
-        for (const auto &r : fx->server().requestLog()) {
-            if (r.action != QLatin1String("get_movie_details"))
-                continue;
-            for (const auto &param : r.query) {
-                if (param.first == QLatin1String("id"))
-                    asked << param.second;
-            }
-        }
-        asked.sort();
-        // Never the episode's own number 7.
-        QCOMPARE(asked, (QStringList{"20", "3", "999999"}));
         // Reloads and reopening ask for nothing more; the failed id is not retried.
         Q_EMIT services()->downloadManager()->changed();
         leaveDownloads();
         openDownloads(2);
         QVERIFY(runQueuedCalls());
-        QCOMPARE(fx->server().requestCount(QStringLiteral("get_movie_details")), 3);
+        QCOMPARE(detailsAskedFor(rows), (QStringList{"20", "3", "999999"}));
         // The series card takes its backdrop from the series, the unknown title none.
         for (const DownloadGroup &g : screenState()->groups()) {
             if (g.isSeries && g.title == QStringLiteral("دارک"))
@@ -463,7 +466,8 @@ private Q_SLOTS:
     {
         seedShowcase();
         openDownloads(0);
-        QTRY_COMPARE(fx->server().requestCount(QStringLiteral("get_movie_details")), 7);
+        const QStringList showcase{"20", "3", "4", "5", "6", "7", "8"};
+        QTRY_COMPARE(detailsAskedFor(showcase), showcase);
         QTRY_VERIFY(artworkSettled());
         QTest::qWait(600); // pictures and the tab's fade settle
         shot(QStringLiteral("tab0-states"));
