@@ -323,7 +323,7 @@ Item {
                     visible: !root.spoiler || root.revealed
                     width: parent.width
                     text: root.richText
-                    textFormat: Text.RichText
+                    textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignRight
                     lineHeight: 1.5
