@@ -319,10 +319,15 @@ Item {
 
                 // The text, or the spoiler cover until it is tapped.
                 Text {
+                    id: commentText
+
                     objectName: "commentText"
                     visible: !root.spoiler || root.revealed
                     width: parent.width
                     text: root.richText
+                    // Styled text adds the extra line height under its last line too; the
+                    // card keeps the rich text's height, which did not.
+                    height: commentText.lineCount > 0 ? Math.ceil(commentText.contentHeight * (1 - (commentText.lineHeight - 1) / (commentText.lineHeight * commentText.lineCount))) : implicitHeight
                     textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignRight
