@@ -5,11 +5,16 @@
 //    thread model's first page; cold (first) and warm (median, min, max of the later rounds).
 // 2. Scrolling the section's list (its own ListView, as the title page's desktop layout shows
 //    it, 560 x 800): top to bottom of the shown pages in 12 px steps (a slow drag) and in 96 px
-//    steps (a flick) until every page is in, one whole frame per step (grabWindow). Frame CPU
-//    time of the process (all its threads: under Xvfb the OpenGL rasteriser is the CPU's too)
-//    and wall time: median, 95th percentile and worst, the first pass (cold) apart from the
-//    later ones, next to the cost of a frame with nothing moving; pages are fetched by the list
-//    as it nears its end.
+//    steps (a flick) until every page is in, one frame per step: the window's own render of
+//    the change, presented (the renders per frame are printed; a grab would render a second
+//    time and read the picture back, so it is printed apart, for the still frame). Frame CPU
+//    time of the whole process (all its threads: under Xvfb the OpenGL rasteriser is the CPU's
+//    too), and the same split by thread: the UI and render threads apart from Mesa's software
+//    rasteriser threads, which do what a graphics card would; wall time too. Median, 95th
+//    percentile and worst, the first pass (cold) apart from the later ones, next to the cost of
+//    a frame with nothing moving. Pages are fetched by the list itself when it reaches its end
+//    (its bottom margin included, as a user's drag would); a pass that stops getting pages says
+//    so instead of counting frames that do not move.
 // 3. Toggling one thread's replies and revealing one spoiler: rows inserted or changed.
 //
 //   xvfb-run -a build/bench/bench_comments [passes, default 3]            (OpenGL)
@@ -17,6 +22,7 @@
 
 #include "app/app_runtime.h"
 #include "bench_devserver.h"
+#include "bench_home_support.h"
 #include "data/api/api_service.h"
 #include "features/title/domain/comment.h"
 #include "features/title/domain/links_cache.h"
@@ -32,7 +38,6 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -42,12 +47,11 @@
 #include <QCoroTask>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(NivraPlugin)
 
 namespace {
 
@@ -64,20 +68,6 @@ Stats stats(std::vector<double> ms)
         return {};
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))], ms.front(), ms.back()};
-}
-
-double processCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 double msSince(const QElapsedTimer &t)
@@ -97,16 +87,103 @@ void printFrames(const char *label, const std::vector<double> &v, const char *ki
     std::printf("  %-36s frames %5zu   %s median %6.2f   p95 %6.2f   worst %6.2f ms\n", label, v.size(), kind, s.median, s.p95, s.high);
 }
 
+// One frame's CPU: the whole process (its CPU clock) and the same frame split by thread.
+struct FrameCpu
+{
+    double process = 0;
+    ThreadCpu threads;
+};
+
+double uiThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Reading every thread's clock from /proc costs the UI thread about a millisecond, so the UI
+// thread's own share comes from its thread clock, read inside the per-thread readings, and the
+// process clock is read inside both: neither counts the readings.
+class FrameClock
+{
+public:
+    void start()
+    {
+        m_threads = threadCpuMs();
+        m_process = processCpuMs();
+        m_ui = uiThreadCpuMs();
+    }
+    FrameCpu stop() const
+    {
+        const double ui = uiThreadCpuMs() - m_ui;
+        const double process = processCpuMs() - m_process;
+        FrameCpu out{process, threadCpuMs() - m_threads};
+        out.threads.ui = ui;
+        return out;
+    }
+
+private:
+    double m_process = 0;
+    double m_ui = 0;
+    ThreadCpu m_threads;
+};
+
+// A set of frames: the whole process's CPU per frame and its split, and the wall time.
+struct Frames
+{
+    std::vector<FrameCpu> cpu;
+    std::vector<double> wall;
+    int renders = 0; // the scene graph's renders during these frames
+
+    void add(const Frames &o)
+    {
+        cpu.insert(cpu.end(), o.cpu.begin(), o.cpu.end());
+        wall.insert(wall.end(), o.wall.begin(), o.wall.end());
+        renders += o.renders;
+    }
+    std::vector<double> pick(double (*f)(const FrameCpu &)) const
+    {
+        std::vector<double> out;
+        out.reserve(cpu.size());
+        for (const FrameCpu &c : cpu)
+            out.push_back(f(c));
+        return out;
+    }
+};
+
+// The whole process's frame CPU (the figure the goal reads), then the same frames without the
+// software rasteriser (UI + render threads: what this process would cost beside a graphics
+// card) with each kind of thread apart.
+void printFrameSet(const char *label, const Frames &f, bool withWall)
+{
+    printFrames(label, f.pick([](const FrameCpu &c) { return c.process; }), "cpu (whole process)");
+    std::printf("  %-36s renders per frame %.2f\n", "", f.cpu.empty() ? 0.0 : double(f.renders) / double(f.cpu.size()));
+    if (f.cpu.empty() || !f.cpu.front().threads.known)
+        return;
+    const Stats noRaster = stats(f.pick([](const FrameCpu &c) { return c.threads.ui + c.threads.render; }));
+    const Stats ui = stats(f.pick([](const FrameCpu &c) { return c.threads.ui; }));
+    const Stats render = stats(f.pick([](const FrameCpu &c) { return c.threads.render; }));
+    const Stats raster = stats(f.pick([](const FrameCpu &c) { return c.threads.raster; }));
+    const Stats other = stats(f.pick([](const FrameCpu &c) { return c.threads.other; }));
+    std::printf("  %-36s UI+render (no rasteriser) median %6.2f   p95 %6.2f   worst %6.2f ms\n", "", noRaster.median, noRaster.p95,
+                noRaster.high);
+    std::printf("  %-36s median/p95: UI %.2f/%.2f  render %.2f/%.2f  rasteriser %.2f/%.2f  other %.2f/%.2f ms\n", "", ui.median, ui.p95,
+                render.median, render.p95, raster.median, raster.p95, other.median, other.p95);
+    if (withWall)
+        printFrames("", f.wall, "wall");
+}
+
 struct Pass
 {
-    std::vector<double> still;
-    std::vector<double> slow;
-    std::vector<double> flick;
-    std::vector<double> slowWall;
-    std::vector<double> flickWall;
+    bool presents = false; // the window presents its frames (else each frame is a grab)
+    Frames still;
+    Frames stillGrabbed;
+    Frames slow;
+    Frames flick;
     int pagesAtStart = 0;
     int topLevelShown = 0;
     int rows = 0;
+    bool pagingStalled = false;
     double loadToFirstFrameMs = 0;
 };
 
@@ -152,38 +229,90 @@ Pass scrollPass(const TitleEnvironment &env)
         std::fprintf(stderr, "the comments section has no list\n");
         std::exit(1);
     }
+    std::atomic<int> renders{0};
+    QObject::connect(&view, &QQuickWindow::afterRendering, &view, [&renders] { ++renders; }, Qt::DirectConnection);
     p.pagesAtStart = (tab->model()->rowCount() + CommentThreadModel::kPageSize - 1) / CommentThreadModel::kPageSize;
     settle(500); // avatars and the first frames
 
-    // A slow drag over what is shown, then a flick to the end (pages are fetched on the way).
     // The same frame again and again: what a frame costs with nothing moving (the renderer and
     // the picture's read-back), to read the scrolling figures against.
-    for (int f = 0; f < 100; ++f) {
-        const double cpu0 = processCpuMs();
-        view.contentItem()->update();
-        (void)view.grabWindow();
-        p.still.push_back(processCpuMs() - cpu0);
-    }
-    const auto scrollBy = [&](qreal step, std::vector<double> &out, std::vector<double> &wall, int maxFrames, bool toTheEnd) {
-        QElapsedTimer w;
+    // One frame is one render of the window as it shows on screen: the change, then the event
+    // loop until the scene graph has presented the frame (with a grab in its place where the
+    // window presents nothing, and a grab also beside it: rendering and reading the picture
+    // back). Counting renders shows a step that cost more than one.
+    const auto presented = [&view]() {
+        QEventLoop loop;
+        bool swapped = false;
+        const auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
+            swapped = true;
+            loop.quit();
+        }, Qt::QueuedConnection);
+        view.update();
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(conn);
+        return swapped;
+    };
+    p.presents = presented();
+    const auto frame = [&] {
+        if (!p.presents || !presented())
+            (void)view.grabWindow();
+    };
+    FrameClock clock;
+    QElapsedTimer w;
+    const auto stillFrames = [&](Frames &out, bool grab) {
+        renders = 0;
+        for (int f = 0; f < 100; ++f) {
+            w.start();
+            clock.start();
+            if (grab) {
+                view.contentItem()->update();
+                (void)view.grabWindow();
+            } else {
+                frame();
+            }
+            out.cpu.push_back(clock.stop());
+            out.wall.push_back(msSince(w));
+        }
+        out.renders = renders;
+    };
+    stillFrames(p.still, false);
+    stillFrames(p.stillGrabbed, true);
+    // A slow drag over what is shown, then a flick to the end. The end is the list's own (its
+    // bottom margin, the room for the next page, included): there the list asks for the next
+    // page as it does for a user. At the end with more to come and no new rows for many frames,
+    // paging has stalled: the pass says so and stops.
+    const auto scrollBy = [&](qreal step, Frames &out, int maxFrames, bool toTheEnd) {
+        renders = 0;
+        int stillAtEnd = 0;
+        int rowsBefore = tab->model()->rowCount();
         for (int f = 0; f < maxFrames; ++f) {
             const qreal y = list->property("contentY").toReal();
-            const qreal end = list->property("contentHeight").toReal() - list->height() + list->property("originY").toReal();
-            if (y >= end - 0.5 && (!toTheEnd || !tab->model()->hasMore()))
+            const qreal end = list->property("contentHeight").toReal() + list->property("bottomMargin").toReal() - list->height()
+                              + list->property("originY").toReal();
+            const bool atEnd = y >= end - 0.5;
+            if (atEnd && (!toTheEnd || !tab->model()->hasMore()))
                 break;
+            const int rowsNow = tab->model()->rowCount();
+            stillAtEnd = atEnd && rowsNow == rowsBefore ? stillAtEnd + 1 : 0;
+            rowsBefore = rowsNow;
+            if (stillAtEnd > 30) {
+                p.pagingStalled = true;
+                break;
+            }
             w.start();
-            const double cpu0 = processCpuMs();
+            clock.start();
             list->setProperty("contentY", std::min(y + step, std::max(end, y)));
-            QCoreApplication::processEvents();
-            (void)view.grabWindow();
-            out.push_back(processCpuMs() - cpu0);
-            wall.push_back(msSince(w));
+            frame();
+            out.cpu.push_back(clock.stop());
+            out.wall.push_back(msSince(w));
         }
+        out.renders += renders;
     };
-    scrollBy(12, p.slow, p.slowWall, 600, false);
+    scrollBy(12, p.slow, 600, false);
     list->setProperty("contentY", list->property("originY"));
     (void)view.grabWindow();
-    scrollBy(96, p.flick, p.flickWall, 20000, true);
+    scrollBy(96, p.flick, 20000, true);
     p.rows = tab->model()->rowCount();
     for (int r = 0; r < p.rows; ++r) {
         if (tab->model()->data(tab->model()->index(r), CommentThreadModel::DepthRole).toInt() == 0)
@@ -271,31 +400,43 @@ int main(int argc, char *argv[])
     printTimes("warm: records -> first page of rows", firstPage);
 
     // ---- 2. scrolling ----
+    const QString loadBefore = loadAverage();
+    const double probe0 = uiThreadCpuMs();
+    (void)threadCpuMs();
+    const double probe = uiThreadCpuMs() - probe0;
     std::vector<Pass> runs;
     for (int i = 0; i < passes; ++i)
         runs.push_back(scrollPass(env));
-    std::vector<double> still, slow, flick, slowWall, flickWall, loads;
-    const auto add = [](std::vector<double> &to, const std::vector<double> &from) { to.insert(to.end(), from.begin(), from.end()); };
+    Frames still, stillGrabbed, slow, flick;
+    std::vector<double> loads;
     for (size_t i = 1; i < runs.size(); ++i) {
-        add(still, runs[i].still);
-        add(slow, runs[i].slow);
-        add(flick, runs[i].flick);
-        add(slowWall, runs[i].slowWall);
-        add(flickWall, runs[i].flickWall);
+        still.add(runs[i].still);
+        stillGrabbed.add(runs[i].stillGrabbed);
+        slow.add(runs[i].slow);
+        flick.add(runs[i].flick);
         loads.push_back(runs[i].loadToFirstFrameMs);
     }
-    std::printf("scroll (560x800 section, %d passes; the first is cold):\n", passes);
+    std::printf("scroll (560x800 section, %d passes; the first is cold), load average %s before, %s after:\n", passes,
+                qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("  (one reading of the per-thread clocks costs the UI thread %.2f ms; kept out of the figures)\n", probe);
+    std::printf("  frames: %s\n", runs[0].presents ? "each one the window's own render, presented" : "grabbed (the window presents nothing)");
     std::printf("  cold pass: open -> first frame %.1f ms\n", runs[0].loadToFirstFrameMs);
-    printFrames("cold: slow drag, 12 px", runs[0].slow);
-    printFrames("cold: flick, 96 px, to the end", runs[0].flick);
+    printFrameSet("cold: slow drag, 12 px", runs[0].slow, false);
+    printFrameSet("cold: flick, 96 px, to the end", runs[0].flick, false);
     printTimes("warm: open -> first frame", loads);
-    printFrames("warm: still frame (no scrolling)", still);
-    printFrames("warm: slow drag, 12 px", slow);
-    printFrames("warm: flick, 96 px, to the end", flick);
-    printFrames("warm: slow drag", slowWall, "wall");
-    printFrames("warm: flick", flickWall, "wall");
-    std::printf("  pages: %d shown at open; after the flick %d top-level comments in %d rows (of %d)\n", runs.back().pagesAtStart,
-                runs.back().topLevelShown, runs.back().rows, topLevel);
+    printFrameSet("warm: still frame (no scrolling)", still, true);
+    printFrameSet("warm: still frame, grabbed (+read-back)", stillGrabbed, true);
+    printFrameSet("warm: slow drag, 12 px", slow, true);
+    printFrameSet("warm: flick, 96 px, to the end", flick, true);
+    std::printf("  pages: %d shown at open; after the flick, per pass:", runs.back().pagesAtStart);
+    bool stalled = false;
+    for (const Pass &r : runs) {
+        std::printf(" %d/%d top-level (%d rows)%s", r.topLevelShown, topLevel, r.rows, r.pagingStalled ? " STALLED" : "");
+        stalled = stalled || r.pagingStalled || r.topLevelShown < topLevel;
+    }
+    std::printf("\n");
+    if (stalled)
+        std::printf("  PAGING: a flick stopped before the last comment; its frames are not comparable\n");
 
     // ---- 3. one thread's replies and one spoiler ----
     {

@@ -17,6 +17,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -207,10 +209,29 @@ private Q_SLOTS:
     {
         const QString html = CommentText::richText(QStringLiteral("<b>x</b> & @sara_1 و @مینا #tag-1 end"));
         QVERIFY2(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; ")), qPrintable(html));
-        QVERIFY(!html.contains(QStringLiteral("<b>")));
+        QVERIFY(!html.contains(QStringLiteral("<b>x</b>")));
         QVERIFY(html.contains(QStringLiteral("href=\"mention:sara_1\"")));
-        QVERIFY(html.contains(QStringLiteral(">@مینا</a>")));
-        QVERIFY(html.contains(QStringLiteral(">#tag-1</span>")));
+        QVERIFY(html.contains(QStringLiteral(">@مینا</b></a>")));
+        QVERIFY(html.contains(QStringLiteral("<b>#tag-1</b>")));
+
+        // Laid out as the card lays it out, the two mentions are the text's only links.
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nText { textFormat: Text.StyledText; font.pixelSize: 20 }", QUrl());
+        std::unique_ptr<QObject> text(component.create());
+        QVERIFY2(text, qPrintable(component.errorString()));
+        text->setProperty("text", html);
+        const qreal width = text->property("implicitWidth").toReal();
+        const qreal middle = text->property("implicitHeight").toReal() / 2;
+        QSet<QString> links;
+        for (qreal x = 0; x < width; x += 2) {
+            QString link;
+            QMetaObject::invokeMethod(text.get(), "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, middle));
+            if (!link.isEmpty())
+                links.insert(link);
+        }
+        const QString mina = QStringLiteral("mention:") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("مینا")));
+        QCOMPARE(links, (QSet<QString>{QStringLiteral("mention:sara_1"), mina}));
         QCOMPARE(CommentText::mentions(QStringLiteral("@a b @ج #c")), (QStringList{QStringLiteral("a"), QStringLiteral("ج")}));
     }
 

@@ -203,10 +203,11 @@ QString CommentText::richText(const QString &text)
         const QString span = m.captured(0);
         if (!m.captured(1).isEmpty()) {
             const QString name = span.mid(1);
-            out += QStringLiteral("<a href=\"mention:%1\" style=\"color:#FFFFFF;font-weight:700;text-decoration:underline\">%2</a>")
+            // A link takes the text's link colour and an underline.
+            out += QStringLiteral("<a href=\"mention:%1\"><b>%2</b></a>")
                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), span.toHtmlEscaped());
         } else {
-            out += QStringLiteral("<span style=\"color:#B0B0B0;font-weight:700\">%1</span>").arg(span.toHtmlEscaped());
+            out += QStringLiteral("<font color=\"#B0B0B0\"><b>%1</b></font>").arg(span.toHtmlEscaped());
         }
         at = m.capturedEnd();
     }

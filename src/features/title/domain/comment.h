@@ -72,8 +72,9 @@ int tapValue(int index, bool rightHalf);
 } // namespace CommentRating
 
 namespace CommentText {
-// The comment as styled text: each plain run HTML-escaped, mentions as links
-// ("mention:<name>"), hashtags bold. A text holding tags shows them literally.
+// The comment in the small tag set of Qt Quick's styled text (laid out far more cheaply than
+// rich text): each plain run HTML-escaped, mentions as links ("mention:<name>", bold; the
+// text's link colour and an underline), hashtags bold. A text holding tags shows them literally.
 QString richText(const QString &text);
 // The mention names in order of appearance, without the "@".
 QStringList mentions(const QString &text);

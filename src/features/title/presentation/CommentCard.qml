@@ -75,7 +75,7 @@ Item {
         spacing: 6
 
         // The pinned chip.
-        Rectangle {
+        RoundedBox {
             visible: root.pinned
             anchors.right: parent.right
             width: pinRow.implicitWidth + 16
@@ -107,7 +107,7 @@ Item {
             }
         }
 
-        Rectangle {
+        RoundedBox {
             id: card
 
             objectName: "commentCardBox"
@@ -115,8 +115,8 @@ Item {
             height: inner.implicitHeight + 28
             radius: 20
             color: root.highlighted ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.10) : "#141414"
-            border.width: root.highlighted ? 1.4 : 0.5
-            border.color: root.highlighted ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.8) : "#222222"
+            borderWidth: root.highlighted ? 1.4 : 0.5
+            borderColor: root.highlighted ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.8) : "#222222"
 
             Behavior on color {
                 ColorAnimation {
@@ -187,14 +187,14 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
 
-                        Rectangle {
+                        RoundedBox {
                             objectName: "commentLike"
                             width: likeRow.implicitWidth + 16
                             height: 28
                             radius: 10
                             color: root.liked ? Qt.rgba(1, 1, 1, 0.18) : "#0A0A0A"
-                            border.width: 0.5
-                            border.color: root.liked ? Qt.rgba(1, 1, 1, 0.25) : "#222222"
+                            borderWidth: 0.5
+                            borderColor: root.liked ? Qt.rgba(1, 1, 1, 0.25) : "#222222"
 
                             Behavior on color {
                                 ColorAnimation {
@@ -228,15 +228,15 @@ Item {
                                 onTapped: root.tab.toggleLike(root.commentId)
                             }
                         }
-                        Rectangle {
+                        RoundedBox {
                             objectName: "commentDelete"
                             visible: root.own
                             width: 28
                             height: 28
                             radius: 10
                             color: "#0A0A0A"
-                            border.width: 0.5
-                            border.color: "#222222"
+                            borderWidth: 0.5
+                            borderColor: "#222222"
 
                             KitIcon {
                                 anchors.centerIn: parent
@@ -319,11 +319,16 @@ Item {
 
                 // The text, or the spoiler cover until it is tapped.
                 Text {
+                    id: commentText
+
                     objectName: "commentText"
                     visible: !root.spoiler || root.revealed
                     width: parent.width
                     text: root.richText
-                    textFormat: Text.RichText
+                    // Styled text adds the extra line height under its last line too; the
+                    // card keeps the rich text's height, which did not.
+                    height: commentText.lineCount > 0 ? Math.ceil(commentText.contentHeight * (1 - (commentText.lineHeight - 1) / (commentText.lineHeight * commentText.lineCount))) : implicitHeight
+                    textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignRight
                     lineHeight: 1.5
@@ -347,7 +352,7 @@ Item {
                     height: Math.max(72, coverText.implicitHeight + 20)
                     clip: true
 
-                    Rectangle {
+                    RoundedBox {
                         anchors.fill: parent
                         radius: 10
                         color: Qt.rgba(1, 1, 1, 0.04)
@@ -371,14 +376,14 @@ Item {
                         font.family: Theme.persianFamily
                         font.pointSize: Kit.pt(13)
                     }
-                    Rectangle {
+                    RoundedBox {
                         anchors.centerIn: parent
                         width: chipRow.implicitWidth + 18
                         height: 26
                         radius: 8
                         color: Qt.rgba(0, 0, 0, 0.7)
-                        border.width: 0.5
-                        border.color: "#222222"
+                        borderWidth: 0.5
+                        borderColor: "#222222"
 
                         Row {
                             id: chipRow
@@ -408,15 +413,15 @@ Item {
                 }
 
                 // Reply.
-                Rectangle {
+                RoundedBox {
                     objectName: "commentReply"
                     anchors.right: parent.right
                     width: replyRow.implicitWidth + 22
                     height: 34
                     radius: 12
                     color: "#0A0A0A"
-                    border.width: 0.6
-                    border.color: "#222222"
+                    borderWidth: 0.6
+                    borderColor: "#222222"
 
                     Row {
                         id: replyRow
@@ -450,15 +455,15 @@ Item {
                 }
 
                 // Show or hide the replies.
-                Rectangle {
+                RoundedBox {
                     objectName: "commentRepliesToggle"
                     visible: root.replyCount > 0
                     width: parent.width
                     height: 38
                     radius: 14
                     color: "#0A0A0A"
-                    border.width: 0.5
-                    border.color: "#222222"
+                    borderWidth: 0.5
+                    borderColor: "#222222"
 
                     Row {
                         anchors.centerIn: parent
