@@ -153,6 +153,37 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.slider->position(), start);
     }
 
+    // Without a GPU the steps of a move are spaced out; the move must still land exactly on
+    // its page, and a long one spaced out as asked.
+    void pacedMovesLandOnTheirPage_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<double>("pages");
+        QTest::newRow("every tick, one page") << 0 << 1.0;
+        QTest::newRow("paced, one page") << 30 << 1.0;
+        QTest::newRow("paced, three pages") << 30 << 3.0;
+        QTest::newRow("paced past the move's length") << 5000 << 2.0;
+    }
+    void pacedMovesLandOnTheirPage()
+    {
+        QFETCH(int, interval);
+        QFETCH(double, pages);
+        Rig rig(7);
+        rig.slider->setStepIntervalMs(interval);
+        const double target = rig.start() + pages;
+        int steps = 0;
+        connect(rig.slider.get(), &HeroSliderState::positionChanged, this, [&] { ++steps; });
+        rig.slider->animateToPage(target);
+        const int duration = hero_slider::moveDurationMs(pages);
+        QTRY_VERIFY(!rig.slider->moving());
+        QCOMPARE(rig.slider->position(), target);
+        QVERIFY(steps >= 1);
+        if (interval > 0)
+            QVERIFY2(steps <= duration / interval + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(steps).arg(duration)));
+        // The slot of the landing page shows the centre card.
+        QVERIFY(rig.slider->cardsModel()->rowAt(rig.slotOf(qint64(target))).card.centre);
+    }
+
     void dragFollowsAndFlings()
     {
         Rig rig(5);

@@ -2,9 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
-// One card of the hero slider, placed, sized and turned by HeroSliderState: the backdrop,
-// the poster that fades in as the card leaves the centre, a dimming veil and, near the
-// centre, the title and the score.
+// One card of the hero slider, placed, sized and turned by HeroSliderState: its picture (the
+// backdrop, the poster that fades in as the card leaves the centre, a dimming veil) and, near
+// the centre, the title and the score.
 Item {
     id: card
 
@@ -45,13 +45,10 @@ Item {
     z: 10 - card.depth * 2
     visible: card.shown && card.cardOpacity > 0.01
     opacity: card.cardOpacity
-    transform: Rotation {
-        origin.x: card.width / 2
-        origin.y: card.height / 2
-        axis { x: 0; y: 1; z: 0 }
-        angle: card.turn
-    }
 
+    // The shadow follows the card's size but not its tilt: the centre card turns a few degrees
+    // at most, which a 38 px blur does not show, and an untilted shadow is scaled rather than
+    // put through the painter's perspective path on every step of a turn without a GPU.
     ShadowBox {
         id: shadow
 
@@ -72,129 +69,112 @@ Item {
         }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        radius: card.radius
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#141414" }
-            GradientStop { position: 1; color: "#0A0A0A" }
-        }
-    }
-    RoundedImage {
-        id: backdrop
-
-        anchors.fill: parent
-        radius: card.radius
-        url: card.backdropUrl !== "" ? card.backdropUrl : card.posterUrl
-        decodeWidth: card.backdropUrl !== "" ? 1080 : 720
-        // Under the poster while it loads, and in its place when it has none or it failed.
-        visible: card.posterOpacity < 1 || poster.status !== RoundedImage.Ready
-    }
-    RoundedImage {
-        id: poster
-
-        anchors.fill: parent
-        radius: card.radius
-        url: card.posterUrl
-        decodeWidth: 480
-        opacity: card.posterOpacity
-        visible: card.posterOpacity > 0.001 && card.posterUrl !== ""
-        onStatusChanged: {
-            if (poster.status === RoundedImage.Error)
-                card.posterFailed(card.posterUrl);
-        }
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: card.radius
-        color: "black"
-        opacity: card.dimOpacity
-        visible: card.dimOpacity > 0
-    }
-
-    // ---- title and score ----
+    // The turning card.
     Item {
-        anchors.fill: parent
-        opacity: card.overlayOpacity
-        visible: card.overlayOpacity > 0.01
+        id: face
 
-        Rectangle {
+        anchors.fill: parent
+        transform: Rotation {
+            origin.x: face.width / 2
+            origin.y: face.height / 2
+            axis { x: 0; y: 1; z: 0 }
+            angle: card.turn
+        }
+
+        // The ground, the backdrop, the poster fading in over it, the dimming veil and the
+        // shade under the title, as one picture: a tilted card then goes through the painter's
+        // perspective path once, not once for each of them.
+        HeroCardPicture {
+            objectName: "heroCardPicture"
             anchors.fill: parent
             radius: card.radius
-            gradient: Gradient {
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.38; color: Qt.rgba(0, 0, 0, 0.42) }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.94) }
-            }
+            // In the poster's place when it has none or it failed.
+            backdropUrl: card.backdropUrl !== "" ? card.backdropUrl : card.posterUrl
+            backdropDecodeWidth: card.backdropUrl !== "" ? 1080 : 720
+            posterUrl: card.posterUrl
+            posterDecodeWidth: 480
+            posterOpacity: card.posterOpacity
+            dimOpacity: card.dimOpacity
+            // The shade under the title and the score.
+            shadeOpacity: card.overlayOpacity
+            onPosterFailed: (url) => card.posterFailed(url)
         }
-        Column {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 16
-            spacing: 6
 
-            ShadowText {
-                objectName: "heroCardTitle"
-                width: parent.width
-                height: implicitHeight
-                visible: card.title !== ""
-                text: card.title
-                color: "white"
-                font.family: Theme.persianFamily
-                font.pixelSize: 19
-                font.weight: 800
-                font.letterSpacing: -0.4
-                lineHeight: 1.2
-                horizontalAlignment: Text.AlignRight
-                rightToLeft: true
-                maximumLineCount: 2
-                shadowColor: Qt.rgba(0, 0, 0, 0.87)
-                shadowOffsetX: -1
-                shadowOffsetY: 2
-                shadowBlur: 10
-            }
-            Row {
+        // ---- title and score ----
+        Item {
+            anchors.fill: parent
+            opacity: card.overlayOpacity
+            visible: card.overlayOpacity > 0.01
+
+            Column {
+                anchors.left: parent.left
                 anchors.right: parent.right
-                layoutDirection: Qt.RightToLeft
-                spacing: 8
-                visible: card.score !== "" && card.score !== "0.0"
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                spacing: 6
 
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: imdbText.implicitWidth + 10
-                    height: imdbText.implicitHeight + 4
-                    radius: 4
-                    color: "#A78BFA"
+                ShadowText {
+                    objectName: "heroCardTitle"
+                    width: parent.width
+                    height: implicitHeight
+                    visible: card.title !== ""
+                    text: card.title
+                    color: "white"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 19
+                    font.weight: 800
+                    font.letterSpacing: -0.4
+                    lineHeight: 1.2
+                    horizontalAlignment: Text.AlignRight
+                    rightToLeft: true
+                    maximumLineCount: 2
+                    shadowColor: Qt.rgba(0, 0, 0, 0.87)
+                    shadowOffsetX: -1
+                    shadowOffsetY: 2
+                    shadowBlur: 10
+                }
+                Row {
+                    anchors.right: parent.right
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 8
+                    visible: card.score !== "" && card.score !== "0.0"
 
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: imdbText.implicitWidth + 10
+                        height: imdbText.implicitHeight + 4
+                        radius: 4
+                        color: "#A78BFA"
+
+                        Text {
+                            id: imdbText
+
+                            anchors.centerIn: parent
+                            text: "IMDb"
+                            color: "black"
+                            font.pixelSize: 11
+                            font.weight: 800
+                        }
+                    }
                     Text {
-                        id: imdbText
-
-                        anchors.centerIn: parent
-                        text: "IMDb"
-                        color: "black"
-                        font.pixelSize: 11
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.score + "/10"
+                        textFormat: Text.PlainText
+                        color: "#C4B0FD"
+                        font.family: Theme.latinFamily
+                        font.pixelSize: 15
                         font.weight: 800
+                        font.letterSpacing: -0.2
+                        style: Text.Raised
+                        styleColor: Qt.rgba(0, 0, 0, 0.5)
                     }
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: card.score + "/10"
-                    textFormat: Text.PlainText
-                    color: "#C4B0FD"
-                    font.family: Theme.latinFamily
-                    font.pixelSize: 15
-                    font.weight: 800
-                    font.letterSpacing: -0.2
-                    style: Text.Raised
-                    styleColor: Qt.rgba(0, 0, 0, 0.5)
-                }
             }
         }
-    }
 
-    TapHandler {
-        enabled: card.interactive
-        onTapped: card.tapped(card.index)
+        TapHandler {
+            enabled: card.interactive
+            onTapped: card.tapped(card.index)
+        }
     }
 }

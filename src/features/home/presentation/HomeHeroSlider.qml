@@ -24,6 +24,8 @@ Item {
         objectName: "heroSliderState"
         width: root.width
         devicePixelRatio: Screen.devicePixelRatio
+        // About thirty steps a second without a GPU (see stepIntervalMs); every tick with one.
+        stepIntervalMs: root.GraphicsInfo.api === GraphicsInfo.Software ? 30 : 0
         active: root.active && root.visible
         onEntryTapped: (entry) => {
             if (root.homeState)

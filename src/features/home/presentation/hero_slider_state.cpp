@@ -178,8 +178,20 @@ void HeroSliderState::attach()
     // Setting the end of a stopped animation reports that end as its value: only a running
     // move moves the slider.
     connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (m_move->state() == QAbstractAnimation::Running)
-            setPosition(v.toDouble());
+        if (m_move->state() != QAbstractAnimation::Running)
+            return;
+        // Paced on the move's own time, so a paced move ends where and when an unpaced one
+        // does: the last step is always shown.
+        const int at = m_move->currentTime();
+        if (m_stepIntervalMs > 0 && at < m_move->duration() && m_lastStepAt >= 0 && at < m_lastStepAt + m_stepIntervalMs
+            && at >= m_lastStepAt)
+            return;
+        m_lastStepAt = at;
+        setPosition(v.toDouble());
+    });
+    connect(m_move, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State now, QAbstractAnimation::State) {
+        if (now == QAbstractAnimation::Running)
+            m_lastStepAt = -1;
     });
     connect(m_move, &QVariantAnimation::finished, this, [this] {
         if (m_autoMoving && !m_dragging)
@@ -357,6 +369,15 @@ void HeroSliderState::animateToPage(double target)
     m_move->setDuration(hero_slider::moveDurationMs(distance));
     m_move->setEasingCurve(hero_slider::moveEasesInOut(distance) ? QEasingCurve::InOutCubic : QEasingCurve::OutCubic);
     m_move->start();
+}
+
+void HeroSliderState::setStepIntervalMs(int ms)
+{
+    ms = std::max(0, ms);
+    if (ms == m_stepIntervalMs)
+        return;
+    m_stepIntervalMs = ms;
+    Q_EMIT stepIntervalChanged();
 }
 
 void HeroSliderState::restartAutoTimer()

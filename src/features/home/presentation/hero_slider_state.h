@@ -93,6 +93,11 @@ class HeroSliderState : public QObject, public QQmlParserStatus
     Q_PROPERTY(double restCardWidth READ restCardWidth NOTIFY geometryChanged)
     Q_PROPERTY(double restCardHeight READ restCardHeight NOTIFY geometryChanged)
 
+    // The shortest time between two steps of a move, in ms (0: every animation tick). Without
+    // a GPU every step repaints the tilted cards, the whole band and what lies under it, and an
+    // offscreen or unsynchronised window would draw as many steps as the processor allows.
+    Q_PROPERTY(int stepIntervalMs READ stepIntervalMs WRITE setStepIntervalMs NOTIFY stepIntervalChanged)
+
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(int currentEntry READ currentEntry NOTIFY currentEntryChanged)
@@ -144,6 +149,9 @@ public:
     [[nodiscard]] double restCardWidth() const { return hero_slider::snap(m_geometry.cardWidth, m_dpr); }
     [[nodiscard]] double restCardHeight() const { return hero_slider::snap(m_geometry.cardHeight, m_dpr); }
 
+    [[nodiscard]] int stepIntervalMs() const { return m_stepIntervalMs; }
+    void setStepIntervalMs(int ms);
+
     [[nodiscard]] int count() const { return int(m_entries.size()); }
     [[nodiscard]] double position() const { return m_position; }
     [[nodiscard]] int currentEntry() const;
@@ -191,6 +199,7 @@ Q_SIGNALS:
     void positionChanged();
     void currentEntryChanged();
     void activeChanged();
+    void stepIntervalChanged();
     void fogChanged();
     void fogFrame();
     // The centre card was tapped.
@@ -243,4 +252,7 @@ private:
     qint64 m_blendStart = -1;   // −1: no cross-fade running
     double m_phase = 0;
     qint64 m_phaseAt = 0;       // when m_phase was last advanced
+    // The pacing of a move's steps (stepIntervalMs) and the move's time of the last step shown.
+    int m_stepIntervalMs = 0;
+    int m_lastStepAt = -1;
 };
