@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
@@ -249,6 +250,7 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_movies.reserve(n);
     m_docs.reserve(size_t(n));
     m_filters.reserve(size_t(n));
+    m_bonus.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
     m_index.reserve(n * 2);
@@ -291,7 +293,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         m_movies[pos] = title;
         m_docs[size_t(pos)] = doc;
         m_filters[size_t(pos)] = doc->filter;
-        m_maxBonus = std::max(m_maxBonus, finalScore(*doc, 0));
+        m_bonus[size_t(pos)] = bonusOf(*doc);
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -300,8 +302,8 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     m_movies.append(title);
     m_docs.push_back(doc);
     m_filters.push_back(doc->filter);
+    m_bonus.push_back(bonusOf(*doc));
     m_pos.insert(title.id, pos);
-    m_maxBonus = std::max(m_maxBonus, finalScore(*doc, 0));
     indexDoc(*doc, pos, nullptr);
     m_isWarm.push_back(warmed ? 1 : 0);
     if (warmed)
@@ -336,22 +338,19 @@ const RankedQuery &MovieSearchEngine::prepared(const QString &trimmedQuery)
     return *m_lastQuery;
 }
 
-void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
                                    std::vector<Scored> &kept) const
 {
-    std::vector<int> scores(positions.size(), 0);
+    std::vector<int> scores(count, 0);
     const auto run = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            // The contiguous filters turn most titles away before their document is touched.
-            if (!query.mayMatch(m_filters[size_t(positions[i])]))
-                continue;
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
-                scores[i] = scoreDoc(doc, query);
+                scores[i] = scoreRules(doc, query);
         }
     };
     // The documents never change, so large batches are scored side by side, read-only.
-    const size_t n = positions.size();
+    const size_t n = count;
     const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
     if (threads > 1) {
         std::vector<std::thread> workers;
@@ -367,7 +366,7 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
     for (size_t i = 0; i < n; ++i) {
         if (scores[i] >= 1) {
             const int pos = positions[i];
-            kept.push_back({pos, scores[i], finalScore(*m_docs[size_t(pos)], scores[i])});
+            kept.push_back({pos, scores[i], finalScoreOf(m_bonus[size_t(pos)], scores[i])});
         }
     }
 }
@@ -375,19 +374,78 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
 bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
                                    std::vector<Scored> &kept) const
 {
-    // A title of a later tier scores at most `bestBelow` of the tiers before it, and its bonus
-    // in the final score is at most m_maxBonus: once `enough` titles rank above that, no later
-    // title can reach the best `enough`.
-    static constexpr std::array<int, 2> bestBelow{1150, 800};
+    // A title can reach no more than the ceiling of its tier (see SearchGramIndex::Candidates)
+    // nor the ceiling its filter allows (RankedQuery::ceiling); its final score no more than
+    // finalScoreOf(its bonus, that ceiling). Titles are scored by falling ceilings, and within
+    // one by falling bounds, until `enough` titles rank strictly above the bound of every title
+    // left: those cannot be among the best `enough`, whatever the order of equal scores.
+    static constexpr std::array<int, 3> tierCeiling{1350, 1150, 800};
     static_assert(SearchGramIndex::kPrefixRulesFrom > 1150 && SearchGramIndex::kTitleRulesFrom > 800);
+    // Every value RankedQuery::ceiling gives, highest first.
+    static constexpr std::array<int, 19> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080,
+                                                1050, 950, 800, 600, 550, 500, 430, 300, 120, 100};
+    std::array<std::vector<int>, levels.size()> byLevel;
     for (size_t t = 0; t < tiers.size(); ++t) {
-        scoreBatch(tiers[t], query, type, kept);
-        if (t + 1 < tiers.size() && qsizetype(kept.size()) >= enough) {
-            const double ceiling = 10.0 * bestBelow[t] + m_maxBonus;
-            const qsizetype above = std::count_if(kept.begin(), kept.end(), [ceiling](const Scored &r) { return r.finalScore > ceiling; });
-            if (above >= enough)
+        for (const int pos : tiers[t]) {
+            const int c = std::min(query.ceiling(m_filters[size_t(pos)]), tierCeiling[t]);
+            if (c <= 0)
+                continue;
+            // A ceiling not listed would only be placed too high, which costs time, not results.
+            const auto at = std::find(levels.begin(), levels.end(), c);
+            byLevel[at == levels.end() ? 0 : size_t(at - levels.begin())].push_back(pos);
+        }
+    }
+    // The best bound of the titles of each level and below.
+    std::array<double, levels.size() + 1> boundFrom{};
+    boundFrom[levels.size()] = -std::numeric_limits<double>::infinity();
+    for (size_t l = levels.size(); l-- > 0;) {
+        double bound = boundFrom[l + 1];
+        for (const int pos : byLevel[l])
+            bound = std::max(bound, finalScoreOf(m_bonus[size_t(pos)], levels[l]));
+        boundFrom[l] = bound;
+    }
+    const auto outrankAll = [&kept, enough](double bound) {
+        if (qsizetype(kept.size()) < enough)
+            return false;
+        qsizetype above = 0;
+        for (const Scored &r : kept) {
+            if (r.finalScore > bound && ++above >= enough)
                 return true;
         }
+        return false;
+    };
+    std::vector<std::pair<double, int>> bounded;
+    std::vector<int> order;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const std::vector<int> &group = byLevel[l];
+        if (group.empty())
+            continue;
+        if (qsizetype(kept.size() + group.size()) < enough) {
+            // Even all of it cannot make enough: no need to order it.
+            scoreBatch(group.data(), group.size(), query, type, kept);
+        } else {
+            bounded.clear();
+            bounded.reserve(group.size());
+            for (const int pos : group)
+                bounded.emplace_back(finalScoreOf(m_bonus[size_t(pos)], levels[l]), pos);
+            std::sort(bounded.begin(), bounded.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            order.resize(bounded.size());
+            for (size_t i = 0; i < bounded.size(); ++i)
+                order[i] = bounded[i].second;
+            // Growing slices: a few reads of `kept` between them, and large ones side by side.
+            size_t from = 0;
+            size_t slice = 256;
+            while (from < order.size()) {
+                const size_t to = std::min(order.size(), from + slice);
+                scoreBatch(order.data() + from, to - from, query, type, kept);
+                from = to;
+                slice *= 2;
+                if (from < order.size() && outrankAll(std::max(bounded[from].first, boundFrom[l + 1])))
+                    return true;
+            }
+        }
+        if (boundFrom[l + 1] != -std::numeric_limits<double>::infinity() && outrankAll(boundFrom[l + 1]))
+            return true;
     }
     return false;
 }
@@ -589,19 +647,28 @@ bool MovieSearchEngine::skeletonMatch(const QString &q, const QString &d)
 
 double MovieSearchEngine::finalScore(const MovieDoc &doc, int score)
 {
-    const double views = double(std::min<qint64>(doc.views, 20000)) / 1000.0;
-    return 10.0 * score + 2.0 * doc.rating + views + doc.recencyBoost;
+    return finalScoreOf(bonusOf(doc), score);
+}
+
+double MovieSearchEngine::finalScoreOf(const Bonus &bonus, int score)
+{
+    // Rises with the score, also as rounded: what a title may reach bounds what it gets.
+    const double views = double(std::min<qint64>(bonus.views, 20000)) / 1000.0;
+    return 10.0 * score + 2.0 * bonus.rating + views + bonus.recencyBoost;
 }
 
 int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
+{
+    return q.mayMatch(d.filter) ? scoreRules(d, q) : 0;
+}
+
+int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
 {
     using SmartSearch::boundaryCheck;
     using SmartSearch::containsUnits;
     using SmartSearch::endsWithUnits;
     using SmartSearch::startsWithUnits;
     using SmartSearch::editDistanceWithin;
-    if (!q.mayMatch(d.filter))
-        return 0;
     const qsizetype L = q.compacted.size();
     const QString &c = q.compacted;
     int s = 0;
@@ -681,8 +748,9 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             const quint64 wm = q.wordMasks.at(wi);
             const SearchKeys::PairMask &wp = q.wordPairs.at(wi);
             const bool inTitles = within(wm, d.filter.titleMask) && d.filter.titlePairs.holds(wp);
-            bool isStrong = inTitles && d.wordSet.contains(w);
-            if (!isStrong && inTitles) {
+            // A title word equal to it also starts with it.
+            bool isStrong = false;
+            if (inTitles && q.mayStartOrEnd(wi, d.filter)) {
                 for (const QString &dw : d.words) {
                     if (startsWithUnits(dw, w) || endsWithUnits(dw, w)) {
                         isStrong = true;
@@ -690,7 +758,8 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
                     }
                 }
             }
-            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2) {
+            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2
+                && (d.filter.wordLengths & q.wordNearLengths.at(wi)) != 0) {
                 for (const QString &dw : d.words) {
                     if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {
                         isStrong = true;

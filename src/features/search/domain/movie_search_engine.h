@@ -131,6 +131,18 @@ private:
         int score;
         double finalScore;
     };
+    // What the final score adds to 10 x score, kept by position beside the filters so a search
+    // can bound what a title may reach without reading its document.
+    struct Bonus
+    {
+        double rating = 0;
+        qint64 views = 0;
+        double recencyBoost = 0;
+    };
+    static Bonus bonusOf(const MovieDoc &doc) { return {doc.rating, doc.views, doc.recencyBoost}; }
+    static double finalScoreOf(const Bonus &bonus, int score);
+    // scoreDoc for a document that passed the query's cheap rejection test.
+    static int scoreRules(const MovieDoc &doc, const RankedQuery &query);
 
     QCoro::Task<> loadAll();
     // The titles of one page as they came; throws when the page as a whole cannot be read.
@@ -147,12 +159,13 @@ private:
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
     // Candidates by the highest rule they may reach (see SearchGramIndex::Candidates).
     using Tiers = std::array<std::vector<int>, 3>;
-    // Scores the tiers in order into `kept` and stops once `enough` titles reach the floor of
-    // the tiers scored; true when it stopped early.
+    // Scores the candidates of the tiers, those that may score highest first, into `kept` and
+    // stops once `enough` titles outrank every title not scored yet; true when it stopped early.
     bool scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
                     std::vector<Scored> &kept) const;
-    // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
-    void scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+    // Scores the documents at `positions` (each passed the query's rejection test) and appends
+    // those above 0 to `kept`, in order.
+    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
                     std::vector<Scored> &kept) const;
     QList<Movie> sortedTitles(std::vector<Scored> &records, qsizetype limit) const;
 
@@ -173,13 +186,13 @@ private:
     QList<Movie> m_movies;
     std::vector<MovieDocPtr> m_docs;
     std::vector<DocFilter> m_filters;
+    std::vector<Bonus> m_bonus;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
     SearchGramIndex m_grams;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
     std::vector<char> m_isWarm; // by position
     int m_scoringThreads = 4;
-    double m_maxBonus = 0; // at least the final score of any stored title at a score of 0
     MovieDocCache m_cache;
 
     QString m_lastQueryText;
