@@ -20,9 +20,86 @@
 #include <limits>
 #include <cmath>
 #include <stdexcept>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcSearch, "nivra.search")
+
+// Threads that wait for the parts of one batch at a time. The caller takes parts too and
+// returns once every part is done, so a batch never outlives the call that scores it.
+class ScoringPool
+{
+public:
+    explicit ScoringPool(int helpers)
+    {
+        for (int i = 0; i < helpers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~ScoringPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    [[nodiscard]] int helpers() const { return int(m_threads.size()); }
+
+    // Runs job(0) .. job(parts - 1), each once, on the helpers and the calling thread.
+    void run(int parts, const std::function<void(int)> &job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            m_parts = parts;
+            m_next = 0;
+            m_pending = parts;
+        }
+        m_wake.notify_all();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        takeParts(lock);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    // Called with the lock held; runs parts without it while any are left.
+    void takeParts(std::unique_lock<std::mutex> &lock)
+    {
+        while (m_job && m_next < m_parts) {
+            const int part = m_next++;
+            const std::function<void(int)> *job = m_job;
+            lock.unlock();
+            (*job)(part);
+            lock.lock();
+            if (--m_pending == 0)
+                m_done.notify_all();
+        }
+    }
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || (m_job && m_next < m_parts); });
+            if (m_stop)
+                return;
+            takeParts(lock);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void(int)> *m_job = nullptr;
+    int m_parts = 0;
+    int m_next = 0;
+    int m_pending = 0;
+    bool m_stop = false;
+};
 
 namespace {
 
@@ -72,6 +149,11 @@ MovieSearchEngine::MovieSearchEngine(Clock *clock, ServerConfig server, Sources 
 MovieSearchEngine::MovieSearchEngine(Clock *clock, ServerConfig server, Sources sources, QObject *parent)
     : MovieSearchEngine(clock, std::move(server), std::move(sources), Timing{}, parent)
 {
+}
+
+void MovieSearchEngine::setScoringThreads(int threads)
+{
+    m_scoringThreads = std::clamp(threads, 1, 8);
 }
 
 MovieSearchEngine::~MovieSearchEngine()
@@ -351,15 +433,17 @@ void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const Ran
     };
     // The documents never change, so large batches are scored side by side, read-only.
     const size_t n = count;
-    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
+    const size_t threads = n >= 1024 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
     if (threads > 1) {
-        std::vector<std::thread> workers;
-        const size_t chunk = (n + threads - 1) / threads;
-        for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(run, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
-        run(0, std::min(n, chunk));
-        for (std::thread &w : workers)
-            w.join();
+        if (!m_pool || m_pool->helpers() != int(threads) - 1)
+            m_pool = std::make_unique<ScoringPool>(int(threads) - 1);
+        // More parts than threads, so a thread the machine holds back leaves its share to the others.
+        const size_t parts = threads * 4;
+        const size_t chunk = (n + parts - 1) / parts;
+        const std::function<void(int)> job = [&](int part) {
+            run(std::min(n, size_t(part) * chunk), std::min(n, size_t(part + 1) * chunk));
+        };
+        m_pool->run(int(parts), job);
     } else {
         run(0, n);
     }
@@ -671,15 +755,23 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     using SmartSearch::editDistanceWithin;
     const qsizetype L = q.compacted.size();
     const QString &c = q.compacted;
+    const DocFilter &f = d.filter;
+    // Cheap necessary conditions in front of the text tests (see RankedQuery::ceiling): equal
+    // texts have equal lengths and hashes, a text starts with another only where their first
+    // two units agree, and one holds another only where it holds its characters and pairs.
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const auto startsWith = [](const QString &text, quint32 textStart, const QString &part, quint32 partStart) {
+        return (part.size() < 2 || textStart == partStart) && startsWithUnits(text, part);
+    };
     int s = 0;
     auto raise = [&s](int v) { s = std::max(s, v); };
 
     if (L >= 2) {
-        if (d.originalCompact == c)
+        if (f.originalCompactLength == L && d.originalCompact == c)
             raise(1350);
-        if (d.titleCompact == c)
+        if (f.titleCompactLength == L && d.titleCompact == c)
             raise(1330);
-        if (d.persianCompact == c)
+        if (f.persianCompactLength == L && d.persianCompact == c)
             raise(1310);
     }
     // Each rule only raises the score, and the rules come in falling order of their values:
@@ -697,22 +789,26 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     if (s >= 1250)
         return s;
     if (L >= 2) {
-        if (startsWithUnits(d.originalCompact, c) || (!q.translit.isEmpty() && startsWithUnits(d.originalCompact, q.translit)))
+        if (startsWith(d.originalCompact, f.originalStart, c, q.compactStart)
+            || (!q.translit.isEmpty() && startsWith(d.originalCompact, f.originalStart, q.translit, q.translitStart)))
             raise(1250);
-        if (startsWithUnits(d.titleCompact, c) || startsWithUnits(d.persianCompact, c))
+        if (startsWith(d.titleCompact, f.titleStart, c, q.compactStart) || startsWith(d.persianCompact, f.persianStart, c, q.compactStart))
             raise(1230);
-        if (startsWithUnits(d.originalNorm, q.norm) || startsWithUnits(d.titleNorm, q.norm) || startsWithUnits(d.persianNorm, q.norm))
+        if (startsWith(d.originalNorm, f.originalNormStart, q.norm, q.normStart)
+            || startsWith(d.titleNorm, f.titleNormStart, q.norm, q.normStart)
+            || startsWith(d.persianNorm, f.persianNormStart, q.norm, q.normStart))
             raise(1190);
     }
     if (s >= 1150)
         return s;
     if (L >= 6 && s < 1150) {
         const int m = L < 10 ? 1 : 2;
-        if (editDistanceWithin(d.originalCompact, c, m))
+        const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
+        if (close(f.originalCompactLength) && editDistanceWithin(d.originalCompact, c, m))
             raise(1150);
-        else if (editDistanceWithin(d.titleCompact, c, m))
+        else if (close(f.titleCompactLength) && editDistanceWithin(d.titleCompact, c, m))
             raise(1130);
-        else if (editDistanceWithin(d.persianCompact, c, m))
+        else if (close(f.persianCompactLength) && editDistanceWithin(d.persianCompact, c, m))
             raise(1120);
     }
     if (s >= 1080)
@@ -730,8 +826,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     if (s >= 950)
         return s;
     // The masks say cheaply when a containment test cannot hold.
-    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
-    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs);
+    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs) && q.mayBeAtBoundary(f);
     if (normInTitles
         && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
@@ -803,26 +898,37 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     }
 
     const bool inFields = within(q.compactMask, d.filter.fieldMask) || within(q.normMask, d.filter.fieldMask);
+    // Equal texts have equal hashes.
+    const auto yearMatches = [&] {
+        return f.hasYear && (f.yearHash == q.compactedHash || f.yearHash == q.normHash || f.yearNormHash == q.compactedHash)
+            && (d.year == c || d.year == q.norm || d.yearNorm == c);
+    };
     if (L >= 2 && s < 500 && !inFields) {
-        if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+        if (yearMatches())
             raise(430);
     } else if (L >= 2 && s < 500) {
-        if (containsUnits(d.castNorm, c) || boundaryCheck(d.castNorm, q.norm))
+        const bool compactInFields = within(q.compactMask, f.fieldMask) && f.fieldPairs.holds(q.compactPairs);
+        const bool normInFields = !q.norm.isEmpty() && within(q.normMask, f.fieldMask) && f.fieldPairs.holds(q.normPairs);
+        const auto holds = [&](const QString &field) {
+            return (compactInFields && containsUnits(field, c)) || (normInFields && boundaryCheck(field, q.norm));
+        };
+        if (holds(d.castNorm))
             raise(500);
-        else if (containsUnits(d.directorNorm, c) || boundaryCheck(d.directorNorm, q.norm))
+        else if (holds(d.directorNorm))
             raise(480);
-        else if (containsUnits(d.genreNorm, c) || boundaryCheck(d.genreNorm, q.norm))
+        else if (holds(d.genreNorm))
             raise(450);
-        else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+        else if (yearMatches())
             raise(430);
-        else if (containsUnits(d.countryNorm, c) || boundaryCheck(d.countryNorm, q.norm))
+        else if (holds(d.countryNorm))
             raise(420);
     }
 
     if (s == 0 && L >= 3) {
-        if (containsUnits(d.originalCompact, c) || containsUnits(d.titleCompact, c) || containsUnits(d.persianCompact, c))
+        if (within(q.compactMask, f.titleMask) && f.titlePairs.holds(q.compactPairs)
+            && (containsUnits(d.originalCompact, c) || containsUnits(d.titleCompact, c) || containsUnits(d.persianCompact, c)))
             s = 120;
-        else if (q.words.isEmpty() && containsUnits(d.blob, c))
+        else if (q.words.isEmpty() && within(q.compactMask, f.blobMask) && f.blobPairs.holds(q.compactPairs) && containsUnits(d.blob, c))
             s = 100;
     }
     return s;

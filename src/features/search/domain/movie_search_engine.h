@@ -27,6 +27,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSearch)
 
 class ApiService;
 class Clock;
+class ScoringPool;
 
 // The whole catalogue in memory, so searches answer while the user types. In the background it
 // downloads every title page by page and indexes each title's document under its prefix keys;
@@ -86,7 +87,7 @@ public:
     // Stores the titles the engine does not know yet (id 0 never), searchable at once.
     void warm(const QList<Movie> &titles);
     // Threads that score a large batch side by side (1: the calling thread alone).
-    void setScoringThreads(int threads) { m_scoringThreads = std::clamp(threads, 1, 8); }
+    void setScoringThreads(int threads);
     [[nodiscard]] int scoringThreads() const { return m_scoringThreads; }
     // Every title, in the order the engine stored it.
     [[nodiscard]] QList<Movie> allMovies() const { return m_movies; }
@@ -193,6 +194,9 @@ private:
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
     std::vector<char> m_isWarm; // by position
     int m_scoringThreads = 4;
+    // Started on the first batch large enough to share, and kept: starting threads for every
+    // keystroke costs more than a small batch takes.
+    mutable std::unique_ptr<ScoringPool> m_pool;
     MovieDocCache m_cache;
 
     QString m_lastQueryText;

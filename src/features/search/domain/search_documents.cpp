@@ -512,6 +512,13 @@ RankedQuery RankedQuery::of(const QString &query)
     SearchKeys::keyOf(q.compacted, q.compactStart);
     SearchKeys::keyOf(q.norm, q.normStart);
     SearchKeys::keyOf(q.translit, q.translitStart);
+    if (q.norm.size() >= 2) {
+        const qsizetype n = q.norm.size();
+        q.normFirstPair = PairMask::of(q.norm.left(2));
+        q.normLastPair = PairMask::of(q.norm.right(2));
+        q.normOpensWithWord = isWordChar(q.norm.at(0).unicode()) && isWordChar(q.norm.at(1).unicode());
+        q.normClosesWithWord = isWordChar(q.norm.at(n - 2).unicode()) && isWordChar(q.norm.at(n - 1).unicode());
+    }
     q.compactedHash = qHash(q.compacted);
     q.normHash = qHash(q.norm);
 
@@ -666,7 +673,7 @@ int RankedQuery::ceiling(const DocFilter &d) const
     }
     if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
         return 1050;
-    if (normIn)
+    if (normIn && mayBeAtBoundary(d))
         return 950;
     int best = 0;
     const qsizetype n = words.size();

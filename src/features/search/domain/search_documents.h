@@ -213,6 +213,11 @@ struct RankedQuery
     quint32 compactStart = 0;
     quint32 normStart = 0;
     quint32 translitStart = 0;
+    // The first and the last pair of the folded form, and whether each is two word characters.
+    SearchKeys::PairMask normFirstPair;
+    SearchKeys::PairMask normLastPair;
+    bool normOpensWithWord = false;
+    bool normClosesWithWord = false;
     QList<SearchKeys::PairMask> synonymPairs;
 
     size_t compactedHash = 0;
@@ -228,6 +233,13 @@ struct RankedQuery
     // True when the word at `index` may be a strong word of the document: a title word that is,
     // starts or ends with it, or (5 units and more) one edit away.
     [[nodiscard]] bool mayBeStrong(qsizetype index, const DocFilter &doc) const;
+    // True when the folded query may sit in a folded title form with a word boundary on one
+    // side (SmartSearch::boundaryCheck), given that the form holds it: an open side next to
+    // two word characters is where a title word starts or ends.
+    [[nodiscard]] bool mayBeAtBoundary(const DocFilter &doc) const
+    {
+        return !normOpensWithWord || !normClosesWithWord || doc.wordStarts.holds(normFirstPair) || doc.wordEnds.holds(normLastPair);
+    }
     // True when the word at `index` may start or end a title word (a necessary test).
     [[nodiscard]] bool mayStartOrEnd(qsizetype index, const DocFilter &doc) const
     {
