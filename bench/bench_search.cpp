@@ -198,10 +198,12 @@ int main(int argc, char **argv)
         QElapsedTimer wall;
         QElapsedTimer tick;
         qint64 longestGap = 0;
+        Stats gaps;
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, tick.nsecsElapsed());
+            gaps.add(double(tick.nsecsElapsed()) / 1e6);
             tick.restart();
         });
         wall.start();
@@ -215,6 +217,10 @@ int main(int argc, char **argv)
                     " longest uninterrupted read-and-index %.2f ms\n",
                     qlonglong(engine.allMovies().size()), double(wall.elapsed()) / 1000.0, double(longestGap) / 1e6,
                     engine.longestSliceMs());
+        // One long gap on a shared machine may be the scheduler's; how many there are tells.
+        const auto over = std::count_if(gaps.ms.begin(), gaps.ms.end(), [](double v) { return v >= 16.0; });
+        std::printf("  event-loop gaps: p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f ms, %lld of %lld at 16 ms or more\n", gaps.pct(0.5),
+                    gaps.pct(0.99), gaps.pct(0.999), gaps.max(), qlonglong(over), qlonglong(gaps.ms.size()));
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)

@@ -420,34 +420,37 @@ const RankedQuery &MovieSearchEngine::prepared(const QString &trimmedQuery)
     return *m_lastQuery;
 }
 
+void MovieSearchEngine::shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const
+{
+    // The documents and filters never change during a search, so they are read side by side.
+    const size_t threads = count >= 1024 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
+    if (threads <= 1) {
+        run(0, count);
+        return;
+    }
+    if (!m_pool || m_pool->helpers() != int(threads) - 1)
+        m_pool = std::make_unique<ScoringPool>(int(threads) - 1);
+    // More parts than threads, so a thread the machine holds back leaves its share to the others.
+    const size_t parts = threads * 4;
+    const size_t chunk = (count + parts - 1) / parts;
+    const std::function<void(int)> job = [&](int part) {
+        run(std::min(count, size_t(part) * chunk), std::min(count, size_t(part + 1) * chunk));
+    };
+    m_pool->run(int(parts), job);
+}
+
 void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
                                    std::vector<Scored> &kept) const
 {
     std::vector<int> scores(count, 0);
-    const auto run = [&](size_t from, size_t to) {
+    shareOut(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
                 scores[i] = scoreRules(doc, query);
         }
-    };
-    // The documents never change, so large batches are scored side by side, read-only.
-    const size_t n = count;
-    const size_t threads = n >= 1024 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
-    if (threads > 1) {
-        if (!m_pool || m_pool->helpers() != int(threads) - 1)
-            m_pool = std::make_unique<ScoringPool>(int(threads) - 1);
-        // More parts than threads, so a thread the machine holds back leaves its share to the others.
-        const size_t parts = threads * 4;
-        const size_t chunk = (n + parts - 1) / parts;
-        const std::function<void(int)> job = [&](int part) {
-            run(std::min(n, size_t(part) * chunk), std::min(n, size_t(part + 1) * chunk));
-        };
-        m_pool->run(int(parts), job);
-    } else {
-        run(0, n);
-    }
-    for (size_t i = 0; i < n; ++i) {
+    });
+    for (size_t i = 0; i < count; ++i) {
         if (scores[i] >= 1) {
             const int pos = positions[i];
             kept.push_back({pos, scores[i], finalScoreOf(m_bonus[size_t(pos)], scores[i])});
@@ -468,15 +471,25 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
     // Every value RankedQuery::ceiling gives, highest first.
     static constexpr std::array<int, 19> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080,
                                                 1050, 950, 800, 600, 550, 500, 430, 300, 120, 100};
+    constexpr quint8 kNoLevel = 0xff;
     std::array<std::vector<int>, levels.size()> byLevel;
+    std::vector<quint8> levelOf;
     for (size_t t = 0; t < tiers.size(); ++t) {
-        for (const int pos : tiers[t]) {
-            const int c = std::min(query.ceiling(m_filters[size_t(pos)]), tierCeiling[t]);
-            if (c <= 0)
-                continue;
-            // A ceiling not listed would only be placed too high, which costs time, not results.
-            const auto at = std::find(levels.begin(), levels.end(), c);
-            byLevel[at == levels.end() ? 0 : size_t(at - levels.begin())].push_back(pos);
+        const std::vector<int> &tier = tiers[t];
+        levelOf.assign(tier.size(), kNoLevel);
+        shareOut(tier.size(), [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const int c = std::min(query.ceiling(m_filters[size_t(tier[i])]), tierCeiling[t]);
+                if (c <= 0)
+                    continue;
+                // A ceiling not listed would only be placed too high, which costs time, not results.
+                const auto at = std::find(levels.begin(), levels.end(), c);
+                levelOf[i] = at == levels.end() ? 0 : quint8(at - levels.begin());
+            }
+        });
+        for (size_t i = 0; i < tier.size(); ++i) {
+            if (levelOf[i] != kNoLevel)
+                byLevel[levelOf[i]].push_back(tier[i]);
         }
     }
     // The best bound of the titles of each level and below.

@@ -168,6 +168,8 @@ private:
     // those above 0 to `kept`, in order.
     void scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
                     std::vector<Scored> &kept) const;
+    // Runs `run` over [0, count) in ranges, side by side on the scoring pool when it is large.
+    void shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const;
     QList<Movie> sortedTitles(std::vector<Scored> &records, qsizetype limit) const;
 
     Clock *m_clock;
