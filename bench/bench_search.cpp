@@ -199,11 +199,14 @@ int main(int argc, char **argv)
         QElapsedTimer tick;
         qint64 longestGap = 0;
         Stats gaps;
+        std::vector<std::pair<double, int>> longGaps; // ms, catalogue version when it ended
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, tick.nsecsElapsed());
             gaps.add(double(tick.nsecsElapsed()) / 1e6);
+            if (tick.nsecsElapsed() >= 16'000'000)
+                longGaps.push_back({double(tick.nsecsElapsed()) / 1e6, engine.version()});
             tick.restart();
         });
         wall.start();
@@ -221,6 +224,8 @@ int main(int argc, char **argv)
         const auto over = std::count_if(gaps.ms.begin(), gaps.ms.end(), [](double v) { return v >= 16.0; });
         std::printf("  event-loop gaps: p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f ms, %lld of %lld at 16 ms or more\n", gaps.pct(0.5),
                     gaps.pct(0.99), gaps.pct(0.999), gaps.max(), qlonglong(over), qlonglong(gaps.ms.size()));
+        for (const auto &[ms, version] : longGaps)
+            std::printf("    %.2f ms, ending at catalogue version %d\n", ms, version);
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)
