@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <vector>
 
@@ -199,14 +200,28 @@ int main(int argc, char **argv)
         QElapsedTimer tick;
         qint64 longestGap = 0;
         Stats gaps;
-        std::vector<std::pair<double, int>> longGaps; // ms, catalogue version when it ended
+        struct LongGap
+        {
+            double ms;
+            double cpuMs;
+            int version; // of the catalogue when it ended
+        };
+        std::vector<LongGap> longGaps;
+        timespec cpuAt{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAt);
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, tick.nsecsElapsed());
             gaps.add(double(tick.nsecsElapsed()) / 1e6);
+            // The CPU time the thread itself spent in the gap: far less than the gap means the
+            // thread was waiting for a CPU, not working.
+            timespec cpuNow{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuNow);
+            const double cpuMs = double(cpuNow.tv_sec - cpuAt.tv_sec) * 1e3 + double(cpuNow.tv_nsec - cpuAt.tv_nsec) / 1e6;
+            cpuAt = cpuNow;
             if (tick.nsecsElapsed() >= 16'000'000)
-                longGaps.push_back({double(tick.nsecsElapsed()) / 1e6, engine.version()});
+                longGaps.push_back({double(tick.nsecsElapsed()) / 1e6, cpuMs, engine.version()});
             tick.restart();
         });
         wall.start();
@@ -224,8 +239,8 @@ int main(int argc, char **argv)
         const auto over = std::count_if(gaps.ms.begin(), gaps.ms.end(), [](double v) { return v >= 16.0; });
         std::printf("  event-loop gaps: p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f ms, %lld of %lld at 16 ms or more\n", gaps.pct(0.5),
                     gaps.pct(0.99), gaps.pct(0.999), gaps.max(), qlonglong(over), qlonglong(gaps.ms.size()));
-        for (const auto &[ms, version] : longGaps)
-            std::printf("    %.2f ms, ending at catalogue version %d\n", ms, version);
+        for (const LongGap &g : longGaps)
+            std::printf("    %.2f ms (%.2f ms of it on this thread's CPU), ending at catalogue version %d\n", g.ms, g.cpuMs, g.version);
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)
