@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <vector>
 
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
     int titles = 66000;
     bool download = true;
     int threads = 4;
+    int slowest = 0;
+    QStringList profile; // only these queries, typed over and over (for a profiler)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--titles") && i + 1 < args.size())
@@ -123,6 +126,10 @@ int main(int argc, char **argv)
             download = false;
         else if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size())
             threads = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--profile") && i + 1 < args.size())
+            profile = args.at(++i).split(QLatin1Char('|'));
+        else if (args.at(i) == QLatin1String("--slowest") && i + 1 < args.size())
+            slowest = args.at(++i).toInt();
     }
 
     std::printf("Generating a catalogue of %d titles...\n", titles);
@@ -192,10 +199,29 @@ int main(int argc, char **argv)
         QElapsedTimer wall;
         QElapsedTimer tick;
         qint64 longestGap = 0;
+        Stats gaps;
+        struct LongGap
+        {
+            double ms;
+            double cpuMs;
+            int version; // of the catalogue when it ended
+        };
+        std::vector<LongGap> longGaps;
+        timespec cpuAt{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAt);
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, tick.nsecsElapsed());
+            gaps.add(double(tick.nsecsElapsed()) / 1e6);
+            // The CPU time the thread itself spent in the gap: far less than the gap means the
+            // thread was waiting for a CPU, not working.
+            timespec cpuNow{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuNow);
+            const double cpuMs = double(cpuNow.tv_sec - cpuAt.tv_sec) * 1e3 + double(cpuNow.tv_nsec - cpuAt.tv_nsec) / 1e6;
+            cpuAt = cpuNow;
+            if (tick.nsecsElapsed() >= 16'000'000)
+                longGaps.push_back({double(tick.nsecsElapsed()) / 1e6, cpuMs, engine.version()});
             tick.restart();
         });
         wall.start();
@@ -209,6 +235,12 @@ int main(int argc, char **argv)
                     " longest uninterrupted read-and-index %.2f ms\n",
                     qlonglong(engine.allMovies().size()), double(wall.elapsed()) / 1000.0, double(longestGap) / 1e6,
                     engine.longestSliceMs());
+        // One long gap on a shared machine may be the scheduler's; how many there are tells.
+        const auto over = std::count_if(gaps.ms.begin(), gaps.ms.end(), [](double v) { return v >= 16.0; });
+        std::printf("  event-loop gaps: p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f ms, %lld of %lld at 16 ms or more\n", gaps.pct(0.5),
+                    gaps.pct(0.99), gaps.pct(0.999), gaps.max(), qlonglong(over), qlonglong(gaps.ms.size()));
+        for (const LongGap &g : longGaps)
+            std::printf("    %.2f ms (%.2f ms of it on this thread's CPU), ending at catalogue version %d\n", g.ms, g.cpuMs, g.version);
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)
@@ -228,6 +260,22 @@ int main(int argc, char **argv)
     MovieSearchEngine warm5k(nullptr, config, {});
     warm5k.setScoringThreads(threads);
     warm5k.warm(all.mid(0, 5000));
+    if (!profile.isEmpty()) {
+        QElapsedTimer t;
+        t.start();
+        int n = 0;
+        for (int round = 0; round < 30; ++round) {
+            for (const QString &query : std::as_const(profile)) {
+                for (qsizetype k = 1; k <= query.size(); ++k, ++n) {
+                    (void)full.searchSync(query.left(k), 200);
+                    (void)full.searchFast(query.left(k));
+                }
+            }
+        }
+        std::printf("profile: %d keystrokes, %.3f ms each (searchSync + searchFast)\n", n, double(t.nsecsElapsed()) / 1e6 / n);
+        stopServer();
+        return 0;
+    }
     NaiveScan naive(all);
     NaiveScan naive5k(all.mid(0, 5000));
 
@@ -259,6 +307,14 @@ int main(int argc, char **argv)
 
     QMap<QString, Stats> sync, fast5k, fastAll, naiveAll, naiveSmall;
     Stats syncAll, fast5kAll, fastAllAll, naiveAllAll, naiveSmallAll;
+    // The slowest keystrokes of each search: query, milliseconds, titles found.
+    struct Slow
+    {
+        double ms;
+        QString query;
+        qsizetype found;
+    };
+    std::vector<Slow> slowSync, slowFast;
     int keystrokes = 0;
     for (int round = 0; round < 3; ++round) {
         for (const auto &[cls, queries] : classes) {
@@ -273,11 +329,14 @@ int main(int argc, char **argv)
                     double tn = 0, ts = 0;
                     if (naiveFirst)
                         tn = timeMs([&] { (void)naive.search(q); });
-                    ts = timeMs([&] { (void)downloaded.searchSync(q, 200); });
+                    qsizetype foundSync = 0, foundFast = 0;
+                    ts = timeMs([&] { foundSync = downloaded.searchSync(q, 200).size(); });
                     if (!naiveFirst)
                         tn = timeMs([&] { (void)naive.search(q); });
                     const double tf5 = timeMs([&] { (void)warm5k.searchFast(q); });
-                    const double tfa = timeMs([&] { (void)full.searchFast(q); });
+                    const double tfa = timeMs([&] { foundFast = full.searchFast(q).size(); });
+                    slowSync.push_back({ts, q, foundSync});
+                    slowFast.push_back({tfa, q, foundFast});
                     const double tn5 = timeMs([&] { (void)naive5k.search(q); });
                     sync[cls].add(ts);
                     syncAll.add(ts);
@@ -310,6 +369,16 @@ int main(int argc, char **argv)
     for (const auto &[cls, queries] : classes)
         printRow(qPrintable(cls), fastAll[cls], naiveAll[cls]);
     printRow("overall", fastAllAll, naiveAllAll);
+    const auto printSlowest = [slowest](const char *label, std::vector<Slow> &list) {
+        if (slowest <= 0)
+            return;
+        std::sort(list.begin(), list.end(), [](const Slow &a, const Slow &b) { return a.ms > b.ms; });
+        std::printf("\nSlowest keystrokes of %s:\n", label);
+        for (size_t i = 0; i < std::min(list.size(), size_t(slowest)); ++i)
+            std::printf("  %8.3f ms  %3lld found  \"%s\"\n", list[i].ms, qlonglong(list[i].found), qPrintable(list[i].query));
+    };
+    printSlowest("searchSync", slowSync);
+    printSlowest("searchFast over all", slowFast);
     stopServer();
     return 0;
 }

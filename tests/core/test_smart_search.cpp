@@ -6,6 +6,7 @@
 #include "features/search/domain/smart_search.h"
 #include "fake_clock.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -118,6 +119,41 @@ private Q_SLOTS:
         QTest::newRow("one substitution") << "interstellar" << "intersteller" << 1 << true;
         QTest::newRow("transposition costs two") << "abcd" << "abdc" << 1 << false;
         QTest::newRow("long texts") << QString(300, 'a') << QString(299, 'a') + "b" << 1 << true;
+        QTest::newRow("one insertion at the start") << "atman" << "batman" << 1 << true;
+        QTest::newRow("one deletion at the end") << "batmann" << "batman" << 1 << true;
+        QTest::newRow("insertion and substitution") << "batmen" << "xbatman" << 1 << false;
+        QTest::newRow("two substitutions") << "batman" << "botmen" << 1 << false;
+        QTest::newRow("Persian, one insertion") << "جدایی" << "جدای" << 1 << true;
+    }
+
+    // The one-edit answer (the most asked) agrees with the full table of edits over many
+    // short texts of a small alphabet, where near misses are common.
+    void editDistanceWithinOneAgreesWithTheTable()
+    {
+        const auto distance = [](const QString &a, const QString &b) {
+            std::vector<int> prev(size_t(b.size() + 1)), cur(size_t(b.size() + 1));
+            for (qsizetype j = 0; j <= b.size(); ++j)
+                prev[size_t(j)] = int(j);
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                cur[0] = int(i + 1);
+                for (qsizetype j = 0; j < b.size(); ++j)
+                    cur[size_t(j + 1)] = std::min({prev[size_t(j + 1)] + 1, cur[size_t(j)] + 1, prev[size_t(j)] + (a.at(i) == b.at(j) ? 0 : 1)});
+                std::swap(prev, cur);
+            }
+            return prev[size_t(b.size())];
+        };
+        QRandomGenerator rng(5);
+        const auto text = [&rng] {
+            QString t;
+            for (int i = int(rng.bounded(7)); i > 0; --i)
+                t += QChar(u'a' + char16_t(rng.bounded(3)));
+            return t;
+        };
+        for (int i = 0; i < 20000; ++i) {
+            const QString a = text();
+            const QString b = text();
+            QCOMPARE(SmartSearch::editDistanceWithin(a, b, 1), distance(a, b) <= 1);
+        }
     }
     void editDistanceWithin()
     {

@@ -357,6 +357,44 @@ private Q_SLOTS:
         // The cast-only match outranks every title match by its rating.
         QCOMPARE(engine.searchSync(QStringLiteral("zorvan"), 1).value(0).id, 777);
     }
+
+    // Titles that may score alike are read best bonus first, and reading stops once enough
+    // outrank the rest: with more of them than one slice of reading, a title that can only
+    // score lower but carries a bonus larger than every gap between rules must still be read,
+    // and so must the titles whose bonus ties with the last one kept.
+    void orderedReadingStopsOnlyWhenNothingLeftCanRankHigher_data()
+    {
+        QTest::addColumn<double>("outlandishRating");
+        QTest::newRow("plain ratings") << 7.0;
+        QTest::newRow("cast match with an outlandish rating") << 5000.0;
+    }
+    void orderedReadingStopsOnlyWhenNothingLeftCanRankHigher()
+    {
+        QFETCH(double, outlandishRating);
+        const ServerConfig server = ServerConfig::fromEnvironment();
+        QList<Movie> titles;
+        // 1,500 titles that all start with "Ember", in runs of equal ratings (ties on the final
+        // score), and one found by its cast alone.
+        for (qint64 id = 1; id <= 1500; ++id) {
+            const QString title = QStringLiteral("Ember %1 Quest").arg(id);
+            titles.append(Movie::fromJson(titleJson(id, title, QStringLiteral("اخگر %1").arg(id), double((id / 50) % 10), {}), server));
+        }
+        titles.append(Movie::fromJson(titleJson(1501, QStringLiteral("Plain Title"), QStringLiteral("عنوان ساده"), outlandishRating,
+                                                {QStringLiteral("Ember Hale")}),
+                                      server));
+        MovieSearchEngine engine(nullptr, server, {});
+        engine.warm(titles);
+        Plain plain;
+        for (const Movie &m : titles)
+            plain.add(MovieDoc::build(m, engine.currentYear()));
+        for (const QString &q : {QStringLiteral("ember"), QStringLiteral("em"), QStringLiteral("ember quest"),
+                                 QStringLiteral("ember hale"), QStringLiteral("quest"), QStringLiteral("اخگر")}) {
+            for (const int limit : {200, 10, 1}) {
+                QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
+            }
+            QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearchEquivalence)

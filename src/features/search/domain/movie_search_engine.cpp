@@ -17,11 +17,89 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcSearch, "nivra.search")
+
+// Threads that wait for the parts of one batch at a time. The caller takes parts too and
+// returns once every part is done, so a batch never outlives the call that scores it.
+class ScoringPool
+{
+public:
+    explicit ScoringPool(int helpers)
+    {
+        for (int i = 0; i < helpers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~ScoringPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    [[nodiscard]] int helpers() const { return int(m_threads.size()); }
+
+    // Runs job(0) .. job(parts - 1), each once, on the helpers and the calling thread.
+    void run(int parts, const std::function<void(int)> &job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            m_parts = parts;
+            m_next = 0;
+            m_pending = parts;
+        }
+        m_wake.notify_all();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        takeParts(lock);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    // Called with the lock held; runs parts without it while any are left.
+    void takeParts(std::unique_lock<std::mutex> &lock)
+    {
+        while (m_job && m_next < m_parts) {
+            const int part = m_next++;
+            const std::function<void(int)> *job = m_job;
+            lock.unlock();
+            (*job)(part);
+            lock.lock();
+            if (--m_pending == 0)
+                m_done.notify_all();
+        }
+    }
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || (m_job && m_next < m_parts); });
+            if (m_stop)
+                return;
+            takeParts(lock);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void(int)> *m_job = nullptr;
+    int m_parts = 0;
+    int m_next = 0;
+    int m_pending = 0;
+    bool m_stop = false;
+};
 
 namespace {
 
@@ -71,6 +149,11 @@ MovieSearchEngine::MovieSearchEngine(Clock *clock, ServerConfig server, Sources 
 MovieSearchEngine::MovieSearchEngine(Clock *clock, ServerConfig server, Sources sources, QObject *parent)
     : MovieSearchEngine(clock, std::move(server), std::move(sources), Timing{}, parent)
 {
+}
+
+void MovieSearchEngine::setScoringThreads(int threads)
+{
+    m_scoringThreads = std::clamp(threads, 1, 8);
 }
 
 MovieSearchEngine::~MovieSearchEngine()
@@ -249,6 +332,7 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_movies.reserve(n);
     m_docs.reserve(size_t(n));
     m_filters.reserve(size_t(n));
+    m_bonus.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
     m_index.reserve(n * 2);
@@ -291,7 +375,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         m_movies[pos] = title;
         m_docs[size_t(pos)] = doc;
         m_filters[size_t(pos)] = doc->filter;
-        m_maxBonus = std::max(m_maxBonus, finalScore(*doc, 0));
+        m_bonus[size_t(pos)] = bonusOf(*doc);
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -300,8 +384,8 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     m_movies.append(title);
     m_docs.push_back(doc);
     m_filters.push_back(doc->filter);
+    m_bonus.push_back(bonusOf(*doc));
     m_pos.insert(title.id, pos);
-    m_maxBonus = std::max(m_maxBonus, finalScore(*doc, 0));
     indexDoc(*doc, pos, nullptr);
     m_isWarm.push_back(warmed ? 1 : 0);
     if (warmed)
@@ -336,38 +420,40 @@ const RankedQuery &MovieSearchEngine::prepared(const QString &trimmedQuery)
     return *m_lastQuery;
 }
 
-void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+void MovieSearchEngine::shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const
+{
+    // The documents and filters never change during a search, so they are read side by side.
+    const size_t threads = count >= 1024 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
+    if (threads <= 1) {
+        run(0, count);
+        return;
+    }
+    if (!m_pool || m_pool->helpers() != int(threads) - 1)
+        m_pool = std::make_unique<ScoringPool>(int(threads) - 1);
+    // More parts than threads, so a thread the machine holds back leaves its share to the others.
+    const size_t parts = threads * 4;
+    const size_t chunk = (count + parts - 1) / parts;
+    const std::function<void(int)> job = [&](int part) {
+        run(std::min(count, size_t(part) * chunk), std::min(count, size_t(part + 1) * chunk));
+    };
+    m_pool->run(int(parts), job);
+}
+
+void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
                                    std::vector<Scored> &kept) const
 {
-    std::vector<int> scores(positions.size(), 0);
-    const auto run = [&](size_t from, size_t to) {
+    std::vector<int> scores(count, 0);
+    shareOut(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            // The contiguous filters turn most titles away before their document is touched.
-            if (!query.mayMatch(m_filters[size_t(positions[i])]))
-                continue;
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
-                scores[i] = scoreDoc(doc, query);
+                scores[i] = scoreRules(doc, query);
         }
-    };
-    // The documents never change, so large batches are scored side by side, read-only.
-    const size_t n = positions.size();
-    const size_t threads = n >= 4096 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, size_t(m_scoringThreads)) : 1;
-    if (threads > 1) {
-        std::vector<std::thread> workers;
-        const size_t chunk = (n + threads - 1) / threads;
-        for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(run, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
-        run(0, std::min(n, chunk));
-        for (std::thread &w : workers)
-            w.join();
-    } else {
-        run(0, n);
-    }
-    for (size_t i = 0; i < n; ++i) {
+    });
+    for (size_t i = 0; i < count; ++i) {
         if (scores[i] >= 1) {
             const int pos = positions[i];
-            kept.push_back({pos, scores[i], finalScore(*m_docs[size_t(pos)], scores[i])});
+            kept.push_back({pos, scores[i], finalScoreOf(m_bonus[size_t(pos)], scores[i])});
         }
     }
 }
@@ -375,19 +461,88 @@ void MovieSearchEngine::scoreBatch(const std::vector<int> &positions, const Rank
 bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
                                    std::vector<Scored> &kept) const
 {
-    // A title of a later tier scores at most `bestBelow` of the tiers before it, and its bonus
-    // in the final score is at most m_maxBonus: once `enough` titles rank above that, no later
-    // title can reach the best `enough`.
-    static constexpr std::array<int, 2> bestBelow{1150, 800};
+    // A title can reach no more than the ceiling of its tier (see SearchGramIndex::Candidates)
+    // nor the ceiling its filter allows (RankedQuery::ceiling); its final score no more than
+    // finalScoreOf(its bonus, that ceiling). Titles are scored by falling ceilings, and within
+    // one by falling bounds, until `enough` titles rank strictly above the bound of every title
+    // left: those cannot be among the best `enough`, whatever the order of equal scores.
+    static constexpr std::array<int, 3> tierCeiling{1350, 1150, 800};
     static_assert(SearchGramIndex::kPrefixRulesFrom > 1150 && SearchGramIndex::kTitleRulesFrom > 800);
+    // Every value RankedQuery::ceiling gives, highest first.
+    static constexpr std::array<int, 19> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080,
+                                                1050, 950, 800, 600, 550, 500, 430, 300, 120, 100};
+    constexpr quint8 kNoLevel = 0xff;
+    std::array<std::vector<int>, levels.size()> byLevel;
+    std::vector<quint8> levelOf;
     for (size_t t = 0; t < tiers.size(); ++t) {
-        scoreBatch(tiers[t], query, type, kept);
-        if (t + 1 < tiers.size() && qsizetype(kept.size()) >= enough) {
-            const double ceiling = 10.0 * bestBelow[t] + m_maxBonus;
-            const qsizetype above = std::count_if(kept.begin(), kept.end(), [ceiling](const Scored &r) { return r.finalScore > ceiling; });
-            if (above >= enough)
+        const std::vector<int> &tier = tiers[t];
+        levelOf.assign(tier.size(), kNoLevel);
+        shareOut(tier.size(), [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const int c = std::min(query.ceiling(m_filters[size_t(tier[i])]), tierCeiling[t]);
+                if (c <= 0)
+                    continue;
+                // A ceiling not listed would only be placed too high, which costs time, not results.
+                const auto at = std::find(levels.begin(), levels.end(), c);
+                levelOf[i] = at == levels.end() ? 0 : quint8(at - levels.begin());
+            }
+        });
+        for (size_t i = 0; i < tier.size(); ++i) {
+            if (levelOf[i] != kNoLevel)
+                byLevel[levelOf[i]].push_back(tier[i]);
+        }
+    }
+    // The best bound of the titles of each level and below.
+    std::array<double, levels.size() + 1> boundFrom{};
+    boundFrom[levels.size()] = -std::numeric_limits<double>::infinity();
+    for (size_t l = levels.size(); l-- > 0;) {
+        double bound = boundFrom[l + 1];
+        for (const int pos : byLevel[l])
+            bound = std::max(bound, finalScoreOf(m_bonus[size_t(pos)], levels[l]));
+        boundFrom[l] = bound;
+    }
+    const auto outrankAll = [&kept, enough](double bound) {
+        if (qsizetype(kept.size()) < enough)
+            return false;
+        qsizetype above = 0;
+        for (const Scored &r : kept) {
+            if (r.finalScore > bound && ++above >= enough)
                 return true;
         }
+        return false;
+    };
+    std::vector<std::pair<double, int>> bounded;
+    std::vector<int> order;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const std::vector<int> &group = byLevel[l];
+        if (group.empty())
+            continue;
+        if (qsizetype(kept.size() + group.size()) < enough) {
+            // Even all of it cannot make enough: no need to order it.
+            scoreBatch(group.data(), group.size(), query, type, kept);
+        } else {
+            bounded.clear();
+            bounded.reserve(group.size());
+            for (const int pos : group)
+                bounded.emplace_back(finalScoreOf(m_bonus[size_t(pos)], levels[l]), pos);
+            std::sort(bounded.begin(), bounded.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            order.resize(bounded.size());
+            for (size_t i = 0; i < bounded.size(); ++i)
+                order[i] = bounded[i].second;
+            // Growing slices: a few reads of `kept` between them, and large ones side by side.
+            size_t from = 0;
+            size_t slice = 256;
+            while (from < order.size()) {
+                const size_t to = std::min(order.size(), from + slice);
+                scoreBatch(order.data() + from, to - from, query, type, kept);
+                from = to;
+                slice *= 2;
+                if (from < order.size() && outrankAll(std::max(bounded[from].first, boundFrom[l + 1])))
+                    return true;
+            }
+        }
+        if (boundFrom[l + 1] != -std::numeric_limits<double>::infinity() && outrankAll(boundFrom[l + 1]))
+            return true;
     }
     return false;
 }
@@ -589,30 +744,47 @@ bool MovieSearchEngine::skeletonMatch(const QString &q, const QString &d)
 
 double MovieSearchEngine::finalScore(const MovieDoc &doc, int score)
 {
-    const double views = double(std::min<qint64>(doc.views, 20000)) / 1000.0;
-    return 10.0 * score + 2.0 * doc.rating + views + doc.recencyBoost;
+    return finalScoreOf(bonusOf(doc), score);
+}
+
+double MovieSearchEngine::finalScoreOf(const Bonus &bonus, int score)
+{
+    // Rises with the score, also as rounded: what a title may reach bounds what it gets.
+    const double views = double(std::min<qint64>(bonus.views, 20000)) / 1000.0;
+    return 10.0 * score + 2.0 * bonus.rating + views + bonus.recencyBoost;
 }
 
 int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
+{
+    return q.mayMatch(d.filter) ? scoreRules(d, q) : 0;
+}
+
+int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
 {
     using SmartSearch::boundaryCheck;
     using SmartSearch::containsUnits;
     using SmartSearch::endsWithUnits;
     using SmartSearch::startsWithUnits;
     using SmartSearch::editDistanceWithin;
-    if (!q.mayMatch(d.filter))
-        return 0;
     const qsizetype L = q.compacted.size();
     const QString &c = q.compacted;
+    const DocFilter &f = d.filter;
+    // Cheap necessary conditions in front of the text tests (see RankedQuery::ceiling): equal
+    // texts have equal lengths and hashes, a text starts with another only where their first
+    // two units agree, and one holds another only where it holds its characters and pairs.
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const auto startsWith = [](const QString &text, quint32 textStart, const QString &part, quint32 partStart) {
+        return (part.size() < 2 || textStart == partStart) && startsWithUnits(text, part);
+    };
     int s = 0;
     auto raise = [&s](int v) { s = std::max(s, v); };
 
     if (L >= 2) {
-        if (d.originalCompact == c)
+        if (f.originalCompactLength == L && d.originalCompact == c)
             raise(1350);
-        if (d.titleCompact == c)
+        if (f.titleCompactLength == L && d.titleCompact == c)
             raise(1330);
-        if (d.persianCompact == c)
+        if (f.persianCompactLength == L && d.persianCompact == c)
             raise(1310);
     }
     // Each rule only raises the score, and the rules come in falling order of their values:
@@ -630,22 +802,26 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     if (s >= 1250)
         return s;
     if (L >= 2) {
-        if (startsWithUnits(d.originalCompact, c) || (!q.translit.isEmpty() && startsWithUnits(d.originalCompact, q.translit)))
+        if (startsWith(d.originalCompact, f.originalStart, c, q.compactStart)
+            || (!q.translit.isEmpty() && startsWith(d.originalCompact, f.originalStart, q.translit, q.translitStart)))
             raise(1250);
-        if (startsWithUnits(d.titleCompact, c) || startsWithUnits(d.persianCompact, c))
+        if (startsWith(d.titleCompact, f.titleStart, c, q.compactStart) || startsWith(d.persianCompact, f.persianStart, c, q.compactStart))
             raise(1230);
-        if (startsWithUnits(d.originalNorm, q.norm) || startsWithUnits(d.titleNorm, q.norm) || startsWithUnits(d.persianNorm, q.norm))
+        if (startsWith(d.originalNorm, f.originalNormStart, q.norm, q.normStart)
+            || startsWith(d.titleNorm, f.titleNormStart, q.norm, q.normStart)
+            || startsWith(d.persianNorm, f.persianNormStart, q.norm, q.normStart))
             raise(1190);
     }
     if (s >= 1150)
         return s;
     if (L >= 6 && s < 1150) {
         const int m = L < 10 ? 1 : 2;
-        if (editDistanceWithin(d.originalCompact, c, m))
+        const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
+        if (close(f.originalCompactLength) && editDistanceWithin(d.originalCompact, c, m))
             raise(1150);
-        else if (editDistanceWithin(d.titleCompact, c, m))
+        else if (close(f.titleCompactLength) && editDistanceWithin(d.titleCompact, c, m))
             raise(1130);
-        else if (editDistanceWithin(d.persianCompact, c, m))
+        else if (close(f.persianCompactLength) && editDistanceWithin(d.persianCompact, c, m))
             raise(1120);
     }
     if (s >= 1080)
@@ -663,8 +839,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     if (s >= 950)
         return s;
     // The masks say cheaply when a containment test cannot hold.
-    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
-    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs);
+    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs) && q.mayBeAtBoundary(f);
     if (normInTitles
         && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
@@ -681,8 +856,9 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
             const quint64 wm = q.wordMasks.at(wi);
             const SearchKeys::PairMask &wp = q.wordPairs.at(wi);
             const bool inTitles = within(wm, d.filter.titleMask) && d.filter.titlePairs.holds(wp);
-            bool isStrong = inTitles && d.wordSet.contains(w);
-            if (!isStrong && inTitles) {
+            // A title word equal to it also starts with it.
+            bool isStrong = false;
+            if (inTitles && q.mayStartOrEnd(wi, d.filter)) {
                 for (const QString &dw : d.words) {
                     if (startsWithUnits(dw, w) || endsWithUnits(dw, w)) {
                         isStrong = true;
@@ -690,7 +866,8 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
                     }
                 }
             }
-            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2) {
+            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2
+                && (d.filter.wordLengths & q.wordNearLengths.at(wi)) != 0) {
                 for (const QString &dw : d.words) {
                     if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {
                         isStrong = true;
@@ -734,26 +911,37 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     }
 
     const bool inFields = within(q.compactMask, d.filter.fieldMask) || within(q.normMask, d.filter.fieldMask);
+    // Equal texts have equal hashes.
+    const auto yearMatches = [&] {
+        return f.hasYear && (f.yearHash == q.compactedHash || f.yearHash == q.normHash || f.yearNormHash == q.compactedHash)
+            && (d.year == c || d.year == q.norm || d.yearNorm == c);
+    };
     if (L >= 2 && s < 500 && !inFields) {
-        if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+        if (yearMatches())
             raise(430);
     } else if (L >= 2 && s < 500) {
-        if (containsUnits(d.castNorm, c) || boundaryCheck(d.castNorm, q.norm))
+        const bool compactInFields = within(q.compactMask, f.fieldMask) && f.fieldPairs.holds(q.compactPairs);
+        const bool normInFields = !q.norm.isEmpty() && within(q.normMask, f.fieldMask) && f.fieldPairs.holds(q.normPairs);
+        const auto holds = [&](const QString &field) {
+            return (compactInFields && containsUnits(field, c)) || (normInFields && boundaryCheck(field, q.norm));
+        };
+        if (holds(d.castNorm))
             raise(500);
-        else if (containsUnits(d.directorNorm, c) || boundaryCheck(d.directorNorm, q.norm))
+        else if (holds(d.directorNorm))
             raise(480);
-        else if (containsUnits(d.genreNorm, c) || boundaryCheck(d.genreNorm, q.norm))
+        else if (holds(d.genreNorm))
             raise(450);
-        else if (!d.year.isEmpty() && (d.year == c || d.year == q.norm || d.yearNorm == c))
+        else if (yearMatches())
             raise(430);
-        else if (containsUnits(d.countryNorm, c) || boundaryCheck(d.countryNorm, q.norm))
+        else if (holds(d.countryNorm))
             raise(420);
     }
 
     if (s == 0 && L >= 3) {
-        if (containsUnits(d.originalCompact, c) || containsUnits(d.titleCompact, c) || containsUnits(d.persianCompact, c))
+        if (within(q.compactMask, f.titleMask) && f.titlePairs.holds(q.compactPairs)
+            && (containsUnits(d.originalCompact, c) || containsUnits(d.titleCompact, c) || containsUnits(d.persianCompact, c)))
             s = 120;
-        else if (q.words.isEmpty() && containsUnits(d.blob, c))
+        else if (q.words.isEmpty() && within(q.compactMask, f.blobMask) && f.blobPairs.holds(q.compactPairs) && containsUnits(d.blob, c))
             s = 100;
     }
     return s;

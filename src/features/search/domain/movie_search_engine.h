@@ -27,6 +27,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSearch)
 
 class ApiService;
 class Clock;
+class ScoringPool;
 
 // The whole catalogue in memory, so searches answer while the user types. In the background it
 // downloads every title page by page and indexes each title's document under its prefix keys;
@@ -86,7 +87,7 @@ public:
     // Stores the titles the engine does not know yet (id 0 never), searchable at once.
     void warm(const QList<Movie> &titles);
     // Threads that score a large batch side by side (1: the calling thread alone).
-    void setScoringThreads(int threads) { m_scoringThreads = std::clamp(threads, 1, 8); }
+    void setScoringThreads(int threads);
     [[nodiscard]] int scoringThreads() const { return m_scoringThreads; }
     // Every title, in the order the engine stored it.
     [[nodiscard]] QList<Movie> allMovies() const { return m_movies; }
@@ -131,6 +132,18 @@ private:
         int score;
         double finalScore;
     };
+    // What the final score adds to 10 x score, kept by position beside the filters so a search
+    // can bound what a title may reach without reading its document.
+    struct Bonus
+    {
+        double rating = 0;
+        qint64 views = 0;
+        double recencyBoost = 0;
+    };
+    static Bonus bonusOf(const MovieDoc &doc) { return {doc.rating, doc.views, doc.recencyBoost}; }
+    static double finalScoreOf(const Bonus &bonus, int score);
+    // scoreDoc for a document that passed the query's cheap rejection test.
+    static int scoreRules(const MovieDoc &doc, const RankedQuery &query);
 
     QCoro::Task<> loadAll();
     // The titles of one page as they came; throws when the page as a whole cannot be read.
@@ -147,13 +160,16 @@ private:
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
     // Candidates by the highest rule they may reach (see SearchGramIndex::Candidates).
     using Tiers = std::array<std::vector<int>, 3>;
-    // Scores the tiers in order into `kept` and stops once `enough` titles reach the floor of
-    // the tiers scored; true when it stopped early.
+    // Scores the candidates of the tiers, those that may score highest first, into `kept` and
+    // stops once `enough` titles outrank every title not scored yet; true when it stopped early.
     bool scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
                     std::vector<Scored> &kept) const;
-    // Scores the documents at `positions` and appends those above 0 to `kept`, in order.
-    void scoreBatch(const std::vector<int> &positions, const RankedQuery &query, SearchContentType type,
+    // Scores the documents at `positions` (each passed the query's rejection test) and appends
+    // those above 0 to `kept`, in order.
+    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
                     std::vector<Scored> &kept) const;
+    // Runs `run` over [0, count) in ranges, side by side on the scoring pool when it is large.
+    void shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const;
     QList<Movie> sortedTitles(std::vector<Scored> &records, qsizetype limit) const;
 
     Clock *m_clock;
@@ -173,13 +189,16 @@ private:
     QList<Movie> m_movies;
     std::vector<MovieDocPtr> m_docs;
     std::vector<DocFilter> m_filters;
+    std::vector<Bonus> m_bonus;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
     SearchGramIndex m_grams;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
     std::vector<char> m_isWarm; // by position
     int m_scoringThreads = 4;
-    double m_maxBonus = 0; // at least the final score of any stored title at a score of 0
+    // Started on the first batch large enough to share, and kept: starting threads for every
+    // keystroke costs more than a small batch takes.
+    mutable std::unique_ptr<ScoringPool> m_pool;
     MovieDocCache m_cache;
 
     QString m_lastQueryText;

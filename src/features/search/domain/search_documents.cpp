@@ -379,6 +379,22 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
     f.titleSkeletonPairs.add(d.titleSkeleton);
     f.originalSkeletonLength = int(d.originalSkeleton.size());
     f.titleSkeletonLength = int(d.titleSkeleton.size());
+    f.originalCompactLength = int(d.originalCompact.size());
+    f.titleCompactLength = int(d.titleCompact.size());
+    f.persianCompactLength = int(d.persianCompact.size());
+    SearchKeys::keyOf(d.originalCompact, f.originalStart);
+    SearchKeys::keyOf(d.titleCompact, f.titleStart);
+    SearchKeys::keyOf(d.persianCompact, f.persianStart);
+    SearchKeys::keyOf(d.originalNorm, f.originalNormStart);
+    SearchKeys::keyOf(d.titleNorm, f.titleNormStart);
+    SearchKeys::keyOf(d.persianNorm, f.persianNormStart);
+    for (const QString &w : std::as_const(d.words)) {
+        if (w.size() >= 2) {
+            f.wordStarts.add(w.left(2));
+            f.wordEnds.add(w.right(2));
+        }
+        f.wordLengths |= quint64(1) << std::min<qsizetype>(w.size(), 63);
+    }
     for (const QString *text : {&d.titleNorm, &d.titleCompact, &d.titleSkeleton, &d.originalNorm, &d.originalCompact,
                                 &d.originalSkeleton, &d.persianNorm, &d.persianCompact, &d.persianSkeleton})
         f.titlePairs.add(*text);
@@ -481,11 +497,28 @@ RankedQuery RankedQuery::of(const QString &query)
         q.persianSkeletonPairs = PairMask::of(*q.persianSkeleton);
     if (q.latinSkeleton)
         q.latinSkeletonPairs = PairMask::of(*q.latinSkeleton);
-    for (const QString &w : std::as_const(q.words))
+    for (const QString &w : std::as_const(q.words)) {
         q.wordPairs.append(PairMask::of(w));
+        q.wordStartPairs.append(PairMask::of(w.left(2)));
+        q.wordEndPairs.append(PairMask::of(w.right(2)));
+        quint64 lengths = 0;
+        for (qsizetype k = std::max<qsizetype>(0, w.size() - 1); k <= w.size() + 1; ++k)
+            lengths |= quint64(1) << std::min<qsizetype>(k, 63);
+        q.wordNearLengths.append(lengths);
+    }
     for (const QString &syn : std::as_const(q.synonyms))
         q.synonymPairs.append(PairMask::of(syn));
 
+    SearchKeys::keyOf(q.compacted, q.compactStart);
+    SearchKeys::keyOf(q.norm, q.normStart);
+    SearchKeys::keyOf(q.translit, q.translitStart);
+    if (q.norm.size() >= 2) {
+        const qsizetype n = q.norm.size();
+        q.normFirstPair = PairMask::of(q.norm.left(2));
+        q.normLastPair = PairMask::of(q.norm.right(2));
+        q.normOpensWithWord = isWordChar(q.norm.at(0).unicode()) && isWordChar(q.norm.at(1).unicode());
+        q.normClosesWithWord = isWordChar(q.norm.at(n - 2).unicode()) && isWordChar(q.norm.at(n - 1).unicode());
+    }
     q.compactedHash = qHash(q.compacted);
     q.normHash = qHash(q.norm);
 
@@ -565,4 +598,111 @@ bool RankedQuery::mayMatch(const DocFilter &d) const
     }
     // The description and the other texts.
     return L >= 3 && words.isEmpty() && within(compactMask, d.blobMask) && d.blobPairs.holds(compactPairs);
+}
+
+bool RankedQuery::mayBeStrong(qsizetype i, const DocFilter &d) const
+{
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const quint64 wm = wordMasks.at(i);
+    const SearchKeys::PairMask &wp = wordPairs.at(i);
+    if (within(wm, d.titleMask) && d.titlePairs.holds(wp) && mayStartOrEnd(i, d))
+        return true;
+    return words.at(i).size() >= 5 && SearchKeys::bitCount(wm & ~d.titleMask) <= 1 && d.titlePairs.missing(wp) <= 2
+        && (d.wordLengths & wordNearLengths.at(i)) != 0;
+}
+
+int RankedQuery::ceiling(const DocFilter &d) const
+{
+    // Each rule of MovieSearchEngine::scoreDoc, highest first, behind a test that holds
+    // whenever the rule can: a text that equals, starts with or contains another holds all its
+    // characters and pairs, and equal texts have equal lengths; an edit removes at most one
+    // kind of character, breaks at most two pairs and changes the length by one.
+    const auto within = [](quint64 part, quint64 whole) { return (part & ~whole) == 0; };
+    const auto missing = [](quint64 part, quint64 whole) { return SearchKeys::bitCount(part & ~whole); };
+    const qsizetype L = compacted.size();
+    const quint64 t = d.titleMask;
+    const SearchKeys::PairMask &tp = d.titlePairs;
+    const int oL = d.originalCompactLength;
+    const int tL = d.titleCompactLength;
+    const int pL = d.persianCompactLength;
+    const bool compactIn = L >= 2 && within(compactMask, t) && tp.holds(compactPairs);
+    const bool normIn = !norm.isEmpty() && within(normMask, t) && tp.holds(normPairs);
+    const bool translitIn = L >= 2 && !translit.isEmpty() && within(translitMask, t) && tp.holds(translitPairs);
+    // Compact forms have at least 2 units here (L >= 2), so their first two must agree; the
+    // other query forms are only held to that when they have 2 units.
+    const bool oStarts = compactIn && d.originalStart == compactStart;
+    const bool tStarts = compactIn && d.titleStart == compactStart;
+    const bool pStarts = compactIn && d.persianStart == compactStart;
+    if (oStarts && oL == L)
+        return 1350;
+    if (tStarts && tL == L)
+        return 1330;
+    if (pStarts && pL == L)
+        return 1310;
+    for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
+        const qsizetype sL = synonyms.at(i).size();
+        if ((oL == sL || tL == sL || pL == sL) && within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
+            return 1270;
+    }
+    if ((oStarts && oL > L)
+        || (translitIn && oL >= translit.size() && (translit.size() < 2 || d.originalStart == translitStart)))
+        return 1250;
+    if ((tStarts && tL > L) || (pStarts && pL > L))
+        return 1230;
+    if (normIn && L >= 2
+        && (norm.size() < 2 || d.originalNormStart == normStart || d.titleNormStart == normStart || d.persianNormStart == normStart))
+        return 1190;
+    if (L >= 6) {
+        const int m = L < 10 ? 1 : 2;
+        const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
+        if ((close(oL) || close(tL) || close(pL)) && missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
+            return 1150;
+    }
+    if (latinSkeleton && latinSkeleton->size() >= 5) {
+        const int ql = int(latinSkeleton->size());
+        const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
+            if (length == 0)
+                return false;
+            const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
+            return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
+                && pairs.missing(latinSkeletonPairs) <= 2 * limit;
+        };
+        if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
+            || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
+            return 1080;
+    }
+    if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
+        return 1050;
+    if (normIn && mayBeAtBoundary(d))
+        return 950;
+    int best = 0;
+    const qsizetype n = words.size();
+    if (n > 0) {
+        qsizetype strong = 0;
+        qsizetype held = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (mayBeStrong(i, d)) {
+                ++strong;
+                ++held;
+            } else if (within(wordMasks.at(i), d.blobMask) && d.blobPairs.holds(wordPairs.at(i))) {
+                ++held;
+            }
+        }
+        if (strong == n)
+            return 800;
+        if (strong > 0)
+            best = held == n ? 600 : (held >= (n + 1) / 2 ? 550 : 300);
+    }
+    if (L >= 2) {
+        if ((within(compactMask, d.fieldMask) && d.fieldPairs.holds(compactPairs))
+            || (!norm.isEmpty() && within(normMask, d.fieldMask) && d.fieldPairs.holds(normPairs)))
+            return std::max(best, 500);
+        if (d.hasYear && (d.yearHash == compactedHash || d.yearHash == normHash || d.yearNormHash == compactedHash))
+            return std::max(best, 430);
+    }
+    if (best == 0 && compactIn)
+        return 120;
+    if (best == 0 && L >= 3 && words.isEmpty() && within(compactMask, d.blobMask) && d.blobPairs.holds(compactPairs))
+        return 100;
+    return best;
 }

@@ -89,6 +89,25 @@ struct DocFilter
     SearchKeys::PairMask titleSkeletonPairs;
     int originalSkeletonLength = 0;
     int titleSkeletonLength = 0;
+    // Lengths of the compact title forms: equal texts, or one a few edits from another, have
+    // equal or near lengths.
+    int originalCompactLength = 0;
+    int titleCompactLength = 0;
+    int persianCompactLength = 0;
+    // The first two units of the title forms (SearchKeys::keyOf; 0 for a form shorter than
+    // that): a text starts with or equals another only where their first two units agree.
+    quint32 originalStart = 0;
+    quint32 titleStart = 0;
+    quint32 persianStart = 0;
+    quint32 originalNormStart = 0;
+    quint32 titleNormStart = 0;
+    quint32 persianNormStart = 0;
+    // The first and the last pair of each title word, and one bit per word length (63 and
+    // longer share the last): a word that starts or ends with another shares its first or last
+    // pair, one an edit away from it has a length one off at most.
+    SearchKeys::PairMask wordStarts;
+    SearchKeys::PairMask wordEnds;
+    quint64 wordLengths = 0;
     // qHash of the year and of its folded form (0 without a year).
     size_t yearHash = 0;
     size_t yearNormHash = 0;
@@ -186,6 +205,19 @@ struct RankedQuery
     SearchKeys::PairMask persianSkeletonPairs;
     SearchKeys::PairMask latinSkeletonPairs;
     QList<SearchKeys::PairMask> wordPairs;
+    // Of each word: its first and its last pair, and the bits of the lengths one edit away.
+    QList<SearchKeys::PairMask> wordStartPairs;
+    QList<SearchKeys::PairMask> wordEndPairs;
+    QList<quint64> wordNearLengths;
+    // SearchKeys::keyOf of the compact, folded and transliterated forms (0 when shorter).
+    quint32 compactStart = 0;
+    quint32 normStart = 0;
+    quint32 translitStart = 0;
+    // The first and the last pair of the folded form, and whether each is two word characters.
+    SearchKeys::PairMask normFirstPair;
+    SearchKeys::PairMask normLastPair;
+    bool normOpensWithWord = false;
+    bool normClosesWithWord = false;
     QList<SearchKeys::PairMask> synonymPairs;
 
     size_t compactedHash = 0;
@@ -194,6 +226,25 @@ struct RankedQuery
     // False when no rule of the scoring can give the document a score above 0 (a necessary
     // test only).
     [[nodiscard]] bool mayMatch(const DocFilter &doc) const;
+    // The highest score any rule of the scoring may give the document, from necessary tests
+    // like those of mayMatch (0 when no rule can give it more). A search that has enough titles
+    // above what the rest may reach need not score the rest.
+    [[nodiscard]] int ceiling(const DocFilter &doc) const;
+    // True when the word at `index` may be a strong word of the document: a title word that is,
+    // starts or ends with it, or (5 units and more) one edit away.
+    [[nodiscard]] bool mayBeStrong(qsizetype index, const DocFilter &doc) const;
+    // True when the folded query may sit in a folded title form with a word boundary on one
+    // side (SmartSearch::boundaryCheck), given that the form holds it: an open side next to
+    // two word characters is where a title word starts or ends.
+    [[nodiscard]] bool mayBeAtBoundary(const DocFilter &doc) const
+    {
+        return !normOpensWithWord || !normClosesWithWord || doc.wordStarts.holds(normFirstPair) || doc.wordEnds.holds(normLastPair);
+    }
+    // True when the word at `index` may start or end a title word (a necessary test).
+    [[nodiscard]] bool mayStartOrEnd(qsizetype index, const DocFilter &doc) const
+    {
+        return words.at(index).size() < 2 || doc.wordStarts.holds(wordStartPairs.at(index)) || doc.wordEnds.holds(wordEndPairs.at(index));
+    }
 
     // `query` is trimmed and not empty.
     static RankedQuery of(const QString &query);

@@ -158,6 +158,21 @@ bool editDistanceWithin(const QString &a, const QString &b, int maxEdits)
         return lb <= maxEdits;
     if (lb == 0)
         return la <= maxEdits;
+    if (maxEdits == 1) {
+        // One edit (the most asked): past the first difference the rest must agree, with the
+        // longer text one unit ahead when the lengths differ.
+        const QChar *pa = a.constData();
+        const QChar *pb = b.constData();
+        qsizetype i = 0;
+        while (i < la && i < lb && pa[i] == pb[i])
+            ++i;
+        const auto same = [](const QChar *x, const QChar *y, qsizetype n) { return std::equal(x, x + n, y); };
+        if (la == lb)
+            return same(pa + i + 1, pb + i + 1, la - i - 1);
+        if (la < lb)
+            return same(pa + i, pb + i + 1, la - i);
+        return same(pa + i + 1, pb + i, lb - i);
+    }
     // Two rows; short texts (titles) stay on the stack.
     constexpr qsizetype kStack = 128;
     int stackRows[2 * (kStack + 1)];

@@ -61,9 +61,12 @@ inline qsizetype indexOfUnits(const QString &text, const QString &part, qsizetyp
         return from;
     const char16_t *h = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *p = reinterpret_cast<const char16_t *>(part.constData());
-    const char16_t first = p[0];
-    for (qsizetype i = from; i <= n - m; ++i) {
-        if (h[i] == first && std::char_traits<char16_t>::compare(h + i + 1, p + 1, size_t(m - 1)) == 0)
+    // The first unit is looked for with QStringView's vectorised search, over the positions
+    // where the part still fits.
+    const QStringView starts(text.constData(), n - m + 1);
+    const QChar first(p[0]);
+    for (qsizetype i = starts.indexOf(first, from); i >= 0; i = starts.indexOf(first, i + 1)) {
+        if (std::char_traits<char16_t>::compare(h + i + 1, p + 1, size_t(m - 1)) == 0)
             return i;
     }
     return -1;
