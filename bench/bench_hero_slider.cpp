@@ -41,7 +41,7 @@ using namespace nivra::test;
 
 namespace {
 
-double threadCpuMs()
+double uiThreadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     frames = 0;
     t.restart();
     const double cpu0 = processCpuMs();
-    const double mainCpu0 = threadCpuMs();
+    const double mainCpu0 = uiThreadCpuMs();
     turns.back().startCpu = cpu0;
     std::vector<double> slices;
     std::vector<double> sliceEnds;
@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
         sliceEnds.push_back(double(t.elapsed()));
     }
     const double cpu = processCpuMs() - cpu0;
-    const double mainCpu = threadCpuMs() - mainCpu0;
+    const double mainCpu = uiThreadCpuMs() - mainCpu0;
     const qint64 wallMs = t.elapsed();
     measuring = false;
     const QString load1 = loadAverage();
