@@ -1,7 +1,8 @@
 // The drifting pictogram field behind the home tab, against the dev server: it drifts while the
 // window is in front, and rests (its step timer stopped, no frame asked for) while another window
 // is in front, while the window is minimised or hidden, and while a full screen covers the tab;
-// each time it goes on from the step it rested at.
+// each time it goes on from the step it rested at. Without a GPU (Qt's software renderer) the
+// field stands still, as every step would repaint the whole feed under it on the CPU.
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
 #include "presentation/kit/ambient_decor.h"
@@ -10,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -26,6 +28,11 @@ class TestHomeAmbient : public QObject
     std::unique_ptr<AppHarness> app;
     std::unique_ptr<QmlScreen> screen;
     AmbientDecor *decor = nullptr;
+
+    bool software() const
+    {
+        return screen->view()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    }
 
     // The field rests: its step timer is stopped, so it asks the window for no frame.
     void verifyResting() { QTRY_VERIFY(!decor->ticking()); }
@@ -75,6 +82,8 @@ private Q_SLOTS:
         // The field stands behind the sections, once they are there.
         QTRY_VERIFY_WITH_TIMEOUT(decor->isVisible(), 10000);
         QCOMPARE(decor->intensity(), 0.9);
+        if (software())
+            return;
         QTRY_VERIFY(decor->ticking());
         QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
         QVERIFY(ticks.wait());
@@ -85,8 +94,26 @@ private Q_SLOTS:
         screen.reset();
     }
 
+    // Drawn, but still: no step over several frames of the window in front.
+    void standsStillWithoutAGpu()
+    {
+        if (!software())
+            QSKIP("drawn by a GPU here: the field drifts");
+        QVERIFY(screen->view()->isActive());
+        QVERIFY(!decor->ticking());
+        QSignalSpy frames(screen->view(), &QQuickWindow::frameSwapped);
+        for (int i = 0; i < 3; ++i) {
+            screen->view()->update();
+            QVERIFY(frames.wait());
+        }
+        QCOMPARE(decor->tickCount(), 0);
+        QVERIFY(!decor->ticking());
+    }
+
     void restsWhileAnotherWindowIsInFront()
     {
+        if (software())
+            QSKIP("still without a GPU");
         QWindow other;
         other.resize(200, 200);
         other.show();
@@ -114,6 +141,8 @@ private Q_SLOTS:
     void restsWhileOutOfSight()
     {
         QFETCH(QString, how);
+        if (software())
+            QSKIP("still without a GPU");
         QQuickView *view = screen->view();
         if (how == QLatin1String("minimised"))
             view->showMinimized();

@@ -644,7 +644,7 @@ void AmbientDecor::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 // a window keeps its count and continues from it when it shows again.
 void AmbientDecor::updateTimer()
 {
-    const bool wanted = !m_static && isVisible() && window() && !windowResting();
+    const bool wanted = !m_static && isVisible() && window() && !windowResting() && !softwareStill();
     if (wanted == m_timer.isActive())
         return;
     if (wanted)
@@ -661,6 +661,24 @@ void AmbientDecor::setRestsWithWindow(bool rests)
     m_restsWithWindow = rests;
     updateTimer();
     Q_EMIT restsWithWindowChanged();
+}
+
+void AmbientDecor::setStillInSoftware(bool still)
+{
+    if (m_stillInSoftware == still)
+        return;
+    m_stillInSoftware = still;
+    updateTimer();
+    Q_EMIT stillInSoftwareChanged();
+}
+
+// Without a GPU every step repaints on the CPU whatever lies under the field; a page with a
+// lot under it (the home feed) shows the field still there rather than spend a core on it.
+bool AmbientDecor::softwareStill() const
+{
+    const QQuickWindow *w = window();
+    return m_stillInSoftware && w && w->rendererInterface()
+        && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
 }
 
 void AmbientDecor::watchWindow(QQuickWindow *window)

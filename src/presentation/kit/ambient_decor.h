@@ -84,6 +84,8 @@ class AmbientDecor : public QQuickItem
     Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
     // Also rest while the window is inactive, hidden or minimised (off by default).
     Q_PROPERTY(bool restsWithWindow READ restsWithWindow WRITE setRestsWithWindow NOTIFY restsWithWindowChanged)
+    // Stands still (drawn once) where the window draws with Qt's software renderer (off by default).
+    Q_PROPERTY(bool stillInSoftware READ stillInSoftware WRITE setStillInSoftware NOTIFY stillInSoftwareChanged)
 
 public:
     explicit AmbientDecor(QQuickItem *parent = nullptr);
@@ -99,6 +101,8 @@ public:
     [[nodiscard]] bool ticking() const { return m_timer.isActive(); }
     [[nodiscard]] bool restsWithWindow() const { return m_restsWithWindow; }
     void setRestsWithWindow(bool rests);
+    [[nodiscard]] bool stillInSoftware() const { return m_stillInSoftware; }
+    void setStillInSoftware(bool still);
 
     // One step of the drift, as the timer takes it.
     Q_INVOKABLE void tick();
@@ -111,6 +115,7 @@ Q_SIGNALS:
     void tickCountChanged();
     void tickingChanged();
     void restsWithWindowChanged();
+    void stillInSoftwareChanged();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -122,6 +127,7 @@ private:
     void updateTimer();
     void watchWindow(QQuickWindow *window);
     [[nodiscard]] bool windowResting() const;
+    [[nodiscard]] bool softwareStill() const;
 
     QBasicTimer m_timer;
     qint64 m_ticks = 0;
@@ -129,6 +135,7 @@ private:
     QStringList m_zones{QStringLiteral("topRight"), QStringLiteral("bottomLeft")};
     bool m_static = false;
     bool m_restsWithWindow = false;
+    bool m_stillInSoftware = false;
     QMetaObject::Connection m_windowActive;
     QMetaObject::Connection m_windowVisibility;
 };

@@ -128,6 +128,7 @@ Item {
         intensity: 0.9
         isStatic: !page.tickersEnabled
         restsWithWindow: true
+        stillInSoftware: true
     }
 
     // One column of the 26 sections; a hidden section keeps its place with no height.
