@@ -294,8 +294,12 @@ int main(int argc, char **argv)
         const Gaps idleGap = loopGaps(2000);
         const std::vector<double> idleFrames = frameMs;
         const QString url = origin + QStringLiteral("/media/big.mp4?rate=2097152");
+        // Titles the dev server does not know draw their cards without artwork; with
+        // BENCH_ARTWORK=1 the downloads are of known titles, whose blurred pictures the cards show.
+        const int firstId = qEnvironmentVariableIntValue("BENCH_ARTWORK") ? 1 : 900;
+        std::printf("  downloads of %s\n", firstId == 1 ? "titles 1-8, cards with artwork" : "unknown titles 900-907, cards without artwork");
         for (int i = 0; i < 8; ++i)
-            QCoro::waitFor(engine->startDownload(url, DownloadKey::title(900 + i), QString(), QStringLiteral("720p"), 0,
+            QCoro::waitFor(engine->startDownload(url, DownloadKey::title(firstId + i), QString(), QStringLiteral("720p"), 0,
                                                  QStringLiteral("دانلود شماره ") + QString::number(i + 1)));
         loopGaps(1000); // the transfers settle into their pace
         const int reloadsBefore = state->reloadCount();
@@ -327,7 +331,7 @@ int main(int argc, char **argv)
         std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
         std::printf("  received by the 8 downloads                  %.1f MB\n", double(received) / 1048576.0);
         for (int i = 0; i < 8; ++i)
-            QCoro::waitFor(engine->pauseDownload(DownloadKey::title(900 + i)));
+            QCoro::waitFor(engine->pauseDownload(DownloadKey::title(firstId + i)));
     }
     server.terminate();
     server.waitForFinished(5000);
