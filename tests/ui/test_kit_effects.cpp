@@ -3,6 +3,7 @@
 // (the blurred backdrop of painted layers, edges repeated, redrawn when a layer changes), all
 // checked in offscreen renders of the software scene graph.
 #include "presentation/kit/frosted_pane.h"
+#include "presentation/kit/image_blur.h"
 #include "presentation/kit/kit_painters.h"
 #include "presentation/kit/shadow_text.h"
 #include "ui_test_support.h"
@@ -69,6 +70,35 @@ int maxAlpha(const QImage &image)
     return best;
 }
 
+// The three box passes of blurredImage written plainly: one pixel at a time, edges repeated,
+// the sums divided as integers.
+QImage plainBoxBlur(QImage img, double sigma)
+{
+    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int r = std::max(1, int(std::lround((std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) - 1.0) / 2.0)));
+    const int window = 2 * r + 1;
+    for (int pass = 0; pass < 6; ++pass) {
+        const bool rows = pass % 2 == 0;
+        const QImage src = img.copy();
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int k = -r; k <= r; ++k) {
+                    const int sx = rows ? std::clamp(x + k, 0, img.width() - 1) : x;
+                    const int sy = rows ? y : std::clamp(y + k, 0, img.height() - 1);
+                    const QRgb p = reinterpret_cast<const QRgb *>(src.constScanLine(sy))[sx];
+                    sum[0] += qAlpha(p);
+                    sum[1] += qRed(p);
+                    sum[2] += qGreen(p);
+                    sum[3] += qBlue(p);
+                }
+                reinterpret_cast<QRgb *>(img.scanLine(y))[x] = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            }
+        }
+    }
+    return img;
+}
+
 } // namespace
 
 class TestKitEffects : public QObject
@@ -125,6 +155,44 @@ private Q_SLOTS:
         KitBlur::gaussian(mask, sigma);
         const int edge = mask.constScanLine(30)[0];
         QVERIFY2(edge > 40 && edge < 180, qPrintable(QString::number(edge)));
+    }
+
+    // The running sums of the picture blur give exactly the plain sums, at the picture's edges,
+    // for boxes wider than the picture and for a single row or column.
+    void pictureBlurMatchesPlainBoxes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("sigma");
+        QTest::newRow("card tile, sigma 26") << QSize(120, 70) << 26.0;
+        QTest::newRow("episode tile, sigma 22") << QSize(64, 90) << 22.0;
+        QTest::newRow("small sigma") << QSize(40, 30) << 1.5;
+        QTest::newRow("box wider than the picture") << QSize(9, 7) << 30.0;
+        QTest::newRow("one row") << QSize(50, 1) << 5.0;
+        QTest::newRow("one column") << QSize(1, 50) << 5.0;
+        QTest::newRow("one pixel") << QSize(1, 1) << 8.0;
+    }
+    void pictureBlurMatchesPlainBoxes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, sigma);
+        // Opaque and clear, bright and dark pixels side by side, premultiplied as drawn.
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int a = (seed >> 8) % 3 == 0 ? 0 : int((seed >> 16) & 0xFF);
+                img.setPixel(x, y, qPremultiply(qRgba(int(seed >> 4) & 0xFF, int(seed >> 12) & 0xFF, int(seed >> 20) & 0xFF, a)));
+            }
+        }
+        const QImage expected = plainBoxBlur(img, sigma);
+        const QImage got = blurredImage(img, sigma);
+        QCOMPARE(got.size(), expected.size());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2(got.pixel(x, y) == expected.pixel(x, y), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        // No blur: the picture as it was.
+        QCOMPARE(blurredImage(img, 0), img);
     }
 
     void textShadowGeometry_data()
