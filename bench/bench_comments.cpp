@@ -22,6 +22,7 @@
 
 #include "app/app_runtime.h"
 #include "bench_devserver.h"
+#include "bench_title_support.h"
 #include "bench_home_support.h"
 #include "data/api/api_service.h"
 #include "features/title/domain/comment.h"
@@ -93,13 +94,6 @@ struct FrameCpu
     double process = 0;
     ThreadCpu threads;
 };
-
-double uiThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // Reading every thread's clock from /proc costs the UI thread about a millisecond, so the UI
 // thread's own share comes from its thread clock, read inside the per-thread readings, and the
@@ -337,15 +331,8 @@ int main(int argc, char *argv[])
     if (origin.isEmpty())
         return 1;
 
-    ApiService::Options options;
-    options.server = ServerConfig(origin, QStringLiteral("nivra"));
-    ApiService api(options);
-    Preferences prefs;
-    LinksCache links(&prefs, nullptr);
-    TitleEnvironment env;
-    env.api = &api;
-    env.links = &links;
-    TitleEnvironment::setDefault(env);
+    BenchTitleEnvironment title(origin);
+    ApiService &api = title.api;
 
     {
         QQuickView probe;
@@ -406,7 +393,7 @@ int main(int argc, char *argv[])
     const double probe = uiThreadCpuMs() - probe0;
     std::vector<Pass> runs;
     for (int i = 0; i < passes; ++i)
-        runs.push_back(scrollPass(env));
+        runs.push_back(scrollPass(title.environment));
     Frames still, stillGrabbed, slow, flick;
     std::vector<double> loads;
     for (size_t i = 1; i < runs.size(); ++i) {

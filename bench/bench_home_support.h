@@ -73,6 +73,14 @@ inline ThreadCpu threadCpuMs()
     return cpu;
 }
 
+// CPU time of the calling thread, in ms.
+inline double uiThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 inline QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));

@@ -10,6 +10,7 @@
 
 #include "app/app_runtime.h"
 #include "bench_devserver.h"
+#include "bench_title_support.h"
 #include "data/api/api_service.h"
 #include "features/title/domain/links_cache.h"
 #include "features/title/presentation/title_environment.h"
@@ -94,15 +95,8 @@ int main(int argc, char *argv[])
     if (origin.isEmpty())
         return 1;
 
-    ApiService::Options options;
-    options.server = ServerConfig(origin, QStringLiteral("nivra"));
-    ApiService api(options);
-    Preferences prefs;
-    LinksCache links(&prefs, nullptr);
-    TitleEnvironment env;
-    env.api = &api;
-    env.links = &links;
-    TitleEnvironment::setDefault(env);
+    BenchTitleEnvironment title(origin);
+    ApiService &api = title.api;
 
     // The record a home row holds (the newest title of the catalogue).
     const Movie row = QCoro::waitFor(api.getMoviesPaginated(QStringLiteral("all"), 60, 1)).movies.value(0);
