@@ -493,8 +493,8 @@ QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSize
         root->dpr = dpr;
         for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
             const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
-            root->shadows[size_t(i)] = AmbientArt::sprite(pose, true, dpr);
-            root->outlines[size_t(i)] = AmbientArt::sprite(pose, false, dpr);
+            root->shadows[size_t(i)] = cachedSprite(pose, true, dpr);
+            root->outlines[size_t(i)] = cachedSprite(pose, false, dpr);
             const double centre = AmbientArt::spriteRadius(pose.size) * dpr;
             root->reach[size_t(i)] = std::max(AmbientArt::inkReach(root->shadows[size_t(i)], centre),
                                               AmbientArt::inkReach(root->outlines[size_t(i)], centre));
