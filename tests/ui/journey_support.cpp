@@ -94,6 +94,15 @@ QString mediaFolder(QString *why)
     return dir;
 }
 
+std::unique_ptr<DevServerFixture> journeyServer(QString *why)
+{
+    devserver::DevServer::Options options;
+    options.mediaDir = mediaFolder(why);
+    if (options.mediaDir.isEmpty())
+        return nullptr;
+    return std::make_unique<DevServerFixture>(options);
+}
+
 Shots::Shots(const QString &journey)
     : m_dir(QStringLiteral(NIVRA_JOURNEY_SHOTS_DIR "/") + journey)
 {

@@ -24,6 +24,9 @@ constexpr int kStepTimeoutMs = 20000;
 // the continue-watching rules, so it could never be resumed). Made once with ffmpeg and kept
 // in the build tree. Empty, with `why` set, when it cannot be made.
 QString mediaFolder(QString *why);
+// The dev server of the journeys, serving mediaFolder()'s clips. Null, with `why` set, when the
+// clips cannot be made.
+std::unique_ptr<DevServerFixture> journeyServer(QString *why);
 
 // The pictures of one journey: NN-step.png, numbered in the order they are taken.
 class Shots

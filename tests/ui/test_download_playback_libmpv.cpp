@@ -16,7 +16,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "database.h"
-#include "libmpv_engines.h"
+#include "libmpv_rig.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -48,12 +48,7 @@ class TestDownloadPlaybackLibmpv : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> m_fx;
-    TempDir m_tmp;
-    std::unique_ptr<AppServices> m_services;
-    NavigationProvider m_nav;
-    NullKeepAwake m_lock;
-    SilentLibmpvEngines m_engines;
+    LibmpvRig m_rig;
     qint64 m_user = 0;
     qint64 m_seriesId = 0;
     QString m_seriesTitle;
@@ -63,50 +58,41 @@ class TestDownloadPlaybackLibmpv : public QObject
     std::unique_ptr<DownloadsScreenState> m_screen;
     QList<QPair<AppToast::ToastType, QString>> m_toasts;
 
-    OfflineWatchStore *offline() const { return m_services->stores()->offlineWatch(); }
-    QString filmsDir() const { return m_tmp.path() + QStringLiteral("/films"); }
+    OfflineWatchStore *offline() const { return m_rig.services->stores()->offlineWatch(); }
+    QString filmsDir() const { return m_rig.tmp.path() + QStringLiteral("/films"); }
     QString filePathOf(qint64 episodeId) const
     {
-        return m_services->downloadDatabase()->getDownload(DownloadKey::episode(episodeId)).value_or(QVariantMap{}).value("file_path").toString();
+        return m_rig.services->downloadDatabase()->getDownload(DownloadKey::episode(episodeId)).value_or(QVariantMap{}).value("file_path").toString();
     }
 
     // The downloads screen's play action; the route it pushed.
     QVariantMap playFromDownloads(qint64 episodeId)
     {
         await(m_screen->loadDownloads());
-        const int depth = m_nav.depth();
+        const int depth = m_rig.nav.depth();
         QSignalSpy finished(m_screen.get(), &DownloadsScreenState::actionFinished);
         m_screen->playOffline(QStringLiteral("episode:%1").arg(episodeId));
         if (!finished.count())
             finished.wait(10000);
-        if (m_nav.depth() != depth + 1 || m_nav.routeStack().last() != PlayerScreenState::kRouteName)
+        if (m_rig.nav.depth() != depth + 1 || m_rig.nav.routeStack().last() != PlayerScreenState::kRouteName)
             return {};
-        return m_nav.routeStackArgs().last().toMap();
+        return m_rig.nav.routeStackArgs().last().toMap();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
-        const QString mediaError = loadMediaModule();
-        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
-        m_fx = std::make_unique<DevServerFixture>();
-        if (!m_fx->hasSampleMedia())
-            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(m_fx->origin(), QStringLiteral("nivra"));
-        o.memoryPreferences = true;
-        m_services = std::make_unique<AppServices>(o);
-        m_services->api()->setToken(m_fx->demoToken());
-        m_user = m_fx->demoUserId();
+NIVRA_START_LIBMPV_RIG(m_rig);
+        m_rig.services->api()->setToken(m_rig.fx->demoToken());
+        m_user = m_rig.fx->demoUserId();
         QDir().mkpath(filmsDir());
-        m_services->preferences()->setString(QLatin1String(DownloadDatabase::kDownloadDirKey), filmsDir());
-        DownloadManager *engine = m_services->downloadManager();
+        m_rig.services->preferences()->setString(QLatin1String(DownloadDatabase::kDownloadDirKey), filmsDir());
+        DownloadManager *engine = m_rig.services->downloadManager();
         await(engine->init());
 
         // A series of the dev server with downloadable episodes.
-        const auto series = m_fx->server().database().rows(
+        const auto series = m_rig.fx->server().database().rows(
                 QStringLiteral("SELECT t.id AS id, json_extract(t.json, '$.title') AS title FROM titles t WHERE t.is_series = 1 AND "
                                "(SELECT COUNT(*) FROM episodes e WHERE e.title_id = t.id) >= 2 ORDER BY t.id LIMIT 1"));
         QVERIFY(!series.isEmpty());
@@ -114,7 +100,7 @@ private Q_SLOTS:
         m_seriesTitle = series.first().toObject().value("title").toString();
         QVERIFY(m_seriesId > 0);
         QVERIFY(!m_seriesTitle.isEmpty());
-        for (const auto &v : m_fx->server().database().rows(
+        for (const auto &v : m_rig.fx->server().database().rows(
                      QStringLiteral("SELECT id FROM episodes WHERE title_id = ? ORDER BY season_number, episode_number LIMIT 2"), {m_seriesId}))
             m_episodes.append(v.toObject().value("id").toInteger());
         QCOMPARE(m_episodes.size(), 2);
@@ -122,22 +108,22 @@ private Q_SLOTS:
         // Downloaded through the engine, from the dev server's file host.
         const QStringList clips{QStringLiteral("feature.mp4"), QStringLiteral("dual-audio.mkv")};
         for (int i = 0; i < 2; ++i) {
-            const QString url = m_fx->mediaUrl(clips[i]) + QStringLiteral("?e=%1").arg(m_episodes[i]);
+            const QString url = m_rig.fx->mediaUrl(clips[i]) + QStringLiteral("?e=%1").arg(m_episodes[i]);
             QCOMPARE(await(engine->startDownload(url, DownloadKey::episode(m_episodes[i]), QString(), QStringLiteral("720p"), m_seriesId,
                                                  ep(m_seriesTitle, 1, i + 1))),
                      StartResult::Started);
         }
         for (const qint64 id : std::as_const(m_episodes)) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_services->downloadDatabase()->getDownload(DownloadKey::episode(id))->value("status").toString(),
+            QTRY_COMPARE_WITH_TIMEOUT(m_rig.services->downloadDatabase()->getDownload(DownloadKey::episode(id))->value("status").toString(),
                                       QStringLiteral("completed"), 30000);
             QVERIFY(QFileInfo(filePathOf(id)).size() > 0);
         }
-        QCOMPARE(QFileInfo(filePathOf(m_episodes[0])).size(), QFileInfo(m_fx->server().mediaDir() + QStringLiteral("/feature.mp4")).size());
+        QCOMPARE(QFileInfo(filePathOf(m_episodes[0])).size(), QFileInfo(m_rig.fx->server().mediaDir() + QStringLiteral("/feature.mp4")).size());
 
         // The downloads screen over the same engine and stores, and the player over the same
         // downloads database: the play action pushes the route the player is then built from.
         DownloadsScreenState::resetProcessStateForTests();
-        m_screen = std::make_unique<DownloadsScreenState>(engine, m_services->api(), &m_nav);
+        m_screen = std::make_unique<DownloadsScreenState>(engine, m_rig.services->api(), &m_rig.nav);
         DownloadsScreenState::ActionEnvironment actions;
         actions.offline = offline();
         actions.userId = [this] { return std::optional<qint64>(m_user); };
@@ -146,7 +132,7 @@ private Q_SLOTS:
             title.id = m_seriesId;
             title.title = m_seriesTitle;
             title.isSeries = true;
-            title.backdropUrl = m_fx->origin() + QStringLiteral("/img/backdrop.jpg");
+            title.backdropUrl = m_rig.fx->origin() + QStringLiteral("/img/backdrop.jpg");
             return DownloadActionRules::HomeLists{{title}};
         };
         actions.toast = [this](AppToast::ToastType type, const QString &text) { m_toasts.append({type, text}); };
@@ -155,21 +141,16 @@ private Q_SLOTS:
         m_screen->componentComplete();
         QTRY_VERIFY(!m_screen->loading());
 
-        PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
-        env.navigation = &m_nav;
-        env.keepAwake = &m_lock;
-        env.currentUserId = [this] { return std::optional<qint64>(m_user); };
-        env.createEngine = m_engines.factory();
-        PlayerEnvironment::setDefault(env);
+        PlayerEnvironment::setDefault(m_rig.playerEnvironment(m_user));
     }
 
     void cleanup()
     {
         QCOMPARE(PlayerScreenState::openPlayers(), 0);
-        QTRY_VERIFY(m_engines.allGone());
-        m_engines.made.clear();
-        while (m_nav.depth() > 0)
-            m_nav.pop();
+        QTRY_VERIFY(m_rig.engines.allGone());
+        m_rig.engines.made.clear();
+        while (m_rig.nav.depth() > 0)
+            m_rig.nav.pop();
     }
 
     void cleanupTestCase()
@@ -193,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(movie.title, m_seriesTitle);
         QVERIFY(movie.isSeries);
         QCOMPARE(movie.videoUrl, filePathOf(m_episodes[0]));
-        QCOMPARE(movie.backdropUrl, m_fx->origin() + QStringLiteral("/img/backdrop.jpg"));
+        QCOMPARE(movie.backdropUrl, m_rig.fx->origin() + QStringLiteral("/img/backdrop.jpg"));
         const QVariantMap expected{{"episode_id", m_episodes[0]},
                                    {"season_number", 1},
                                    {"episode_number", 1},
@@ -208,7 +189,7 @@ private Q_SLOTS:
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(route.value(it.key()).toString(), it.value().toString());
 
-        const QVariantMap argument = m_nav.routeStackArgs().last().toMap();
+        const QVariantMap argument = m_rig.nav.routeStackArgs().last().toMap();
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 800));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
@@ -267,7 +248,7 @@ private Q_SLOTS:
 
         // Leaving records the second episode as its own episode: its numbers and its file.
         state->leave();
-        QCOMPARE(m_nav.depth(), 0);
+        QCOMPARE(m_rig.nav.depth(), 0);
         QTRY_VERIFY(offline()->get(m_user, m_episodes[1], true));
         const OfflineWatchRecord second = *offline()->get(m_user, m_episodes[1], true);
         QCOMPARE(second.season, 1);
@@ -306,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(state->movie().videoUrl, filePathOf(m_episodes[0]));
         QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
         state->leave();
-        QCOMPARE(m_nav.depth(), 0);
+        QCOMPARE(m_rig.nav.depth(), 0);
     }
 
     // The second episode has no stored position: it plays at once, without the question.

@@ -50,11 +50,9 @@ private Q_SLOTS:
         // The episode clip of the journeys: the sample one is smaller than any real episode,
         // and the download engine takes a file that small for an error page.
         QString why;
-        devserver::DevServer::Options options;
-        options.mediaDir = mediaFolder(&why);
-        if (options.mediaDir.isEmpty())
+        m_fx = journeyServer(&why);
+        if (!m_fx)
             QSKIP(qPrintable(why));
-        m_fx = std::make_unique<DevServerFixture>(options);
         QVERIFY(m_fx->isListening());
     }
     void cleanupTestCase()

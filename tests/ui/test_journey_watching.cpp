@@ -21,11 +21,9 @@ private Q_SLOTS:
     {
         initUiTests();
         QString why;
-        devserver::DevServer::Options options;
-        options.mediaDir = mediaFolder(&why);
-        if (options.mediaDir.isEmpty())
+        m_fx = journeyServer(&why);
+        if (!m_fx)
             QSKIP(qPrintable(why));
-        m_fx = std::make_unique<DevServerFixture>(options);
         QVERIFY(m_fx->isListening());
     }
     void cleanupTestCase() { m_fx.reset(); }

@@ -8,7 +8,7 @@
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
-#include "libmpv_engines.h"
+#include "libmpv_rig.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -23,19 +23,14 @@ class TestPlayerControlsLibmpv : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> m_fx;
-    TempDir m_tmp;
-    std::unique_ptr<AppServices> m_services;
-    NavigationProvider m_nav;
-    NullKeepAwake m_lock;
-    SilentLibmpvEngines m_engines;
+    LibmpvRig m_rig;
 
     QVariantMap route(qint64 id, const QString &file)
     {
         Movie movie;
         movie.id = id;
         movie.title = QStringLiteral("سایه‌های شب");
-        movie.videoUrl = m_fx->mediaUrl(file);
+        movie.videoUrl = m_rig.fx->mediaUrl(file);
         return {{QStringLiteral("movie"), QVariant::fromValue(movie)}, {QStringLiteral("user_selected_link"), true}};
     }
 
@@ -56,30 +51,17 @@ private Q_SLOTS:
     {
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
-        const QString mediaError = loadMediaModule();
-        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
-        m_fx = std::make_unique<DevServerFixture>();
-        if (!m_fx->hasSampleMedia())
-            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(m_fx->origin(), QStringLiteral("nivra"));
-        o.memoryPreferences = true;
-        m_services = std::make_unique<AppServices>(o);
-        PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
-        env.navigation = &m_nav;
-        env.keepAwake = &m_lock;
-        env.createEngine = m_engines.factory();
-        PlayerEnvironment::setDefault(env);
+        NIVRA_START_LIBMPV_RIG(m_rig);
+        PlayerEnvironment::setDefault(m_rig.playerEnvironment());
     }
 
     void cleanup()
     {
         QCOMPARE(PlayerScreenState::openPlayers(), 0);
-        QTRY_VERIFY(m_engines.allGone());
-        m_engines.made.clear();
-        while (m_nav.canPop())
-            m_nav.pop();
+        QTRY_VERIFY(m_rig.engines.allGone());
+        m_rig.engines.made.clear();
+        while (m_rig.nav.canPop())
+            m_rig.nav.pop();
     }
 
     void cleanupTestCase() { PlayerEnvironment::setDefault(std::nullopt); }
@@ -87,7 +69,7 @@ private Q_SLOTS:
     void twoTitledTracksAndThePictures()
     {
         const QVariantMap argument = route(2, QStringLiteral("dual-audio.mkv"));
-        m_nav.push(PlayerScreenState::kRouteName, argument);
+        m_rig.nav.push(PlayerScreenState::kRouteName, argument);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 720));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
@@ -144,7 +126,7 @@ private Q_SLOTS:
     void oneTrackShowsNoAudioButton()
     {
         const QVariantMap argument = route(3, QStringLiteral("short.mp4"));
-        m_nav.push(PlayerScreenState::kRouteName, argument);
+        m_rig.nav.push(PlayerScreenState::kRouteName, argument);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(960, 540));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);

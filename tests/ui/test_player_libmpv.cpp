@@ -9,7 +9,7 @@
 #include "presentation/media/video_view.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
-#include "libmpv_engines.h"
+#include "libmpv_rig.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -41,46 +41,25 @@ class TestPlayerLibmpv : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> m_fx;
-    TempDir m_tmp;
-    std::unique_ptr<AppServices> m_services;
-    NavigationProvider m_nav;
-    NullKeepAwake m_lock;
-    // Every engine a screen created; a closed screen hands its engine back a moment later.
-    SilentLibmpvEngines m_engines;
+    LibmpvRig m_rig;
 
 private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
-        const QString mediaError = loadMediaModule();
-        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
-        m_fx = std::make_unique<DevServerFixture>();
-        if (!m_fx->hasSampleMedia())
-            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(m_fx->origin(), QStringLiteral("nivra"));
-        o.memoryPreferences = true;
-        m_services = std::make_unique<AppServices>(o);
-        m_services->api()->setToken(m_fx->demoToken());
+        NIVRA_START_LIBMPV_RIG(m_rig);
+        m_rig.services->api()->setToken(m_rig.fx->demoToken());
 
-        PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
-        env.navigation = &m_nav;
-        env.keepAwake = &m_lock;
-        const qint64 user = m_fx->demoUserId();
-        env.currentUserId = [user] { return std::optional<qint64>(user); };
-        env.createEngine = m_engines.factory();
-        PlayerEnvironment::setDefault(env);
+        PlayerEnvironment::setDefault(m_rig.playerEnvironment(m_rig.fx->demoUserId()));
     }
 
     // The next test starts once the closed screen's engine is gone.
     void cleanup()
     {
         QCOMPARE(PlayerScreenState::openPlayers(), 0);
-        QTRY_VERIFY(m_engines.allGone());
-        m_engines.made.clear();
+        QTRY_VERIFY(m_rig.engines.allGone());
+        m_rig.engines.made.clear();
     }
 
     void cleanupTestCase()
@@ -90,9 +69,9 @@ private Q_SLOTS:
 
     void resumesAtTheSavedPosition()
     {
-        DevServerFixture &fx = *m_fx;
+        DevServerFixture &fx = *m_rig.fx;
         // Title 2 with a saved position of 40 s on the server.
-        QVERIFY(await(m_services->api()->saveWatchStatus(fx.demoUserId(), 2, 40, 180, std::nullopt, QStringLiteral("720p"))));
+        QVERIFY(await(m_rig.services->api()->saveWatchStatus(fx.demoUserId(), 2, 40, 180, std::nullopt, QStringLiteral("720p"))));
         fx.server().clearRequestLog();
 
         Movie movie;
@@ -102,7 +81,7 @@ private Q_SLOTS:
         const QVariantMap route{{QStringLiteral("movie"), QVariant::fromValue(movie)},
                                 {QStringLiteral("quality"), QStringLiteral("720p")},
                                 {QStringLiteral("user_selected_link"), true}};
-        m_nav.push(PlayerScreenState::kRouteName, route);
+        m_rig.nav.push(PlayerScreenState::kRouteName, route);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), route}}, QSize(1280, 720));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
@@ -121,7 +100,7 @@ private Q_SLOTS:
         const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
         QDir().mkpath(shots);
         QVERIFY(screen.grab().save(shots + QStringLiteral("/player-resume.png")));
-        QVERIFY(!m_lock.isHeld());
+        QVERIFY(!m_rig.lock.isHeld());
 
         // Every request for the stream carries the fixed headers and the referrer.
         QList<devserver::LoggedRequest> media;
@@ -146,7 +125,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(engine->isPlaying(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 40500, 10000);
         QVERIFY(engine->position() >= 35000);
-        QVERIFY(m_lock.isHeld());
+        QVERIFY(m_rig.lock.isHeld());
         // The saves start half a second after playback goes on, once the resume seek has settled.
         QSignalSpy saved(state, &PlayerScreenState::saveFinished);
         QTRY_VERIFY(state->autoSaveRunning());
@@ -175,13 +154,13 @@ private Q_SLOTS:
         QVERIFY(shot.save(dir + QStringLiteral("/player.png")));
 
         state->leave();
-        QCOMPARE(m_nav.depth(), 0);
+        QCOMPARE(m_rig.nav.depth(), 0);
         QTRY_VERIFY(fx.server().requestCount(QStringLiteral("save_watch_status")) >= 1);
     }
 
     void withoutHistoryPlaysFromTheStart()
     {
-        DevServerFixture &fx = *m_fx;
+        DevServerFixture &fx = *m_rig.fx;
         Movie movie;
         movie.id = 3;
         movie.title = QStringLiteral("Project آرمان");

@@ -9,7 +9,7 @@
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
-#include "libmpv_engines.h"
+#include "libmpv_rig.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -24,12 +24,7 @@ class TestSubtitleLibmpv : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> m_fx;
-    TempDir m_tmp;
-    std::unique_ptr<AppServices> m_services;
-    NavigationProvider m_nav;
-    NullKeepAwake m_lock;
-    SilentLibmpvEngines m_engines;
+    LibmpvRig m_rig;
 
     static QString shotsDir()
     {
@@ -43,7 +38,7 @@ class TestSubtitleLibmpv : public QObject
         Movie movie;
         movie.id = id;
         movie.title = QStringLiteral("سایه‌های شب");
-        movie.videoUrl = m_fx->mediaUrl(clip);
+        movie.videoUrl = m_rig.fx->mediaUrl(clip);
         movie.subtitleUrl = subtitle;
         return {{QStringLiteral("movie"), QVariant::fromValue(movie)}, {QStringLiteral("user_selected_link"), true}};
     }
@@ -53,27 +48,14 @@ private Q_SLOTS:
     {
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
-        const QString mediaError = loadMediaModule();
-        QVERIFY2(mediaError.isEmpty(), qPrintable(mediaError));
-        m_fx = std::make_unique<DevServerFixture>();
-        if (!m_fx->hasSampleMedia())
-            QSKIP("the sample clips are missing (scripts/make-sample-media.sh)");
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(m_fx->origin(), QStringLiteral("nivra"));
-        o.memoryPreferences = true;
-        m_services = std::make_unique<AppServices>(o);
-        PlayerEnvironment env = PlayerEnvironment::fromServices(m_services.get());
-        env.navigation = &m_nav;
-        env.keepAwake = &m_lock;
-        env.createEngine = m_engines.factory();
-        PlayerEnvironment::setDefault(env);
+        NIVRA_START_LIBMPV_RIG(m_rig);
+        PlayerEnvironment::setDefault(m_rig.playerEnvironment());
     }
 
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_engines.allGone(), 10000);
-        m_engines.made.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.engines.allGone(), 10000);
+        m_rig.engines.made.clear();
     }
 
     void cleanupTestCase() { PlayerEnvironment::setDefault(std::nullopt); }
@@ -105,7 +87,7 @@ private Q_SLOTS:
     // then the settings sheet over the playing screen.
     void fileCueAndSheet()
     {
-        const QVariantMap arg = route(2, QStringLiteral("feature.mp4?s=1"), m_fx->origin() + QStringLiteral("/subtitles/cp1256-0.srt"));
+        const QVariantMap arg = route(2, QStringLiteral("feature.mp4?s=1"), m_rig.fx->origin() + QStringLiteral("/subtitles/cp1256-0.srt"));
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), arg}}, QSize(1280, 720));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
