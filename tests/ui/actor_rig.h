@@ -9,6 +9,7 @@
 #include "services/app_services.h"
 #include "data/stores/screen_cache.h"
 #include "fake_clock.h"
+#include "services_rig.h"
 #include "test_support.h"
 
 #include "data/api/api_service.h"
@@ -18,20 +19,12 @@
 
 #include <memory>
 
-class ActorRig
+class ActorRig : public nivra::test::ServicesRig
 {
 public:
     ActorRig(const QString &origin, std::optional<qint64> user, const QString &token = {})
-        : m_user(user)
+        : ServicesRig(origin, user, token)
     {
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(origin, QStringLiteral("nivra"));
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        services = std::make_unique<AppServices>(o);
-        if (!token.isEmpty())
-            services->api()->setToken(token);
         toast = std::make_unique<AppToast>(&clock);
     }
 
@@ -56,15 +49,9 @@ public:
         co_return std::nullopt;
     }
 
-    FakeClock clock;
-    std::unique_ptr<AppServices> services;
     std::unique_ptr<AppToast> toast;
     NavigationProvider nav;
     ScreenCache cache;
     QHash<qint64, QString> portraits;
     QHash<qint64, int> portraitAsks;
-
-private:
-    nivra::test::TempDir m_tmp;
-    std::optional<qint64> m_user;
 };

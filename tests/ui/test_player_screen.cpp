@@ -16,6 +16,7 @@
 #include "services/app_stores.h"
 #include "services/change_channels.h"
 #include "fake_clock.h"
+#include "services_rig.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
 
@@ -36,21 +37,10 @@ const QRegularExpression kSeekCall(QStringLiteral("^seek "));
 
 // One player with its own services: a fake clock, a fake engine, in-memory preferences and
 // the given server.
-class Rig
+class Rig : public nivra::test::ServicesRig
 {
 public:
-    Rig(const QString &origin, std::optional<qint64> user, const QString &token = {})
-        : m_user(user)
-    {
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(origin, QStringLiteral("nivra"));
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        services = std::make_unique<AppServices>(o);
-        if (!token.isEmpty())
-            services->api()->setToken(token);
-    }
+    using ServicesRig::ServicesRig;
 
     PlayerEnvironment environment()
     {
@@ -103,9 +93,6 @@ public:
     void setUser(std::optional<qint64> user) { m_user = user; }
     AppStores *stores() const { return services->stores(); }
 
-    TempDir m_tmp;
-    FakeClock clock;
-    std::unique_ptr<AppServices> services;
     NavigationProvider nav;
     NullKeepAwake lock;
     QPointer<FakeMediaEngine> engine;
@@ -113,9 +100,6 @@ public:
     WindowCloseGuard *guard = nullptr;
     AppLifecycle *lifecycle = nullptr;
     std::unique_ptr<PlayerScreenState> state;
-
-private:
-    std::optional<qint64> m_user;
 };
 
 Movie movie(qint64 id, const QString &url, bool series = false)
@@ -678,7 +662,7 @@ private Q_SLOTS:
         Rig rig(QStringLiteral("http://127.0.0.1:9"), 5);
         DownloadDatabase *db = rig.services->downloadDatabase();
         if (folder == QLatin1String("earlier"))
-            QVERIFY(db->setCustomDownloadsDir(rig.m_tmp.path(QStringLiteral("earlier"))));
+            QVERIFY(db->setCustomDownloadsDir(rig.folder(QStringLiteral("earlier"))));
         const QString dir = db->downloadsDir();
         QVERIFY(QDir().mkpath(dir));
         const QString file = dir + QStringLiteral("/nivra_30_720p.mp4");
@@ -692,7 +676,7 @@ private Q_SLOTS:
                                 {QStringLiteral("file_path"), file}, {QStringLiteral("status"), status}});
         }
         if (folder == QLatin1String("earlier")) {
-            QVERIFY(db->setCustomDownloadsDir(rig.m_tmp.path(QStringLiteral("chosen later"))));
+            QVERIFY(db->setCustomDownloadsDir(rig.folder(QStringLiteral("chosen later"))));
             QVERIFY(!file.startsWith(db->downloadsDir()));
         }
         PlayerScreenState *s = rig.open(QVariantMap{{QStringLiteral("movie"), QVariant::fromValue(movie(30, file))},

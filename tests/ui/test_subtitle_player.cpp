@@ -13,6 +13,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "fake_clock.h"
+#include "services_rig.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
 
@@ -30,21 +31,10 @@ namespace {
 const QString kSubUrl = QStringLiteral("https://subs.example.com/title/12.srt");
 
 // One player with its own services: a fake clock, a fake engine, in-memory preferences.
-class Rig
+class Rig : public nivra::test::ServicesRig
 {
 public:
-    Rig(const QString &origin, std::optional<qint64> user, const QString &token = {})
-        : m_user(user)
-    {
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(origin, QStringLiteral("nivra"));
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        services = std::make_unique<AppServices>(o);
-        if (!token.isEmpty())
-            services->api()->setToken(token);
-    }
+    using ServicesRig::ServicesRig;
 
     PlayerScreenState *open(const QVariant &argument)
     {
@@ -86,16 +76,10 @@ public:
         prefs()->setInt(SubtitleService::cacheKey(url) + QStringLiteral("_time"), clock.nowMs());
     }
 
-    TempDir m_tmp;
-    FakeClock clock;
-    std::unique_ptr<AppServices> services;
     NavigationProvider nav;
     NullKeepAwake lock;
     QPointer<FakeMediaEngine> engine;
     std::unique_ptr<PlayerScreenState> state;
-
-private:
-    std::optional<qint64> m_user;
 };
 
 Movie movie(qint64 id, const QString &url, const QString &subtitle = {}, bool series = false)

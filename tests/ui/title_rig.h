@@ -8,6 +8,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 #include "fake_clock.h"
+#include "services_rig.h"
 #include "test_support.h"
 
 #include "data/api/api_service.h"
@@ -17,20 +18,12 @@
 
 #include <memory>
 
-class TitleRig
+class TitleRig : public nivra::test::ServicesRig
 {
 public:
     TitleRig(const QString &origin, std::optional<qint64> user, const QString &token = {})
-        : m_user(user)
+        : ServicesRig(origin, user, token)
     {
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(origin, QStringLiteral("nivra"));
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        services = std::make_unique<AppServices>(o);
-        if (!token.isEmpty())
-            services->api()->setToken(token);
         links = std::make_unique<LinksCache>(services->preferences(), &clock);
         toast = std::make_unique<AppToast>(&clock);
     }
@@ -53,16 +46,10 @@ public:
         return env;
     }
 
-    FakeClock clock;
-    std::unique_ptr<AppServices> services;
     std::unique_ptr<LinksCache> links;
     std::unique_ptr<AppToast> toast;
     NavigationProvider nav;
     bool folderPicked = true;
     int folderAsks = 0;
     QString copied;
-
-private:
-    nivra::test::TempDir m_tmp;
-    std::optional<qint64> m_user;
 };
