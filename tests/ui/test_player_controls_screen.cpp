@@ -19,6 +19,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "fake_clock.h"
+#include "services_rig.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
 
@@ -45,17 +46,12 @@ Movie titleMovie(bool series = false)
 }
 
 // Services shared by the players of one test (so stored levels carry over to the next player).
-class Rig
+class Rig : public nivra::test::ServicesRig
 {
 public:
     explicit Rig(const QString &origin = QStringLiteral("http://127.0.0.1:9"))
+        : ServicesRig(origin, std::nullopt)
     {
-        AppServices::Options o;
-        o.paths = AppPaths::under(m_tmp.path());
-        o.server = ServerConfig(origin, QStringLiteral("nivra"));
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        services = std::make_unique<AppServices>(o);
     }
 
     PlayerEnvironment environment()
@@ -117,9 +113,6 @@ public:
 
     PlayerPrefs *prefs() const { return services->stores()->playerPrefs(); }
 
-    TempDir m_tmp;
-    FakeClock clock;
-    std::unique_ptr<AppServices> services;
     NavigationProvider nav;
     NullKeepAwake lock;
     QPointer<FakeMediaEngine> engine;
