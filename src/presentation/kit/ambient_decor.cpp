@@ -1,5 +1,7 @@
 #include "ambient_decor.h"
 
+#include "foundation/off_thread.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace AmbientArt {
 namespace {
@@ -319,6 +322,91 @@ void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImag
     p.restore();
 }
 
+QList<QRect> gatherBoxes(const QList<QRect> &boxes, QList<int> *areaOf)
+{
+    QList<QRect> areas;
+    QList<QList<int>> members;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].isEmpty())
+            continue;
+        areas.append(boxes[i]);
+        members.append(QList<int>{int(i)});
+    }
+    // Areas only grow, so a pair that stays apart now may meet after another merge: go round
+    // until a whole pass merges nothing.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (qsizetype a = 0; a < areas.size(); ++a) {
+            for (qsizetype b = a + 1; b < areas.size(); ++b) {
+                if (!areas[a].intersects(areas[b]))
+                    continue;
+                areas[a] |= areas[b];
+                members[a] += members[b];
+                areas.removeAt(b);
+                members.removeAt(b);
+                merged = true;
+                b = a; // the grown area meets the others again
+            }
+        }
+    }
+    if (areaOf) {
+        areaOf->fill(-1, boxes.size());
+        for (qsizetype a = 0; a < members.size(); ++a) {
+            for (const int i : members[a])
+                (*areaOf)[i] = int(a);
+        }
+    }
+    return areas;
+}
+
+FieldPicture drawField(const QList<Pose> &poses, const QList<QImage> &shadows, const QList<QImage> &outlines,
+                       const QList<double> &reach, qreal dpr)
+{
+    const qsizetype n = poses.size();
+    QList<QRect> boxes(n);
+    int margin = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!poses[i].shown)
+            continue;
+        boxes[i] = placedBox(poses[i], reach[i], dpr);
+        margin = std::max(margin, placedOverhang(poses[i], reach[i]));
+    }
+    QList<int> areaOf;
+    const QList<QRect> areas = gatherBoxes(boxes, &areaOf);
+
+    // Shelves of pieces, a pixel apart, in a picture about as wide as the widest shelf needs. A
+    // turned sprite reaches past its box (the box's clip keeps it off its neighbours); the margin
+    // keeps it inside the picture too, whose edge the painter would otherwise round off by a
+    // pixel.
+    constexpr int kShelfWidth = 1024;
+    FieldPicture field;
+    QPoint cursor(margin, margin);
+    int shelfHeight = 0;
+    int width = 1;
+    for (const QRect &area : areas) {
+        if (cursor.x() > margin && cursor.x() + area.width() > kShelfWidth) {
+            cursor = QPoint(margin, cursor.y() + shelfHeight + 1);
+            shelfHeight = 0;
+        }
+        field.pieces.append({area, cursor});
+        cursor.rx() += area.width() + 1;
+        width = std::max(width, cursor.x() + margin);
+        shelfHeight = std::max(shelfHeight, area.height());
+    }
+    field.picture = QImage(width, std::max(1, cursor.y() + shelfHeight + margin), QImage::Format_ARGB32_Premultiplied);
+    field.picture.fill(Qt::transparent);
+    QPainter painter(&field.picture);
+    // In the order of the table, as the pictograms stack on the field.
+    for (qsizetype i = 0; i < n; ++i) {
+        if (areaOf[i] < 0)
+            continue;
+        const FieldPiece &piece = field.pieces[areaOf[i]];
+        drawPlaced(painter, poses[i], shadows[i], outlines[i], reach[i], boxes[i],
+                   piece.at + (boxes[i].topLeft() - piece.box.topLeft()), dpr);
+    }
+    return field;
+}
+
 int paint(QPainter &painter, QSizeF size, double phase, double intensity)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -460,27 +548,56 @@ QTransform placeOf(QPointF centre, double turn, double scale)
 // The same field for the software renderer, where a turned or scaled picture is blended through
 // its slowest path (an antialiased textured polygon per sprite: about 20 ms a step for the field
 // on a machine without a GPU) while a picture drawn 1:1 at whole pixels is a plain blit. So each
-// step turns and scales every pictogram's two sprites (drawn once, as above) into a cell of one
-// shared picture, shadow under faded outline as the node tree stacks them, and each pictogram's
-// node shows its cell 1:1 where the pictogram stands.
+// step turns and scales every pictogram's two sprites (drawn once, as above) into one shared
+// picture (drawField), and a node per piece of it shows the piece 1:1 where it stands. The
+// renderer unites every node's old and new rectangle with everything above and below it, so a
+// few pieces cost far less than a node per pictogram.
 class SoftwareDecorNode : public QSGNode
 {
 public:
-    ~SoftwareDecorNode() override { delete texture; }
+    ~SoftwareDecorNode() override
+    {
+        delete texture;
+        delete blank;
+    }
 
     QSizeF builtFor;
     qreal dpr = 1;
-    std::array<QImage, AmbientArt::kShapeCount> shadows;
-    std::array<QImage, AmbientArt::kShapeCount> outlines;
-    std::array<double, AmbientArt::kShapeCount> reach{};
+    QList<QImage> shadows;
+    QList<QImage> outlines;
+    QList<double> reach;
+    // One node for each piece a step may have (at most one a pictogram); those a step leaves
+    // unused are faded out and hold `blank`, so that no node keeps a texture deleted under it.
     std::array<QSGOpacityNode *, AmbientArt::kShapeCount> shown{};
-    std::array<QSGSimpleTextureNode *, AmbientArt::kShapeCount> cells{};
+    std::array<QSGSimpleTextureNode *, AmbientArt::kShapeCount> pieces{};
     // Owned here: whether a texture node deletes the texture it is given a replacement for
     // differs between Qt releases.
     QSGTexture *texture = nullptr;
+    QSGTexture *blank = nullptr;
+
+    // The next step's picture, drawn on a pool thread while the step before it shows: the drift
+    // is known in advance, so the frame of a step only has to hand the picture over.
+    struct Ahead
+    {
+        double phase = 0;
+        double intensity = 0;
+        QSizeF area;
+        QFuture<OffThread::Result<AmbientArt::FieldPicture>> picture;
+    };
+    std::optional<Ahead> ahead;
+
+    [[nodiscard]] QList<AmbientArt::Pose> posesAt(QSizeF area, double phase, double intensity) const
+    {
+        QList<AmbientArt::Pose> poses;
+        poses.reserve(AmbientArt::kShapeCount);
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i)
+            poses.append(AmbientArt::poseAt(i, area, phase, intensity));
+        return poses;
+    }
 };
 
-QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSizeF area, double phase, double intensity)
+QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSizeF area, double phase, double intensity,
+                           std::optional<double> nextPhase)
 {
     const qreal dpr = window->effectiveDevicePixelRatio();
     const auto shorter = [](QSizeF s) { return std::min(s.width(), s.height()); };
@@ -491,70 +608,66 @@ QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSize
     if (!root) {
         root = new SoftwareDecorNode;
         root->dpr = dpr;
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        root->blank = window->createTextureFromImage(blank, QQuickWindow::TextureHasAlphaChannel);
         for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
             const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
-            root->shadows[size_t(i)] = cachedSprite(pose, true, dpr);
-            root->outlines[size_t(i)] = cachedSprite(pose, false, dpr);
+            root->shadows.append(cachedSprite(pose, true, dpr));
+            root->outlines.append(cachedSprite(pose, false, dpr));
             const double centre = AmbientArt::spriteRadius(pose.size) * dpr;
-            root->reach[size_t(i)] = std::max(AmbientArt::inkReach(root->shadows[size_t(i)], centre),
-                                              AmbientArt::inkReach(root->outlines[size_t(i)], centre));
+            root->reach.append(std::max(AmbientArt::inkReach(root->shadows.last(), centre),
+                                        AmbientArt::inkReach(root->outlines.last(), centre)));
             auto *shown = new QSGOpacityNode;
-            auto *cell = new QSGSimpleTextureNode;
-            shown->appendChildNode(cell);
+            shown->setOpacity(0.0);
+            auto *piece = new QSGSimpleTextureNode;
+            piece->setTexture(root->blank);
+            shown->appendChildNode(piece);
             root->appendChildNode(shown);
             root->shown[size_t(i)] = shown;
-            root->cells[size_t(i)] = cell;
+            root->pieces[size_t(i)] = piece;
         }
     }
     root->builtFor = area;
 
-    // Shelves of cells, a pixel apart, in a picture about as wide as the widest shelf needs. A
-    // turned sprite reaches past its cell (the cell's clip keeps it off its neighbours); the
-    // margin keeps it inside the picture too, whose edge the painter would otherwise round off
-    // by a pixel.
-    std::array<AmbientArt::Pose, AmbientArt::kShapeCount> poses;
-    std::array<QRect, AmbientArt::kShapeCount> boxes;
-    int margin = 0;
-    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-        poses[size_t(i)] = AmbientArt::poseAt(i, area, phase, intensity);
-        boxes[size_t(i)] = AmbientArt::placedBox(poses[size_t(i)], root->reach[size_t(i)], dpr);
-        margin = std::max(margin, AmbientArt::placedOverhang(poses[size_t(i)], root->reach[size_t(i)]));
+    AmbientArt::FieldPicture field;
+    bool drawn = false;
+    if (root->ahead && root->ahead->phase == phase && root->ahead->intensity == intensity && root->ahead->area == area
+        && root->ahead->picture.isFinished() && root->ahead->picture.resultCount() > 0) {
+        OffThread::Result<AmbientArt::FieldPicture> ahead = root->ahead->picture.result();
+        drawn = !ahead.failure;
+        if (drawn)
+            field = std::move(ahead.value);
     }
-    constexpr int kShelfWidth = 1024;
-    std::array<QPoint, AmbientArt::kShapeCount> at;
-    QPoint cursor(margin, margin);
-    int shelfHeight = 0;
-    int width = 1;
-    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-        // A hidden pictogram keeps a cell too: its node needs a texture.
-        root->shown[size_t(i)]->setOpacity(poses[size_t(i)].shown ? 1.0 : 0.0);
-        const QRect &box = boxes[size_t(i)];
-        if (cursor.x() > margin && cursor.x() + box.width() > kShelfWidth) {
-            cursor = QPoint(margin, cursor.y() + shelfHeight + 1);
-            shelfHeight = 0;
+    // Not drawn ahead (the first step, a jump, a new intensity) or not ready yet: drawn here
+    // rather than waited for, and whatever the pool thread draws is dropped.
+    if (!drawn)
+        field = AmbientArt::drawField(root->posesAt(area, phase, intensity), root->shadows, root->outlines, root->reach, dpr);
+    root->ahead.reset();
+    if (nextPhase) {
+        root->ahead = SoftwareDecorNode::Ahead{*nextPhase, intensity, area, {}};
+        root->ahead->picture = OffThread::run([poses = root->posesAt(area, *nextPhase, intensity), shadows = root->shadows,
+                                               outlines = root->outlines, reach = root->reach, dpr] {
+            return AmbientArt::drawField(poses, shadows, outlines, reach, dpr);
+        });
+    }
+    QSGTexture *texture = window->createTextureFromImage(field.picture, QQuickWindow::TextureHasAlphaChannel);
+    for (int c = 0; c < AmbientArt::kShapeCount; ++c) {
+        QSGOpacityNode *shown = root->shown[size_t(c)];
+        QSGSimpleTextureNode *piece = root->pieces[size_t(c)];
+        if (c >= field.pieces.size()) {
+            // Left as it stands, an unused node costs the renderer nothing on the next steps.
+            if (piece->texture() != root->blank) {
+                shown->setOpacity(0.0);
+                piece->setTexture(root->blank);
+            }
+            continue;
         }
-        at[size_t(i)] = cursor;
-        cursor.rx() += box.width() + 1;
-        width = std::max(width, cursor.x() + margin);
-        shelfHeight = std::max(shelfHeight, box.height());
-    }
-    QImage picture(width, cursor.y() + shelfHeight + margin, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-            if (poses[size_t(i)].shown)
-                AmbientArt::drawPlaced(painter, poses[size_t(i)], root->shadows[size_t(i)], root->outlines[size_t(i)],
-                                       root->reach[size_t(i)], boxes[size_t(i)], at[size_t(i)], dpr);
-        }
-    }
-    QSGTexture *texture = window->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel);
-    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-        QSGSimpleTextureNode *cell = root->cells[size_t(i)];
-        const QRect &box = boxes[size_t(i)];
-        cell->setTexture(texture);
-        cell->setSourceRect(QRectF(at[size_t(i)], box.size()));
-        cell->setRect(QRectF(QPointF(box.topLeft()) / dpr, QSizeF(box.size()) / dpr));
+        const AmbientArt::FieldPiece &at = field.pieces[c];
+        shown->setOpacity(1.0);
+        piece->setTexture(texture);
+        piece->setSourceRect(QRectF(at.at, at.box.size()));
+        piece->setRect(QRectF(QPointF(at.box.topLeft()) / dpr, QSizeF(at.box.size()) / dpr));
     }
     delete root->texture;
     root->texture = texture;
@@ -571,7 +684,8 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return nullptr;
     }
     if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity);
+        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity,
+                                  m_timer.isActive() ? std::optional<double>(AmbientArt::phaseForTicks(m_ticks + 1)) : std::nullopt);
     auto *root = static_cast<DecorNode *>(oldNode);
     const qreal dpr = window()->effectiveDevicePixelRatio();
     // The pictograms' sizes follow the shorter side only: a resize along the longer one moves
