@@ -453,6 +453,7 @@ void AmbientDecor::setIntensity(double intensity)
     if (qFuzzyCompare(m_intensity, intensity))
         return;
     m_intensity = intensity;
+    m_due = 3;
     update();
     Q_EMIT intensityChanged();
 }
@@ -477,6 +478,7 @@ void AmbientDecor::setIsStatic(bool isStatic)
 void AmbientDecor::tick()
 {
     ++m_ticks;
+    m_due = 3;
     update();
     Q_EMIT tickCountChanged();
 }
@@ -549,34 +551,41 @@ QTransform placeOf(QPointF centre, double turn, double scale)
 // its slowest path (an antialiased textured polygon per sprite: about 20 ms a step for the field
 // on a machine without a GPU) while a picture drawn 1:1 at whole pixels is a plain blit. So each
 // step turns and scales every pictogram's two sprites (drawn once, as above) into one shared
-// picture (drawField), and a node per piece of it shows the piece 1:1 where it stands. The
-// renderer unites every node's old and new rectangle with everything above and below it, so a
-// few pieces cost far less than a node per pictogram.
+// picture (drawField), and a node per piece of it shows the piece 1:1 where it stands.
+// A step's frame repaints whatever lies under the pieces (on the downloads screen: the cards'
+// glass, text and buttons, all translucent over the field), so the pictograms take their steps
+// in two halves, the even rows and half a step later the odd ones: each frame repaints under
+// half of them, and a frame of a step costs half as much. Each pictogram still moves at the
+// same pace. The halves stack even under odd, so where an even and an odd pictogram overlap
+// (rarely, and both faint) the odd one lies on top whatever their order in the table.
 class SoftwareDecorNode : public QSGNode
 {
 public:
     ~SoftwareDecorNode() override
     {
-        delete texture;
+        for (QSGTexture *t : textures)
+            delete t;
         delete blank;
     }
 
+    static constexpr int kHalves = 2;
     QSizeF builtFor;
     qreal dpr = 1;
     QList<QImage> shadows;
     QList<QImage> outlines;
     QList<double> reach;
-    // One node for each piece a step may have (at most one a pictogram); those a step leaves
-    // unused are faded out and hold `blank`, so that no node keeps a texture deleted under it.
-    std::array<QSGOpacityNode *, AmbientArt::kShapeCount> shown{};
-    std::array<QSGSimpleTextureNode *, AmbientArt::kShapeCount> pieces{};
+    // For each half of the pictograms (by the parity of their row), a node for each piece it
+    // may have; those a step leaves unused are faded out and hold `blank`, so that no node keeps
+    // a texture deleted under it.
+    std::array<QSGOpacityNode *, kHalves * AmbientArt::kShapeCount> shown{};
+    std::array<QSGSimpleTextureNode *, kHalves * AmbientArt::kShapeCount> pieces{};
     // Owned here: whether a texture node deletes the texture it is given a replacement for
     // differs between Qt releases.
-    QSGTexture *texture = nullptr;
+    std::array<QSGTexture *, kHalves> textures{};
     QSGTexture *blank = nullptr;
 
-    // The next step's picture, drawn on a pool thread while the step before it shows: the drift
-    // is known in advance, so the frame of a step only has to hand the picture over.
+    // A half's next picture, drawn on a pool thread while the one before it shows: the drift is
+    // known in advance, so the frame of a step only has to hand the picture over.
     struct Ahead
     {
         double phase = 0;
@@ -584,20 +593,26 @@ public:
         QSizeF area;
         QFuture<OffThread::Result<AmbientArt::FieldPicture>> picture;
     };
-    std::optional<Ahead> ahead;
+    std::array<std::optional<Ahead>, kHalves> ahead;
 
-    [[nodiscard]] QList<AmbientArt::Pose> posesAt(QSizeF area, double phase, double intensity) const
+    // The poses of one half; the other half's pictograms are left out.
+    [[nodiscard]] static QList<AmbientArt::Pose> posesAt(int half, QSizeF area, double phase, double intensity)
     {
         QList<AmbientArt::Pose> poses;
         poses.reserve(AmbientArt::kShapeCount);
-        for (int i = 0; i < AmbientArt::kShapeCount; ++i)
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
             poses.append(AmbientArt::poseAt(i, area, phase, intensity));
+            if (i % kHalves != half)
+                poses.last().shown = false;
+        }
         return poses;
     }
 };
 
+// `due` names the halves (bit 0 the even pictograms, bit 1 the odd) to show at `phase`;
+// `nextHalves` those the timer will ask for next, at `nextPhase`, to be drawn ahead.
 QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSizeF area, double phase, double intensity,
-                           std::optional<double> nextPhase)
+                           int due, int nextHalves, double nextPhase)
 {
     const qreal dpr = window->effectiveDevicePixelRatio();
     const auto shorter = [](QSizeF s) { return std::min(s.width(), s.height()); };
@@ -608,6 +623,7 @@ QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSize
     if (!root) {
         root = new SoftwareDecorNode;
         root->dpr = dpr;
+        due = 3;
         QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         root->blank = window->createTextureFromImage(blank, QQuickWindow::TextureHasAlphaChannel);
@@ -618,59 +634,74 @@ QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSize
             const double centre = AmbientArt::spriteRadius(pose.size) * dpr;
             root->reach.append(std::max(AmbientArt::inkReach(root->shadows.last(), centre),
                                         AmbientArt::inkReach(root->outlines.last(), centre)));
+        }
+        for (size_t n = 0; n < root->pieces.size(); ++n) {
             auto *shown = new QSGOpacityNode;
             shown->setOpacity(0.0);
             auto *piece = new QSGSimpleTextureNode;
             piece->setTexture(root->blank);
             shown->appendChildNode(piece);
             root->appendChildNode(shown);
-            root->shown[size_t(i)] = shown;
-            root->pieces[size_t(i)] = piece;
+            root->shown[n] = shown;
+            root->pieces[n] = piece;
         }
     }
     root->builtFor = area;
 
-    AmbientArt::FieldPicture field;
-    bool drawn = false;
-    if (root->ahead && root->ahead->phase == phase && root->ahead->intensity == intensity && root->ahead->area == area
-        && root->ahead->picture.isFinished() && root->ahead->picture.resultCount() > 0) {
-        OffThread::Result<AmbientArt::FieldPicture> ahead = root->ahead->picture.result();
-        drawn = !ahead.failure;
-        if (drawn)
-            field = std::move(ahead.value);
+    for (int half = 0; half < SoftwareDecorNode::kHalves; ++half) {
+        if (!(due & (1 << half)))
+            continue;
+        AmbientArt::FieldPicture field;
+        bool drawn = false;
+        std::optional<SoftwareDecorNode::Ahead> &ahead = root->ahead[size_t(half)];
+        if (ahead && ahead->phase == phase && ahead->intensity == intensity && ahead->area == area && ahead->picture.isFinished()
+            && ahead->picture.resultCount() > 0) {
+            OffThread::Result<AmbientArt::FieldPicture> result = ahead->picture.result();
+            drawn = !result.failure;
+            if (drawn)
+                field = std::move(result.value);
+        }
+        ahead.reset();
+        // Not drawn ahead (the first step, a jump, a new intensity) or not ready yet: drawn here
+        // rather than waited for, and whatever the pool thread draws is dropped.
+        if (!drawn)
+            field = AmbientArt::drawField(SoftwareDecorNode::posesAt(half, area, phase, intensity), root->shadows, root->outlines,
+                                          root->reach, dpr);
+        QSGTexture *texture = window->createTextureFromImage(field.picture, QQuickWindow::TextureHasAlphaChannel);
+        for (int c = 0; c < AmbientArt::kShapeCount; ++c) {
+            const size_t n = size_t(half * AmbientArt::kShapeCount + c);
+            QSGOpacityNode *shown = root->shown[n];
+            QSGSimpleTextureNode *piece = root->pieces[n];
+            if (c >= field.pieces.size()) {
+                // Left as it stands, an unused node costs the renderer nothing on the next steps.
+                if (piece->texture() != root->blank) {
+                    shown->setOpacity(0.0);
+                    piece->setTexture(root->blank);
+                }
+                continue;
+            }
+            const AmbientArt::FieldPiece &at = field.pieces[c];
+            shown->setOpacity(1.0);
+            piece->setTexture(texture);
+            piece->setSourceRect(QRectF(at.at, at.box.size()));
+            piece->setRect(QRectF(QPointF(at.box.topLeft()) / dpr, QSizeF(at.box.size()) / dpr));
+        }
+        delete root->textures[size_t(half)];
+        root->textures[size_t(half)] = texture;
     }
-    // Not drawn ahead (the first step, a jump, a new intensity) or not ready yet: drawn here
-    // rather than waited for, and whatever the pool thread draws is dropped.
-    if (!drawn)
-        field = AmbientArt::drawField(root->posesAt(area, phase, intensity), root->shadows, root->outlines, root->reach, dpr);
-    root->ahead.reset();
-    if (nextPhase) {
-        root->ahead = SoftwareDecorNode::Ahead{*nextPhase, intensity, area, {}};
-        root->ahead->picture = OffThread::run([poses = root->posesAt(area, *nextPhase, intensity), shadows = root->shadows,
-                                               outlines = root->outlines, reach = root->reach, dpr] {
+
+    for (int half = 0; half < SoftwareDecorNode::kHalves; ++half) {
+        if (!(nextHalves & (1 << half)))
+            continue;
+        std::optional<SoftwareDecorNode::Ahead> &ahead = root->ahead[size_t(half)];
+        if (ahead && ahead->phase == nextPhase && ahead->intensity == intensity && ahead->area == area)
+            continue;
+        ahead = SoftwareDecorNode::Ahead{nextPhase, intensity, area, {}};
+        ahead->picture = OffThread::run([poses = SoftwareDecorNode::posesAt(half, area, nextPhase, intensity), shadows = root->shadows,
+                                         outlines = root->outlines, reach = root->reach, dpr] {
             return AmbientArt::drawField(poses, shadows, outlines, reach, dpr);
         });
     }
-    QSGTexture *texture = window->createTextureFromImage(field.picture, QQuickWindow::TextureHasAlphaChannel);
-    for (int c = 0; c < AmbientArt::kShapeCount; ++c) {
-        QSGOpacityNode *shown = root->shown[size_t(c)];
-        QSGSimpleTextureNode *piece = root->pieces[size_t(c)];
-        if (c >= field.pieces.size()) {
-            // Left as it stands, an unused node costs the renderer nothing on the next steps.
-            if (piece->texture() != root->blank) {
-                shown->setOpacity(0.0);
-                piece->setTexture(root->blank);
-            }
-            continue;
-        }
-        const AmbientArt::FieldPiece &at = field.pieces[c];
-        shown->setOpacity(1.0);
-        piece->setTexture(texture);
-        piece->setSourceRect(QRectF(at.at, at.box.size()));
-        piece->setRect(QRectF(QPointF(at.box.topLeft()) / dpr, QSizeF(at.box.size()) / dpr));
-    }
-    delete root->texture;
-    root->texture = texture;
     return root;
 }
 
@@ -684,8 +715,19 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return nullptr;
     }
     if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity,
-                                  m_timer.isActive() ? std::optional<double>(AmbientArt::phaseForTicks(m_ticks + 1)) : std::nullopt);
+    {
+        // What the timer asks for next, to be drawn ahead: the odd half of this step, or the
+        // even half (or, in whole steps, both) of the next.
+        int nextHalves = 0;
+        double nextPhase = 0;
+        if (m_timer.isActive()) {
+            nextHalves = !m_halfSteps ? 3 : m_nextHalf == 1 ? 2 : 1;
+            nextPhase = AmbientArt::phaseForTicks(m_halfSteps && m_nextHalf == 1 ? m_ticks : m_ticks + 1);
+        }
+        const int due = std::exchange(m_due, 0);
+        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity, due, nextHalves,
+                                  nextPhase);
+    }
     auto *root = static_cast<DecorNode *>(oldNode);
     const qreal dpr = window()->effectiveDevicePixelRatio();
     // The pictograms' sizes follow the shorter side only: a resize along the longer one moves
@@ -732,7 +774,24 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 void AmbientDecor::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timer.timerId()) {
-        tick();
+        if (inSoftware() != m_halfSteps) {
+            // The window's renderer is known once its scene graph runs.
+            m_halfSteps = !m_halfSteps;
+            m_nextHalf = 0;
+            m_timer.start(m_halfSteps ? AmbientArt::kTickMs / 2 : AmbientArt::kTickMs, Qt::PreciseTimer, this);
+        }
+        if (!m_halfSteps) {
+            tick();
+            return;
+        }
+        // The even pictograms take the step, then half a step later the odd ones follow to it.
+        if (m_nextHalf == 0) {
+            ++m_ticks;
+            Q_EMIT tickCountChanged();
+        }
+        m_due |= 1 << m_nextHalf;
+        m_nextHalf ^= 1;
+        update();
         return;
     }
     QQuickItem::timerEvent(event);
@@ -750,8 +809,10 @@ void AmbientDecor::itemChange(ItemChange change, const ItemChangeData &value)
 void AmbientDecor::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_due = 3;
         update();
+    }
 }
 
 // The drift runs only where somebody can see it: a static decor, a hidden one or one outside
@@ -761,10 +822,19 @@ void AmbientDecor::updateTimer()
     const bool wanted = !m_static && isVisible() && window() && !windowResting() && !softwareStill();
     if (wanted == m_timer.isActive())
         return;
-    if (wanted)
-        m_timer.start(AmbientArt::kTickMs, Qt::PreciseTimer, this);
-    else
+    if (wanted) {
+        m_halfSteps = inSoftware();
+        m_nextHalf = 0;
+        m_timer.start(m_halfSteps ? AmbientArt::kTickMs / 2 : AmbientArt::kTickMs, Qt::PreciseTimer, this);
+    } else {
         m_timer.stop();
+        // Stopped between two halves: the odd pictograms catch up with the step.
+        if (m_nextHalf != 0) {
+            m_nextHalf = 0;
+            m_due = 3;
+            update();
+        }
+    }
     Q_EMIT tickingChanged();
 }
 
@@ -788,6 +858,12 @@ void AmbientDecor::setStillInSoftware(bool still)
 
 // Without a GPU every step repaints on the CPU whatever lies under the field; a page with a
 // lot under it (the home feed) shows the field still there rather than spend a core on it.
+bool AmbientDecor::inSoftware() const
+{
+    const QQuickWindow *w = window();
+    return w && w->rendererInterface() && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
 bool AmbientDecor::softwareStill() const
 {
     const QQuickWindow *w = window();

@@ -155,6 +155,7 @@ private:
     void watchWindow(QQuickWindow *window);
     [[nodiscard]] bool windowResting() const;
     [[nodiscard]] bool softwareStill() const;
+    [[nodiscard]] bool inSoftware() const;
 
     QBasicTimer m_timer;
     qint64 m_ticks = 0;
@@ -163,6 +164,12 @@ private:
     bool m_static = false;
     bool m_restsWithWindow = false;
     bool m_stillInSoftware = false;
+    // Without a GPU the timer runs twice as often and each run moves half of the pictograms
+    // (those of one parity), so that a frame repaints half of what lies under the field.
+    bool m_halfSteps = false;
+    int m_nextHalf = 0;
+    // The halves (1, 2 or both) whose pictures are due.
+    int m_due = 3;
     QMetaObject::Connection m_windowActive;
     QMetaObject::Connection m_windowVisibility;
 };
