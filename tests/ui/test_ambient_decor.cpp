@@ -326,6 +326,35 @@ private Q_SLOTS:
         QCOMPARE(areas[areaOf[4]], QRect(100, 100, 5, 5));
     }
 
+    // Without a GPU the even and the odd pictograms take each step half a step apart. A field
+    // stopped between the two halves must not leave the odd ones a step behind: still, it shows
+    // the very picture of a field that was moved to the same step at once.
+    void halvesMeetWhenTheDriftStops()
+    {
+        const QByteArray source("import QtQuick\nimport Nivra\nAmbientPage { width: 480; height: 320 }\n");
+        QmlScene drifting(source, QSize(480, 320), QUrl(QStringLiteral("ambientDrifting.qml")), Qt::black);
+        QVERIFY2(drifting.root(), qPrintable(drifting.errors));
+        auto *decor = drifting.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(decor);
+        QTRY_VERIFY(decor->ticking());
+        QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
+        // The even half moves with the step's count; the odd one would follow half a step later.
+        QTRY_VERIFY(ticks.size() >= 3);
+        QVERIFY(ticks.wait());
+        drifting.root()->setProperty("isStatic", true);
+        const qint64 step = decor->tickCount();
+        const QImage stopped = drifting.view->grabWindow();
+
+        QmlScene moved(source, QSize(480, 320), QUrl(QStringLiteral("ambientMoved.qml")), Qt::black);
+        QVERIFY2(moved.root(), qPrintable(moved.errors));
+        moved.root()->setProperty("isStatic", true);
+        auto *still = moved.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(still);
+        while (still->tickCount() < step)
+            still->tick();
+        QCOMPARE(stopped, moved.view->grabWindow());
+    }
+
     // The timer runs while the field is shown and animated; static or hidden, it stops and the
     // count is kept, and the drift continues from it.
     void staticAndHiddenFreezeTheDrift()
