@@ -8,9 +8,13 @@
 //     server (a separate process), each paced to 2 MB/s: the reloads per second (at most 5)
 //     and the gaps of a 1 ms timer on the UI event loop (longest, 99th percentile, how many
 //     of 16 ms or more), against the same timer first with nothing downloading (the drifting
-//     background alone); and each frame's own cost (polish, sync and drawing), which the
-//     machine's scheduling does not inflate as much as the gaps. The load average is printed
-//     with them: on a shared machine, compare builds alternately.
+//     background alone); and each frame's own cost (polish, sync and drawing; then the sync and
+//     the drawing apart), which the machine's scheduling does not inflate as much as the gaps,
+//     and the UI thread's own CPU time a second, which it inflates least. The load average is
+//     printed with them: on a shared machine, compare builds alternately.
+//
+// BENCH_ARTWORK=1 runs the downloads on titles the dev server knows, so that the cards show
+// their blurred artwork (translucent glass: the drifting pictograms behind a card repaint it).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_downloads_screen [seconds, default 20]
 //
@@ -47,6 +51,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -156,6 +161,15 @@ Gaps loopGaps(qint64 ms)
     g.p99 = gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
     g.over16 = int(gaps.end() - std::lower_bound(gaps.begin(), gaps.end(), qint64(16)));
     return g;
+}
+
+// The CPU time the calling thread has used, in ms: what the UI thread's work costs apart from
+// the time it waits for a core on a busy machine.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 QString loadAverage()
@@ -283,6 +297,17 @@ int main(int argc, char **argv)
         std::vector<double> frameMs;
         QElapsedTimer frame;
         QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [&] { frame.start(); });
+        // And its two halves: the sync (the items' nodes, the pictures they paint) and the drawing.
+        std::vector<double> syncMs;
+        std::vector<double> renderMs;
+        QElapsedTimer part;
+        QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] { part.start(); }, Qt::DirectConnection);
+        QObject::connect(&view, &QQuickWindow::afterSynchronizing, &view, [&] {
+            syncMs.push_back(double(part.nsecsElapsed()) / 1e6);
+            part.start();
+        }, Qt::DirectConnection);
+        QObject::connect(&view, &QQuickWindow::afterRendering, &view, [&] { renderMs.push_back(double(part.nsecsElapsed()) / 1e6); },
+                         Qt::DirectConnection);
         QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
             if (frame.isValid())
                 frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
@@ -291,7 +316,9 @@ int main(int argc, char **argv)
         const QString load0 = loadAverage();
         loopGaps(500); // the first frames are drawn
         frameMs.clear();
+        const double idleCpu0 = threadCpuMs();
         const Gaps idleGap = loopGaps(2000);
+        const double idleCpuPerSecond = (threadCpuMs() - idleCpu0) / 2.0;
         const std::vector<double> idleFrames = frameMs;
         const QString url = origin + QStringLiteral("/media/big.mp4?rate=2097152");
         // Titles the dev server does not know draw their cards without artwork; with
@@ -306,10 +333,14 @@ int main(int argc, char **argv)
         const int resetsBefore = state->firstColumn()->resetCount() + state->secondColumn()->resetCount();
         QElapsedTimer run;
         run.start();
+        const double cpu0 = threadCpuMs();
         frameMs.clear();
+        syncMs.clear();
+        renderMs.clear();
         const Gaps busyGap = loopGaps(qint64(seconds) * 1000);
         const std::vector<double> busyFrames = frameMs;
         const double secs = double(run.elapsed()) / 1000.0;
+        const double cpuPerSecond = (threadCpuMs() - cpu0) / secs;
         const int reloads = state->reloadCount() - reloadsBefore;
         qint64 received = 0;
         for (const QVariantMap &row : state->downloads())
@@ -328,6 +359,14 @@ int main(int argc, char **argv)
             std::printf("  frames downloading: %zu, median %.1f ms, p95 %.1f ms, longest %.1f ms\n", busyFrames.size(), busy.median,
                         busy.p95, *std::max_element(busyFrames.begin(), busyFrames.end()));
         }
+        if (!syncMs.empty() && !renderMs.empty()) {
+            const Stats sync = stats(syncMs);
+            const Stats render = stats(renderMs);
+            std::printf("    of which sync: median %.1f ms, p95 %.1f ms, longest %.1f ms; drawing: median %.1f ms, p95 %.1f ms, longest %.1f ms\n",
+                        sync.median, sync.p95, *std::max_element(syncMs.begin(), syncMs.end()), render.median, render.p95,
+                        *std::max_element(renderMs.begin(), renderMs.end()));
+        }
+        std::printf("  UI thread's own CPU time                     %.0f ms a second, idle %.0f ms a second\n", cpuPerSecond, idleCpuPerSecond);
         std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
         std::printf("  received by the 8 downloads                  %.1f MB\n", double(received) / 1048576.0);
         for (int i = 0; i < 8; ++i)

@@ -232,6 +232,129 @@ private Q_SLOTS:
         }
     }
 
+    // Without a GPU a step is one picture in pieces: the pieces never overlap (the order they
+    // stack in must change no pixel), and put together on the field they show the very pixels
+    // of every pictogram placed in a box of its own. A small field crowds the pictograms, so
+    // that boxes overlap and share pieces.
+    void fieldPiecesShowEveryPictogram_data()
+    {
+        QTest::addColumn<QSize>("field");
+        QTest::addColumn<double>("phase");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("start") << QSize(1280, 800) << 0.0 << qreal(1);
+        QTest::newRow("turned") << QSize(1280, 800) << 0.37 << qreal(1);
+        QTest::newRow("two device pixels a point") << QSize(900, 600) << 0.55 << qreal(2);
+        QTest::newRow("crowded") << QSize(360, 240) << 0.81 << qreal(1);
+    }
+    void fieldPiecesShowEveryPictogram()
+    {
+        QFETCH(QSize, field);
+        QFETCH(double, phase);
+        QFETCH(qreal, dpr);
+        QList<AmbientArt::Pose> poses;
+        QList<QImage> shadows;
+        QList<QImage> outlines;
+        QList<double> reach;
+        int shown = 0;
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose full = AmbientArt::poseAt(i, QSizeF(field), phase, 1.0);
+            shadows.append(AmbientArt::sprite(full, true, dpr));
+            outlines.append(AmbientArt::sprite(full, false, dpr));
+            const double centre = AmbientArt::spriteRadius(full.size) * dpr;
+            reach.append(std::max(AmbientArt::inkReach(shadows.last(), centre), AmbientArt::inkReach(outlines.last(), centre)));
+            poses.append(AmbientArt::poseAt(i, QSizeF(field), phase, 0.8));
+            shown += poses.last().shown;
+        }
+        const AmbientArt::FieldPicture step = AmbientArt::drawField(poses, shadows, outlines, reach, dpr);
+        QVERIFY(!step.pieces.isEmpty());
+        for (qsizetype a = 0; a < step.pieces.size(); ++a) {
+            const AmbientArt::FieldPiece &piece = step.pieces[a];
+            QVERIFY(QRect(QPoint(0, 0), step.picture.size()).contains(QRect(piece.at, piece.box.size())));
+            for (qsizetype b = a + 1; b < step.pieces.size(); ++b)
+                QVERIFY2(!piece.box.intersects(step.pieces[b].box), qPrintable(QStringLiteral("pieces %1 and %2").arg(a).arg(b)));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "crowded")
+            QVERIFY(step.pieces.size() < shown);
+
+        // Both put on the field, with room round it for the pictograms that reach past its edges.
+        const int pad = 120;
+        QImage pieces((field * dpr) + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+        pieces.fill(Qt::transparent);
+        QImage cells = pieces;
+        {
+            QPainter p(&pieces);
+            for (const AmbientArt::FieldPiece &piece : step.pieces)
+                p.drawImage(piece.box.topLeft() + QPoint(pad, pad), step.picture, QRect(piece.at, piece.box.size()));
+        }
+        {
+            QPainter p(&cells);
+            for (const AmbientArt::Pose &pose : poses) {
+                if (!pose.shown)
+                    continue;
+                const Placed placed = placeOne(pose, dpr);
+                p.drawImage(placed.origin + QPoint(pad, pad), placed.image);
+            }
+        }
+        // Where pictograms overlap, blending them in one picture first rounds a little apart.
+        int worst = 0;
+        for (int y = 0; y < cells.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(pieces.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(cells.constScanLine(y));
+            for (int x = 0; x < cells.width(); ++x) {
+                worst = std::max({worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                                  std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel off by %1").arg(worst)));
+    }
+
+    // The boxes' gathering: overlapping boxes share one rectangle, also through a third box that
+    // joins two apart; boxes apart keep their own; empty boxes belong to none.
+    void gatheringBoxes()
+    {
+        const QList<QRect> boxes{QRect(0, 0, 10, 10), QRect(30, 0, 10, 10), QRect(8, 8, 10, 10), QRect(),
+                                 QRect(100, 100, 5, 5), QRect(16, 2, 16, 4)};
+        QList<int> areaOf;
+        const QList<QRect> areas = AmbientArt::gatherBoxes(boxes, &areaOf);
+        QCOMPARE(areas.size(), 2);
+        QCOMPARE(areaOf[0], areaOf[1]);
+        QCOMPARE(areaOf[0], areaOf[2]);
+        QCOMPARE(areaOf[0], areaOf[5]);
+        QCOMPARE(areaOf[3], -1);
+        QVERIFY(areaOf[4] != areaOf[0]);
+        QCOMPARE(areas[areaOf[0]], QRect(0, 0, 40, 18));
+        QCOMPARE(areas[areaOf[4]], QRect(100, 100, 5, 5));
+    }
+
+    // Without a GPU the even and the odd pictograms take each step half a step apart. A field
+    // stopped between the two halves must not leave the odd ones a step behind: still, it shows
+    // the very picture of a field that was moved to the same step at once.
+    void halvesMeetWhenTheDriftStops()
+    {
+        const QByteArray source("import QtQuick\nimport Nivra\nAmbientPage { width: 480; height: 320 }\n");
+        QmlScene drifting(source, QSize(480, 320), QUrl(QStringLiteral("ambientDrifting.qml")), Qt::black);
+        QVERIFY2(drifting.root(), qPrintable(drifting.errors));
+        auto *decor = drifting.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(decor);
+        QTRY_VERIFY(decor->ticking());
+        QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
+        // The even half moves with the step's count; the odd one would follow half a step later.
+        QTRY_VERIFY(ticks.size() >= 3);
+        QVERIFY(ticks.wait());
+        drifting.root()->setProperty("isStatic", true);
+        const qint64 step = decor->tickCount();
+        const QImage stopped = drifting.view->grabWindow();
+
+        QmlScene moved(source, QSize(480, 320), QUrl(QStringLiteral("ambientMoved.qml")), Qt::black);
+        QVERIFY2(moved.root(), qPrintable(moved.errors));
+        moved.root()->setProperty("isStatic", true);
+        auto *still = moved.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(still);
+        while (still->tickCount() < step)
+            still->tick();
+        QCOMPARE(stopped, moved.view->grabWindow());
+    }
+
     // The timer runs while the field is shown and animated; static or hidden, it stops and the
     // count is kept, and the drift continues from it.
     void staticAndHiddenFreezeTheDrift()

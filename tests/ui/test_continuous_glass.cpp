@@ -33,6 +33,16 @@ QByteArray pngOf(int w, int h)
     return bytes;
 }
 
+// What the item paints now, on a transparent picture of its size.
+QImage paintedBy(ContinuousGlassImage &item)
+{
+    QImage image(int(item.width()), int(item.height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    item.paint(&painter);
+    return image;
+}
+
 struct StandaloneGlass : ContinuousGlassImage
 {
     StandaloneGlass() { classBegin(); }
@@ -224,14 +234,42 @@ private Q_SLOTS:
         // No third url: the fallback was the last chance.
         QCOMPARE(dark.shownUrl(), url(QStringLiteral("/broken/d")));
         QCOMPARE(dark.modeName(), QStringLiteral("plain"));
-        QImage shot(300, 300, QImage::Format_ARGB32_Premultiplied);
-        shot.fill(Qt::transparent);
-        QPainter painter(&shot);
-        dark.paint(&painter);
-        painter.end();
+        // The blur is made on a pool thread: until it is there, a plain box stands in for it.
+        QVERIFY(!dark.tileReady());
+        QImage early = paintedBy(dark);
+        QCOMPARE(qAlpha(early.pixel(0, 0)), 255);
+        QTRY_VERIFY(dark.tileReady());
+        const QImage shot = paintedBy(dark);
         // The dark box, faded by the blur towards its edges only.
         QVERIFY(std::abs(qRed(shot.pixel(150, 150)) - 0x14) <= 1);
         QVERIFY(qAlpha(shot.pixel(0, 0)) < 200);
+    }
+
+    // A tile made again after a change (a new size) shows, once made, the very pixels of a tile
+    // made for that size from the start; until then the last tile stands in, fitted to the size.
+    void tileMadeAgainMatchesAFreshOne()
+    {
+        const auto glassAt = [this](StandaloneGlass &glass, QSizeF size) {
+            glass.setSize(size);
+            glass.setProperty("blurSigma", 8.0);
+            glass.setProperty("radius", 12.0);
+            glass.setUrl(url(QStringLiteral("/poster/fresh")));
+            glass.complete();
+        };
+        StandaloneGlass fresh;
+        glassAt(fresh, QSizeF(360, 120));
+        StandaloneGlass resized;
+        glassAt(resized, QSizeF(240, 90));
+        QTRY_VERIFY(fresh.tileReady());
+        QTRY_VERIFY(resized.tileReady());
+
+        resized.setSize(QSizeF(360, 120));
+        QVERIFY(!resized.tileReady());
+        const QImage standIn = paintedBy(resized);
+        // Not the plain box: the same picture's colours, the rows still blue above and red below.
+        QVERIFY(qBlue(standIn.pixel(180, 20)) > qRed(standIn.pixel(180, 20)));
+        QTRY_VERIFY(resized.tileReady());
+        QCOMPARE(paintedBy(resized), paintedBy(fresh));
     }
 };
 

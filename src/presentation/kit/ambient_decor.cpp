@@ -1,5 +1,7 @@
 #include "ambient_decor.h"
 
+#include "foundation/off_thread.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace AmbientArt {
 namespace {
@@ -319,6 +322,91 @@ void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImag
     p.restore();
 }
 
+QList<QRect> gatherBoxes(const QList<QRect> &boxes, QList<int> *areaOf)
+{
+    QList<QRect> areas;
+    QList<QList<int>> members;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].isEmpty())
+            continue;
+        areas.append(boxes[i]);
+        members.append(QList<int>{int(i)});
+    }
+    // Areas only grow, so a pair that stays apart now may meet after another merge: go round
+    // until a whole pass merges nothing.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (qsizetype a = 0; a < areas.size(); ++a) {
+            for (qsizetype b = a + 1; b < areas.size(); ++b) {
+                if (!areas[a].intersects(areas[b]))
+                    continue;
+                areas[a] |= areas[b];
+                members[a] += members[b];
+                areas.removeAt(b);
+                members.removeAt(b);
+                merged = true;
+                b = a; // the grown area meets the others again
+            }
+        }
+    }
+    if (areaOf) {
+        areaOf->fill(-1, boxes.size());
+        for (qsizetype a = 0; a < members.size(); ++a) {
+            for (const int i : members[a])
+                (*areaOf)[i] = int(a);
+        }
+    }
+    return areas;
+}
+
+FieldPicture drawField(const QList<Pose> &poses, const QList<QImage> &shadows, const QList<QImage> &outlines,
+                       const QList<double> &reach, qreal dpr)
+{
+    const qsizetype n = poses.size();
+    QList<QRect> boxes(n);
+    int margin = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!poses[i].shown)
+            continue;
+        boxes[i] = placedBox(poses[i], reach[i], dpr);
+        margin = std::max(margin, placedOverhang(poses[i], reach[i]));
+    }
+    QList<int> areaOf;
+    const QList<QRect> areas = gatherBoxes(boxes, &areaOf);
+
+    // Shelves of pieces, a pixel apart, in a picture about as wide as the widest shelf needs. A
+    // turned sprite reaches past its box (the box's clip keeps it off its neighbours); the margin
+    // keeps it inside the picture too, whose edge the painter would otherwise round off by a
+    // pixel.
+    constexpr int kShelfWidth = 1024;
+    FieldPicture field;
+    QPoint cursor(margin, margin);
+    int shelfHeight = 0;
+    int width = 1;
+    for (const QRect &area : areas) {
+        if (cursor.x() > margin && cursor.x() + area.width() > kShelfWidth) {
+            cursor = QPoint(margin, cursor.y() + shelfHeight + 1);
+            shelfHeight = 0;
+        }
+        field.pieces.append({area, cursor});
+        cursor.rx() += area.width() + 1;
+        width = std::max(width, cursor.x() + margin);
+        shelfHeight = std::max(shelfHeight, area.height());
+    }
+    field.picture = QImage(width, std::max(1, cursor.y() + shelfHeight + margin), QImage::Format_ARGB32_Premultiplied);
+    field.picture.fill(Qt::transparent);
+    QPainter painter(&field.picture);
+    // In the order of the table, as the pictograms stack on the field.
+    for (qsizetype i = 0; i < n; ++i) {
+        if (areaOf[i] < 0)
+            continue;
+        const FieldPiece &piece = field.pieces[areaOf[i]];
+        drawPlaced(painter, poses[i], shadows[i], outlines[i], reach[i], boxes[i],
+                   piece.at + (boxes[i].topLeft() - piece.box.topLeft()), dpr);
+    }
+    return field;
+}
+
 int paint(QPainter &painter, QSizeF size, double phase, double intensity)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -365,6 +453,7 @@ void AmbientDecor::setIntensity(double intensity)
     if (qFuzzyCompare(m_intensity, intensity))
         return;
     m_intensity = intensity;
+    m_due = 3;
     update();
     Q_EMIT intensityChanged();
 }
@@ -389,6 +478,7 @@ void AmbientDecor::setIsStatic(bool isStatic)
 void AmbientDecor::tick()
 {
     ++m_ticks;
+    m_due = 3;
     update();
     Q_EMIT tickCountChanged();
 }
@@ -460,27 +550,69 @@ QTransform placeOf(QPointF centre, double turn, double scale)
 // The same field for the software renderer, where a turned or scaled picture is blended through
 // its slowest path (an antialiased textured polygon per sprite: about 20 ms a step for the field
 // on a machine without a GPU) while a picture drawn 1:1 at whole pixels is a plain blit. So each
-// step turns and scales every pictogram's two sprites (drawn once, as above) into a cell of one
-// shared picture, shadow under faded outline as the node tree stacks them, and each pictogram's
-// node shows its cell 1:1 where the pictogram stands.
+// step turns and scales every pictogram's two sprites (drawn once, as above) into one shared
+// picture (drawField), and a node per piece of it shows the piece 1:1 where it stands.
+// A step's frame repaints whatever lies under the pieces (on the downloads screen: the cards'
+// glass, text and buttons, all translucent over the field), so the pictograms take their steps
+// in two halves, the even rows and half a step later the odd ones: each frame repaints under
+// half of them, and a frame of a step costs half as much. Each pictogram still moves at the
+// same pace. The halves stack even under odd, so where an even and an odd pictogram overlap
+// (rarely, and both faint) the odd one lies on top whatever their order in the table.
 class SoftwareDecorNode : public QSGNode
 {
 public:
-    ~SoftwareDecorNode() override { delete texture; }
+    ~SoftwareDecorNode() override
+    {
+        for (QSGTexture *t : textures)
+            delete t;
+        delete blank;
+    }
 
+    static constexpr int kHalves = 2;
     QSizeF builtFor;
     qreal dpr = 1;
-    std::array<QImage, AmbientArt::kShapeCount> shadows;
-    std::array<QImage, AmbientArt::kShapeCount> outlines;
-    std::array<double, AmbientArt::kShapeCount> reach{};
-    std::array<QSGOpacityNode *, AmbientArt::kShapeCount> shown{};
-    std::array<QSGSimpleTextureNode *, AmbientArt::kShapeCount> cells{};
+    QList<QImage> shadows;
+    QList<QImage> outlines;
+    QList<double> reach;
+    // For each half of the pictograms (by the parity of their row), a node for each piece it
+    // may have; those a step leaves unused are faded out and hold `blank`, so that no node keeps
+    // a texture deleted under it.
+    std::array<QSGOpacityNode *, kHalves * AmbientArt::kShapeCount> shown{};
+    std::array<QSGSimpleTextureNode *, kHalves * AmbientArt::kShapeCount> pieces{};
     // Owned here: whether a texture node deletes the texture it is given a replacement for
     // differs between Qt releases.
-    QSGTexture *texture = nullptr;
+    std::array<QSGTexture *, kHalves> textures{};
+    QSGTexture *blank = nullptr;
+
+    // A half's next picture, drawn on a pool thread while the one before it shows: the drift is
+    // known in advance, so the frame of a step only has to hand the picture over.
+    struct Ahead
+    {
+        double phase = 0;
+        double intensity = 0;
+        QSizeF area;
+        QFuture<OffThread::Result<AmbientArt::FieldPicture>> picture;
+    };
+    std::array<std::optional<Ahead>, kHalves> ahead;
+
+    // The poses of one half; the other half's pictograms are left out.
+    [[nodiscard]] static QList<AmbientArt::Pose> posesAt(int half, QSizeF area, double phase, double intensity)
+    {
+        QList<AmbientArt::Pose> poses;
+        poses.reserve(AmbientArt::kShapeCount);
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            poses.append(AmbientArt::poseAt(i, area, phase, intensity));
+            if (i % kHalves != half)
+                poses.last().shown = false;
+        }
+        return poses;
+    }
 };
 
-QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSizeF area, double phase, double intensity)
+// `due` names the halves (bit 0 the even pictograms, bit 1 the odd) to show at `phase`;
+// `nextHalves` those the timer will ask for next, at `nextPhase`, to be drawn ahead.
+QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSizeF area, double phase, double intensity,
+                           int due, int nextHalves, double nextPhase)
 {
     const qreal dpr = window->effectiveDevicePixelRatio();
     const auto shorter = [](QSizeF s) { return std::min(s.width(), s.height()); };
@@ -491,73 +623,85 @@ QSGNode *updateSoftwareNode(QQuickWindow *window, SoftwareDecorNode *root, QSize
     if (!root) {
         root = new SoftwareDecorNode;
         root->dpr = dpr;
+        due = 3;
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        root->blank = window->createTextureFromImage(blank, QQuickWindow::TextureHasAlphaChannel);
         for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
             const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
-            root->shadows[size_t(i)] = cachedSprite(pose, true, dpr);
-            root->outlines[size_t(i)] = cachedSprite(pose, false, dpr);
+            root->shadows.append(cachedSprite(pose, true, dpr));
+            root->outlines.append(cachedSprite(pose, false, dpr));
             const double centre = AmbientArt::spriteRadius(pose.size) * dpr;
-            root->reach[size_t(i)] = std::max(AmbientArt::inkReach(root->shadows[size_t(i)], centre),
-                                              AmbientArt::inkReach(root->outlines[size_t(i)], centre));
+            root->reach.append(std::max(AmbientArt::inkReach(root->shadows.last(), centre),
+                                        AmbientArt::inkReach(root->outlines.last(), centre)));
+        }
+        for (size_t n = 0; n < root->pieces.size(); ++n) {
             auto *shown = new QSGOpacityNode;
-            auto *cell = new QSGSimpleTextureNode;
-            shown->appendChildNode(cell);
+            shown->setOpacity(0.0);
+            auto *piece = new QSGSimpleTextureNode;
+            piece->setTexture(root->blank);
+            shown->appendChildNode(piece);
             root->appendChildNode(shown);
-            root->shown[size_t(i)] = shown;
-            root->cells[size_t(i)] = cell;
+            root->shown[n] = shown;
+            root->pieces[n] = piece;
         }
     }
     root->builtFor = area;
 
-    // Shelves of cells, a pixel apart, in a picture about as wide as the widest shelf needs. A
-    // turned sprite reaches past its cell (the cell's clip keeps it off its neighbours); the
-    // margin keeps it inside the picture too, whose edge the painter would otherwise round off
-    // by a pixel.
-    std::array<AmbientArt::Pose, AmbientArt::kShapeCount> poses;
-    std::array<QRect, AmbientArt::kShapeCount> boxes;
-    int margin = 0;
-    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-        poses[size_t(i)] = AmbientArt::poseAt(i, area, phase, intensity);
-        boxes[size_t(i)] = AmbientArt::placedBox(poses[size_t(i)], root->reach[size_t(i)], dpr);
-        margin = std::max(margin, AmbientArt::placedOverhang(poses[size_t(i)], root->reach[size_t(i)]));
-    }
-    constexpr int kShelfWidth = 1024;
-    std::array<QPoint, AmbientArt::kShapeCount> at;
-    QPoint cursor(margin, margin);
-    int shelfHeight = 0;
-    int width = 1;
-    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-        // A hidden pictogram keeps a cell too: its node needs a texture.
-        root->shown[size_t(i)]->setOpacity(poses[size_t(i)].shown ? 1.0 : 0.0);
-        const QRect &box = boxes[size_t(i)];
-        if (cursor.x() > margin && cursor.x() + box.width() > kShelfWidth) {
-            cursor = QPoint(margin, cursor.y() + shelfHeight + 1);
-            shelfHeight = 0;
+    for (int half = 0; half < SoftwareDecorNode::kHalves; ++half) {
+        if (!(due & (1 << half)))
+            continue;
+        AmbientArt::FieldPicture field;
+        bool drawn = false;
+        std::optional<SoftwareDecorNode::Ahead> &ahead = root->ahead[size_t(half)];
+        if (ahead && ahead->phase == phase && ahead->intensity == intensity && ahead->area == area && ahead->picture.isFinished()
+            && ahead->picture.resultCount() > 0) {
+            OffThread::Result<AmbientArt::FieldPicture> result = ahead->picture.result();
+            drawn = !result.failure;
+            if (drawn)
+                field = std::move(result.value);
         }
-        at[size_t(i)] = cursor;
-        cursor.rx() += box.width() + 1;
-        width = std::max(width, cursor.x() + margin);
-        shelfHeight = std::max(shelfHeight, box.height());
-    }
-    QImage picture(width, cursor.y() + shelfHeight + margin, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-            if (poses[size_t(i)].shown)
-                AmbientArt::drawPlaced(painter, poses[size_t(i)], root->shadows[size_t(i)], root->outlines[size_t(i)],
-                                       root->reach[size_t(i)], boxes[size_t(i)], at[size_t(i)], dpr);
+        ahead.reset();
+        // Not drawn ahead (the first step, a jump, a new intensity) or not ready yet: drawn here
+        // rather than waited for, and whatever the pool thread draws is dropped.
+        if (!drawn)
+            field = AmbientArt::drawField(SoftwareDecorNode::posesAt(half, area, phase, intensity), root->shadows, root->outlines,
+                                          root->reach, dpr);
+        QSGTexture *texture = window->createTextureFromImage(field.picture, QQuickWindow::TextureHasAlphaChannel);
+        for (int c = 0; c < AmbientArt::kShapeCount; ++c) {
+            const size_t n = size_t(half * AmbientArt::kShapeCount + c);
+            QSGOpacityNode *shown = root->shown[n];
+            QSGSimpleTextureNode *piece = root->pieces[n];
+            if (c >= field.pieces.size()) {
+                // Left as it stands, an unused node costs the renderer nothing on the next steps.
+                if (piece->texture() != root->blank) {
+                    shown->setOpacity(0.0);
+                    piece->setTexture(root->blank);
+                }
+                continue;
+            }
+            const AmbientArt::FieldPiece &at = field.pieces[c];
+            shown->setOpacity(1.0);
+            piece->setTexture(texture);
+            piece->setSourceRect(QRectF(at.at, at.box.size()));
+            piece->setRect(QRectF(QPointF(at.box.topLeft()) / dpr, QSizeF(at.box.size()) / dpr));
         }
+        delete root->textures[size_t(half)];
+        root->textures[size_t(half)] = texture;
     }
-    QSGTexture *texture = window->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel);
-    for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
-        QSGSimpleTextureNode *cell = root->cells[size_t(i)];
-        const QRect &box = boxes[size_t(i)];
-        cell->setTexture(texture);
-        cell->setSourceRect(QRectF(at[size_t(i)], box.size()));
-        cell->setRect(QRectF(QPointF(box.topLeft()) / dpr, QSizeF(box.size()) / dpr));
+
+    for (int half = 0; half < SoftwareDecorNode::kHalves; ++half) {
+        if (!(nextHalves & (1 << half)))
+            continue;
+        std::optional<SoftwareDecorNode::Ahead> &ahead = root->ahead[size_t(half)];
+        if (ahead && ahead->phase == nextPhase && ahead->intensity == intensity && ahead->area == area)
+            continue;
+        ahead = SoftwareDecorNode::Ahead{nextPhase, intensity, area, {}};
+        ahead->picture = OffThread::run([poses = SoftwareDecorNode::posesAt(half, area, nextPhase, intensity), shadows = root->shadows,
+                                         outlines = root->outlines, reach = root->reach, dpr] {
+            return AmbientArt::drawField(poses, shadows, outlines, reach, dpr);
+        });
     }
-    delete root->texture;
-    root->texture = texture;
     return root;
 }
 
@@ -571,7 +715,19 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return nullptr;
     }
     if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity);
+    {
+        // What the timer asks for next, to be drawn ahead: the odd half of this step, or the
+        // even half (or, in whole steps, both) of the next.
+        int nextHalves = 0;
+        double nextPhase = 0;
+        if (m_timer.isActive()) {
+            nextHalves = !m_halfSteps ? 3 : m_nextHalf == 1 ? 2 : 1;
+            nextPhase = AmbientArt::phaseForTicks(m_halfSteps && m_nextHalf == 1 ? m_ticks : m_ticks + 1);
+        }
+        const int due = std::exchange(m_due, 0);
+        return updateSoftwareNode(window(), static_cast<SoftwareDecorNode *>(oldNode), area, phase(), m_intensity, due, nextHalves,
+                                  nextPhase);
+    }
     auto *root = static_cast<DecorNode *>(oldNode);
     const qreal dpr = window()->effectiveDevicePixelRatio();
     // The pictograms' sizes follow the shorter side only: a resize along the longer one moves
@@ -618,7 +774,24 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 void AmbientDecor::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timer.timerId()) {
-        tick();
+        if (inSoftware() != m_halfSteps) {
+            // The window's renderer is known once its scene graph runs.
+            m_halfSteps = !m_halfSteps;
+            m_nextHalf = 0;
+            m_timer.start(m_halfSteps ? AmbientArt::kTickMs / 2 : AmbientArt::kTickMs, Qt::PreciseTimer, this);
+        }
+        if (!m_halfSteps) {
+            tick();
+            return;
+        }
+        // The even pictograms take the step, then half a step later the odd ones follow to it.
+        if (m_nextHalf == 0) {
+            ++m_ticks;
+            Q_EMIT tickCountChanged();
+        }
+        m_due |= 1 << m_nextHalf;
+        m_nextHalf ^= 1;
+        update();
         return;
     }
     QQuickItem::timerEvent(event);
@@ -636,8 +809,10 @@ void AmbientDecor::itemChange(ItemChange change, const ItemChangeData &value)
 void AmbientDecor::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_due = 3;
         update();
+    }
 }
 
 // The drift runs only where somebody can see it: a static decor, a hidden one or one outside
@@ -647,10 +822,19 @@ void AmbientDecor::updateTimer()
     const bool wanted = !m_static && isVisible() && window() && !windowResting() && !softwareStill();
     if (wanted == m_timer.isActive())
         return;
-    if (wanted)
-        m_timer.start(AmbientArt::kTickMs, Qt::PreciseTimer, this);
-    else
+    if (wanted) {
+        m_halfSteps = inSoftware();
+        m_nextHalf = 0;
+        m_timer.start(m_halfSteps ? AmbientArt::kTickMs / 2 : AmbientArt::kTickMs, Qt::PreciseTimer, this);
+    } else {
         m_timer.stop();
+        // Stopped between two halves: the odd pictograms catch up with the step.
+        if (m_nextHalf != 0) {
+            m_nextHalf = 0;
+            m_due = 3;
+            update();
+        }
+    }
     Q_EMIT tickingChanged();
 }
 
@@ -674,6 +858,12 @@ void AmbientDecor::setStillInSoftware(bool still)
 
 // Without a GPU every step repaints on the CPU whatever lies under the field; a page with a
 // lot under it (the home feed) shows the field still there rather than spend a core on it.
+bool AmbientDecor::inSoftware() const
+{
+    const QQuickWindow *w = window();
+    return w && w->rendererInterface() && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
 bool AmbientDecor::softwareStill() const
 {
     const QQuickWindow *w = window();

@@ -2,6 +2,7 @@
 
 #include <QBasicTimer>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QQuickItem>
 #include <QStringList>
@@ -69,6 +70,32 @@ inline const QPointF kShadowOffset{2.4, 3.0};
 void drawPlaced(QPainter &painter, const Pose &pose, const QImage &shadow, const QImage &outline, double reach,
                 const QRect &box, QPoint at, qreal dpr);
 
+// The software field's step as one picture: each pictogram shown is placed 1:1 (drawPlaced) in
+// a piece of the picture, and each piece is shown 1:1 at `box` (device pixels of the field).
+// Pictograms whose boxes overlap share a piece, so pieces never overlap and the order they stack
+// in changes no pixel. (Joining pieces that merely stand near each other was measured: the
+// software renderer's cost follows the area it repaints under the field more than the number of
+// rectangles it unites, so the larger pieces cost more than they saved.)
+struct FieldPiece
+{
+    QRect box;      // where the piece stands on the field, in device pixels
+    QPoint at;      // its top-left corner in the picture
+};
+struct FieldPicture
+{
+    QImage picture;
+    QList<FieldPiece> pieces;
+};
+
+// Gathers `boxes` (empty ones are left out) into areas that do not overlap: boxes that overlap,
+// directly or through others, share the rectangle round them. `areaOf[i]` is the area that
+// holds box i, -1 for an empty box.
+[[nodiscard]] QList<QRect> gatherBoxes(const QList<QRect> &boxes, QList<int> *areaOf = nullptr);
+
+// The pieces of the field for `poses`, their sprites (sprite() for `dpr`) reaching `reach`.
+[[nodiscard]] FieldPicture drawField(const QList<Pose> &poses, const QList<QImage> &shadows, const QList<QImage> &outlines,
+                                     const QList<double> &reach, qreal dpr);
+
 } // namespace AmbientArt
 
 class AmbientDecor : public QQuickItem
@@ -128,6 +155,7 @@ private:
     void watchWindow(QQuickWindow *window);
     [[nodiscard]] bool windowResting() const;
     [[nodiscard]] bool softwareStill() const;
+    [[nodiscard]] bool inSoftware() const;
 
     QBasicTimer m_timer;
     qint64 m_ticks = 0;
@@ -136,6 +164,12 @@ private:
     bool m_static = false;
     bool m_restsWithWindow = false;
     bool m_stillInSoftware = false;
+    // Without a GPU the timer runs twice as often and each run moves half of the pictograms
+    // (those of one parity), so that a frame repaints half of what lies under the field.
+    bool m_halfSteps = false;
+    int m_nextHalf = 0;
+    // The halves (1, 2 or both) whose pictures are due.
+    int m_due = 3;
     QMetaObject::Connection m_windowActive;
     QMetaObject::Connection m_windowVisibility;
 };

@@ -27,10 +27,27 @@ std::optional<double> optionalNumber(const QVariant &v)
 
 ContinuousGlassImage::ContinuousGlassImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
+    , m_tileWatcher(new QFutureWatcher<OffThread::Result<QImage>>(this))
 {
     connect(this, &ContinuousGlassImage::layoutChanged, this, [this] {
         update();
         Q_EMIT stateChanged();
+    });
+    connect(m_tileWatcher, &QFutureWatcherBase::finished, this, [this] {
+        const QFuture<OffThread::Result<QImage>> done = m_tileWatcher->future();
+        if (m_pendingKey.isEmpty() || done.isCanceled() || done.resultCount() < 1)
+            return;
+        // Blurring cannot fail but for memory: then the placeholder stays.
+        OffThread::Result<QImage> result = done.result();
+        if (result.failure)
+            return;
+        m_tile = std::move(result.value);
+        m_tileKey = std::exchange(m_pendingKey, QString());
+        m_tileSource = m_pendingSource;
+        update();
+        Q_EMIT stateChanged();
+        // The item may have changed while the tile was made.
+        scheduleTile();
     });
 }
 
@@ -85,6 +102,7 @@ void ContinuousGlassImage::resolveAspect()
         }
         m_image = image;
         m_failed = false;
+        scheduleTile();
         if (image.height() > 0) {
             const double aspect = double(image.width()) / image.height();
             if (!m_aspect || *m_aspect != aspect)
@@ -150,11 +168,14 @@ QString ContinuousGlassImage::modeName() const
     return QStringLiteral("plain");
 }
 
-QImage ContinuousGlassImage::renderTile(QSize size) const
+namespace {
+
+// The tile's picture: the slice of `image` (or a dark box for none) blurred with a transparent
+// margin of three sigmas, so that the blur fades out at the tile's bounds instead of extending
+// its edge pixels. Pure: it runs on a pool thread.
+QImage renderTile(const QImage &image, const GlassSlice &s, QSize size, double sigma)
 {
-    // A transparent margin of three sigmas: the blur then fades out at the tile's bounds
-    // instead of extending the edge pixels.
-    const int margin = int(std::ceil(3 * std::max(0.0, m_blurSigma)));
+    const int margin = int(std::ceil(3 * std::max(0.0, sigma)));
     QImage canvas(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter p(&canvas);
@@ -162,60 +183,112 @@ QImage ContinuousGlassImage::renderTile(QSize size) const
     p.setClipRect(QRect(QPoint(0, 0), size));
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QRectF tile(QPointF(0, 0), QSizeF(size));
-    const GlassSlice s = slice();
-    if (m_image.isNull() || s.mode == GlassSlice::Mode::Plain) {
-        if (m_image.isNull()) {
+    if (image.isNull() || s.mode == GlassSlice::Mode::Plain) {
+        if (image.isNull()) {
             p.fillRect(tile, QColor::fromRgba(kDarkBox));
         } else {
             // Cover fit, cropped centrally.
-            const double scale = std::max(tile.width() / m_image.width(), tile.height() / m_image.height());
-            const QSizeF shown(m_image.width() * scale, m_image.height() * scale);
-            p.drawImage(QRectF(QPointF((tile.width() - shown.width()) / 2, (tile.height() - shown.height()) / 2), shown), m_image);
+            const double scale = std::max(tile.width() / image.width(), tile.height() / image.height());
+            const QSizeF shown(image.width() * scale, image.height() * scale);
+            p.drawImage(QRectF(QPointF((tile.width() - shown.width()) / 2, (tile.height() - shown.height()) / 2), shown), image);
         }
     } else {
-        p.drawImage(s.image, m_image);
+        p.drawImage(s.image, image);
         if (s.mode == GlassSlice::Mode::Smear && !s.band.isEmpty()) {
             // The picture's last `strip` rows (of the W-wide picture) stretched over the band.
             const double g = s.image.height();
-            const double fromRow = std::max(0.0, g - s.strip) / g * m_image.height();
-            const QRectF source(0, fromRow, m_image.width(), m_image.height() - fromRow);
+            const double fromRow = std::max(0.0, g - s.strip) / g * image.height();
+            const QRectF source(0, fromRow, image.width(), image.height() - fromRow);
             p.save();
             p.setClipRect(s.band);
-            p.drawImage(s.band, m_image, source);
+            p.drawImage(s.band, image, source);
             p.restore();
         }
     }
     p.end();
-    if (m_blurSigma <= 0)
+    if (sigma <= 0)
         return canvas.copy(margin, margin, size.width(), size.height());
-    return blurredImage(canvas, m_blurSigma).copy(margin, margin, size.width(), size.height());
+    return blurredImage(canvas, sigma).copy(margin, margin, size.width(), size.height());
+}
+
+QSize tileSize(double width, double height)
+{
+    return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+} // namespace
+
+QString ContinuousGlassImage::tileKey() const
+{
+    const QSize size = tileSize(width(), height());
+    if (size.isEmpty())
+        return {};
+    const GlassSlice s = slice();
+    return QStringLiteral("%1|%2x%3|%4|%5|%6,%7,%8,%9")
+        .arg(m_image.cacheKey())
+        .arg(size.width())
+        .arg(size.height())
+        .arg(m_blurSigma)
+        .arg(int(s.mode))
+        .arg(s.image.x())
+        .arg(s.image.y())
+        .arg(s.image.width())
+        .arg(s.band.height());
+}
+
+bool ContinuousGlassImage::tileReady() const
+{
+    const QString key = tileKey();
+    return !key.isEmpty() && key == m_tileKey;
+}
+
+void ContinuousGlassImage::scheduleTile()
+{
+    if (m_tileScheduled.exchange(true))
+        return;
+    // Posted, so that a burst of changes (a new size, slice and picture at once) makes one tile;
+    // and so that the render thread may ask too.
+    QMetaObject::invokeMethod(this, [this] {
+        m_tileScheduled = false;
+        makeTile();
+    }, Qt::QueuedConnection);
+}
+
+// A blur of a card-sized tile takes longer than a frame: it is made on a pool thread, never
+// while the scene graph waits for the item's picture.
+void ContinuousGlassImage::makeTile()
+{
+    const QString key = tileKey();
+    if (key.isEmpty() || key == m_tileKey || key == m_pendingKey)
+        return;
+    m_pendingKey = key;
+    m_pendingSource = m_image.cacheKey();
+    m_tileWatcher->setFuture(OffThread::run([image = m_image, s = slice(), size = tileSize(width(), height()), sigma = m_blurSigma] {
+        return renderTile(image, s, size, sigma);
+    }));
 }
 
 void ContinuousGlassImage::paint(QPainter *painter)
 {
-    const QSize size(int(std::ceil(width())), int(std::ceil(height())));
+    const QSize size = tileSize(width(), height());
     if (size.isEmpty())
         return;
-    const GlassSlice s = slice();
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6,%7,%8,%9")
-                            .arg(m_image.cacheKey())
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(m_blurSigma)
-                            .arg(int(s.mode))
-                            .arg(s.image.x())
-                            .arg(s.image.y())
-                            .arg(s.image.width())
-                            .arg(s.band.height());
-    if (key != m_tileKey) {
-        m_tile = renderTile(size);
-        m_tileKey = key;
-    }
+    const QString key = tileKey();
+    if (key != m_tileKey && key != m_pendingKey)
+        scheduleTile();
     if (m_radius > 0) {
         QPainterPath clip;
         clip.addRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setClipPath(clip);
     }
-    painter->drawImage(QPointF(0, 0), m_tile);
+    if (key == m_tileKey) {
+        painter->drawImage(QPointF(0, 0), m_tile);
+    } else if (!m_tile.isNull() && !m_image.isNull() && m_tileSource == m_image.cacheKey()) {
+        // The same picture's last tile, fitted to the new size, until the new one is made.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(QRectF(0, 0, size.width(), size.height()), m_tile);
+    } else {
+        painter->fillRect(QRectF(0, 0, width(), height()), QColor::fromRgba(kDarkBox));
+    }
 }

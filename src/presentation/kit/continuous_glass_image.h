@@ -1,11 +1,16 @@
 #pragma once
 
+#include "foundation/off_thread.h"
 #include "glass_slice.h"
+
+#include <QFutureWatcher>
 
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <atomic>
 
 // A poster shown as frosted glass, able to continue its neighbours: each tile of a stacked run
 // shows the next slice of the same picture (see GlassSlice), and the whole tile is blurred with
@@ -35,6 +40,9 @@ class ContinuousGlassImage : public QQuickPaintedItem
     Q_PROPERTY(double sliceStart READ sliceStart NOTIFY stateChanged)
     // The picture shown now could not be loaded: the tile is a dark box.
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+    // The blurred tile for the present size and slice is drawn (it is made on a pool thread;
+    // until then the tile shows a plain placeholder).
+    Q_PROPERTY(bool tileReady READ tileReady NOTIFY stateChanged)
 
 public:
     explicit ContinuousGlassImage(QQuickItem *parent = nullptr);
@@ -46,6 +54,7 @@ public:
     [[nodiscard]] QString modeName() const;
     [[nodiscard]] double sliceStart() const { return slice().start; }
     [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] bool tileReady() const;
     [[nodiscard]] GlassSlice slice() const;
 
     void paint(QPainter *painter) override;
@@ -62,7 +71,11 @@ protected:
 private:
     void resolveAspect();
     void onImageError();
-    [[nodiscard]] QImage renderTile(QSize size) const;
+    // What the tile is made from now, as a key; empty for no tile (an empty item).
+    [[nodiscard]] QString tileKey() const;
+    // Asks for the tile from any thread: it is made on the item's own thread's next turn.
+    void scheduleTile();
+    void makeTile();
 
     QString m_url;
     QString m_fallbackUrl;
@@ -83,7 +96,12 @@ private:
     QImage m_image;
     int m_generation = 0;
 
-    // The last blurred tile and what it was made from.
-    mutable QImage m_tile;
-    mutable QString m_tileKey;
+    // The last blurred tile, what it was made from, and the tile being made.
+    QImage m_tile;
+    QString m_tileKey;
+    qint64 m_tileSource = 0;
+    QString m_pendingKey;
+    qint64 m_pendingSource = 0;
+    QFutureWatcher<OffThread::Result<QImage>> *m_tileWatcher = nullptr;
+    std::atomic<bool> m_tileScheduled = false;
 };
