@@ -439,15 +439,15 @@ void MovieSearchEngine::shareOut(size_t count, const std::function<void(size_t, 
     m_pool->run(int(parts), job);
 }
 
-void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
-                                   std::vector<Scored> &kept) const
+void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, const StrongWords &strong,
+                                   SearchContentType type, std::vector<Scored> &kept) const
 {
     std::vector<int> scores(count, 0);
     shareOut(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
-                scores[i] = scoreRules(doc, query);
+                scores[i] = scoreRules(doc, query, strongAt(strong, positions[i]));
         }
     });
     for (size_t i = 0; i < count; ++i) {
@@ -458,8 +458,8 @@ void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const Ran
     }
 }
 
-bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
-                                   std::vector<Scored> &kept) const
+bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, const StrongWords &strong,
+                                   SearchContentType type, qsizetype enough, std::vector<Scored> &kept) const
 {
     // A title can reach no more than the ceiling of its tier (see SearchGramIndex::Candidates)
     // nor the ceiling its filter allows (RankedQuery::ceiling); its final score no more than
@@ -469,8 +469,8 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
     static constexpr std::array<int, 3> tierCeiling{1350, 1150, 800};
     static_assert(SearchGramIndex::kPrefixRulesFrom > 1150 && SearchGramIndex::kTitleRulesFrom > 800);
     // Every value RankedQuery::ceiling gives, highest first.
-    static constexpr std::array<int, 19> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080,
-                                                1050, 950, 800, 600, 550, 500, 430, 300, 120, 100};
+    static constexpr std::array<int, 22> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080, 1050, 950,
+                                                800,  600,  550,  500,  480,  450,  430,  420,  300,  120,  100};
     constexpr quint8 kNoLevel = 0xff;
     std::array<std::vector<int>, levels.size()> byLevel;
     std::vector<quint8> levelOf;
@@ -479,7 +479,8 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
         levelOf.assign(tier.size(), kNoLevel);
         shareOut(tier.size(), [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                const int c = std::min(query.ceiling(m_filters[size_t(tier[i])]), tierCeiling[t]);
+                const int pos = tier[i];
+                const int c = std::min(query.ceiling(m_filters[size_t(pos)], strong.at(pos)), tierCeiling[t]);
                 if (c <= 0)
                     continue;
                 // A ceiling not listed would only be placed too high, which costs time, not results.
@@ -519,7 +520,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             continue;
         if (qsizetype(kept.size() + group.size()) < enough) {
             // Even all of it cannot make enough: no need to order it.
-            scoreBatch(group.data(), group.size(), query, type, kept);
+            scoreBatch(group.data(), group.size(), query, strong, type, kept);
         } else {
             bounded.clear();
             bounded.reserve(group.size());
@@ -534,7 +535,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             size_t slice = 256;
             while (from < order.size()) {
                 const size_t to = std::min(order.size(), from + slice);
-                scoreBatch(order.data() + from, to - from, query, type, kept);
+                scoreBatch(order.data() + from, to - from, query, strong, type, kept);
                 from = to;
                 slice *= 2;
                 if (from < order.size() && outrankAll(std::max(bounded[from].first, boundFrom[l + 1])))
@@ -552,8 +553,10 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
 {
     // The titles that can score at all, by the highest rule they may reach, when the pairs of
     // the query tell (see SearchGramIndex): the others would score 0 wherever they are found.
+    StrongWords strong;
+    m_grams.hintsFor(query, strong);
     SearchGramIndex::Candidates found;
-    const bool narrowed = m_grams.candidates(query, found);
+    const bool narrowed = m_grams.candidates(query, found, &strong);
     // Per position: 1 + its tier, 0 when it cannot score, kRead once read.
     constexpr char kRead = 9;
     const char unlisted = !narrowed ? 1 : (found.otherIsRest ? 3 : 0);
@@ -581,7 +584,7 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
     std::vector<Scored> kept;
     // With 5 or more found under the keys the rest of the catalogue is not read.
     const qsizetype enough = std::max<qsizetype>(limit, 5);
-    if (scoreTiers(keyed, query, type, enough, kept))
+    if (scoreTiers(keyed, query, strong, type, enough, kept))
         return kept;
     if (kept.size() < 5 && query.compacted.size() >= 3) {
         Tiers rest;
@@ -590,7 +593,7 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
             if (s != kRead && s != 0)
                 rest[size_t(s - 1)].push_back(int(pos));
         }
-        scoreTiers(rest, query, type, enough, kept);
+        scoreTiers(rest, query, strong, type, enough, kept);
     }
     return kept;
 }
@@ -635,9 +638,11 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
         return {};
     const RankedQuery &rq = prepared(q);
     std::vector<Scored> records;
+    StrongWords strong;
+    m_grams.hintsFor(rq, strong);
     SearchGramIndex::Candidates found;
     Tiers tiers;
-    if (m_grams.candidates(rq, found)) {
+    if (m_grams.candidates(rq, found, &strong)) {
         const auto warmOnly = [this](std::vector<int> &list) {
             list.erase(std::remove_if(list.begin(), list.end(), [this](int pos) { return !m_isWarm[size_t(pos)]; }), list.end());
         };
@@ -662,7 +667,7 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
     } else {
         tiers[0] = m_warm;
     }
-    scoreTiers(tiers, rq, SearchContentType::All, kFastLimit, records);
+    scoreTiers(tiers, rq, strong, SearchContentType::All, kFastLimit, records);
     if (records.empty())
         return {};
     return sortedTitles(records, kFastLimit);
@@ -759,7 +764,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     return q.mayMatch(d.filter) ? scoreRules(d, q) : 0;
 }
 
-int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
+int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint32 strongBits)
 {
     using SmartSearch::boundaryCheck;
     using SmartSearch::containsUnits;
@@ -858,7 +863,8 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
             const bool inTitles = within(wm, d.filter.titleMask) && d.filter.titlePairs.holds(wp);
             // A title word equal to it also starts with it.
             bool isStrong = false;
-            if (inTitles && q.mayStartOrEnd(wi, d.filter)) {
+            const bool mayBeStrong = wi >= 32 || ((strongBits >> wi) & 1) != 0;
+            if (mayBeStrong && inTitles && q.mayStartOrEnd(wi, d.filter)) {
                 for (const QString &dw : d.words) {
                     if (startsWithUnits(dw, w) || endsWithUnits(dw, w)) {
                         isStrong = true;
@@ -866,7 +872,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
                     }
                 }
             }
-            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2
+            if (!isStrong && mayBeStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2
                 && (d.filter.wordLengths & q.wordNearLengths.at(wi)) != 0) {
                 for (const QString &dw : d.words) {
                     if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {

@@ -519,6 +519,7 @@ RankedQuery RankedQuery::of(const QString &query)
         q.normOpensWithWord = isWordChar(q.norm.at(0).unicode()) && isWordChar(q.norm.at(1).unicode());
         q.normClosesWithWord = isWordChar(q.norm.at(n - 2).unicode()) && isWordChar(q.norm.at(n - 1).unicode());
     }
+    q.normAllWord = !q.norm.isEmpty() && std::all_of(q.norm.begin(), q.norm.end(), [](QChar ch) { return isWordChar(ch.unicode()); });
     q.compactedHash = qHash(q.compacted);
     q.normHash = qHash(q.norm);
 
@@ -611,7 +612,7 @@ bool RankedQuery::mayBeStrong(qsizetype i, const DocFilter &d) const
         && (d.wordLengths & wordNearLengths.at(i)) != 0;
 }
 
-int RankedQuery::ceiling(const DocFilter &d) const
+int RankedQuery::ceiling(const DocFilter &d, const CeilingHints &hints) const
 {
     // Each rule of MovieSearchEngine::scoreDoc, highest first, behind a test that holds
     // whenever the rule can: a text that equals, starts with or contains another holds all its
@@ -673,7 +674,7 @@ int RankedQuery::ceiling(const DocFilter &d) const
     }
     if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
         return 1050;
-    if (normIn && mayBeAtBoundary(d))
+    if (normIn && hints.atBoundary != 0 && mayBeAtBoundary(d))
         return 950;
     int best = 0;
     const qsizetype n = words.size();
@@ -681,7 +682,7 @@ int RankedQuery::ceiling(const DocFilter &d) const
         qsizetype strong = 0;
         qsizetype held = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            if (mayBeStrong(i, d)) {
+            if (hints.knowsStrong && i < 32 ? ((hints.strong >> i) & 1) != 0 : mayBeStrong(i, d)) {
                 ++strong;
                 ++held;
             } else if (within(wordMasks.at(i), d.blobMask) && d.blobPairs.holds(wordPairs.at(i))) {
@@ -693,7 +694,13 @@ int RankedQuery::ceiling(const DocFilter &d) const
         if (strong > 0)
             best = held == n ? 600 : (held >= (n + 1) / 2 ? 550 : 300);
     }
-    if (L >= 2) {
+    if (L >= 2 && hints.fields >= 0) {
+        int field = hints.fields;
+        if (d.hasYear && (d.yearHash == compactedHash || d.yearHash == normHash || d.yearNormHash == compactedHash))
+            field = std::max(field, 430);
+        if (field > 0)
+            return std::max(best, field);
+    } else if (L >= 2) {
         if ((within(compactMask, d.fieldMask) && d.fieldPairs.holds(compactPairs))
             || (!norm.isEmpty() && within(normMask, d.fieldMask) && d.fieldPairs.holds(normPairs)))
             return std::max(best, 500);

@@ -179,6 +179,16 @@ private:
     QHash<qint64, MovieDocPtr> m_docs;
 };
 
+// What an index knows exactly of one document for one query (see SearchGramIndex::Hints);
+// RankedQuery::ceiling trusts it over the document's masks.
+struct CeilingHints
+{
+    bool knowsStrong = false;
+    quint32 strong = 0;  // a bit for each of the first 32 words that may be strong
+    int atBoundary = -1; // 0: the folded query cannot sit at a title word's boundary; -1: unknown
+    int fields = -1;     // the highest field rule a field may give; -1: unknown
+};
+
 // One prepared query: its folded forms, transliteration and skeletons when it is Persian, its
 // words, the synonyms it triggers and the prefix keys to look up.
 struct RankedQuery
@@ -218,6 +228,8 @@ struct RankedQuery
     SearchKeys::PairMask normLastPair;
     bool normOpensWithWord = false;
     bool normClosesWithWord = false;
+    // Every unit of the folded form is a word character (SmartSearch::isWordChar).
+    bool normAllWord = false;
     QList<SearchKeys::PairMask> synonymPairs;
 
     size_t compactedHash = 0;
@@ -229,7 +241,7 @@ struct RankedQuery
     // The highest score any rule of the scoring may give the document, from necessary tests
     // like those of mayMatch (0 when no rule can give it more). A search that has enough titles
     // above what the rest may reach need not score the rest.
-    [[nodiscard]] int ceiling(const DocFilter &doc) const;
+    [[nodiscard]] int ceiling(const DocFilter &doc, const CeilingHints &hints = {}) const;
     // True when the word at `index` may be a strong word of the document: a title word that is,
     // starts or ends with it, or (5 units and more) one edit away.
     [[nodiscard]] bool mayBeStrong(qsizetype index, const DocFilter &doc) const;
