@@ -480,7 +480,10 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
         shareOut(tier.size(), [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
                 const int pos = tier[i];
-                const int c = std::min(query.ceiling(m_filters[size_t(pos)], strong.at(pos)), tierCeiling[t]);
+                CeilingHints hints = strong.at(pos);
+                // The lowest tier holds only titles the index ruled out of the title rules.
+                hints.belowTitleRules = t == 2;
+                const int c = std::min(query.ceiling(m_filters[size_t(pos)], hints), tierCeiling[t]);
                 if (c <= 0)
                     continue;
                 // A ceiling not listed would only be placed too high, which costs time, not results.

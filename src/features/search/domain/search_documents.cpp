@@ -634,48 +634,56 @@ int RankedQuery::ceiling(const DocFilter &d, const CeilingHints &hints) const
     const bool oStarts = compactIn && d.originalStart == compactStart;
     const bool tStarts = compactIn && d.titleStart == compactStart;
     const bool pStarts = compactIn && d.persianStart == compactStart;
-    if (oStarts && oL == L)
-        return 1350;
-    if (tStarts && tL == L)
-        return 1330;
-    if (pStarts && pL == L)
-        return 1310;
-    for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
-        const qsizetype sL = synonyms.at(i).size();
-        if ((oL == sL || tL == sL || pL == sL) && within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
-            return 1270;
+    // A title the index placed below the title rules can only reach the rules from the words on.
+    const auto titleRules = [&]() -> int {
+        if (oStarts && oL == L)
+            return 1350;
+        if (tStarts && tL == L)
+            return 1330;
+        if (pStarts && pL == L)
+            return 1310;
+        for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
+            const qsizetype sL = synonyms.at(i).size();
+            if ((oL == sL || tL == sL || pL == sL) && within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
+                return 1270;
+        }
+        if ((oStarts && oL > L)
+            || (translitIn && oL >= translit.size() && (translit.size() < 2 || d.originalStart == translitStart)))
+            return 1250;
+        if ((tStarts && tL > L) || (pStarts && pL > L))
+            return 1230;
+        if (normIn && L >= 2
+            && (norm.size() < 2 || d.originalNormStart == normStart || d.titleNormStart == normStart || d.persianNormStart == normStart))
+            return 1190;
+        if (L >= 6) {
+            const int m = L < 10 ? 1 : 2;
+            const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
+            if ((close(oL) || close(tL) || close(pL)) && missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
+                return 1150;
+        }
+        if (latinSkeleton && latinSkeleton->size() >= 5) {
+            const int ql = int(latinSkeleton->size());
+            const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
+                if (length == 0)
+                    return false;
+                const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
+                return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
+                    && pairs.missing(latinSkeletonPairs) <= 2 * limit;
+            };
+            if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
+                || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
+                return 1080;
+        }
+        if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
+            return 1050;
+        if (normIn && hints.atBoundary != 0 && mayBeAtBoundary(d))
+            return 950;
+        return 0;
+    };
+    if (!hints.belowTitleRules) {
+        if (const int top = titleRules())
+            return top;
     }
-    if ((oStarts && oL > L)
-        || (translitIn && oL >= translit.size() && (translit.size() < 2 || d.originalStart == translitStart)))
-        return 1250;
-    if ((tStarts && tL > L) || (pStarts && pL > L))
-        return 1230;
-    if (normIn && L >= 2
-        && (norm.size() < 2 || d.originalNormStart == normStart || d.titleNormStart == normStart || d.persianNormStart == normStart))
-        return 1190;
-    if (L >= 6) {
-        const int m = L < 10 ? 1 : 2;
-        const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
-        if ((close(oL) || close(tL) || close(pL)) && missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
-            return 1150;
-    }
-    if (latinSkeleton && latinSkeleton->size() >= 5) {
-        const int ql = int(latinSkeleton->size());
-        const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
-            if (length == 0)
-                return false;
-            const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
-            return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
-                && pairs.missing(latinSkeletonPairs) <= 2 * limit;
-        };
-        if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
-            || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
-            return 1080;
-    }
-    if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
-        return 1050;
-    if (normIn && hints.atBoundary != 0 && mayBeAtBoundary(d))
-        return 950;
     int best = 0;
     const qsizetype n = words.size();
     if (n > 0) {

@@ -187,6 +187,7 @@ struct CeilingHints
     quint32 strong = 0;  // a bit for each of the first 32 words that may be strong
     int atBoundary = -1; // 0: the folded query cannot sit at a title word's boundary; -1: unknown
     int fields = -1;     // the highest field rule a field may give; -1: unknown
+    bool belowTitleRules = false; // no rule from SearchGramIndex::kTitleRulesFrom up can hold
 };
 
 // One prepared query: its folded forms, transliteration and skeletons when it is Persian, its

@@ -139,8 +139,9 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
         for (const QString &w : previous->words) {
             if (doc.wordSet.contains(w))
                 continue;
-            const auto it = m_wordIds.constFind(w);
-            if (it == m_wordIds.constEnd())
+            const QHash<QString, int> &ids = m_wordIds[wordShard(w)];
+            const auto it = ids.constFind(w);
+            if (it == ids.constEnd())
                 continue;
             std::vector<int> &list = m_wordTitles[size_t(it.value())];
             list.erase(std::remove(list.begin(), list.end(), pos), list.end());
@@ -149,9 +150,10 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
     for (const QString &w : doc.words) {
         if (w.isEmpty() || (previous && previous->wordSet.contains(w)))
             continue;
-        auto it = m_wordIds.constFind(w);
-        if (it == m_wordIds.constEnd()) {
-            it = m_wordIds.insert(w, int(m_words.size()));
+        QHash<QString, int> &ids = m_wordIds[wordShard(w)];
+        auto it = ids.constFind(w);
+        if (it == ids.constEnd()) {
+            it = ids.insert(w, int(m_words.size()));
             m_words.push_back(w);
             m_wordFirst.push_back(w.front().unicode());
             m_wordLast.push_back(w.back().unicode());

@@ -120,8 +120,13 @@ private:
     QHash<QString, std::vector<int>> m_yearNorms;
     std::vector<SkeletonBucket> m_skeletons; // by length of the original or title skeleton
     // The distinct title words (MovieDoc::words), with their first and last units beside them
-    // for a cheap first test, and the titles that hold each.
-    QHash<QString, int> m_wordIds;
+    // for a cheap first test, and the titles that hold each. Nearly every title brings a word
+    // of its own (a number, a name), so the words are looked up in many small tables: growing
+    // one table of them all would rehash every word at once, a stall of tens of milliseconds
+    // in the middle of a download.
+    static constexpr size_t kWordShards = 64;
+    std::array<QHash<QString, int>, kWordShards> m_wordIds;
+    static size_t wordShard(const QString &word) { return qHash(word) % kWordShards; }
     std::vector<QString> m_words;
     std::vector<char16_t> m_wordFirst;
     std::vector<char16_t> m_wordLast;
