@@ -440,14 +440,14 @@ void MovieSearchEngine::shareOut(size_t count, const std::function<void(size_t, 
 }
 
 void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, const StrongWords &strong,
-                                   SearchContentType type, std::vector<Scored> &kept) const
+                                   int cap, SearchContentType type, std::vector<Scored> &kept) const
 {
     std::vector<int> scores(count, 0);
     shareOut(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
-                scores[i] = scoreRules(doc, query, strongAt(strong, positions[i]));
+                scores[i] = scoreRules(doc, query, strongAt(strong, positions[i]), cap);
         }
     });
     for (size_t i = 0; i < count; ++i) {
@@ -523,7 +523,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             continue;
         if (qsizetype(kept.size() + group.size()) < enough) {
             // Even all of it cannot make enough: no need to order it.
-            scoreBatch(group.data(), group.size(), query, strong, type, kept);
+            scoreBatch(group.data(), group.size(), query, strong, levels[l], type, kept);
         } else {
             bounded.clear();
             bounded.reserve(group.size());
@@ -538,7 +538,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             size_t slice = 256;
             while (from < order.size()) {
                 const size_t to = std::min(order.size(), from + slice);
-                scoreBatch(order.data() + from, to - from, query, strong, type, kept);
+                scoreBatch(order.data() + from, to - from, query, strong, levels[l], type, kept);
                 from = to;
                 slice *= 2;
                 if (from < order.size() && outrankAll(std::max(bounded[from].first, boundFrom[l + 1])))
@@ -767,7 +767,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     return q.mayMatch(d.filter) ? scoreRules(d, q) : 0;
 }
 
-int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint32 strongBits)
+int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint32 strongBits, int cap)
 {
     using SmartSearch::boundaryCheck;
     using SmartSearch::containsUnits;
@@ -787,7 +787,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint
     int s = 0;
     auto raise = [&s](int v) { s = std::max(s, v); };
 
-    if (L >= 2) {
+    if (L >= 2 && cap >= 1310) {
         if (f.originalCompactLength == L && d.originalCompact == c)
             raise(1350);
         if (f.titleCompactLength == L && d.titleCompact == c)
@@ -799,7 +799,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint
     // once the score reaches the best value left, the rest cannot change it.
     if (s >= 1270)
         return s;
-    if (!q.synonyms.isEmpty()) {
+    if (!q.synonyms.isEmpty() && cap >= 1270) {
         for (const QString &syn : q.synonyms) {
             if (syn == d.originalCompact || syn == d.titleCompact || syn == d.persianCompact) {
                 raise(1270);
@@ -809,7 +809,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint
     }
     if (s >= 1250)
         return s;
-    if (L >= 2) {
+    if (L >= 2 && cap >= 1190) {
         if (startsWith(d.originalCompact, f.originalStart, c, q.compactStart)
             || (!q.translit.isEmpty() && startsWith(d.originalCompact, f.originalStart, q.translit, q.translitStart)))
             raise(1250);
@@ -822,7 +822,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint
     }
     if (s >= 1150)
         return s;
-    if (L >= 6 && s < 1150) {
+    if (L >= 6 && s < 1150 && cap >= 1120) {
         const int m = L < 10 ? 1 : 2;
         const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
         if (close(f.originalCompactLength) && editDistanceWithin(d.originalCompact, c, m))
@@ -834,7 +834,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint
     }
     if (s >= 1080)
         return s;
-    if (q.latinSkeleton && q.latinSkeleton->size() >= 5) {
+    if (q.latinSkeleton && q.latinSkeleton->size() >= 5 && cap >= 1060) {
         if (skeletonMatch(*q.latinSkeleton, d.originalSkeleton))
             raise(1080);
         else if (skeletonMatch(*q.latinSkeleton, d.titleSkeleton))
@@ -842,19 +842,19 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint
     }
     if (s >= 1050)
         return s;
-    if (q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
+    if (cap >= 1050 && q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
         raise(1050);
     if (s >= 950)
         return s;
     // The masks say cheaply when a containment test cannot hold.
-    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs) && q.mayBeAtBoundary(f);
+    const bool normInTitles = cap >= 950 && within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs) && q.mayBeAtBoundary(f);
     if (normInTitles
         && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
     if (s >= 800)
         return s;
 
-    if (!q.words.isEmpty()) {
+    if (!q.words.isEmpty() && cap >= 300) {
         const qsizetype n = q.words.size();
         qsizetype strong = 0;
         // Weak words only count next to a strong one, so the blob is read only then.

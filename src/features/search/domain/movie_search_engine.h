@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,8 +145,9 @@ private:
     static double finalScoreOf(const Bonus &bonus, int score);
     // scoreDoc for a document that passed the query's cheap rejection test.
     // `strong`: a bit for each of the first 32 words that may be strong in the document (see
-    // SearchGramIndex::strongWords); a word without its bit is not tested.
-    static int scoreRules(const MovieDoc &doc, const RankedQuery &query, quint32 strong = ~quint32(0));
+    // SearchGramIndex::Hints); a word without its bit is not tested. `cap`: a score the document
+    // is known not to exceed (RankedQuery::ceiling); the rules above it are not tested.
+    static int scoreRules(const MovieDoc &doc, const RankedQuery &query, quint32 strong = ~quint32(0), int cap = INT_MAX);
 
     QCoro::Task<> loadAll();
     // The titles of one page as they came; throws when the page as a whole cannot be read.
@@ -174,7 +176,7 @@ private:
                     qsizetype enough, std::vector<Scored> &kept) const;
     // Scores the documents at `positions` (each passed the query's rejection test) and appends
     // those above 0 to `kept`, in order.
-    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, const StrongWords &strong,
+    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, const StrongWords &strong, int cap,
                     SearchContentType type, std::vector<Scored> &kept) const;
     // Runs `run` over [0, count) in ranges, side by side on the scoring pool when it is large.
     void shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const;
