@@ -444,6 +444,37 @@ private Q_SLOTS:
         }
         QCOMPARE(idsOf(engine.searchSync(QStringLiteral("zeph"), 2)), (QList<qint64>{802, 801}));
     }
+
+    // A query word that is no title word counts where the description holds it. Descriptions
+    // hold every common pair of letters, so the engine tells by runs of three: a description
+    // with all the pairs of the word but not the word must not count, and the one title whose
+    // description holds it must still rank first however low its rating.
+    void wordsHeldOnlyByTheDescription()
+    {
+        const ServerConfig server = ServerConfig::fromEnvironment();
+        QList<Movie> titles;
+        const auto add = [&](qint64 id, double rating, const QString &description) {
+            QJsonObject o = titleJson(id, QStringLiteral("Raz %1").arg(id), QStringLiteral("راز %1").arg(id), rating);
+            o.insert(QStringLiteral("description"), description);
+            titles.append(Movie::fromJson(o, server));
+        };
+        for (qint64 id = 1; id <= 600; ++id)
+            add(id, 9.0, QStringLiteral("نازنین مرادی درباره سفری پر از خطر"));
+        add(601, 0.0, QStringLiteral("داستانی نادر درباره سفری پر از خطر"));
+        MovieSearchEngine engine(nullptr, server, {});
+        engine.warm(titles);
+        Plain plain;
+        for (const Movie &m : titles)
+            plain.add(MovieDoc::build(m, engine.currentYear()));
+        for (const QString &q : {QStringLiteral("راز نادر"), QStringLiteral("راز ناد"), QStringLiteral("راز نادر خطر"),
+                                 QStringLiteral("راز مرادی"), QStringLiteral("raz نادر")}) {
+            for (const int limit : {1, 3, 200}) {
+                QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
+            }
+            QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
+        }
+        QCOMPARE(engine.searchSync(QStringLiteral("راز نادر"), 1).value(0).id, 601);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearchEquivalence)

@@ -333,6 +333,7 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_docs.reserve(size_t(n));
     m_filters.reserve(size_t(n));
     m_bonus.reserve(size_t(n));
+    m_blobTrigrams.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
     m_index.reserve(n * 2);
@@ -376,6 +377,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         m_docs[size_t(pos)] = doc;
         m_filters[size_t(pos)] = doc->filter;
         m_bonus[size_t(pos)] = bonusOf(*doc);
+        m_blobTrigrams[size_t(pos)] = doc->blobTrigrams;
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -385,6 +387,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     m_docs.push_back(doc);
     m_filters.push_back(doc->filter);
     m_bonus.push_back(bonusOf(*doc));
+    m_blobTrigrams.push_back(doc->blobTrigrams);
     m_pos.insert(title.id, pos);
     indexDoc(*doc, pos, nullptr);
     m_isWarm.push_back(warmed ? 1 : 0);
@@ -472,6 +475,8 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
     static constexpr std::array<int, 22> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080, 1050, 950,
                                                 800,  600,  550,  500,  480,  450,  430,  420,  300,  120,  100};
     constexpr quint8 kNoLevel = 0xff;
+    // A word whose trigrams the blob lacks is not held there (the weak words' rules).
+    const bool heldKnown = !query.words.isEmpty() && query.words.size() <= 32;
     std::array<std::vector<int>, levels.size()> byLevel;
     std::vector<quint8> levelOf;
     for (size_t t = 0; t < tiers.size(); ++t) {
@@ -481,6 +486,12 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             for (size_t i = from; i < to; ++i) {
                 const int pos = tier[i];
                 CeilingHints hints = strong.at(pos);
+                if (heldKnown) {
+                    hints.knowsHeld = true;
+                    const SearchKeys::TrigramMask &blob = m_blobTrigrams[size_t(pos)];
+                    for (qsizetype w = 0; w < query.wordTrigrams.size(); ++w)
+                        hints.held |= blob.holds(query.wordTrigrams.at(w)) ? quint32(1) << w : 0;
+                }
                 // The lowest tier holds only titles the index ruled out of the title rules.
                 hints.belowTitleRules = t == 2;
                 const int c = std::min(query.ceiling(m_filters[size_t(pos)], hints), tierCeiling[t]);

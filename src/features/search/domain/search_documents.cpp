@@ -84,6 +84,17 @@ void SearchKeys::PairMask::add(const QString &text)
     }
 }
 
+void SearchKeys::TrigramMask::add(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        const quint64 gram = (quint64(p[i].unicode()) << 32) | (quint64(p[i + 1].unicode()) << 16) | p[i + 2].unicode();
+        const quint32 h = quint32((gram * 0x9E3779B97F4A7C15ull) >> 54);
+        bits[h >> 6] |= quint64(1) << (h & 63);
+    }
+}
+
 bool isPersianText(const QString &text)
 {
     for (const QChar c : text) {
@@ -403,6 +414,7 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
     for (const QString *text : {&d.castNorm, &d.directorNorm, &d.genreNorm, &d.countryNorm})
         f.fieldPairs.add(*text);
     f.blobPairs.add(d.blob);
+    d.blobTrigrams.add(d.blob);
     f.hasYear = !d.year.isEmpty();
     f.yearHash = qHash(d.year);
     f.yearNormHash = qHash(d.yearNorm);
@@ -499,6 +511,7 @@ RankedQuery RankedQuery::of(const QString &query)
         q.latinSkeletonPairs = PairMask::of(*q.latinSkeleton);
     for (const QString &w : std::as_const(q.words)) {
         q.wordPairs.append(PairMask::of(w));
+        q.wordTrigrams.append(SearchKeys::TrigramMask::of(w));
         q.wordStartPairs.append(PairMask::of(w.left(2)));
         q.wordEndPairs.append(PairMask::of(w.right(2)));
         quint64 lengths = 0;
@@ -693,7 +706,8 @@ int RankedQuery::ceiling(const DocFilter &d, const CeilingHints &hints) const
             if (hints.knowsStrong && i < 32 ? ((hints.strong >> i) & 1) != 0 : mayBeStrong(i, d)) {
                 ++strong;
                 ++held;
-            } else if (within(wordMasks.at(i), d.blobMask) && d.blobPairs.holds(wordPairs.at(i))) {
+            } else if (within(wordMasks.at(i), d.blobMask) && d.blobPairs.holds(wordPairs.at(i))
+                       && (!hints.knowsHeld || i >= 32 || ((hints.held >> i) & 1) != 0)) {
                 ++held;
             }
         }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,28 @@ struct PairMask
     static PairMask of(const QString &text)
     {
         PairMask m;
+        m.add(text);
+        return m;
+    }
+};
+// The runs of three neighbouring units of a long text (the blob with its description) hashed
+// into 1,024 bits. A description holds nearly every common pair of letters, so pairs let
+// almost any word through; a text holds another only where it holds all its trigrams (a text
+// shorter than three units has none and is let through).
+struct TrigramMask
+{
+    std::array<quint64, 16> bits{};
+    void add(const QString &text);
+    [[nodiscard]] bool holds(const TrigramMask &part) const
+    {
+        quint64 outside = 0;
+        for (size_t i = 0; i < bits.size(); ++i)
+            outside |= part.bits[i] & ~bits[i];
+        return outside == 0;
+    }
+    static TrigramMask of(const QString &text)
+    {
+        TrigramMask m;
         m.add(text);
         return m;
     }
@@ -146,6 +169,9 @@ struct MovieDoc
     QList<quint32> keys;
     // What the cheap rejection of a query reads (see DocFilter).
     DocFilter filter;
+    // The blob's trigrams, finer than DocFilter::blobPairs (kept apart from the filter, which is
+    // read for every title).
+    SearchKeys::TrigramMask blobTrigrams;
     // True when the record came without the texts a cache copy may lack (no Persian title, no
     // original title, no year): a fuller record of the same id replaces this document.
     bool fromThinRecord = false;
@@ -187,6 +213,8 @@ struct CeilingHints
     quint32 strong = 0;  // a bit for each of the first 32 words that may be strong
     int atBoundary = -1; // 0: the folded query cannot sit at a title word's boundary; -1: unknown
     int fields = -1;     // the highest field rule a field may give; -1: unknown
+    bool knowsHeld = false;
+    quint32 held = 0;    // a bit for each of the first 32 words the blob may hold
     bool belowTitleRules = false; // no rule from SearchGramIndex::kTitleRulesFrom up can hold
 };
 
@@ -216,6 +244,7 @@ struct RankedQuery
     SearchKeys::PairMask persianSkeletonPairs;
     SearchKeys::PairMask latinSkeletonPairs;
     QList<SearchKeys::PairMask> wordPairs;
+    QList<SearchKeys::TrigramMask> wordTrigrams;
     // Of each word: its first and its last pair, and the bits of the lengths one edit away.
     QList<SearchKeys::PairMask> wordStartPairs;
     QList<SearchKeys::PairMask> wordEndPairs;
