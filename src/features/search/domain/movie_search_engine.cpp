@@ -334,6 +334,7 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_filters.reserve(size_t(n));
     m_bonus.reserve(size_t(n));
     m_blobTrigrams.reserve(size_t(n));
+    m_titleTrigrams.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
     m_index.reserve(n * 2);
@@ -377,7 +378,8 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         m_docs[size_t(pos)] = doc;
         m_filters[size_t(pos)] = doc->filter;
         m_bonus[size_t(pos)] = bonusOf(*doc);
-        m_blobTrigrams[size_t(pos)] = doc->blobTrigrams;
+        m_blobTrigrams[size_t(pos)] = MovieDoc::blobTrigramsOf(*doc);
+        m_titleTrigrams[size_t(pos)] = MovieDoc::titleTrigramsOf(*doc);
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -387,7 +389,8 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     m_docs.push_back(doc);
     m_filters.push_back(doc->filter);
     m_bonus.push_back(bonusOf(*doc));
-    m_blobTrigrams.push_back(doc->blobTrigrams);
+    m_blobTrigrams.push_back(MovieDoc::blobTrigramsOf(*doc));
+    m_titleTrigrams.push_back(MovieDoc::titleTrigramsOf(*doc));
     m_pos.insert(title.id, pos);
     indexDoc(*doc, pos, nullptr);
     m_isWarm.push_back(warmed ? 1 : 0);
@@ -486,6 +489,9 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             for (size_t i = from; i < to; ++i) {
                 const int pos = tier[i];
                 CeilingHints hints = strong.at(pos);
+                const SearchKeys::TrigramMask &titles = m_titleTrigrams[size_t(pos)];
+                hints.compactInTitles = titles.holds(query.compactTrigrams);
+                hints.normInTitles = titles.holds(query.normTrigrams);
                 if (heldKnown) {
                     hints.knowsHeld = true;
                     const SearchKeys::TrigramMask &blob = m_blobTrigrams[size_t(pos)];

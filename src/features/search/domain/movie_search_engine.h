@@ -200,7 +200,9 @@ private:
     std::vector<MovieDocPtr> m_docs;
     std::vector<DocFilter> m_filters;
     std::vector<Bonus> m_bonus;
-    std::vector<SearchKeys::TrigramMask> m_blobTrigrams; // MovieDoc::blobTrigrams by position
+    // MovieDoc::blobTrigramsOf and titleTrigramsOf by position.
+    std::vector<SearchKeys::TrigramMask> m_blobTrigrams;
+    std::vector<SearchKeys::TrigramMask> m_titleTrigrams;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
     SearchGramIndex m_grams;

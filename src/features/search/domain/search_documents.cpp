@@ -414,7 +414,6 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
     for (const QString *text : {&d.castNorm, &d.directorNorm, &d.genreNorm, &d.countryNorm})
         f.fieldPairs.add(*text);
     f.blobPairs.add(d.blob);
-    d.blobTrigrams.add(d.blob);
     f.hasYear = !d.year.isEmpty();
     f.yearHash = qHash(d.year);
     f.yearNormHash = qHash(d.yearNorm);
@@ -422,6 +421,23 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
     d.rating = m.rating;
     d.views = m.viewsCount;
     return d;
+}
+
+SearchKeys::TrigramMask MovieDoc::blobTrigramsOf(const MovieDoc &d)
+{
+    return SearchKeys::TrigramMask::of(d.blob);
+}
+
+SearchKeys::TrigramMask MovieDoc::titleTrigramsOf(const MovieDoc &d)
+{
+    // The texts of DocFilter::titlePairs.
+    SearchKeys::TrigramMask m;
+    for (const QString *text : {&d.titleNorm, &d.titleCompact, &d.titleSkeleton, &d.originalNorm, &d.originalCompact,
+                                &d.originalSkeleton, &d.persianNorm, &d.persianCompact, &d.persianSkeleton})
+        m.add(*text);
+    for (const QString &w : d.words)
+        m.add(w);
+    return m;
 }
 
 MovieDocPtr MovieDocCache::of(const Movie &movie, int currentYear, bool *replaced)
@@ -503,6 +519,8 @@ RankedQuery RankedQuery::of(const QString &query)
         q.synonymMasks.append(charMask(syn));
     using SearchKeys::PairMask;
     q.normPairs = PairMask::of(q.norm);
+    q.compactTrigrams = SearchKeys::TrigramMask::of(q.compacted);
+    q.normTrigrams = SearchKeys::TrigramMask::of(q.norm);
     q.compactPairs = PairMask::of(q.compacted);
     q.translitPairs = PairMask::of(q.translit);
     if (q.persianSkeleton)
@@ -639,8 +657,8 @@ int RankedQuery::ceiling(const DocFilter &d, const CeilingHints &hints) const
     const int oL = d.originalCompactLength;
     const int tL = d.titleCompactLength;
     const int pL = d.persianCompactLength;
-    const bool compactIn = L >= 2 && within(compactMask, t) && tp.holds(compactPairs);
-    const bool normIn = !norm.isEmpty() && within(normMask, t) && tp.holds(normPairs);
+    const bool compactIn = L >= 2 && hints.compactInTitles && within(compactMask, t) && tp.holds(compactPairs);
+    const bool normIn = !norm.isEmpty() && hints.normInTitles && within(normMask, t) && tp.holds(normPairs);
     const bool translitIn = L >= 2 && !translit.isEmpty() && within(translitMask, t) && tp.holds(translitPairs);
     // Compact forms have at least 2 units here (L >= 2), so their first two must agree; the
     // other query forms are only held to that when they have 2 units.

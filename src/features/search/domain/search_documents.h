@@ -169,9 +169,7 @@ struct MovieDoc
     QList<quint32> keys;
     // What the cheap rejection of a query reads (see DocFilter).
     DocFilter filter;
-    // The blob's trigrams, finer than DocFilter::blobPairs (kept apart from the filter, which is
-    // read for every title).
-    SearchKeys::TrigramMask blobTrigrams;
+
     // True when the record came without the texts a cache copy may lack (no Persian title, no
     // original title, no year): a fuller record of the same id replaces this document.
     bool fromThinRecord = false;
@@ -180,6 +178,10 @@ struct MovieDoc
     static MovieDoc build(const Movie &movie, int currentYear);
     // The recency boost of a year text against the current year: 6, 3, 1.5 or 0.
     static double recencyBoostOf(const QString &year, int currentYear);
+    // The trigrams of the blob, and of the title forms and words: finer than the pairs of the
+    // filter, and kept by an engine apart from it (the filter is read for every title).
+    static SearchKeys::TrigramMask blobTrigramsOf(const MovieDoc &doc);
+    static SearchKeys::TrigramMask titleTrigramsOf(const MovieDoc &doc);
     // True for a record that lacks every one of the texts a thin copy leaves out.
     static bool isThinRecord(const Movie &movie);
 
@@ -213,6 +215,10 @@ struct CeilingHints
     quint32 strong = 0;  // a bit for each of the first 32 words that may be strong
     int atBoundary = -1; // 0: the folded query cannot sit at a title word's boundary; -1: unknown
     int fields = -1;     // the highest field rule a field may give; -1: unknown
+    // Whether the title forms and words may hold the compact and the folded query (their
+    // trigrams); true when not known.
+    bool compactInTitles = true;
+    bool normInTitles = true;
     bool knowsHeld = false;
     quint32 held = 0;    // a bit for each of the first 32 words the blob may hold
     bool belowTitleRules = false; // no rule from SearchGramIndex::kTitleRulesFrom up can hold
@@ -245,6 +251,8 @@ struct RankedQuery
     SearchKeys::PairMask latinSkeletonPairs;
     QList<SearchKeys::PairMask> wordPairs;
     QList<SearchKeys::TrigramMask> wordTrigrams;
+    SearchKeys::TrigramMask compactTrigrams;
+    SearchKeys::TrigramMask normTrigrams;
     // Of each word: its first and its last pair, and the bits of the lengths one edit away.
     QList<SearchKeys::PairMask> wordStartPairs;
     QList<SearchKeys::PairMask> wordEndPairs;

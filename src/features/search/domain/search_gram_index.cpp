@@ -218,6 +218,7 @@ bool SearchGramIndex::forAllHolding(const Postings &postings, const QString &tex
                                       [&list](int pos) { return !std::binary_search(list.begin(), list.end(), pos); }),
                        kept.end());
         } else {
+            // Lists of like sizes: one merge reads both once.
             next.clear();
             std::set_intersection(kept.begin(), kept.end(), list.begin(), list.end(), std::back_inserter(next));
             kept.swap(next);
@@ -230,42 +231,7 @@ bool SearchGramIndex::forAllHolding(const Postings &postings, const QString &tex
 
 bool SearchGramIndex::markAll(const Postings &postings, const QString &text) const
 {
-    std::vector<quint32> pairs;
-    pairsOf(text, pairs);
-    if (pairs.empty())
-        return false;
-    std::vector<const std::vector<int> *> lists;
-    lists.reserve(pairs.size());
-    for (const quint32 pair : pairs) {
-        const auto it = postings.constFind(pair);
-        if (it == postings.constEnd())
-            return true; // no title holds this pair
-        lists.push_back(&it.value());
-    }
-    std::sort(lists.begin(), lists.end(), [](const auto *a, const auto *b) { return a->size() < b->size(); });
-    if (lists.size() == 1) {
-        for (const int pos : *lists.front())
-            mark(pos);
-        return true;
-    }
-    std::vector<int> kept = *lists.front();
-    std::vector<int> next;
-    for (size_t i = 1; i < lists.size() && !kept.empty(); ++i) {
-        const std::vector<int> &list = *lists[i];
-        if (kept.size() * 16 < list.size()) {
-            kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                      [&list](int pos) { return !std::binary_search(list.begin(), list.end(), pos); }),
-                       kept.end());
-        } else {
-            // Lists of like sizes: one merge reads both once.
-            next.clear();
-            std::set_intersection(kept.begin(), kept.end(), list.begin(), list.end(), std::back_inserter(next));
-            kept.swap(next);
-        }
-    }
-    for (const int pos : kept)
-        mark(pos);
-    return true;
+    return forAllHolding(postings, text, [this](int pos) { mark(pos); });
 }
 
 bool SearchGramIndex::markNear(const Postings &postings, const QString &text, int missing) const
