@@ -445,7 +445,7 @@ void MovieSearchEngine::shareOut(size_t count, const std::function<void(size_t, 
     m_pool->run(int(parts), job);
 }
 
-void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, const StrongWords &strong,
+void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, const IndexHints &known,
                                    int cap, SearchContentType type, std::vector<Scored> &kept) const
 {
     std::vector<int> scores(count, 0);
@@ -453,7 +453,7 @@ void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const Ran
         for (size_t i = from; i < to; ++i) {
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
-                scores[i] = scoreRules(doc, query, strongAt(strong, positions[i]), cap);
+                scores[i] = scoreRules(doc, query, strongBitsAt(known, positions[i]), cap);
         }
     });
     for (size_t i = 0; i < count; ++i) {
@@ -464,7 +464,7 @@ void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const Ran
     }
 }
 
-bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, const StrongWords &strong,
+bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, const IndexHints &known,
                                    SearchContentType type, qsizetype enough, std::vector<Scored> &kept) const
 {
     // A title can reach no more than the ceiling of its tier (see SearchGramIndex::Candidates)
@@ -488,7 +488,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
         shareOut(tier.size(), [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
                 const int pos = tier[i];
-                CeilingHints hints = strong.at(pos);
+                CeilingHints hints = known.at(pos);
                 const SearchKeys::TrigramMask &titles = m_titleTrigrams[size_t(pos)];
                 hints.compactInTitles = titles.holds(query.compactTrigrams);
                 hints.normInTitles = titles.holds(query.normTrigrams);
@@ -540,7 +540,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             continue;
         if (qsizetype(kept.size() + group.size()) < enough) {
             // Even all of it cannot make enough: no need to order it.
-            scoreBatch(group.data(), group.size(), query, strong, levels[l], type, kept);
+            scoreBatch(group.data(), group.size(), query, known, levels[l], type, kept);
         } else {
             bounded.clear();
             bounded.reserve(group.size());
@@ -555,7 +555,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             size_t slice = 256;
             while (from < order.size()) {
                 const size_t to = std::min(order.size(), from + slice);
-                scoreBatch(order.data() + from, to - from, query, strong, levels[l], type, kept);
+                scoreBatch(order.data() + from, to - from, query, known, levels[l], type, kept);
                 from = to;
                 slice *= 2;
                 if (from < order.size() && outrankAll(std::max(bounded[from].first, boundFrom[l + 1])))
@@ -573,10 +573,10 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
 {
     // The titles that can score at all, by the highest rule they may reach, when the pairs of
     // the query tell (see SearchGramIndex): the others would score 0 wherever they are found.
-    StrongWords strong;
-    m_grams.hintsFor(query, strong);
+    IndexHints known;
+    m_grams.hintsFor(query, known);
     SearchGramIndex::Candidates found;
-    const bool narrowed = m_grams.candidates(query, found, &strong);
+    const bool narrowed = m_grams.candidates(query, found, &known);
     // Per position: 1 + its tier, 0 when it cannot score, kRead once read.
     constexpr char kRead = 9;
     const char unlisted = !narrowed ? 1 : (found.otherIsRest ? 3 : 0);
@@ -604,7 +604,7 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
     std::vector<Scored> kept;
     // With 5 or more found under the keys the rest of the catalogue is not read.
     const qsizetype enough = std::max<qsizetype>(limit, 5);
-    if (scoreTiers(keyed, query, strong, type, enough, kept))
+    if (scoreTiers(keyed, query, known, type, enough, kept))
         return kept;
     if (kept.size() < 5 && query.compacted.size() >= 3) {
         Tiers rest;
@@ -613,7 +613,7 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
             if (s != kRead && s != 0)
                 rest[size_t(s - 1)].push_back(int(pos));
         }
-        scoreTiers(rest, query, strong, type, enough, kept);
+        scoreTiers(rest, query, known, type, enough, kept);
     }
     return kept;
 }
@@ -658,11 +658,11 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
         return {};
     const RankedQuery &rq = prepared(q);
     std::vector<Scored> records;
-    StrongWords strong;
-    m_grams.hintsFor(rq, strong);
+    IndexHints known;
+    m_grams.hintsFor(rq, known);
     SearchGramIndex::Candidates found;
     Tiers tiers;
-    if (m_grams.candidates(rq, found, &strong)) {
+    if (m_grams.candidates(rq, found, &known)) {
         const auto warmOnly = [this](std::vector<int> &list) {
             list.erase(std::remove_if(list.begin(), list.end(), [this](int pos) { return !m_isWarm[size_t(pos)]; }), list.end());
         };
@@ -687,7 +687,7 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
     } else {
         tiers[0] = m_warm;
     }
-    scoreTiers(tiers, rq, strong, SearchContentType::All, kFastLimit, records);
+    scoreTiers(tiers, rq, known, SearchContentType::All, kFastLimit, records);
     if (records.empty())
         return {};
     return sortedTitles(records, kFastLimit);

@@ -163,8 +163,8 @@ private:
     // Every title that scores above 0, or at least all that can be among the best `limit`.
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
     // What the index tells exactly of each title for the query (see SearchGramIndex::Hints).
-    using StrongWords = SearchGramIndex::Hints;
-    [[nodiscard]] static quint32 strongAt(const StrongWords &hints, int pos)
+    using IndexHints = SearchGramIndex::Hints;
+    [[nodiscard]] static quint32 strongBitsAt(const IndexHints &hints, int pos)
     {
         return hints.strong.empty() ? ~quint32(0) : hints.strong[size_t(pos)];
     }
@@ -172,11 +172,11 @@ private:
     using Tiers = std::array<std::vector<int>, 3>;
     // Scores the candidates of the tiers, those that may score highest first, into `kept` and
     // stops once `enough` titles outrank every title not scored yet; true when it stopped early.
-    bool scoreTiers(const Tiers &tiers, const RankedQuery &query, const StrongWords &strong, SearchContentType type,
+    bool scoreTiers(const Tiers &tiers, const RankedQuery &query, const IndexHints &known, SearchContentType type,
                     qsizetype enough, std::vector<Scored> &kept) const;
     // Scores the documents at `positions` (each passed the query's rejection test) and appends
     // those above 0 to `kept`, in order.
-    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, const StrongWords &strong, int cap,
+    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, const IndexHints &known, int cap,
                     SearchContentType type, std::vector<Scored> &kept) const;
     // Runs `run` over [0, count) in ranges, side by side on the scoring pool when it is large.
     void shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const;

@@ -20,6 +20,10 @@
 // query whose upper rules cannot be narrowed that way (a text of one unit, typos too short for
 // their pairs to tell) gives no candidates and the caller reads everything; a query of stop
 // words, which may match the description alone, leaves the lowest tier open.
+//
+// Beside the pairs it keeps the distinct title words and each field on its own, which tell some
+// rules exactly (see Hints): which query words are strong in a title, where the query may sit at
+// a word boundary, and which field rule a title may reach.
 class SearchGramIndex
 {
 public:
