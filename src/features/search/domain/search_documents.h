@@ -71,10 +71,10 @@ struct PairMask
         return m;
     }
 };
-// The runs of three neighbouring units of a long text (the blob with its description) hashed
-// into 1,024 bits. A description holds nearly every common pair of letters, so pairs let
-// almost any word through; a text holds another only where it holds all its trigrams (a text
-// shorter than three units has none and is let through).
+// The runs of three neighbouring units of texts hashed into 1,024 bits. A description, or all
+// title forms together, hold most common pairs of letters, so pairs let almost any word
+// through; a text holds another only where it holds all its trigrams (a text shorter than three
+// units has none and is let through).
 struct TrigramMask
 {
     std::array<quint64, 16> bits{};
@@ -169,7 +169,6 @@ struct MovieDoc
     QList<quint32> keys;
     // What the cheap rejection of a query reads (see DocFilter).
     DocFilter filter;
-
     // True when the record came without the texts a cache copy may lack (no Persian title, no
     // original title, no year): a fuller record of the same id replaces this document.
     bool fromThinRecord = false;
