@@ -31,6 +31,13 @@
 
 namespace {
 
+// The machine's load when a figure was taken: timings on a shared machine are read beside it.
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("unknown");
+}
+
 qint64 residentKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -132,6 +139,7 @@ int main(int argc, char **argv)
             slowest = args.at(++i).toInt();
     }
 
+    std::printf("Load average at start: %s\n", loadAverage().constData());
     std::printf("Generating a catalogue of %d titles...\n", titles);
     std::fflush(stdout);
     // The dev server answers on a thread of its own, so its work never shows up as a stall of
@@ -241,6 +249,7 @@ int main(int argc, char **argv)
                     gaps.pct(0.99), gaps.pct(0.999), gaps.max(), qlonglong(over), qlonglong(gaps.ms.size()));
         for (const LongGap &g : longGaps)
             std::printf("    %.2f ms (%.2f ms of it on this thread's CPU), ending at catalogue version %d\n", g.ms, g.cpuMs, g.version);
+        std::printf("  load average after the download: %s\n", loadAverage().constData());
         all = engine.allMovies();
     } else {
         for (const QJsonObject &row : info.rows)
@@ -379,6 +388,7 @@ int main(int argc, char **argv)
     };
     printSlowest("searchSync", slowSync);
     printSlowest("searchFast over all", slowFast);
+    std::printf("\nLoad average at the end: %s\n", loadAverage().constData());
     stopServer();
     return 0;
 }

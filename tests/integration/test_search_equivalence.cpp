@@ -265,6 +265,21 @@ private Q_SLOTS:
         for (int i = 0; i < 60; ++i)
             queries << typedForms(titles.at(int(rng.bounded(quint32(titles.size())))), rng);
         queries << "the" << "of the" << "اینترستلر" << "گلادیاتر" << "ژژژژ" << "zzzzzzzz" << "جدایی نادر از سیمین";
+        // Starts of the fields many titles share (the rule each field gives is read from its own
+        // index), folded queries with characters that are no word characters, and more words than
+        // the index tells apart one by one.
+        for (int i = 0; i < 25; ++i) {
+            const Movie &m = titles.at(int(rng.bounded(quint32(titles.size()))));
+            queries << m.genre.left(2) << m.genre.left(3) << m.director.left(2) << m.director.section(' ', -1)
+                    << m.country.value_or(QString()).left(2) << m.country.value_or(QString());
+            if (!m.cast.isEmpty())
+                queries << m.cast.first().left(2) << m.cast.first();
+        }
+        queries << "x-men" << "spider-man" << "mission: impossible" << "o'brien" << "رود-خاموش" << "in" << "us" << "ایر";
+        QStringList many;
+        for (int i = 0; i < 34; ++i)
+            many << titles.at(i).title.section(' ', 0, 0);
+        queries << many.join(' ');
         QCOMPARE_GE(queries.size(), 500);
         const QList<SearchContentType> types{SearchContentType::All, SearchContentType::Movies, SearchContentType::Series,
                                              SearchContentType::Anime};
@@ -313,7 +328,8 @@ private Q_SLOTS:
                 if (id % 7 == 0) {
                     Movie m;
                     m.id = id;
-                    m.title = json.value(QStringLiteral("title")).toString();
+                    // Some thin copies carry an older title: its words must stop leading to the title.
+                    m.title = id % 2 == 0 ? json.value(QStringLiteral("title")).toString() : QStringLiteral("Vesper Dune %1").arg(id);
                     thin.append(m);
                 }
             }
@@ -347,7 +363,7 @@ private Q_SLOTS:
 
         const QStringList queries{"zorvan", "zo", "zorvan quest", "zorvan q", "quest", "زوروان", "زو", "زوروان سفر", "zorvn",
                                   "zorvan hale", "hale", "river night", "ember 12", "golden harbor 3", "رود شب", "2020", "q",
-                                  "silent", "sil", "silnet", "nigth harbor"};
+                                  "silent", "sil", "silnet", "nigth harbor", "vesper", "dune", "vesper dune", "vesprr"};
         for (const QString &q : queries) {
             for (const int limit : {200, 10, 1}) {
                 QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
@@ -394,6 +410,70 @@ private Q_SLOTS:
             }
             QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
         }
+    }
+
+    // A title found by one field outranks every title found by a field of a lower rule, however
+    // many of those there are and whatever their ratings: each field's rule is read from its own
+    // index, so a field mistaken for another would let a small limit stop before the better one.
+    void fieldRulesRankAcrossFields()
+    {
+        const ServerConfig server = ServerConfig::fromEnvironment();
+        QList<Movie> titles;
+        const auto add = [&](qint64 id, double rating, const char *field, const QString &text) {
+            QJsonObject o = titleJson(id, QStringLiteral("Plain %1").arg(id), QStringLiteral("ساده %1").arg(id), rating);
+            o.insert(QString::fromLatin1(field), field == QByteArrayView("cast") ? QJsonValue(QJsonArray{text}) : QJsonValue(text));
+            titles.append(Movie::fromJson(o, server));
+        };
+        for (qint64 id = 1; id <= 400; ++id)
+            add(id, 9.0, "country", QStringLiteral("Zephyria"));
+        for (qint64 id = 401; id <= 800; ++id)
+            add(id, 9.0, "genre", QStringLiteral("Zephyr"));
+        add(801, 0.0, "director", QStringLiteral("Zephyrine Cole"));
+        add(802, 0.0, "cast", QStringLiteral("Zephyra Lane"));
+        add(803, 0.0, "genre", QStringLiteral("Zephyr"));
+        MovieSearchEngine engine(nullptr, server, {});
+        engine.warm(titles);
+        Plain plain;
+        for (const Movie &m : titles)
+            plain.add(MovieDoc::build(m, engine.currentYear()));
+        for (const QString &q : {QStringLiteral("ze"), QStringLiteral("zeph"), QStringLiteral("zephyr"), QStringLiteral("zephyri")}) {
+            for (const int limit : {1, 2, 3, 10, 200}) {
+                QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
+            }
+            QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
+        }
+        QCOMPARE(idsOf(engine.searchSync(QStringLiteral("zeph"), 2)), (QList<qint64>{802, 801}));
+    }
+
+    // A query word that is no title word counts where the description holds it. Descriptions
+    // hold every common pair of letters, so the engine tells by runs of three: a description
+    // with all the pairs of the word but not the word must not count, and the one title whose
+    // description holds it must still rank first however low its rating.
+    void wordsHeldOnlyByTheDescription()
+    {
+        const ServerConfig server = ServerConfig::fromEnvironment();
+        QList<Movie> titles;
+        const auto add = [&](qint64 id, double rating, const QString &description) {
+            QJsonObject o = titleJson(id, QStringLiteral("Raz %1").arg(id), QStringLiteral("راز %1").arg(id), rating);
+            o.insert(QStringLiteral("description"), description);
+            titles.append(Movie::fromJson(o, server));
+        };
+        for (qint64 id = 1; id <= 600; ++id)
+            add(id, 9.0, QStringLiteral("نازنین مرادی درباره سفری پر از خطر"));
+        add(601, 0.0, QStringLiteral("داستانی نادر درباره سفری پر از خطر"));
+        MovieSearchEngine engine(nullptr, server, {});
+        engine.warm(titles);
+        Plain plain;
+        for (const Movie &m : titles)
+            plain.add(MovieDoc::build(m, engine.currentYear()));
+        for (const QString &q : {QStringLiteral("راز نادر"), QStringLiteral("راز ناد"), QStringLiteral("راز نادر خطر"),
+                                 QStringLiteral("راز مرادی"), QStringLiteral("raz نادر")}) {
+            for (const int limit : {1, 3, 200}) {
+                QCOMPARE(idsOf(engine.searchSync(q, limit)), plain.searchSync(q, limit, SearchContentType::All));
+            }
+            QCOMPARE(idsOf(engine.searchFast(q)), plain.searchFast(q));
+        }
+        QCOMPARE(engine.searchSync(QStringLiteral("راز نادر"), 1).value(0).id, 601);
     }
 };
 

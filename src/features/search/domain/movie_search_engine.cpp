@@ -333,6 +333,8 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_docs.reserve(size_t(n));
     m_filters.reserve(size_t(n));
     m_bonus.reserve(size_t(n));
+    m_blobTrigrams.reserve(size_t(n));
+    m_titleTrigrams.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
     m_index.reserve(n * 2);
@@ -376,6 +378,8 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         m_docs[size_t(pos)] = doc;
         m_filters[size_t(pos)] = doc->filter;
         m_bonus[size_t(pos)] = bonusOf(*doc);
+        m_blobTrigrams[size_t(pos)] = MovieDoc::blobTrigramsOf(*doc);
+        m_titleTrigrams[size_t(pos)] = MovieDoc::titleTrigramsOf(*doc);
         indexDoc(*doc, pos, old.get());
         return true;
     }
@@ -385,6 +389,8 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
     m_docs.push_back(doc);
     m_filters.push_back(doc->filter);
     m_bonus.push_back(bonusOf(*doc));
+    m_blobTrigrams.push_back(MovieDoc::blobTrigramsOf(*doc));
+    m_titleTrigrams.push_back(MovieDoc::titleTrigramsOf(*doc));
     m_pos.insert(title.id, pos);
     indexDoc(*doc, pos, nullptr);
     m_isWarm.push_back(warmed ? 1 : 0);
@@ -439,15 +445,15 @@ void MovieSearchEngine::shareOut(size_t count, const std::function<void(size_t, 
     m_pool->run(int(parts), job);
 }
 
-void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
-                                   std::vector<Scored> &kept) const
+void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const RankedQuery &query, const IndexHints &known,
+                                   int cap, SearchContentType type, std::vector<Scored> &kept) const
 {
     std::vector<int> scores(count, 0);
     shareOut(count, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             const MovieDoc &doc = *m_docs[size_t(positions[i])];
             if (doc.passes(type))
-                scores[i] = scoreRules(doc, query);
+                scores[i] = scoreRules(doc, query, strongBitsAt(known, positions[i]), cap);
         }
     });
     for (size_t i = 0; i < count; ++i) {
@@ -458,8 +464,8 @@ void MovieSearchEngine::scoreBatch(const int *positions, size_t count, const Ran
     }
 }
 
-bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
-                                   std::vector<Scored> &kept) const
+bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query, const IndexHints &known,
+                                   SearchContentType type, qsizetype enough, std::vector<Scored> &kept) const
 {
     // A title can reach no more than the ceiling of its tier (see SearchGramIndex::Candidates)
     // nor the ceiling its filter allows (RankedQuery::ceiling); its final score no more than
@@ -469,9 +475,11 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
     static constexpr std::array<int, 3> tierCeiling{1350, 1150, 800};
     static_assert(SearchGramIndex::kPrefixRulesFrom > 1150 && SearchGramIndex::kTitleRulesFrom > 800);
     // Every value RankedQuery::ceiling gives, highest first.
-    static constexpr std::array<int, 19> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080,
-                                                1050, 950, 800, 600, 550, 500, 430, 300, 120, 100};
+    static constexpr std::array<int, 22> levels{1350, 1330, 1310, 1270, 1250, 1230, 1190, 1150, 1080, 1050, 950,
+                                                800,  600,  550,  500,  480,  450,  430,  420,  300,  120,  100};
     constexpr quint8 kNoLevel = 0xff;
+    // A word whose trigrams the blob lacks is not held there (the weak words' rules).
+    const bool heldKnown = !query.words.isEmpty() && query.words.size() <= 32;
     std::array<std::vector<int>, levels.size()> byLevel;
     std::vector<quint8> levelOf;
     for (size_t t = 0; t < tiers.size(); ++t) {
@@ -479,7 +487,20 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
         levelOf.assign(tier.size(), kNoLevel);
         shareOut(tier.size(), [&](size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                const int c = std::min(query.ceiling(m_filters[size_t(tier[i])]), tierCeiling[t]);
+                const int pos = tier[i];
+                CeilingHints hints = known.at(pos);
+                const SearchKeys::TrigramMask &titles = m_titleTrigrams[size_t(pos)];
+                hints.compactInTitles = titles.holds(query.compactTrigrams);
+                hints.normInTitles = titles.holds(query.normTrigrams);
+                if (heldKnown) {
+                    hints.knowsHeld = true;
+                    const SearchKeys::TrigramMask &blob = m_blobTrigrams[size_t(pos)];
+                    for (qsizetype w = 0; w < query.wordTrigrams.size(); ++w)
+                        hints.held |= blob.holds(query.wordTrigrams.at(w)) ? quint32(1) << w : 0;
+                }
+                // The lowest tier holds only titles the index ruled out of the title rules.
+                hints.belowTitleRules = t == 2;
+                const int c = std::min(query.ceiling(m_filters[size_t(pos)], hints), tierCeiling[t]);
                 if (c <= 0)
                     continue;
                 // A ceiling not listed would only be placed too high, which costs time, not results.
@@ -519,7 +540,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             continue;
         if (qsizetype(kept.size() + group.size()) < enough) {
             // Even all of it cannot make enough: no need to order it.
-            scoreBatch(group.data(), group.size(), query, type, kept);
+            scoreBatch(group.data(), group.size(), query, known, levels[l], type, kept);
         } else {
             bounded.clear();
             bounded.reserve(group.size());
@@ -534,7 +555,7 @@ bool MovieSearchEngine::scoreTiers(const Tiers &tiers, const RankedQuery &query,
             size_t slice = 256;
             while (from < order.size()) {
                 const size_t to = std::min(order.size(), from + slice);
-                scoreBatch(order.data() + from, to - from, query, type, kept);
+                scoreBatch(order.data() + from, to - from, query, known, levels[l], type, kept);
                 from = to;
                 slice *= 2;
                 if (from < order.size() && outrankAll(std::max(bounded[from].first, boundFrom[l + 1])))
@@ -552,8 +573,10 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
 {
     // The titles that can score at all, by the highest rule they may reach, when the pairs of
     // the query tell (see SearchGramIndex): the others would score 0 wherever they are found.
+    IndexHints known;
+    m_grams.hintsFor(query, known);
     SearchGramIndex::Candidates found;
-    const bool narrowed = m_grams.candidates(query, found);
+    const bool narrowed = m_grams.candidates(query, found, &known);
     // Per position: 1 + its tier, 0 when it cannot score, kRead once read.
     constexpr char kRead = 9;
     const char unlisted = !narrowed ? 1 : (found.otherIsRest ? 3 : 0);
@@ -581,7 +604,7 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
     std::vector<Scored> kept;
     // With 5 or more found under the keys the rest of the catalogue is not read.
     const qsizetype enough = std::max<qsizetype>(limit, 5);
-    if (scoreTiers(keyed, query, type, enough, kept))
+    if (scoreTiers(keyed, query, known, type, enough, kept))
         return kept;
     if (kept.size() < 5 && query.compacted.size() >= 3) {
         Tiers rest;
@@ -590,7 +613,7 @@ std::vector<MovieSearchEngine::Scored> MovieSearchEngine::searchDocs(const Ranke
             if (s != kRead && s != 0)
                 rest[size_t(s - 1)].push_back(int(pos));
         }
-        scoreTiers(rest, query, type, enough, kept);
+        scoreTiers(rest, query, known, type, enough, kept);
     }
     return kept;
 }
@@ -635,9 +658,11 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
         return {};
     const RankedQuery &rq = prepared(q);
     std::vector<Scored> records;
+    IndexHints known;
+    m_grams.hintsFor(rq, known);
     SearchGramIndex::Candidates found;
     Tiers tiers;
-    if (m_grams.candidates(rq, found)) {
+    if (m_grams.candidates(rq, found, &known)) {
         const auto warmOnly = [this](std::vector<int> &list) {
             list.erase(std::remove_if(list.begin(), list.end(), [this](int pos) { return !m_isWarm[size_t(pos)]; }), list.end());
         };
@@ -662,7 +687,7 @@ QList<Movie> MovieSearchEngine::searchFast(const QString &query)
     } else {
         tiers[0] = m_warm;
     }
-    scoreTiers(tiers, rq, SearchContentType::All, kFastLimit, records);
+    scoreTiers(tiers, rq, known, SearchContentType::All, kFastLimit, records);
     if (records.empty())
         return {};
     return sortedTitles(records, kFastLimit);
@@ -759,7 +784,7 @@ int MovieSearchEngine::scoreDoc(const MovieDoc &d, const RankedQuery &q)
     return q.mayMatch(d.filter) ? scoreRules(d, q) : 0;
 }
 
-int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
+int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q, quint32 strongBits, int cap)
 {
     using SmartSearch::boundaryCheck;
     using SmartSearch::containsUnits;
@@ -779,7 +804,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     int s = 0;
     auto raise = [&s](int v) { s = std::max(s, v); };
 
-    if (L >= 2) {
+    if (L >= 2 && cap >= 1310) {
         if (f.originalCompactLength == L && d.originalCompact == c)
             raise(1350);
         if (f.titleCompactLength == L && d.titleCompact == c)
@@ -791,7 +816,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     // once the score reaches the best value left, the rest cannot change it.
     if (s >= 1270)
         return s;
-    if (!q.synonyms.isEmpty()) {
+    if (!q.synonyms.isEmpty() && cap >= 1270) {
         for (const QString &syn : q.synonyms) {
             if (syn == d.originalCompact || syn == d.titleCompact || syn == d.persianCompact) {
                 raise(1270);
@@ -801,7 +826,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     }
     if (s >= 1250)
         return s;
-    if (L >= 2) {
+    if (L >= 2 && cap >= 1190) {
         if (startsWith(d.originalCompact, f.originalStart, c, q.compactStart)
             || (!q.translit.isEmpty() && startsWith(d.originalCompact, f.originalStart, q.translit, q.translitStart)))
             raise(1250);
@@ -814,7 +839,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     }
     if (s >= 1150)
         return s;
-    if (L >= 6 && s < 1150) {
+    if (L >= 6 && s < 1150 && cap >= 1120) {
         const int m = L < 10 ? 1 : 2;
         const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
         if (close(f.originalCompactLength) && editDistanceWithin(d.originalCompact, c, m))
@@ -826,7 +851,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     }
     if (s >= 1080)
         return s;
-    if (q.latinSkeleton && q.latinSkeleton->size() >= 5) {
+    if (q.latinSkeleton && q.latinSkeleton->size() >= 5 && cap >= 1060) {
         if (skeletonMatch(*q.latinSkeleton, d.originalSkeleton))
             raise(1080);
         else if (skeletonMatch(*q.latinSkeleton, d.titleSkeleton))
@@ -834,19 +859,19 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
     }
     if (s >= 1050)
         return s;
-    if (q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
+    if (cap >= 1050 && q.persianSkeleton && q.persianSkeleton->size() >= 5 && d.persianSkeleton == *q.persianSkeleton)
         raise(1050);
     if (s >= 950)
         return s;
     // The masks say cheaply when a containment test cannot hold.
-    const bool normInTitles = within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs) && q.mayBeAtBoundary(f);
+    const bool normInTitles = cap >= 950 && within(q.normMask, d.filter.titleMask) && d.filter.titlePairs.holds(q.normPairs) && q.mayBeAtBoundary(f);
     if (normInTitles
         && (boundaryCheck(d.originalNorm, q.norm) || boundaryCheck(d.titleNorm, q.norm) || boundaryCheck(d.persianNorm, q.norm)))
         raise(950);
     if (s >= 800)
         return s;
 
-    if (!q.words.isEmpty()) {
+    if (!q.words.isEmpty() && cap >= 300) {
         const qsizetype n = q.words.size();
         qsizetype strong = 0;
         // Weak words only count next to a strong one, so the blob is read only then.
@@ -858,7 +883,8 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
             const bool inTitles = within(wm, d.filter.titleMask) && d.filter.titlePairs.holds(wp);
             // A title word equal to it also starts with it.
             bool isStrong = false;
-            if (inTitles && q.mayStartOrEnd(wi, d.filter)) {
+            const bool mayBeStrong = wi >= 32 || ((strongBits >> wi) & 1) != 0;
+            if (mayBeStrong && inTitles && q.mayStartOrEnd(wi, d.filter)) {
                 for (const QString &dw : d.words) {
                     if (startsWithUnits(dw, w) || endsWithUnits(dw, w)) {
                         isStrong = true;
@@ -866,7 +892,7 @@ int MovieSearchEngine::scoreRules(const MovieDoc &d, const RankedQuery &q)
                     }
                 }
             }
-            if (!isStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2
+            if (!isStrong && mayBeStrong && w.size() >= 5 && SearchKeys::bitCount(wm & ~d.filter.titleMask) <= 1 && d.filter.titlePairs.missing(wp) <= 2
                 && (d.filter.wordLengths & q.wordNearLengths.at(wi)) != 0) {
                 for (const QString &dw : d.words) {
                     if (std::abs(dw.size() - w.size()) <= 1 && editDistanceWithin(dw, w, 1)) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,7 +144,10 @@ private:
     static Bonus bonusOf(const MovieDoc &doc) { return {doc.rating, doc.views, doc.recencyBoost}; }
     static double finalScoreOf(const Bonus &bonus, int score);
     // scoreDoc for a document that passed the query's cheap rejection test.
-    static int scoreRules(const MovieDoc &doc, const RankedQuery &query);
+    // `strong`: a bit for each of the first 32 words that may be strong in the document (see
+    // SearchGramIndex::Hints); a word without its bit is not tested. `cap`: a score the document
+    // is known not to exceed (RankedQuery::ceiling); the rules above it are not tested.
+    static int scoreRules(const MovieDoc &doc, const RankedQuery &query, quint32 strong = ~quint32(0), int cap = INT_MAX);
 
     QCoro::Task<> loadAll();
     // The titles of one page as they came; throws when the page as a whole cannot be read.
@@ -158,16 +162,22 @@ private:
     const RankedQuery &prepared(const QString &trimmedQuery);
     // Every title that scores above 0, or at least all that can be among the best `limit`.
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
+    // What the index tells exactly of each title for the query (see SearchGramIndex::Hints).
+    using IndexHints = SearchGramIndex::Hints;
+    [[nodiscard]] static quint32 strongBitsAt(const IndexHints &hints, int pos)
+    {
+        return hints.strong.empty() ? ~quint32(0) : hints.strong[size_t(pos)];
+    }
     // Candidates by the highest rule they may reach (see SearchGramIndex::Candidates).
     using Tiers = std::array<std::vector<int>, 3>;
     // Scores the candidates of the tiers, those that may score highest first, into `kept` and
     // stops once `enough` titles outrank every title not scored yet; true when it stopped early.
-    bool scoreTiers(const Tiers &tiers, const RankedQuery &query, SearchContentType type, qsizetype enough,
-                    std::vector<Scored> &kept) const;
+    bool scoreTiers(const Tiers &tiers, const RankedQuery &query, const IndexHints &known, SearchContentType type,
+                    qsizetype enough, std::vector<Scored> &kept) const;
     // Scores the documents at `positions` (each passed the query's rejection test) and appends
     // those above 0 to `kept`, in order.
-    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, SearchContentType type,
-                    std::vector<Scored> &kept) const;
+    void scoreBatch(const int *positions, size_t count, const RankedQuery &query, const IndexHints &known, int cap,
+                    SearchContentType type, std::vector<Scored> &kept) const;
     // Runs `run` over [0, count) in ranges, side by side on the scoring pool when it is large.
     void shareOut(size_t count, const std::function<void(size_t, size_t)> &run) const;
     QList<Movie> sortedTitles(std::vector<Scored> &records, qsizetype limit) const;
@@ -190,6 +200,9 @@ private:
     std::vector<MovieDocPtr> m_docs;
     std::vector<DocFilter> m_filters;
     std::vector<Bonus> m_bonus;
+    // MovieDoc::blobTrigramsOf and titleTrigramsOf by position.
+    std::vector<SearchKeys::TrigramMask> m_blobTrigrams;
+    std::vector<SearchKeys::TrigramMask> m_titleTrigrams;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
     SearchGramIndex m_grams;

@@ -84,6 +84,17 @@ void SearchKeys::PairMask::add(const QString &text)
     }
 }
 
+void SearchKeys::TrigramMask::add(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        const quint64 gram = (quint64(p[i].unicode()) << 32) | (quint64(p[i + 1].unicode()) << 16) | p[i + 2].unicode();
+        const quint32 h = quint32((gram * 0x9E3779B97F4A7C15ull) >> 54);
+        bits[h >> 6] |= quint64(1) << (h & 63);
+    }
+}
+
 bool isPersianText(const QString &text)
 {
     for (const QChar c : text) {
@@ -412,6 +423,23 @@ MovieDoc MovieDoc::build(const Movie &m, int currentYear)
     return d;
 }
 
+SearchKeys::TrigramMask MovieDoc::blobTrigramsOf(const MovieDoc &d)
+{
+    return SearchKeys::TrigramMask::of(d.blob);
+}
+
+SearchKeys::TrigramMask MovieDoc::titleTrigramsOf(const MovieDoc &d)
+{
+    // The texts of DocFilter::titlePairs.
+    SearchKeys::TrigramMask m;
+    for (const QString *text : {&d.titleNorm, &d.titleCompact, &d.titleSkeleton, &d.originalNorm, &d.originalCompact,
+                                &d.originalSkeleton, &d.persianNorm, &d.persianCompact, &d.persianSkeleton})
+        m.add(*text);
+    for (const QString &w : d.words)
+        m.add(w);
+    return m;
+}
+
 MovieDocPtr MovieDocCache::of(const Movie &movie, int currentYear, bool *replaced)
 {
     if (replaced)
@@ -491,6 +519,8 @@ RankedQuery RankedQuery::of(const QString &query)
         q.synonymMasks.append(charMask(syn));
     using SearchKeys::PairMask;
     q.normPairs = PairMask::of(q.norm);
+    q.compactTrigrams = SearchKeys::TrigramMask::of(q.compacted);
+    q.normTrigrams = SearchKeys::TrigramMask::of(q.norm);
     q.compactPairs = PairMask::of(q.compacted);
     q.translitPairs = PairMask::of(q.translit);
     if (q.persianSkeleton)
@@ -499,6 +529,7 @@ RankedQuery RankedQuery::of(const QString &query)
         q.latinSkeletonPairs = PairMask::of(*q.latinSkeleton);
     for (const QString &w : std::as_const(q.words)) {
         q.wordPairs.append(PairMask::of(w));
+        q.wordTrigrams.append(SearchKeys::TrigramMask::of(w));
         q.wordStartPairs.append(PairMask::of(w.left(2)));
         q.wordEndPairs.append(PairMask::of(w.right(2)));
         quint64 lengths = 0;
@@ -519,6 +550,7 @@ RankedQuery RankedQuery::of(const QString &query)
         q.normOpensWithWord = isWordChar(q.norm.at(0).unicode()) && isWordChar(q.norm.at(1).unicode());
         q.normClosesWithWord = isWordChar(q.norm.at(n - 2).unicode()) && isWordChar(q.norm.at(n - 1).unicode());
     }
+    q.normAllWord = !q.norm.isEmpty() && std::all_of(q.norm.begin(), q.norm.end(), [](QChar ch) { return isWordChar(ch.unicode()); });
     q.compactedHash = qHash(q.compacted);
     q.normHash = qHash(q.norm);
 
@@ -611,7 +643,7 @@ bool RankedQuery::mayBeStrong(qsizetype i, const DocFilter &d) const
         && (d.wordLengths & wordNearLengths.at(i)) != 0;
 }
 
-int RankedQuery::ceiling(const DocFilter &d) const
+int RankedQuery::ceiling(const DocFilter &d, const CeilingHints &hints) const
 {
     // Each rule of MovieSearchEngine::scoreDoc, highest first, behind a test that holds
     // whenever the rule can: a text that equals, starts with or contains another holds all its
@@ -625,66 +657,75 @@ int RankedQuery::ceiling(const DocFilter &d) const
     const int oL = d.originalCompactLength;
     const int tL = d.titleCompactLength;
     const int pL = d.persianCompactLength;
-    const bool compactIn = L >= 2 && within(compactMask, t) && tp.holds(compactPairs);
-    const bool normIn = !norm.isEmpty() && within(normMask, t) && tp.holds(normPairs);
+    const bool compactIn = L >= 2 && hints.compactInTitles && within(compactMask, t) && tp.holds(compactPairs);
+    const bool normIn = !norm.isEmpty() && hints.normInTitles && within(normMask, t) && tp.holds(normPairs);
     const bool translitIn = L >= 2 && !translit.isEmpty() && within(translitMask, t) && tp.holds(translitPairs);
     // Compact forms have at least 2 units here (L >= 2), so their first two must agree; the
     // other query forms are only held to that when they have 2 units.
     const bool oStarts = compactIn && d.originalStart == compactStart;
     const bool tStarts = compactIn && d.titleStart == compactStart;
     const bool pStarts = compactIn && d.persianStart == compactStart;
-    if (oStarts && oL == L)
-        return 1350;
-    if (tStarts && tL == L)
-        return 1330;
-    if (pStarts && pL == L)
-        return 1310;
-    for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
-        const qsizetype sL = synonyms.at(i).size();
-        if ((oL == sL || tL == sL || pL == sL) && within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
-            return 1270;
+    // A title the index placed below the title rules can only reach the rules from the words on.
+    const auto titleRules = [&]() -> int {
+        if (oStarts && oL == L)
+            return 1350;
+        if (tStarts && tL == L)
+            return 1330;
+        if (pStarts && pL == L)
+            return 1310;
+        for (qsizetype i = 0; i < synonymMasks.size(); ++i) {
+            const qsizetype sL = synonyms.at(i).size();
+            if ((oL == sL || tL == sL || pL == sL) && within(synonymMasks.at(i), t) && tp.holds(synonymPairs.at(i)))
+                return 1270;
+        }
+        if ((oStarts && oL > L)
+            || (translitIn && oL >= translit.size() && (translit.size() < 2 || d.originalStart == translitStart)))
+            return 1250;
+        if ((tStarts && tL > L) || (pStarts && pL > L))
+            return 1230;
+        if (normIn && L >= 2
+            && (norm.size() < 2 || d.originalNormStart == normStart || d.titleNormStart == normStart || d.persianNormStart == normStart))
+            return 1190;
+        if (L >= 6) {
+            const int m = L < 10 ? 1 : 2;
+            const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
+            if ((close(oL) || close(tL) || close(pL)) && missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
+                return 1150;
+        }
+        if (latinSkeleton && latinSkeleton->size() >= 5) {
+            const int ql = int(latinSkeleton->size());
+            const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
+                if (length == 0)
+                    return false;
+                const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
+                return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
+                    && pairs.missing(latinSkeletonPairs) <= 2 * limit;
+            };
+            if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
+                || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
+                return 1080;
+        }
+        if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
+            return 1050;
+        if (normIn && hints.atBoundary != 0 && mayBeAtBoundary(d))
+            return 950;
+        return 0;
+    };
+    if (!hints.belowTitleRules) {
+        if (const int top = titleRules())
+            return top;
     }
-    if ((oStarts && oL > L)
-        || (translitIn && oL >= translit.size() && (translit.size() < 2 || d.originalStart == translitStart)))
-        return 1250;
-    if ((tStarts && tL > L) || (pStarts && pL > L))
-        return 1230;
-    if (normIn && L >= 2
-        && (norm.size() < 2 || d.originalNormStart == normStart || d.titleNormStart == normStart || d.persianNormStart == normStart))
-        return 1190;
-    if (L >= 6) {
-        const int m = L < 10 ? 1 : 2;
-        const auto close = [L, m](int length) { return std::abs(length - L) <= m; };
-        if ((close(oL) || close(tL) || close(pL)) && missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
-            return 1150;
-    }
-    if (latinSkeleton && latinSkeleton->size() >= 5) {
-        const int ql = int(latinSkeleton->size());
-        const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
-            if (length == 0)
-                return false;
-            const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
-            return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
-                && pairs.missing(latinSkeletonPairs) <= 2 * limit;
-        };
-        if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
-            || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
-            return 1080;
-    }
-    if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
-        return 1050;
-    if (normIn && mayBeAtBoundary(d))
-        return 950;
     int best = 0;
     const qsizetype n = words.size();
     if (n > 0) {
         qsizetype strong = 0;
         qsizetype held = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            if (mayBeStrong(i, d)) {
+            if (hints.knowsStrong && i < 32 ? ((hints.strong >> i) & 1) != 0 : mayBeStrong(i, d)) {
                 ++strong;
                 ++held;
-            } else if (within(wordMasks.at(i), d.blobMask) && d.blobPairs.holds(wordPairs.at(i))) {
+            } else if (within(wordMasks.at(i), d.blobMask) && d.blobPairs.holds(wordPairs.at(i))
+                       && (!hints.knowsHeld || i >= 32 || ((hints.held >> i) & 1) != 0)) {
                 ++held;
             }
         }
@@ -693,7 +734,13 @@ int RankedQuery::ceiling(const DocFilter &d) const
         if (strong > 0)
             best = held == n ? 600 : (held >= (n + 1) / 2 ? 550 : 300);
     }
-    if (L >= 2) {
+    if (L >= 2 && hints.fields >= 0) {
+        int field = hints.fields;
+        if (d.hasYear && (d.yearHash == compactedHash || d.yearHash == normHash || d.yearNormHash == compactedHash))
+            field = std::max(field, 430);
+        if (field > 0)
+            return std::max(best, field);
+    } else if (L >= 2) {
         if ((within(compactMask, d.fieldMask) && d.fieldPairs.holds(compactPairs))
             || (!norm.isEmpty() && within(normMask, d.fieldMask) && d.fieldPairs.holds(normPairs)))
             return std::max(best, 500);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,28 @@ struct PairMask
     static PairMask of(const QString &text)
     {
         PairMask m;
+        m.add(text);
+        return m;
+    }
+};
+// The runs of three neighbouring units of texts hashed into 1,024 bits. A description, or all
+// title forms together, hold most common pairs of letters, so pairs let almost any word
+// through; a text holds another only where it holds all its trigrams (a text shorter than three
+// units has none and is let through).
+struct TrigramMask
+{
+    std::array<quint64, 16> bits{};
+    void add(const QString &text);
+    [[nodiscard]] bool holds(const TrigramMask &part) const
+    {
+        quint64 outside = 0;
+        for (size_t i = 0; i < bits.size(); ++i)
+            outside |= part.bits[i] & ~bits[i];
+        return outside == 0;
+    }
+    static TrigramMask of(const QString &text)
+    {
+        TrigramMask m;
         m.add(text);
         return m;
     }
@@ -154,6 +177,10 @@ struct MovieDoc
     static MovieDoc build(const Movie &movie, int currentYear);
     // The recency boost of a year text against the current year: 6, 3, 1.5 or 0.
     static double recencyBoostOf(const QString &year, int currentYear);
+    // The trigrams of the blob, and of the title forms and words: finer than the pairs of the
+    // filter, and kept by an engine apart from it (the filter is read for every title).
+    static SearchKeys::TrigramMask blobTrigramsOf(const MovieDoc &doc);
+    static SearchKeys::TrigramMask titleTrigramsOf(const MovieDoc &doc);
     // True for a record that lacks every one of the texts a thin copy leaves out.
     static bool isThinRecord(const Movie &movie);
 
@@ -177,6 +204,23 @@ public:
 
 private:
     QHash<qint64, MovieDocPtr> m_docs;
+};
+
+// What an index knows exactly of one document for one query (see SearchGramIndex::Hints);
+// RankedQuery::ceiling trusts it over the document's masks.
+struct CeilingHints
+{
+    bool knowsStrong = false;
+    quint32 strong = 0;  // a bit for each of the first 32 words that may be strong
+    int atBoundary = -1; // 0: the folded query cannot sit at a title word's boundary; -1: unknown
+    int fields = -1;     // the highest field rule a field may give; -1: unknown
+    // Whether the title forms and words may hold the compact and the folded query (their
+    // trigrams); true when not known.
+    bool compactInTitles = true;
+    bool normInTitles = true;
+    bool knowsHeld = false;
+    quint32 held = 0;    // a bit for each of the first 32 words the blob may hold
+    bool belowTitleRules = false; // no rule from SearchGramIndex::kTitleRulesFrom up can hold
 };
 
 // One prepared query: its folded forms, transliteration and skeletons when it is Persian, its
@@ -205,6 +249,9 @@ struct RankedQuery
     SearchKeys::PairMask persianSkeletonPairs;
     SearchKeys::PairMask latinSkeletonPairs;
     QList<SearchKeys::PairMask> wordPairs;
+    QList<SearchKeys::TrigramMask> wordTrigrams;
+    SearchKeys::TrigramMask compactTrigrams;
+    SearchKeys::TrigramMask normTrigrams;
     // Of each word: its first and its last pair, and the bits of the lengths one edit away.
     QList<SearchKeys::PairMask> wordStartPairs;
     QList<SearchKeys::PairMask> wordEndPairs;
@@ -218,6 +265,8 @@ struct RankedQuery
     SearchKeys::PairMask normLastPair;
     bool normOpensWithWord = false;
     bool normClosesWithWord = false;
+    // Every unit of the folded form is a word character (SmartSearch::isWordChar).
+    bool normAllWord = false;
     QList<SearchKeys::PairMask> synonymPairs;
 
     size_t compactedHash = 0;
@@ -229,7 +278,7 @@ struct RankedQuery
     // The highest score any rule of the scoring may give the document, from necessary tests
     // like those of mayMatch (0 when no rule can give it more). A search that has enough titles
     // above what the rest may reach need not score the rest.
-    [[nodiscard]] int ceiling(const DocFilter &doc) const;
+    [[nodiscard]] int ceiling(const DocFilter &doc, const CeilingHints &hints = {}) const;
     // True when the word at `index` may be a strong word of the document: a title word that is,
     // starts or ends with it, or (5 units and more) one edit away.
     [[nodiscard]] bool mayBeStrong(qsizetype index, const DocFilter &doc) const;

@@ -39,11 +39,22 @@ void titlePairsOf(const MovieDoc &d, std::vector<quint32> &out)
     sortUnique(out);
 }
 
-void fieldPairsOf(const MovieDoc &d, std::vector<quint32> &out)
+// The fields in the order of SearchGramIndex::m_fields, and the rule each one's text gives.
+const QString &fieldOf(const MovieDoc &d, size_t field)
+{
+    switch (field) {
+    case 0: return d.castNorm;
+    case 1: return d.directorNorm;
+    case 2: return d.genreNorm;
+    default: return d.countryNorm;
+    }
+}
+constexpr std::array<quint16, 4> kFieldRule{500, 480, 450, 420};
+
+void fieldPairsOf(const MovieDoc &d, size_t field, std::vector<quint32> &out)
 {
     out.clear();
-    for (const QString *text : {&d.castNorm, &d.directorNorm, &d.genreNorm, &d.countryNorm})
-        collectPairs(*text, out);
+    collectPairs(fieldOf(d, field), out);
     sortUnique(out);
 }
 
@@ -105,10 +116,13 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
     if (previous)
         titlePairsOf(*previous, skip);
     addTo(m_titles, pairs, skip, pos);
-    fieldPairsOf(doc, pairs);
-    if (previous)
-        fieldPairsOf(*previous, skip);
-    addTo(m_fields, pairs, skip, pos);
+    for (size_t field = 0; field < m_fields.size(); ++field) {
+        fieldPairsOf(doc, field, pairs);
+        skip.clear();
+        if (previous)
+            fieldPairsOf(*previous, field, skip);
+        addTo(m_fields[field], pairs, skip, pos);
+    }
 
     if (!doc.year.isEmpty() && !(previous && previous->year == doc.year))
         m_years[doc.year].push_back(pos);
@@ -119,6 +133,34 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
     if (previous)
         startPairsOf(*previous, skip);
     addTo(m_starts, pairs, skip, pos);
+
+    // Title words: a replaced document's words that the new one lacks no longer lead to it.
+    if (previous) {
+        for (const QString &w : previous->words) {
+            if (doc.wordSet.contains(w))
+                continue;
+            const QHash<QString, int> &ids = m_wordIds[wordShard(w)];
+            const auto it = ids.constFind(w);
+            if (it == ids.constEnd())
+                continue;
+            std::vector<int> &list = m_wordTitles[size_t(it.value())];
+            list.erase(std::remove(list.begin(), list.end(), pos), list.end());
+        }
+    }
+    for (const QString &w : doc.words) {
+        if (w.isEmpty() || (previous && previous->wordSet.contains(w)))
+            continue;
+        QHash<QString, int> &ids = m_wordIds[wordShard(w)];
+        auto it = ids.constFind(w);
+        if (it == ids.constEnd()) {
+            it = ids.insert(w, int(m_words.size()));
+            m_words.push_back(w);
+            m_wordFirst.push_back(w.front().unicode());
+            m_wordLast.push_back(w.back().unicode());
+            m_wordTitles.emplace_back();
+        }
+        m_wordTitles[size_t(it.value())].push_back(pos);
+    }
 
     const auto hadSkeleton = [previous](const QString &skeleton) {
         return previous && (previous->originalSkeleton == skeleton || previous->titleSkeleton == skeleton);
@@ -146,7 +188,8 @@ void SearchGramIndex::mark(int pos) const
     }
 }
 
-bool SearchGramIndex::markAll(const Postings &postings, const QString &text) const
+template<typename Fn>
+bool SearchGramIndex::forAllHolding(const Postings &postings, const QString &text, Fn fn) const
 {
     std::vector<quint32> pairs;
     pairsOf(text, pairs);
@@ -163,7 +206,7 @@ bool SearchGramIndex::markAll(const Postings &postings, const QString &text) con
     std::sort(lists.begin(), lists.end(), [](const auto *a, const auto *b) { return a->size() < b->size(); });
     if (lists.size() == 1) {
         for (const int pos : *lists.front())
-            mark(pos);
+            fn(pos);
         return true;
     }
     std::vector<int> kept = *lists.front();
@@ -182,8 +225,13 @@ bool SearchGramIndex::markAll(const Postings &postings, const QString &text) con
         }
     }
     for (const int pos : kept)
-        mark(pos);
+        fn(pos);
     return true;
+}
+
+bool SearchGramIndex::markAll(const Postings &postings, const QString &text) const
+{
+    return forAllHolding(postings, text, [this](int pos) { mark(pos); });
 }
 
 bool SearchGramIndex::markNear(const Postings &postings, const QString &text, int missing) const
@@ -268,7 +316,92 @@ void SearchGramIndex::markSkeletons(const QString &skeleton) const
     }
 }
 
-bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
+void SearchGramIndex::hintsFor(const RankedQuery &q, Hints &out) const
+{
+    out.strong.clear();
+    out.atBoundary.clear();
+    out.fields.clear();
+    out.positions.clear();
+    std::vector<char> listed(size_t(m_size), 0);
+    const auto list = [&](int pos) {
+        if (!listed[size_t(pos)]) {
+            listed[size_t(pos)] = 1;
+            out.positions.push_back(pos);
+        }
+    };
+
+    // A query of word characters sits at a word boundary of a title form only where a word of
+    // that form (split at the non-word characters, which are no boundary letters) starts or ends
+    // with it.
+    if (q.normAllWord) {
+        out.atBoundary.assign(size_t(m_size), 0);
+        const QString &w = q.norm;
+        const char16_t first = w.front().unicode();
+        const char16_t last = w.back().unicode();
+        for (size_t k = 0; k < m_words.size(); ++k) {
+            if (m_wordFirst[k] != first && m_wordLast[k] != last)
+                continue;
+            if (!SmartSearch::startsWithUnits(m_words[k], w) && !SmartSearch::endsWithUnits(m_words[k], w))
+                continue;
+            for (const int pos : m_wordTitles[k])
+                out.atBoundary[size_t(pos)] = 1;
+        }
+    }
+
+    // The field rules: a field that contains the compact query, or holds the folded one at a
+    // boundary, holds every pair of it.
+    if (q.compacted.size() >= 2 && q.norm.size() >= 2) {
+        out.fields.assign(size_t(m_size), 0);
+        bool told = true;
+        for (size_t field = m_fields.size(); field-- > 0 && told;) {
+            const quint16 rule = kFieldRule[field];
+            const auto raise = [&](int pos) {
+                quint16 &f = out.fields[size_t(pos)];
+                if (f < rule) {
+                    if (f == 0)
+                        list(pos);
+                    f = rule;
+                }
+            };
+            told = forAllHolding(m_fields[field], q.compacted, raise) && forAllHolding(m_fields[field], q.norm, raise);
+        }
+        if (!told) {
+            for (const int pos : out.positions)
+                listed[size_t(pos)] = 0;
+            out.positions.clear();
+            out.fields.clear();
+        }
+    }
+
+    const qsizetype n = q.words.size();
+    if (n == 0 || n > 32)
+        return;
+    out.strong.assign(size_t(m_size), 0);
+    for (qsizetype wi = 0; wi < n; ++wi) {
+        const QString &w = q.words.at(wi);
+        const qsizetype wl = w.size();
+        const quint32 bit = quint32(1) << wi;
+        const char16_t first = w.front().unicode();
+        const char16_t last = w.back().unicode();
+        // MovieSearchEngine::scoreRules: a title word that starts or ends with the word shares
+        // its first or last unit; so does one a single edit away (the edit leaves one end).
+        for (size_t k = 0; k < m_words.size(); ++k) {
+            if (m_wordFirst[k] != first && m_wordLast[k] != last)
+                continue;
+            const QString &dw = m_words[k];
+            const bool strong = SmartSearch::startsWithUnits(dw, w) || SmartSearch::endsWithUnits(dw, w)
+                || (wl >= 5 && std::abs(dw.size() - wl) <= 1 && SmartSearch::editDistanceWithin(dw, w, 1));
+            if (!strong)
+                continue;
+            for (const int pos : m_wordTitles[k]) {
+                out.strong[size_t(pos)] |= bit;
+                list(pos);
+            }
+        }
+    }
+}
+
+bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out, const Hints *hints) const
 {
     out = Candidates{};
     if (m_marked.size() < size_t(m_size)) {
@@ -329,11 +462,24 @@ bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
         // Held whole by a compact title form (120).
         if (L >= 3 && !nearCoversQuery && !markAll(m_titles, c))
             return false;
+        const bool fieldsTold = hints && !hints->fields.empty();
+        const bool wordsTold = hints && !hints->strong.empty();
+        if (fieldsTold || wordsTold) {
+            // Titles with a strong word or a field that may hold the query.
+            for (const int pos : hints->positions) {
+                if ((fieldsTold && hints->fields[size_t(pos)] != 0) || (wordsTold && hints->strong[size_t(pos)] != 0))
+                    mark(pos);
+            }
+        }
         if (L >= 2) {
-            if (!markAll(m_fields, c))
-                return false;
-            if (!q.norm.isEmpty() && !markAll(m_fields, q.norm))
-                return false;
+            if (!fieldsTold) {
+                for (const Postings &field : m_fields) {
+                    if (!markAll(field, c))
+                        return false;
+                    if (!q.norm.isEmpty() && !markAll(field, q.norm))
+                        return false;
+                }
+            }
             // The year is compared whole: as it is with the query's two forms, folded with the compact one.
             const auto markYear = [this](const QHash<QString, std::vector<int>> &years, const QString &key) {
                 const auto it = years.constFind(key);
@@ -348,6 +494,8 @@ bool SearchGramIndex::candidates(const RankedQuery &q, Candidates &out) const
         }
         // Every word rule needs one strong word: a title word that is, starts or ends with it,
         // or one edit away from a word of 5 or more.
+        if (wordsTold)
+            return true;
         for (const QString &w : q.words) {
             // One edit away holds all but two pairs, which takes in holding them all.
             if (!(w.size() >= 5 ? markNear(m_titles, w, 2) : markAll(m_titles, w)))

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 // An inverted index of the exact pairs of neighbouring code units of every title's texts, so a
@@ -19,6 +20,10 @@
 // query whose upper rules cannot be narrowed that way (a text of one unit, typos too short for
 // their pairs to tell) gives no candidates and the caller reads everything; a query of stop
 // words, which may match the description alone, leaves the lowest tier open.
+//
+// Beside the pairs it keeps the distinct title words and each field on its own, which tell some
+// rules exactly (see Hints): which query words are strong in a title, where the query may sit at
+// a word boundary, and which field rule a title may reach.
 class SearchGramIndex
 {
 public:
@@ -46,8 +51,41 @@ public:
         std::vector<int> other;
         bool otherIsRest = false;
     };
-    // False when the query cannot be narrowed at all (then `out` is left empty).
-    bool candidates(const RankedQuery &query, Candidates &out) const;
+    // What the title words and the single fields tell exactly about each title for one query,
+    // by position (each vector empty when it cannot tell):
+    // - `strong`: which of the first 32 words are strong in it (a title word that is, starts or
+    //   ends with the word, or, from 5 units on, one edit away), read from the distinct title
+    //   words, so a word is tested once however many titles hold it;
+    // - `atBoundary`: 1 where a title word starts or ends with the folded query, the only
+    //   place a query of word characters alone can sit at a word boundary of a title form;
+    // - `fields`: the highest of the cast, director, genre and country rules whose field holds
+    //   every pair of the compact or the folded query (500, 480, 450, 420; 0 for none).
+    // `positions` lists each title with a strong word or a field level, once.
+    struct Hints
+    {
+        std::vector<quint32> strong;
+        std::vector<char> atBoundary;
+        std::vector<quint16> fields;
+        std::vector<int> positions;
+        [[nodiscard]] CeilingHints at(int pos) const
+        {
+            CeilingHints h;
+            if (!strong.empty()) {
+                h.knowsStrong = true;
+                h.strong = strong[size_t(pos)];
+            }
+            if (!atBoundary.empty())
+                h.atBoundary = atBoundary[size_t(pos)];
+            if (!fields.empty())
+                h.fields = fields[size_t(pos)];
+            return h;
+        }
+    };
+    void hintsFor(const RankedQuery &query, Hints &out) const;
+
+    // False when the query cannot be narrowed at all (then `out` is left empty). `hints`, when
+    // given, is hintsFor() of the same query.
+    bool candidates(const RankedQuery &query, Candidates &out, const Hints *hints = nullptr) const;
 
     // The distinct pairs of a text, sorted.
     static void pairsOf(const QString &text, std::vector<quint32> &out);
@@ -58,6 +96,10 @@ private:
     // Marks the titles whose texts in `postings` hold every pair of `text`; false when the
     // text is too short to have a pair.
     bool markAll(const Postings &postings, const QString &text) const;
+    // Calls `fn` with each title whose texts in `postings` hold every pair of `text` (some
+    // more than once); false when the text is too short to have a pair.
+    template<typename Fn>
+    bool forAllHolding(const Postings &postings, const QString &text, Fn fn) const;
     // Marks the titles whose texts hold at least all but `missing` pairs of `text`; false when
     // that count cannot rule a title out.
     bool markNear(const Postings &postings, const QString &text, int missing) const;
@@ -76,10 +118,23 @@ private:
 
     Postings m_starts; // the first two units of each title form
     Postings m_titles; // title forms, skeletons and words
-    Postings m_fields; // cast, director, genre, country
+    // Cast, director, genre and country, each on its own: a rule reads one field.
+    std::array<Postings, 4> m_fields;
     QHash<QString, std::vector<int>> m_years;
     QHash<QString, std::vector<int>> m_yearNorms;
     std::vector<SkeletonBucket> m_skeletons; // by length of the original or title skeleton
+    // The distinct title words (MovieDoc::words), with their first and last units beside them
+    // for a cheap first test, and the titles that hold each. Nearly every title brings a word
+    // of its own (a number, a name), so the words are looked up in many small tables: growing
+    // one table of them all would rehash every word at once, a stall of tens of milliseconds
+    // in the middle of a download.
+    static constexpr size_t kWordShards = 64;
+    std::array<QHash<QString, int>, kWordShards> m_wordIds;
+    static size_t wordShard(const QString &word) { return qHash(word) % kWordShards; }
+    std::vector<QString> m_words;
+    std::vector<char16_t> m_wordFirst;
+    std::vector<char16_t> m_wordLast;
+    std::vector<std::vector<int>> m_wordTitles;
     int m_size = 0;
 
     // Scratch of one query (the index is used from one thread).
