@@ -60,14 +60,21 @@ Item {
                 top += section.height;
         }
     }
-    onWidthChanged: Qt.callLater(page.planFirstScreen)
-    onHeightChanged: Qt.callLater(page.planFirstScreen)
-    Component.onCompleted: Qt.callLater(page.planFirstScreen)
+    // Plans from the event loop, after the state's own queued filling of the sections.
+    Timer {
+        id: planTimer
+
+        interval: 0
+        onTriggered: page.planFirstScreen()
+    }
+    onWidthChanged: planTimer.restart()
+    onHeightChanged: planTimer.restart()
+    Component.onCompleted: planTimer.restart()
     Connections {
         target: homeState
 
         function onViewChanged() {
-            Qt.callLater(page.planFirstScreen);
+            planTimer.restart();
         }
     }
 
