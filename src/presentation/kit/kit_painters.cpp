@@ -1,6 +1,11 @@
 #include "kit_painters.h"
 
 #include <QCache>
+#include <QHash>
+#include <QMutex>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <QLinearGradient>
 #include <QConicalGradient>
 #include <QPainter>
@@ -8,6 +13,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -255,9 +261,128 @@ void GradientBox::setBorderWidth(qreal w) { if (m_borderWidth != w) { m_borderWi
 
 // ---- ShadowBox ----
 
-ShadowBox::ShadowBox(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+namespace {
+
+QMutex &shadowCacheMutex()
 {
+    static QMutex mutex;
+    return mutex;
+}
+
+// The textures one window keeps for its shadows, one per kind of shadow, shared by every
+// shadow of that kind. Textures are made and dropped on the window's render thread (in
+// updatePaintNode and when nodes die, both while the GUI thread waits); a texture no shadow
+// shows any more is kept a while, as a card widening and narrowing comes back to its sizes.
+class ShadowTextureStore
+{
+public:
+    static ShadowTextureStore *of(QQuickWindow *window)
+    {
+        QMutexLocker lock(&storesMutex());
+        ShadowTextureStore *&store = stores()[window];
+        if (!store) {
+            store = new ShadowTextureStore;
+            // The nodes are gone when the scene graph is invalidated: their textures go with
+            // it, on the render thread. The store itself goes with the window.
+            QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, [store] { store->clear(); });
+            QObject::connect(window, &QObject::destroyed, [window] {
+                QMutexLocker l(&storesMutex());
+                delete stores().take(window);
+            });
+        }
+        return store;
+    }
+    static int textureCount()
+    {
+        QMutexLocker lock(&storesMutex());
+        int n = 0;
+        for (ShadowTextureStore *store : std::as_const(stores())) {
+            QMutexLocker l(&store->m_mutex);
+            n += int(store->m_entries.size());
+        }
+        return n;
+    }
+
+    ~ShadowTextureStore() { clear(); }
+
+    QSGTexture *acquire(QQuickWindow *window, const QString &key, const std::function<QImage()> &make)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            const QImage image = make();
+            if (image.isNull())
+                return nullptr;
+            QSGTexture *texture = window->createTextureFromImage(
+                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas);
+            it = m_entries.insert(key, Entry{texture, 0});
+        }
+        if (it->users++ == 0)
+            m_idle.removeOne(key);
+        return it->texture;
+    }
+    void release(const QString &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || --it->users > 0)
+            return;
+        m_idle.prepend(key);
+        while (m_idle.size() > kIdleKept)
+            delete m_entries.take(m_idle.takeLast()).texture;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const Entry &e : std::as_const(m_entries))
+            delete e.texture;
+        m_entries.clear();
+        m_idle.clear();
+    }
+
+private:
+    static constexpr int kIdleKept = 24;
+    struct Entry
+    {
+        QSGTexture *texture = nullptr;
+        int users = 0;
+    };
+    static QMutex &storesMutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QHash<QQuickWindow *, ShadowTextureStore *> &stores()
+    {
+        static QHash<QQuickWindow *, ShadowTextureStore *> all;
+        return all;
+    }
+
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+    QStringList m_idle; // front: released last
+};
+
+// A shadow's node: the image node showing the shared texture, and the texture's share.
+class ShadowNode : public QSGNode
+{
+public:
+    ~ShadowNode() override
+    {
+        if (store)
+            store->release(key);
+    }
+    QSGImageNode *image = nullptr;
+    ShadowTextureStore *store = nullptr;
+    QString key;
+};
+
+} // namespace
+
+ShadowBox::ShadowBox(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
     connect(this, &ShadowBox::changed, this, [this] { update(); });
 }
 
@@ -293,31 +418,98 @@ QImage ShadowBox::mask(int w, int h, qreal radius, qreal blur)
     return img;
 }
 
-void ShadowBox::paint(QPainter *painter)
+namespace {
+// The key of a shadow's picture, or an empty string when the item shows nothing.
+struct ShadowGeometry
 {
-    const int e = int(extent());
-    const int w = int(std::round(width())) - 2 * e;
-    const int h = int(std::round(height())) - 2 * e;
-    if (w <= 0 || h <= 0 || m_color.alpha() == 0)
-        return;
-    const qreal r = m_circle ? std::min(w, h) / 2.0 : m_radius;
-    // Blur values are rounded to half pixels so animated shadows reuse their masks.
-    const qreal b = std::round(m_blur * 2) / 2;
-    const ShadowKey k{w, h, int(std::round(r * 2)), int(b * 2), m_color.rgba(), m_circle};
-    const QString key = shadowKey(k);
-    QImage *cached = shadowCache().object(key);
-    if (!cached) {
-        const QImage alpha = mask(w, h, r, b);
-        auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-        colored->fill(m_color);
-        QPainter p(colored);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, alpha);
-        p.end();
-        shadowCache().insert(key, colored, int(colored->sizeInBytes()));
-        cached = colored;
+    int w = 0, h = 0;
+    qreal r = 0, b = 0;
+    QString key;
+};
+ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
+{
+    ShadowGeometry g;
+    const int e = int(ShadowBox::extentForBlur(blur));
+    g.w = int(std::round(itemSize.width())) - 2 * e;
+    g.h = int(std::round(itemSize.height())) - 2 * e;
+    if (g.w <= 0 || g.h <= 0 || color.alpha() == 0)
+        return g;
+    g.r = circle ? std::min(g.w, g.h) / 2.0 : radius;
+    // Blur values are rounded to half pixels so animated shadows reuse their pictures.
+    g.b = std::round(blur * 2) / 2;
+    g.key = shadowKey(ShadowKey{g.w, g.h, int(std::round(g.r * 2)), int(g.b * 2), color.rgba(), circle});
+    return g;
+}
+} // namespace
+
+QImage ShadowBox::picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
+{
+    const ShadowGeometry g = shadowGeometry(itemSize, radius, blur, color, circle);
+    if (g.key.isEmpty())
+        return {};
+    QMutexLocker lock(&shadowCacheMutex());
+    if (const QImage *cached = shadowCache().object(g.key))
+        return *cached;
+    const QImage alpha = mask(g.w, g.h, g.r, g.b);
+    auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    colored->fill(color);
+    QPainter p(colored);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, alpha);
+    p.end();
+    const QImage result = *colored;
+    shadowCache().insert(g.key, colored, int(colored->sizeInBytes()));
+    return result;
+}
+
+int ShadowBox::windowTextureCount()
+{
+    return ShadowTextureStore::textureCount();
+}
+
+void ShadowBox::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<ShadowNode *>(old);
+    QQuickWindow *win = window();
+    const ShadowGeometry g = shadowGeometry(size(), m_radius, m_blur, m_color, m_circle);
+    if (!win || g.key.isEmpty()) {
+        delete node;
+        return nullptr;
     }
-    painter->drawImage(QPointF(0, 0), *cached);
+    ShadowTextureStore *store = ShadowTextureStore::of(win);
+    if (!node || node->key != g.key || node->store != store) {
+        const QSizeF itemSize = size();
+        const qreal radius = m_radius;
+        const qreal blur = m_blur;
+        const QColor color = m_color;
+        const bool circle = m_circle;
+        QSGTexture *texture = store->acquire(win, g.key, [=] { return picture(itemSize, radius, blur, color, circle); });
+        if (!texture) {
+            delete node;
+            return nullptr;
+        }
+        if (!node) {
+            node = new ShadowNode;
+            node->image = win->createImageNode();
+            node->image->setOwnsTexture(false);
+            node->image->setFiltering(QSGTexture::Linear);
+            node->appendChildNode(node->image);
+        } else if (node->store) {
+            node->store->release(node->key);
+        }
+        node->store = store;
+        node->key = g.key;
+        node->image->setTexture(texture);
+        node->image->setRect(QRectF(QPointF(0, 0), QSizeF(texture->textureSize())));
+    }
+    return node;
 }
 
 void ShadowBox::setRadius(qreal v) { if (m_radius != v) { m_radius = v; Q_EMIT changed(); } }
