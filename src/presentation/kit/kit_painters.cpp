@@ -363,7 +363,8 @@ private:
     QStringList m_idle; // front: released last
 };
 
-// A shadow's node: the image node showing the shared texture, and the texture's share.
+// A shadow's node: the image nodes showing the shared texture (one for the whole picture, or
+// nine for the tiles of a stretched one), and the texture's share.
 class ShadowNode : public QSGNode
 {
 public:
@@ -372,9 +373,10 @@ public:
         if (store)
             store->release(key);
     }
-    QSGImageNode *image = nullptr;
+    QList<QSGImageNode *> images;
     ShadowTextureStore *store = nullptr;
     QString key;
+    QSizeF size;
 };
 
 } // namespace
@@ -419,14 +421,18 @@ QImage ShadowBox::mask(int w, int h, qreal radius, qreal blur)
 }
 
 namespace {
-// The key of a shadow's picture, or an empty string when the item shows nothing.
+// What a shadow shows: the key of its picture (empty when it shows nothing) and, for a box long
+// enough on both sides, the nine-patch of a smaller one: its corners hold everything that
+// differs along an edge, and the one-pixel strips between them are stretched exactly (the blur
+// does not reach a corner from there).
 struct ShadowGeometry
 {
     int w = 0, h = 0;
     qreal r = 0, b = 0;
     QString key;
+    int corner = 0; // nine-patch corner tile in px; 0: the whole picture
 };
-ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
+ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle, bool tiled = true)
 {
     ShadowGeometry g;
     const int e = int(ShadowBox::extentForBlur(blur));
@@ -437,20 +443,26 @@ ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const Q
     g.r = circle ? std::min(g.w, g.h) / 2.0 : radius;
     // Blur values are rounded to half pixels so animated shadows reuse their pictures.
     g.b = std::round(blur * 2) / 2;
+    const int be = int(ShadowBox::extentForBlur(g.b));
+    const int corner = 2 * be + int(std::ceil(std::min({g.r, g.w / 2.0, g.h / 2.0}))) + 1;
+    if (tiled && !circle && g.w + 2 * e >= 2 * corner + 2 && g.h + 2 * e >= 2 * corner + 2 && e == be) {
+        // The picture of a box just long enough: the same corners, two-pixel strips between.
+        g.corner = corner;
+        g.w = 2 * (corner - e) + 2;
+        g.h = g.w;
+    }
     g.key = shadowKey(ShadowKey{g.w, g.h, int(std::round(g.r * 2)), int(g.b * 2), color.rgba(), circle});
     return g;
 }
 } // namespace
 
-QImage ShadowBox::picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
+namespace {
+QImage shadowPicture(const ShadowGeometry &g, const QColor &color)
 {
-    const ShadowGeometry g = shadowGeometry(itemSize, radius, blur, color, circle);
-    if (g.key.isEmpty())
-        return {};
     QMutexLocker lock(&shadowCacheMutex());
     if (const QImage *cached = shadowCache().object(g.key))
         return *cached;
-    const QImage alpha = mask(g.w, g.h, g.r, g.b);
+    const QImage alpha = ShadowBox::mask(g.w, g.h, g.r, g.b);
     auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     colored->fill(color);
     QPainter p(colored);
@@ -460,6 +472,13 @@ QImage ShadowBox::picture(QSizeF itemSize, qreal radius, qreal blur, const QColo
     const QImage result = *colored;
     shadowCache().insert(g.key, colored, int(colored->sizeInBytes()));
     return result;
+}
+} // namespace
+
+QImage ShadowBox::picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
+{
+    const ShadowGeometry g = shadowGeometry(itemSize, radius, blur, color, circle, false);
+    return g.key.isEmpty() ? QImage() : shadowPicture(g, color);
 }
 
 int ShadowBox::windowTextureCount()
@@ -484,30 +503,74 @@ QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         return nullptr;
     }
     ShadowTextureStore *store = ShadowTextureStore::of(win);
+    const QSizeF shown(std::round(width()), std::round(height()));
+    if (node && node->key == g.key && node->store == store && node->size == shown)
+        return node;
+    QSGTexture *texture = nullptr;
     if (!node || node->key != g.key || node->store != store) {
-        const QSizeF itemSize = size();
-        const qreal radius = m_radius;
-        const qreal blur = m_blur;
         const QColor color = m_color;
-        const bool circle = m_circle;
-        QSGTexture *texture = store->acquire(win, g.key, [=] { return picture(itemSize, radius, blur, color, circle); });
+        texture = store->acquire(win, g.key, [&g, color] { return shadowPicture(g, color); });
         if (!texture) {
             delete node;
             return nullptr;
         }
-        if (!node) {
+        if (!node)
             node = new ShadowNode;
-            node->image = win->createImageNode();
-            node->image->setOwnsTexture(false);
-            node->image->setFiltering(QSGTexture::Linear);
-            node->appendChildNode(node->image);
-        } else if (node->store) {
+        else if (node->store)
             node->store->release(node->key);
-        }
         node->store = store;
         node->key = g.key;
-        node->image->setTexture(texture);
-        node->image->setRect(QRectF(QPointF(0, 0), QSizeF(texture->textureSize())));
+    } else {
+        texture = node->images.first()->texture();
+    }
+    node->size = shown;
+    const QSizeF t = texture->textureSize();
+    // Tiles: where each part of the picture goes. The corners are drawn 1:1; a stretched strip
+    // samples between the centres of the picture's two middle pixels, which are the same, so it
+    // is exact with the corners' (linear) filtering and all nine tiles batch as one material.
+    struct Tile
+    {
+        QRectF to;
+        QRectF from;
+    };
+    QList<Tile> tiles;
+    if (g.corner == 0) {
+        tiles.append({QRectF(QPointF(0, 0), t), QRectF(QPointF(0, 0), t)});
+    } else {
+        const qreal c = g.corner;
+        const qreal xs[] = {0, c, shown.width() - c, shown.width()};
+        const qreal ys[] = {0, c, shown.height() - c, shown.height()};
+        const qreal sx[] = {0, c + 0.5, c + 1.5, t.width()};
+        const qreal sy[] = {0, c + 0.5, c + 1.5, t.height()};
+        const qreal fx[] = {0, c, t.width() - c, t.width()};
+        const qreal fy[] = {0, c, t.height() - c, t.height()};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                const QRectF to(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
+                // Corners and edge ends come from the picture's own corners; the middle
+                // strips from its one-pixel line at the corner's edge.
+                const qreal fromLeft = col == 1 ? sx[1] : fx[col];
+                const qreal fromRight = col == 1 ? sx[2] : fx[col + 1];
+                const qreal fromTop = row == 1 ? sy[1] : fy[row];
+                const qreal fromBottom = row == 1 ? sy[2] : fy[row + 1];
+                tiles.append({to, QRectF(QPointF(fromLeft, fromTop), QPointF(fromRight, fromBottom))});
+            }
+        }
+    }
+    while (node->images.size() > tiles.size())
+        delete node->images.takeLast();
+    while (node->images.size() < tiles.size()) {
+        QSGImageNode *image = win->createImageNode();
+        image->setOwnsTexture(false);
+        node->appendChildNode(image);
+        node->images.append(image);
+    }
+    for (int i = 0; i < tiles.size(); ++i) {
+        QSGImageNode *image = node->images.at(i);
+        image->setTexture(texture);
+        image->setFiltering(QSGTexture::Linear);
+        image->setSourceRect(tiles.at(i).from);
+        image->setRect(tiles.at(i).to);
     }
     return node;
 }

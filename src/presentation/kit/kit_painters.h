@@ -90,10 +90,11 @@ private:
 
 // The soft shadow of a rounded box, its "blur" a blur radius (KitBlur's mapping). The item is
 // placed over the box it shades (same geometry) and reaches outside it by `extent` px; the
-// offset moves the shadow. The blurred picture is made once per size, radius, blur and colour
-// for the whole process, and each window keeps one texture of it that every shadow of that
-// kind shows: a row of cards uploads and draws one picture, not one per card (and under OpenGL
-// the cards' shadows share a texture, so they batch).
+// offset moves the shadow. The blurred picture is made once for the whole process, and each
+// window keeps one texture of it that every shadow of that kind shows: a row of cards uploads
+// and draws one picture, not one per card (and under OpenGL the cards' shadows batch). A box
+// long enough on both sides is drawn as a nine-patch of the picture of a small box with the same
+// corners, so a widening card blurs nothing new while its width changes.
 class ShadowBox : public QQuickItem
 {
     Q_OBJECT
@@ -115,8 +116,8 @@ public:
     static qreal extentForBlur(qreal blur);
     // The blurred alpha mask of a w x h box with corner radius r, padded by the extent.
     static QImage mask(int w, int h, qreal radius, qreal blur);
-    // The coloured shadow picture the item of this geometry shows (premultiplied; null when it
-    // shows nothing). Shared: the same arguments give the same picture, made once.
+    // The coloured shadow picture of an item of this geometry, whole (premultiplied; null when it
+    // shows nothing): what the item shows, tiled or not. Made once per set of arguments.
     static QImage picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle);
     // Textures the windows keep for shadows now (shown, or kept for reuse); for tests.
     static int windowTextureCount();
