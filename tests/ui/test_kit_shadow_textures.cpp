@@ -126,6 +126,18 @@ private Q_SLOTS:
             view->grabWindow();
         }
         QVERIFY2(ShadowBox::windowTextureCount() <= 2 + 24, qPrintable(QString::number(ShadowBox::windowTextureCount())));
+        // Widened, it is still the whole picture of its size, edges and corners alike.
+        {
+            const QImage frame = view->grabWindow().convertToFormat(QImage::Format_RGB32);
+            const QImage picture = ShadowBox::picture(shadow->size(), 15, 20, QColor::fromRgbF(0, 0, 0, 0.45), false);
+            const QPoint at = shadow->mapToScene(QPointF(0, 0)).toPoint();
+            QImage expected(frame.size(), QImage::Format_RGB32);
+            expected.fill(QColor(0xFF202020U));
+            QPainter p(&expected);
+            p.drawImage(at, picture);
+            p.end();
+            QVERIFY(maxDifference(frame, expected, QRect(at, picture.size()).intersected(frame.rect())) <= 2);
+        }
         shadow->setWidth(rest);
         view->grabWindow();
         QVERIFY(ShadowBox::windowTextureCount() <= 2 + 24);
