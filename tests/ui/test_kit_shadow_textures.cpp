@@ -119,8 +119,14 @@ private Q_SLOTS:
         view->grabWindow();
         auto *shadow = qobject_cast<ShadowBox *>(findObject(view->rootObject(), QStringLiteral("shadow0")));
         QVERIFY(shadow);
-        // The card widens to 16:9 and back, a frame per pixel: a new size each frame.
         const qreal rest = shadow->width();
+        // Too short for the nine-patch, then long enough again: the node changes its tiles in
+        // place (the software renderer once crashed on a tile joining without its texture).
+        shadow->setWidth(2 * shadow->extent() + 40);
+        view->grabWindow();
+        shadow->setWidth(rest);
+        view->grabWindow();
+        // The card widens to 16:9 and back, a frame per pixel: a new size each frame.
         for (int dx = 0; dx <= 230; dx += 2) {
             shadow->setWidth(rest + dx);
             view->grabWindow();

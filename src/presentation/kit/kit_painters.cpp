@@ -507,6 +507,8 @@ QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     if (node && node->key == g.key && node->store == store && node->size == shown)
         return node;
     QSGTexture *texture = nullptr;
+    ShadowTextureStore *releaseStore = nullptr;
+    QString releaseKey;
     if (!node || node->key != g.key || node->store != store) {
         const QColor color = m_color;
         texture = store->acquire(win, g.key, [&g, color] { return shadowPicture(g, color); });
@@ -514,10 +516,16 @@ QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             delete node;
             return nullptr;
         }
-        if (!node)
-            node = new ShadowNode;
-        else if (node->store)
-            node->store->release(node->key);
+        // Another picture: a new node in place of the old one. The software renderer does not
+        // repaint the whole of a node whose children change in place (stale pixels were left
+        // where the tiles of the old picture were).
+        if (node) {
+            releaseStore = node->store;
+            releaseKey = node->key;
+            node->store = nullptr; // its share is given back below, once nothing shows it
+            delete node;
+        }
+        node = new ShadowNode;
         node->store = store;
         node->key = g.key;
     } else {
@@ -559,19 +567,22 @@ QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     while (node->images.size() > tiles.size())
         delete node->images.takeLast();
-    while (node->images.size() < tiles.size()) {
-        QSGImageNode *image = win->createImageNode();
-        image->setOwnsTexture(false);
-        node->appendChildNode(image);
-        node->images.append(image);
-    }
     for (int i = 0; i < tiles.size(); ++i) {
-        QSGImageNode *image = node->images.at(i);
+        const bool added = i >= node->images.size();
+        QSGImageNode *image = added ? win->createImageNode() : node->images.at(i);
+        image->setOwnsTexture(false);
         image->setTexture(texture);
         image->setFiltering(QSGTexture::Linear);
         image->setSourceRect(tiles.at(i).from);
         image->setRect(tiles.at(i).to);
+        // Added complete: the software renderer looks at a node's texture as soon as it joins.
+        if (added) {
+            node->appendChildNode(image);
+            node->images.append(image);
+        }
     }
+    if (releaseStore)
+        releaseStore->release(releaseKey);
     return node;
 }
 
