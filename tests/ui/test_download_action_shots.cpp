@@ -372,6 +372,8 @@ private Q_SLOTS:
     // The change-folder pill opens the folder sheet over the screen; cancelling it shows no toast.
     void folderSheet()
     {
+        // A toast the previous function raised (the toast is one for the process) is gone first.
+        QTRY_VERIFY_WITH_TIMEOUT(!AppToast::instance()->active(), 10000);
         seed(QStringLiteral("title"), 3, QStringLiteral("اینسپشن"), QStringLiteral("completed"), 0);
         openDownloads();
         QSignalSpy finished(screenState(), &DownloadsScreenState::actionFinished);

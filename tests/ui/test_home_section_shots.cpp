@@ -84,7 +84,8 @@ private Q_SLOTS:
         QmlScreen screen(QStringLiteral("HomePage"), {}, {1280, 800});
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
         QVERIFY(QTest::qWaitForWindowExposed(screen.view()));
-        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("home_lucky_draw")) != nullptr, 10000);
+        // Sections below the first screen are built after the tab's first frame, one after another.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.root()->property("allSectionsBuilt").toBool(), 10000);
 
         // Today's pick after the movies row: two cards.
         QQuickItem *today = screen.find(QStringLiteral("home_today_movies"));

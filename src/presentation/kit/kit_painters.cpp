@@ -1,6 +1,11 @@
 #include "kit_painters.h"
 
 #include <QCache>
+#include <QHash>
+#include <QMutex>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <QLinearGradient>
 #include <QConicalGradient>
 #include <QPainter>
@@ -8,6 +13,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -255,9 +261,130 @@ void GradientBox::setBorderWidth(qreal w) { if (m_borderWidth != w) { m_borderWi
 
 // ---- ShadowBox ----
 
-ShadowBox::ShadowBox(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+namespace {
+
+QMutex &shadowCacheMutex()
 {
+    static QMutex mutex;
+    return mutex;
+}
+
+// The textures one window keeps for its shadows, one per kind of shadow, shared by every
+// shadow of that kind. Textures are made and dropped on the window's render thread (in
+// updatePaintNode and when nodes die, both while the GUI thread waits); a texture no shadow
+// shows any more is kept a while, as a card widening and narrowing comes back to its sizes.
+class ShadowTextureStore
+{
+public:
+    static ShadowTextureStore *of(QQuickWindow *window)
+    {
+        QMutexLocker lock(&storesMutex());
+        ShadowTextureStore *&store = stores()[window];
+        if (!store) {
+            store = new ShadowTextureStore;
+            // The nodes are gone when the scene graph is invalidated: their textures go with
+            // it, on the render thread. The store itself goes with the window.
+            QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, [store] { store->clear(); });
+            QObject::connect(window, &QObject::destroyed, [window] {
+                QMutexLocker l(&storesMutex());
+                delete stores().take(window);
+            });
+        }
+        return store;
+    }
+    static int textureCount()
+    {
+        QMutexLocker lock(&storesMutex());
+        int n = 0;
+        for (ShadowTextureStore *store : std::as_const(stores())) {
+            QMutexLocker l(&store->m_mutex);
+            n += int(store->m_entries.size());
+        }
+        return n;
+    }
+
+    ~ShadowTextureStore() { clear(); }
+
+    QSGTexture *acquire(QQuickWindow *window, const QString &key, const std::function<QImage()> &make)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            const QImage image = make();
+            if (image.isNull())
+                return nullptr;
+            QSGTexture *texture = window->createTextureFromImage(
+                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas);
+            it = m_entries.insert(key, Entry{texture, 0});
+        }
+        if (it->users++ == 0)
+            m_idle.removeOne(key);
+        return it->texture;
+    }
+    void release(const QString &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || --it->users > 0)
+            return;
+        m_idle.prepend(key);
+        while (m_idle.size() > kIdleKept)
+            delete m_entries.take(m_idle.takeLast()).texture;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const Entry &e : std::as_const(m_entries))
+            delete e.texture;
+        m_entries.clear();
+        m_idle.clear();
+    }
+
+private:
+    static constexpr int kIdleKept = 24;
+    struct Entry
+    {
+        QSGTexture *texture = nullptr;
+        int users = 0;
+    };
+    static QMutex &storesMutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QHash<QQuickWindow *, ShadowTextureStore *> &stores()
+    {
+        static QHash<QQuickWindow *, ShadowTextureStore *> all;
+        return all;
+    }
+
+    QMutex m_mutex;
+    QHash<QString, Entry> m_entries;
+    QStringList m_idle; // front: released last
+};
+
+// A shadow's node: the image nodes showing the shared texture (one for the whole picture, or
+// nine for the tiles of a stretched one), and the texture's share.
+class ShadowNode : public QSGNode
+{
+public:
+    ~ShadowNode() override
+    {
+        if (store)
+            store->release(key);
+    }
+    QList<QSGImageNode *> images;
+    ShadowTextureStore *store = nullptr;
+    QString key;
+    QSizeF size;
+};
+
+} // namespace
+
+ShadowBox::ShadowBox(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
     connect(this, &ShadowBox::changed, this, [this] { update(); });
 }
 
@@ -293,31 +420,170 @@ QImage ShadowBox::mask(int w, int h, qreal radius, qreal blur)
     return img;
 }
 
-void ShadowBox::paint(QPainter *painter)
+namespace {
+// What a shadow shows: the key of its picture (empty when it shows nothing) and, for a box long
+// enough on both sides, the nine-patch of a smaller one: its corners hold everything that
+// differs along an edge, and the one-pixel strips between them are stretched exactly (the blur
+// does not reach a corner from there).
+struct ShadowGeometry
 {
-    const int e = int(extent());
-    const int w = int(std::round(width())) - 2 * e;
-    const int h = int(std::round(height())) - 2 * e;
-    if (w <= 0 || h <= 0 || m_color.alpha() == 0)
-        return;
-    const qreal r = m_circle ? std::min(w, h) / 2.0 : m_radius;
-    // Blur values are rounded to half pixels so animated shadows reuse their masks.
-    const qreal b = std::round(m_blur * 2) / 2;
-    const ShadowKey k{w, h, int(std::round(r * 2)), int(b * 2), m_color.rgba(), m_circle};
-    const QString key = shadowKey(k);
-    QImage *cached = shadowCache().object(key);
-    if (!cached) {
-        const QImage alpha = mask(w, h, r, b);
-        auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-        colored->fill(m_color);
-        QPainter p(colored);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, alpha);
-        p.end();
-        shadowCache().insert(key, colored, int(colored->sizeInBytes()));
-        cached = colored;
+    int w = 0, h = 0;
+    qreal r = 0, b = 0;
+    QString key;
+    int corner = 0; // nine-patch corner tile in px; 0: the whole picture
+};
+ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle, bool tiled = true)
+{
+    ShadowGeometry g;
+    const int e = int(ShadowBox::extentForBlur(blur));
+    g.w = int(std::round(itemSize.width())) - 2 * e;
+    g.h = int(std::round(itemSize.height())) - 2 * e;
+    if (g.w <= 0 || g.h <= 0 || color.alpha() == 0)
+        return g;
+    g.r = circle ? std::min(g.w, g.h) / 2.0 : radius;
+    // Blur values are rounded to half pixels so animated shadows reuse their pictures.
+    g.b = std::round(blur * 2) / 2;
+    const int be = int(ShadowBox::extentForBlur(g.b));
+    const int corner = 2 * be + int(std::ceil(std::min({g.r, g.w / 2.0, g.h / 2.0}))) + 1;
+    if (tiled && !circle && g.w + 2 * e >= 2 * corner + 2 && g.h + 2 * e >= 2 * corner + 2 && e == be) {
+        // The picture of a box just long enough: the same corners, two-pixel strips between.
+        g.corner = corner;
+        g.w = 2 * (corner - e) + 2;
+        g.h = g.w;
     }
-    painter->drawImage(QPointF(0, 0), *cached);
+    g.key = shadowKey(ShadowKey{g.w, g.h, int(std::round(g.r * 2)), int(g.b * 2), color.rgba(), circle});
+    return g;
+}
+} // namespace
+
+namespace {
+QImage shadowPicture(const ShadowGeometry &g, const QColor &color)
+{
+    QMutexLocker lock(&shadowCacheMutex());
+    if (const QImage *cached = shadowCache().object(g.key))
+        return *cached;
+    const QImage alpha = ShadowBox::mask(g.w, g.h, g.r, g.b);
+    auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    colored->fill(color);
+    QPainter p(colored);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, alpha);
+    p.end();
+    const QImage result = *colored;
+    shadowCache().insert(g.key, colored, int(colored->sizeInBytes()));
+    return result;
+}
+} // namespace
+
+QImage ShadowBox::picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
+{
+    const ShadowGeometry g = shadowGeometry(itemSize, radius, blur, color, circle, false);
+    return g.key.isEmpty() ? QImage() : shadowPicture(g, color);
+}
+
+int ShadowBox::windowTextureCount()
+{
+    return ShadowTextureStore::textureCount();
+}
+
+void ShadowBox::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<ShadowNode *>(old);
+    QQuickWindow *win = window();
+    const ShadowGeometry g = shadowGeometry(size(), m_radius, m_blur, m_color, m_circle);
+    if (!win || g.key.isEmpty()) {
+        delete node;
+        return nullptr;
+    }
+    ShadowTextureStore *store = ShadowTextureStore::of(win);
+    const QSizeF shown(std::round(width()), std::round(height()));
+    if (node && node->key == g.key && node->store == store && node->size == shown)
+        return node;
+    QSGTexture *texture = nullptr;
+    ShadowTextureStore *releaseStore = nullptr;
+    QString releaseKey;
+    if (!node || node->key != g.key || node->store != store) {
+        const QColor color = m_color;
+        texture = store->acquire(win, g.key, [&g, color] { return shadowPicture(g, color); });
+        if (!texture) {
+            delete node;
+            return nullptr;
+        }
+        // Another picture: a new node in place of the old one. The software renderer does not
+        // repaint the whole of a node whose children change in place (stale pixels were left
+        // where the tiles of the old picture were).
+        if (node) {
+            releaseStore = node->store;
+            releaseKey = node->key;
+            node->store = nullptr; // its share is given back below, once nothing shows it
+            delete node;
+        }
+        node = new ShadowNode;
+        node->store = store;
+        node->key = g.key;
+    } else {
+        texture = node->images.first()->texture();
+    }
+    node->size = shown;
+    const QSizeF t = texture->textureSize();
+    // Tiles: where each part of the picture goes. The corners are drawn 1:1; a stretched strip
+    // samples between the centres of the picture's two middle pixels, which are the same, so it
+    // is exact with the corners' (linear) filtering and all nine tiles batch as one material.
+    struct Tile
+    {
+        QRectF to;
+        QRectF from;
+    };
+    QList<Tile> tiles;
+    if (g.corner == 0) {
+        tiles.append({QRectF(QPointF(0, 0), t), QRectF(QPointF(0, 0), t)});
+    } else {
+        const qreal c = g.corner;
+        const qreal xs[] = {0, c, shown.width() - c, shown.width()};
+        const qreal ys[] = {0, c, shown.height() - c, shown.height()};
+        const qreal sx[] = {0, c + 0.5, c + 1.5, t.width()};
+        const qreal sy[] = {0, c + 0.5, c + 1.5, t.height()};
+        const qreal fx[] = {0, c, t.width() - c, t.width()};
+        const qreal fy[] = {0, c, t.height() - c, t.height()};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                const QRectF to(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
+                // Corners and edge ends come from the picture's own corners; the middle
+                // strips from its one-pixel line at the corner's edge.
+                const qreal fromLeft = col == 1 ? sx[1] : fx[col];
+                const qreal fromRight = col == 1 ? sx[2] : fx[col + 1];
+                const qreal fromTop = row == 1 ? sy[1] : fy[row];
+                const qreal fromBottom = row == 1 ? sy[2] : fy[row + 1];
+                tiles.append({to, QRectF(QPointF(fromLeft, fromTop), QPointF(fromRight, fromBottom))});
+            }
+        }
+    }
+    while (node->images.size() > tiles.size())
+        delete node->images.takeLast();
+    for (int i = 0; i < tiles.size(); ++i) {
+        const bool added = i >= node->images.size();
+        QSGImageNode *image = added ? win->createImageNode() : node->images.at(i);
+        image->setOwnsTexture(false);
+        image->setTexture(texture);
+        image->setFiltering(QSGTexture::Linear);
+        image->setSourceRect(tiles.at(i).from);
+        image->setRect(tiles.at(i).to);
+        // Added complete: the software renderer looks at a node's texture as soon as it joins.
+        if (added) {
+            node->appendChildNode(image);
+            node->images.append(image);
+        }
+    }
+    if (releaseStore)
+        releaseStore->release(releaseKey);
+    return node;
 }
 
 void ShadowBox::setRadius(qreal v) { if (m_radius != v) { m_radius = v; Q_EMIT changed(); } }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPointF>
+#include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QVariantList>
 
@@ -88,9 +89,13 @@ private:
 };
 
 // The soft shadow of a rounded box, its "blur" a blur radius (KitBlur's mapping). The item is
-// placed over the box it shades (same geometry) and paints outside it by `extent` px; the
-// offset moves the shadow. Blurred masks are cached per size, radius and blur.
-class ShadowBox : public QQuickPaintedItem
+// placed over the box it shades (same geometry) and reaches outside it by `extent` px; the
+// offset moves the shadow. The blurred picture is made once for the whole process, and each
+// window keeps one texture of it that every shadow of that kind shows: a row of cards uploads
+// and draws one picture, not one per card (and under OpenGL the cards' shadows batch). A box
+// long enough on both sides is drawn as a nine-patch of the picture of a small box with the same
+// corners, so a widening card blurs nothing new while its width changes.
+class ShadowBox : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -105,13 +110,17 @@ class ShadowBox : public QQuickPaintedItem
 
 public:
     explicit ShadowBox(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
     Q_INVOKABLE static qreal sigmaForBlur(qreal blur);
     // How far a shadow of `blur` reaches beyond its box.
     static qreal extentForBlur(qreal blur);
     // The blurred alpha mask of a w x h box with corner radius r, padded by the extent.
     static QImage mask(int w, int h, qreal radius, qreal blur);
+    // The coloured shadow picture of an item of this geometry, whole (premultiplied; null when it
+    // shows nothing): what the item shows, tiled or not. Made once per set of arguments.
+    static QImage picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle);
+    // Textures the windows keep for shadows now (shown, or kept for reuse); for tests.
+    static int windowTextureCount();
 
     qreal radius() const { return m_radius; }
     void setRadius(qreal v);
@@ -130,8 +139,11 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
-    void updateGeometry();
     qreal m_radius = 0;
     qreal m_blur = 0;
     QColor m_color{0, 0, 0, 115};

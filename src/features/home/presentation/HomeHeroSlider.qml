@@ -57,8 +57,13 @@ Item {
         y: -215
         width: slider.fogWidth
         height: slider.sliderHeight + 215 + 110
+        // The picture is made on a worker: the slider's first frame goes without it, and it
+        // fades in when it comes.
+        property real reveal: fog.ready ? 1 : 0
+        Behavior on reveal { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
         visible: slider.fogShown
-        opacity: slider.fogOpacity
+        opacity: slider.fogOpacity * fog.reveal
         colors: slider.fogColors
         regionColors: slider.fogRegionColors
         phase: slider.fogPhase

@@ -28,6 +28,56 @@ Item {
         }
     }
 
+    // Builds, in their order and at once, the sections that start within the first screen (and
+    // about a row beyond it, so the first moves of a scroll find them built), each one's height
+    // known before the next is placed; the rest wait for the tab's first frame and are then built
+    // a piece per frame. Runs once, when the page has its size (the slider's and the rows'
+    // heights follow the width) and its sections are filled in (the state fills them right
+    // after the page is complete).
+    property bool firstScreenPlanned: false
+    // Sections below these indices are built at once (set one by one by planFirstScreen: first
+    // the loading mode, then the building itself).
+    property int syncSections: 0
+    property int eagerSections: 0
+    // Sections whose view is built (or failed to build). After the first frame the next section
+    // down starts building when the one above it is done: the feed fills in from the top, where
+    // the user looks first. Nothing starts before the plan, so each section is built either at
+    // once or in the background, never begun in one way and finished in the other.
+    property int builtSections: 0
+    readonly property bool allSectionsBuilt: repeater.count > 0 && page.builtSections >= repeater.count
+    function planFirstScreen() {
+        if (page.firstScreenPlanned || page.width <= 0 || page.height <= 0 || repeater.count === 0
+                || homeState.viewMode !== "content")
+            return;
+        page.firstScreenPlanned = true;
+        const end = scroll.contentY + scroll.height + 300;
+        let top = 0;
+        for (let i = 0; i < repeater.count && top < end; ++i) {
+            page.syncSections = i + 1;
+            page.eagerSections = i + 1;
+            const section = repeater.itemAt(i);
+            if (section)
+                top += section.height;
+        }
+    }
+    // Plans from the event loop, after the state's own queued filling of the sections.
+    Timer {
+        id: planTimer
+
+        interval: 0
+        onTriggered: page.planFirstScreen()
+    }
+    onWidthChanged: planTimer.restart()
+    onHeightChanged: planTimer.restart()
+    Component.onCompleted: planTimer.restart()
+    Connections {
+        target: homeState
+
+        function onViewChanged() {
+            planTimer.restart();
+        }
+    }
+
     HomePageState {
         id: homeState
 
@@ -148,11 +198,14 @@ Item {
             width: scroll.width
 
             Repeater {
+                id: repeater
+
                 model: homeState.sections
 
                 delegate: Item {
                     id: section
 
+                    required property int index
                     required property string key
                     required property string kind
                     required property bool shown
@@ -162,9 +215,6 @@ Item {
                     required property real bandHeight
                     required property var rowModel
 
-                    // Set for good the first time the section is shown within the viewport.
-                    property bool reached: false
-                    readonly property bool inReach: section.shown && section.y < scroll.contentY + scroll.height
                     // Within 200 px of the viewport: sections that animate on their own (today's
                     // mist) run only then, so a page far below repaints nothing.
                     readonly property bool near: section.shown && section.y < scroll.contentY + scroll.height + 200
@@ -172,45 +222,51 @@ Item {
 
                     objectName: section.key
                     width: column.width
-                    onInReachChanged: {
-                        if (section.inReach)
-                            section.reached = true;
-                    }
                     height: section.shown ? loader.height : 0
                     visible: section.shown
 
-                    // The section's view, built the first time it is shown within a screen's
-                    // reach of the viewport, and kept. What lies below the first screen is built
-                    // a piece per frame, so the tab's first frame waits only for what it shows.
+                    // The section's view, built once and kept. What lies below the first screen
+                    // is built a piece per frame after the tab's first frame, so that frame waits
+                    // only for what it shows.
+                    // Due: within the first screen's plan, or next in line after the first frame.
+                    readonly property bool due: section.index < page.eagerSections
+                                                || (page.firstScreenPlanned && page.firstFrameShown && section.index <= page.builtSections)
+                    property string viewUrl: ""
+                    property var viewProps: ({})
+                    property bool started: false
+
+                    // The source is given to the loader only when the section is due: a loader
+                    // given its source while inactive loses the initial properties (Qt 6.4).
+                    function buildWhenDue() {
+                        if (!section.due || section.started || section.viewUrl.length === 0)
+                            return;
+                        section.started = true;
+                        loader.asynchronous = section.index >= page.syncSections;
+                        loader.setSource(section.viewUrl, section.viewProps);
+                    }
+                    onDueChanged: section.buildWhenDue()
+
                     Loader {
                         id: loader
 
                         width: section.width
-                        active: section.reached && (!loader.asynchronous || page.firstFrameShown)
+                        onStatusChanged: {
+                            if (loader.status === Loader.Ready || loader.status === Loader.Error)
+                                ++page.builtSections;
+                        }
                         // A section far off the viewport is left out of the frame: the feed has
                         // hundreds of cards, and without it every frame draws all of them.
                         visible: section.near
                         Component.onCompleted: {
-                            // The column places its children only once all are made, so every
-                            // section still sits at the top here: where it will sit is the sum of
-                            // the heights made before it. What lies below the first screen is then
-                            // built a piece per frame instead of holding up the tab's first frame.
-                            let top = 0;
-                            for (let i = 0; i < column.children.length; ++i) {
-                                const above = column.children[i];
-                                if (above === section)
-                                    break;
-                                top += above.height;
-                            }
-                            loader.asynchronous = top > scroll.contentY + scroll.height;
-                            section.reached = section.inReach;
                             let props = {};
                             let url = "";
                             if (section.key === "home_slider") {
                                 props.objectName = "home_slider_box";
                                 props.homeState = homeState;
                                 props.scroll = scroll;
-                                loader.setSource("qrc:/Nivra/HomeHeroSlider.qml", props);
+                                section.viewProps = props;
+                                section.viewUrl = "qrc:/Nivra/HomeHeroSlider.qml";
+                                section.buildWhenDue();
                                 return;
                             }
                             switch (section.kind) {
@@ -254,7 +310,9 @@ Item {
                                 url = "qrc:/Nivra/HomeChips.qml";
                                 props = { objectName: section.key + "_box" };
                             }
-                            loader.setSource(url, props);
+                            section.viewProps = props;
+                            section.viewUrl = url;
+                            section.buildWhenDue();
                         }
                         onLoaded: {
                             if (section.key === "home_slider")

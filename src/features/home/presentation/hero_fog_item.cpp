@@ -1,8 +1,10 @@
 #include "hero_fog_item.h"
 
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QThreadPool>
 
 HeroFogItem::HeroFogItem(QQuickItem *parent)
     : QQuickItem(parent)
@@ -12,9 +14,63 @@ HeroFogItem::HeroFogItem(QQuickItem *parent)
 
 void HeroFogItem::touch()
 {
-    m_dirty = true;
-    update();
+    schedule();
     Q_EMIT changed();
+}
+
+void HeroFogItem::componentComplete()
+{
+    QQuickItem::componentComplete();
+    schedule();
+}
+
+void HeroFogItem::schedule()
+{
+    // The parameters arrive one by one while the item is made: one picture once all are in.
+    if (!isComponentComplete())
+        return;
+    if (m_working) {
+        m_wantedAgain = true;
+        return;
+    }
+    const QSizeF sz = size();
+    if (sz.width() <= 0 || sz.height() <= 0)
+        return;
+    m_working = true;
+    m_wantedAgain = false;
+    const PosterAuraParams params = m_params;
+    const double resolution = m_resolution;
+    QPointer<HeroFogItem> self(this);
+    QThreadPool::globalInstance()->start([self, sz, params, resolution] {
+        // Stretched here, once per drift step, rather than by the scene graph on every frame:
+        // the software renderer would scale it again for each frame of a card's move above it.
+        QImage image = PosterAura::render(sz, params, resolution);
+        if (!image.isNull())
+            image = image.scaled(sz.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, image] {
+                if (self)
+                    self->pictureMade(image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HeroFogItem::pictureMade(const QImage &image)
+{
+    m_working = false;
+    m_picture = image;
+    m_pictureFresh = true;
+    update();
+    if (!m_ready && !image.isNull()) {
+        m_ready = true;
+        Q_EMIT readyChanged();
+    }
+    if (m_wantedAgain)
+        schedule();
 }
 
 void HeroFogItem::setColors(const QList<QColor> &c)
@@ -51,10 +107,8 @@ HERO_FOG_SETTER(setResolution, m_resolution)
 void HeroFogItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        m_dirty = true;
-        update();
-    }
+    if (newGeometry.size() != oldGeometry.size())
+        schedule();
 }
 
 QSGNode *HeroFogItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
@@ -64,20 +118,16 @@ QSGNode *HeroFogItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete node;
         return nullptr;
     }
-    if (node && !m_dirty) {
+    if (node && !m_pictureFresh) {
         node->setRect(boundingRect());
         return node;
     }
-    // Stretched here, once per drift step, rather than by the scene graph on every frame: the
-    // software renderer would scale it again for each frame of a card's move above it.
-    QImage image = PosterAura::render(size(), m_params, m_resolution);
-    if (!image.isNull())
-        image = image.scaled(size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_dirty = false;
-    if (image.isNull()) {
+    if (m_picture.isNull()) {
         delete node;
         return nullptr;
     }
+    const QImage image = m_picture;
+    m_pictureFresh = false;
     if (!node) {
         node = window()->createImageNode();
         node->setOwnsTexture(true);

@@ -9,7 +9,9 @@
 
 // The hero slider's fog: the poster aura painted into a small picture, stretched once per
 // drift step and shown as a plain texture, so the frames of a card's move above it only blend
-// it.
+// it. The picture is made on a worker thread: the frame that first shows the slider does not
+// wait for it (`ready` turns true with the first picture, for the fade-in), and a drift step
+// shows the last picture until its own is made.
 class HeroFogItem : public QQuickItem
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ class HeroFogItem : public QQuickItem
     Q_PROPERTY(double cardHeight READ cardHeight WRITE setCardHeight NOTIFY changed)
     Q_PROPERTY(double topPad READ topPad WRITE setTopPad NOTIFY changed)
     Q_PROPERTY(double resolution READ resolution WRITE setResolution NOTIFY changed)
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
 
 public:
     explicit HeroFogItem(QQuickItem *parent = nullptr);
@@ -39,18 +42,29 @@ public:
     void setTopPad(double v);
     [[nodiscard]] double resolution() const { return m_resolution; }
     void setResolution(double v);
+    [[nodiscard]] bool ready() const { return m_ready; }
 
 Q_SIGNALS:
     void changed();
+    void readyChanged();
 
 protected:
+    void componentComplete() override;
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     void touch();
+    // Starts making the picture for the current parameters, or marks it wanted again when a
+    // picture is being made (one job at a time; the newest parameters win).
+    void schedule();
+    void pictureMade(const QImage &image);
 
     PosterAuraParams m_params;
     double m_resolution = 0.2;
-    bool m_dirty = true;
+    QImage m_picture;
+    bool m_pictureFresh = false; // not yet in the texture
+    bool m_working = false;
+    bool m_wantedAgain = false;
+    bool m_ready = false;
 };

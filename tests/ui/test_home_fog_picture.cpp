@@ -1,0 +1,111 @@
+// The hero fog's picture, made on a worker thread: the item shows nothing and is not ready until
+// the first picture is in, and after a burst of drift steps it shows the picture of the last
+// one, not of a step made while the burst went on.
+#include "features/home/presentation/hero_fog_item.h"
+#include "presentation/kit/poster_aura.h"
+#include "ui_test_support.h"
+
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace nivra::test;
+
+class TestHomeFogPicture : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QQuickView> view;
+    HeroFogItem *fog = nullptr;
+
+    PosterAuraParams params() const
+    {
+        PosterAuraParams p;
+        p.colors = fog->colors();
+        p.regionColors = fog->regionColors();
+        p.phase = fog->phase();
+        p.topPad = fog->topPad();
+        p.cardWidth = fog->cardWidth();
+        p.cardHeight = fog->cardHeight();
+        return p;
+    }
+    // The frame's fog against the picture its parameters give, over the black window.
+    int differenceFromParams()
+    {
+        const QImage frame = view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = PosterAura::render(fog->size(), params(), fog->resolution())
+                                   .scaled(fog->size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage expected(frame.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        int worst = 0;
+        for (int y = 10; y < frame.height(); y += 37) {
+            for (int x = 10; x < frame.width(); x += 41) {
+                const QRgb p = frame.pixel(x, y);
+                const QRgb q = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return worst;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void init()
+    {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        view->setColor(Qt::black);
+        QQmlComponent c(view->engine());
+        c.setData("import QtQuick\nimport Nivra\n"
+                  "HeroFogItem { width: 640; height: 400; topPad: 100; cardWidth: 420; cardHeight: 240; resolution: 0.2\n"
+                  "  colors: ['#7c3aed', '#f59e0b', '#10b981']; regionColors: ['#ef4444', '#3b82f6'] }\n",
+                  QUrl(QStringLiteral("qrc:/test/Fog.qml")));
+        fog = qobject_cast<HeroFogItem *>(c.create(view->rootContext()));
+        QVERIFY2(fog, qPrintable(c.errorString()));
+        view->setContent(QUrl(), &c, fog);
+        view->resize(640, 400);
+        view->show();
+    }
+    void cleanup()
+    {
+        view.reset();
+        fog = nullptr;
+    }
+
+    void firstPictureThenReady()
+    {
+        QVERIFY(!fog->ready());
+        QSignalSpy ready(fog, &HeroFogItem::readyChanged);
+        QVERIFY(ready.wait(5000));
+        QVERIFY(fog->ready());
+        QTRY_VERIFY(differenceFromParams() <= 2);
+    }
+
+    void lastDriftStepWins()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
+        // Steps far faster than pictures are made: most are never drawn, the last one is.
+        for (int i = 1; i <= 40; ++i)
+            fog->setPhase(i / 97.0);
+        fog->setColors({QColor(0xFFEC4899U), QColor(0xFF22D3EEU)});
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        // And it stays so: no older picture arrives after it.
+        QSignalSpy swapped(view.get(), &QQuickWindow::frameSwapped);
+        view->update();
+        QVERIFY(swapped.wait(2000));
+        QVERIFY(differenceFromParams() <= 2);
+    }
+};
+
+QTEST_MAIN(TestHomeFogPicture)
+#include "test_home_fog_picture.moc"
