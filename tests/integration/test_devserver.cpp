@@ -776,8 +776,12 @@ private Q_SLOTS:
             cut.times = 1;
             fx.server().setFault(QStringLiteral("/media/"), cut);
             r = c.send("GET", QUrl(fx.mediaUrl(QStringLiteral("short.mp4"))));
-            QVERIFY(r.error != QNetworkReply::NoError);
             QVERIFY(r.body.size() <= 10000);
+            // Qt calls the cut an error, or, when the close lands as the reply ends, a finished
+            // reply shorter than its head promised (the download engine checks the length itself).
+            const qint64 promised = r.headers.value("content-length").toLongLong();
+            QVERIFY2(r.error != QNetworkReply::NoError || promised > r.body.size(),
+                     qPrintable(QStringLiteral("promised %1, got %2").arg(promised).arg(r.body.size())));
 
             Fault busy;
             busy.httpStatus = 503;

@@ -264,11 +264,16 @@ void type(QQuickWindow *window, const QString &text)
 
 bool typeInto(QQuickWindow *window, QQuickItem *field, const QString &text)
 {
-    click(window, field);
-    if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 5000))
-        return false;
-    type(window, text);
-    return true;
+    // A field that is still sliding into place may miss the first click, as it would a
+    // person's: they click again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(window, field);
+        if (QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 3000)) {
+            type(window, text);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool scrollIntoView(QQuickWindow *window, QQuickItem *flickable, QQuickItem *target)

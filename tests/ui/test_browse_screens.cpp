@@ -247,6 +247,9 @@ private Q_SLOTS:
         QTRY_COMPARE(requestsOf(QStringLiteral("search")), 1);
         QCOMPARE(fx->server().requestsFor(QStringLiteral("search")).last().queryValue(QStringLiteral("limit")), QStringLiteral("60"));
         QTRY_VERIFY(st.countText().endsWith(QStringLiteral(" نتیجه در کلِ این دسته")));
+        // The server's answer is in too (the count shows the engine's results before it), so
+        // that it cannot arrive during the next steps.
+        QTRY_COMPARE(st.serverQuery(), QStringLiteral("سایه"));
         QVERIFY(!st.showMoreCell());
         // Only series, from the engine and the server alike.
         for (const Movie &m : st.visible()->rows())
@@ -289,7 +292,7 @@ private Q_SLOTS:
         clock.advance(AllMoviesState::kDebounceMs);
         QTRY_VERIFY2(indexOf(newer) >= 0, qPrintable(answers()));
         QVERIFY2(indexOf(older) < 0, qPrintable(answers())); // the older answer really comes last
-        QVERIFY(answered.at(indexOf(newer)).at(1).toBool());
+        QVERIFY2(answered.at(indexOf(newer)).at(1).toBool(), qPrintable(answers()));
         QCOMPARE(st.serverQuery(), newer);
         const QList<qint64> shown = st.visible()->ids();
         QVERIFY(!shown.isEmpty());
