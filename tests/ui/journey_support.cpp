@@ -264,15 +264,15 @@ void type(QQuickWindow *window, const QString &text)
 
 bool typeInto(QQuickWindow *window, QQuickItem *field, const QString &text)
 {
-    // A field that is still sliding into place may miss the first click, as it would a
-    // person's: they click again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        click(window, field);
-        if (QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 3000)) {
-            type(window, text);
-            return true;
-        }
+    click(window, field);
+    if (QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 5000)) {
+        type(window, text);
+        return true;
     }
+    QQuickItem *focus = window->activeFocusItem();
+    qWarning().noquote() << "the field did not take the keyboard; it has:" << (focus ? focus->metaObject()->className() : "nothing")
+                         << (focus ? focus->objectName() : QString()) << "field shown:" << isShown(field) << "enabled:" << field->isEnabled()
+                         << "at" << field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
     return false;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -296,6 +297,52 @@ private Q_SLOTS:
     }
 
     // ---- The QML shell ----
+
+    // The bars float over the page: a tap on a tab, or on the bar between its tabs, reaches
+    // the bar alone and never the cards lying under it (a title opened behind the chosen tab).
+    void barsKeepTheirPresses()
+    {
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 800);
+        QQmlComponent c(view.engine());
+        c.setData(R"(import QtQuick
+import Nivra
+Item {
+    id: page
+    width: 1280; height: 800
+    property int tapsBelow: 0
+    property var chosen: []
+    readonly property var tabs: [0, 1, 2, 3, 4].map(i => ({ tab: i, label: "تب " + i, glyph: 0xF015, asset: "" }))
+    TapHandler { onTapped: ++page.tapsBelow }
+    ShellTopNav { objectName: "top"; width: page.width; items: page.tabs; onChosen: (t) => page.chosen = page.chosen.concat([t]) }
+    ShellBottomNav { objectName: "bottom"; y: 700; width: 420; items: page.tabs; onChosen: (t) => page.chosen = page.chosen.concat([t]) }
+}
+)", QUrl(QStringLiteral("qrc:/tests/Bars.qml")));
+        auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
+        QVERIFY2(root, qPrintable(c.errorString()));
+        root->setParentItem(view.contentItem());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto tapAt = [&view](QQuickItem *item, QPointF at) {
+            QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+        };
+        QQuickItem *tab = find(root, QStringLiteral("topNavItem4"));
+        QQuickItem *pill = find(root, QStringLiteral("topNavPill"));
+        QQuickItem *slots = find(root, QStringLiteral("bottomNavSlots"));
+        QVERIFY(tab && pill && slots);
+        tapAt(tab, QPointF(tab->width() / 2, tab->height() / 2));
+        QCOMPARE(root->property("chosen").toList(), QVariantList{4});
+        tapAt(pill, QPointF(3, pill->height() / 2)); // the pill's own edge, beside the first tab
+        tapAt(slots, QPointF(slots->width() / 8, slots->height() / 2));
+        QCOMPARE(root->property("chosen").toList().size(), 2);
+        QCOMPARE(root->property("tapsBelow").toInt(), 0);
+        // The page itself still takes the taps that miss the bars.
+        tapAt(root, QPointF(640, 400));
+        QCOMPARE(root->property("tapsBelow").toInt(), 1);
+        delete root;
+    }
 
     void shellViewBarsTabsAndTickers()
     {

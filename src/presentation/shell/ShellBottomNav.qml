@@ -75,6 +75,7 @@ Item {
             color: bar.currentIndex === 4 ? Theme.primary : Theme.textSecondary
         }
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: bar.chosen(4)
         }
     }

@@ -33,7 +33,9 @@ Item {
         size: 24
         color: slot.selected ? Theme.primary : Theme.textSecondary
     }
+    // Taken for itself on press, so that the press does not also reach what lies under the bar.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: slot.chosen(slot.tab)
     }
 }

@@ -27,6 +27,13 @@ Item {
         width: Math.min(row.implicitWidth + 16, Math.max(0, Math.min(bar.width, 760) - 48))
         height: 54
 
+        // The bar floats over the page: a press anywhere on it, between its buttons too, stays with
+        // it and never reaches the cards below.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
+        }
+
         Item {
             anchors.fill: parent
             visible: bar.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software

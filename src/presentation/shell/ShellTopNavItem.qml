@@ -62,7 +62,9 @@ Item {
     HoverHandler {
         id: hover
     }
+    // Taken for itself on press, so that the press does not also reach what lies under the bar.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: item.chosen(item.tab)
     }
 }
