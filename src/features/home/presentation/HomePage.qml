@@ -18,6 +18,14 @@ Item {
     // Set once the window has shown a frame of this page: the sections below the first screen
     // start building only then, so their building and painting stay out of the tab's first frame.
     property bool firstFrameShown: false
+    // The sections below the first screen start building a moment after its first frame: the
+    // cards of the rows on screen are built a few per frame too, and go first.
+    property bool restMayBuild: false
+    Timer {
+        running: page.firstFrameShown && !page.restMayBuild
+        interval: 250
+        onTriggered: page.restMayBuild = true
+    }
 
     Connections {
         target: page.Window.window
@@ -230,7 +238,7 @@ Item {
                     // only for what it shows.
                     // Due: within the first screen's plan, or next in line after the first frame.
                     readonly property bool due: section.index < page.eagerSections
-                                                || (page.firstScreenPlanned && page.firstFrameShown && section.index <= page.builtSections)
+                                                || (page.firstScreenPlanned && page.restMayBuild && section.index <= page.builtSections)
                     property string viewUrl: ""
                     property var viewProps: ({})
                     property bool started: false
