@@ -138,16 +138,30 @@ struct Gaps
     qint64 longest = 0;
     qint64 p99 = 0;
     int over16 = 0;
+    // Each gap of 16 ms or more with the CPU time the UI thread itself used in it: far less
+    // than the gap means the thread waited (for a core, a lock or the disk), not worked.
+    std::vector<std::pair<qint64, double>> long16;
 };
+
+double threadCpuMs();
 
 Gaps loopGaps(qint64 ms)
 {
     std::vector<qint64> gaps;
+    std::vector<std::pair<qint64, double>> long16;
     QElapsedTimer gap;
+    double cpuAt = threadCpuMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { gaps.push_back(gap.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double cpu = threadCpuMs();
+        const qint64 elapsed = gap.restart();
+        if (elapsed >= 16)
+            long16.emplace_back(elapsed, cpu - cpuAt);
+        cpuAt = cpu;
+        gaps.push_back(elapsed);
+    });
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     gap.start();
@@ -160,6 +174,7 @@ Gaps loopGaps(qint64 ms)
     g.longest = gaps.back();
     g.p99 = gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
     g.over16 = int(gaps.end() - std::lower_bound(gaps.begin(), gaps.end(), qint64(16)));
+    g.long16 = std::move(long16);
     return g;
 }
 
@@ -184,6 +199,8 @@ void printGaps(const char *what, const Gaps &g, const char *goal = "")
 {
     std::printf("  %-44s %lld ms%s  (p99 %lld ms, %d gaps of 16 ms or more)\n", what, static_cast<long long>(g.longest), goal,
                 static_cast<long long>(g.p99), g.over16);
+    for (const auto &[ms, cpu] : g.long16)
+        std::printf("    a gap of %lld ms, of which the UI thread's own CPU time %.1f ms\n", static_cast<long long>(ms), cpu);
 }
 
 } // namespace
