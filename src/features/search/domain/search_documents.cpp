@@ -568,6 +568,24 @@ RankedQuery RankedQuery::of(const QString &query)
     return q;
 }
 
+// Whether the query's Latin skeleton (5 units and more) may lie within ceil(0.3 x length)
+// edits, 1 to 3, of the document's original or title skeleton.
+bool RankedQuery::mayBeNearLatinSkeleton(const DocFilter &d) const
+{
+    if (!latinSkeleton || latinSkeleton->size() < 5)
+        return false;
+    const int ql = int(latinSkeleton->size());
+    const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
+        if (length == 0)
+            return false;
+        const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
+        return std::abs(length - ql) <= limit && SearchKeys::bitCount(latinSkeletonMask & ~mask) <= limit
+            && pairs.missing(latinSkeletonPairs) <= 2 * limit;
+    };
+    return near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
+        || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs);
+}
+
 bool RankedQuery::mayMatch(const DocFilter &d) const
 {
     // Every test is a necessary condition of one rule of the scoring: a text that contains, starts
@@ -595,20 +613,8 @@ bool RankedQuery::mayMatch(const DocFilter &d) const
         if (missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
             return true;
     }
-    if (latinSkeleton && latinSkeleton->size() >= 5) {
-        // Within ceil(0.3 x length) edits of the document's skeleton, 1 to 3.
-        const int ql = int(latinSkeleton->size());
-        const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
-            if (length == 0)
-                return false;
-            const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
-            return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
-                && pairs.missing(latinSkeletonPairs) <= 2 * limit;
-        };
-        if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
-            || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
-            return true;
-    }
+    if (mayBeNearLatinSkeleton(d))
+        return true;
     if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
         return true;
     // Word matches need one strong word.
@@ -692,19 +698,8 @@ int RankedQuery::ceiling(const DocFilter &d, const CeilingHints &hints) const
             if ((close(oL) || close(tL) || close(pL)) && missing(compactMask, t) <= m && tp.missing(compactPairs) <= 2 * m)
                 return 1150;
         }
-        if (latinSkeleton && latinSkeleton->size() >= 5) {
-            const int ql = int(latinSkeleton->size());
-            const auto near = [&](int length, quint64 mask, const SearchKeys::PairMask &pairs) {
-                if (length == 0)
-                    return false;
-                const int limit = std::clamp((3 * length + 9) / 10, 1, 3);
-                return std::abs(length - ql) <= limit && missing(latinSkeletonMask, mask) <= limit
-                    && pairs.missing(latinSkeletonPairs) <= 2 * limit;
-            };
-            if (near(d.originalSkeletonLength, d.originalSkeletonMask, d.originalSkeletonPairs)
-                || near(d.titleSkeletonLength, d.titleSkeletonMask, d.titleSkeletonPairs))
-                return 1080;
-        }
+        if (mayBeNearLatinSkeleton(d))
+            return 1080;
         if (persianSkeleton && persianSkeleton->size() >= 5 && within(persianSkeletonMask, t) && tp.holds(persianSkeletonPairs))
             return 1050;
         if (normIn && hints.atBoundary != 0 && mayBeAtBoundary(d))

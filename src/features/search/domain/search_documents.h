@@ -275,6 +275,7 @@ struct RankedQuery
     // False when no rule of the scoring can give the document a score above 0 (a necessary
     // test only).
     [[nodiscard]] bool mayMatch(const DocFilter &doc) const;
+    [[nodiscard]] bool mayBeNearLatinSkeleton(const DocFilter &doc) const;
     // The highest score any rule of the scoring may give the document, from necessary tests
     // like those of mayMatch (0 when no rule can give it more). A search that has enough titles
     // above what the rest may reach need not score the rest.
