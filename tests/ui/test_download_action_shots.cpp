@@ -11,6 +11,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
+#include "downloads_app_rig.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -34,19 +35,11 @@ QString ep(const QString &series, int season, int episode)
 
 } // namespace
 
-class TestDownloadActionShots : public QObject
+class TestDownloadActionShots : public QObject, DownloadsAppRig
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
     int m_rowNumber = 0;
-
-    AppServices *services() const { return app->runtime()->services(); }
-    NavigationProvider *nav() const { return app->runtime()->state()->navigation(); }
-    QQuickWindow *window() const { return app->window(); }
-    DownloadsScreenState *screenState() const { return find<DownloadsScreenState>(window(), QStringLiteral("downloadsState")); }
-    QQuickItem *screenItem() const { return find<QQuickItem>(window(), QStringLiteral("downloadsScreen")); }
 
     void seed(const QString &kind, qint64 id, const QString &title, const QString &status, qint64 seriesId, const QString &url = {},
               const QString &filePath = {})
@@ -167,44 +160,24 @@ class TestDownloadActionShots : public QObject
         QVERIFY(image.save(QStringLiteral(NIVRA_SHOTS_DIR "/") + name + QStringLiteral(".png")));
     }
 
-    void openDownloads()
-    {
-        nav()->push(QStringLiteral("/downloads"), 2);
-        QTRY_VERIFY(screenState());
-        QTRY_VERIFY(!screenState()->loading());
-        QTRY_COMPARE(screenItem()->mapToScene(QPointF(0, 0)).x(), 0.0);
-    }
-
 private Q_SLOTS:
     void initTestCase() { initUiTests(); }
 
     void init()
     {
-        DownloadsScreenState::resetProcessStateForTests();
         m_rowNumber = 0;
         m_countingFrames = false;
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
-        QVERIFY(gate);
-        gate->onOnboardingDone();
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
 #ifdef NIVRA_DOWNLOAD_SHOTS_GL
         if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
 #endif
-        auto *auth = app->runtime()->state()->auth();
-        QTRY_VERIFY(auth->isRestored());
-        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
-        QTRY_COMPARE(gate->view(), AuthGateState::View::Shell);
+        signIn();
     }
 
-    void cleanup()
-    {
-        app.reset();
-        fx.reset();
-    }
+    void cleanup() { stopApp(); }
 
     // The three deletion dialogs and the clear-all dialog: texts, the picture, and a refusal by
     // its button, a tap outside, Escape or the mouse's back button that deletes nothing and
@@ -215,7 +188,7 @@ private Q_SLOTS:
         seed(QStringLiteral("episode"), 501, ep(QStringLiteral("دارک"), 1, 1), QStringLiteral("completed"), 20);
         seed(QStringLiteral("episode"), 502, ep(QStringLiteral("دارک"), 1, 2), QStringLiteral("completed"), 20);
         seed(QStringLiteral("episode"), 503, ep(QStringLiteral("دارک"), 2, 1), QStringLiteral("paused"), 20);
-        openDownloads();
+        openDownloads(2);
         const int rows = int(screenState()->downloads().size());
         QCOMPARE(rows, 4);
 
@@ -294,7 +267,7 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 12; ++i)
             seed(QStringLiteral("title"), 100 + i, QStringLiteral("فیلم %1").arg(i), QStringLiteral("completed"), 0);
-        openDownloads();
+        openDownloads(2);
         auto *list = visible(QStringLiteral("downloadsList"));
         QVERIFY(list);
         QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() + 200);
@@ -336,7 +309,7 @@ private Q_SLOTS:
              fx->mediaUrl(QStringLiteral("feature.mp4?rate=200000")), partial);
         // Nothing to continue from: the engine gives this one up.
         seed(QStringLiteral("title"), 5, QStringLiteral("پدرخوانده"), QStringLiteral("failed"), 0);
-        openDownloads();
+        openDownloads(2);
 
         // Information: stop-all with nothing running.
         screenState()->stopAll();
@@ -375,7 +348,7 @@ private Q_SLOTS:
         // A toast the previous function raised (the toast is one for the process) is gone first.
         QTRY_VERIFY_WITH_TIMEOUT(!AppToast::instance()->active(), 10000);
         seed(QStringLiteral("title"), 3, QStringLiteral("اینسپشن"), QStringLiteral("completed"), 0);
-        openDownloads();
+        openDownloads(2);
         QSignalSpy finished(screenState(), &DownloadsScreenState::actionFinished);
         click(QStringLiteral("downloadsChangeFolder"));
         // The sheet opens without a transition: it is in place once shown.

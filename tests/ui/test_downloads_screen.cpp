@@ -14,6 +14,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
+#include "downloads_app_rig.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -27,7 +28,6 @@ using namespace nivra::test;
 
 namespace {
 
-const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
 
 QString ep(const QString &series, int season, int episode)
 {
@@ -50,19 +50,11 @@ struct Row
 
 } // namespace
 
-class TestDownloadsScreen : public QObject
+class TestDownloadsScreen : public QObject, DownloadsAppRig
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
     int m_rowNumber = 0;
-
-    AppServices *services() const { return app->runtime()->services(); }
-    NavigationProvider *nav() const { return app->runtime()->state()->navigation(); }
-    QQuickWindow *window() const { return app->window(); }
-    DownloadsScreenState *screenState() const { return find<DownloadsScreenState>(window(), QStringLiteral("downloadsState")); }
-    QQuickItem *screenItem() const { return find<QQuickItem>(window(), QStringLiteral("downloadsScreen")); }
 
     void seed(const QList<Row> &rows)
     {
@@ -117,14 +109,6 @@ class TestDownloadsScreen : public QObject
                     asked << param.second;
         asked.sort();
         return asked;
-    }
-
-    void openDownloads(const QVariant &argument = {})
-    {
-        nav()->push(QStringLiteral("/downloads"), argument);
-        QTRY_VERIFY(screenState());
-        QTRY_VERIFY(!screenState()->loading());
-        QTRY_COMPARE(screenItem()->mapToScene(QPointF(0, 0)).x(), 0.0);
     }
 
     void leaveDownloads()
@@ -220,32 +204,19 @@ private Q_SLOTS:
 
     void init()
     {
-        DownloadsScreenState::resetProcessStateForTests();
         m_rowNumber = 0;
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        // Past the onboarding: the gate shows the shell once signed in.
-        auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
-        QVERIFY(gate);
-        gate->onOnboardingDone();
+        startApp();
+        if (QTest::currentTestFailed())
+            return;
 #ifdef NIVRA_DOWNLOADS_GL
         if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
 #endif
-        auto *auth = app->runtime()->state()->auth();
-        QTRY_VERIFY(auth->isRestored());
-        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), kDemoPassword)));
-        QTRY_COMPARE(gate->view(), AuthGateState::View::Shell);
+        signIn();
         nav()->setCurrentIndex(3);
     }
 
-    void cleanup()
-    {
-        app.reset();
-        fx.reset();
-    }
+    void cleanup() { stopApp(); }
 
 #ifndef NIVRA_DOWNLOADS_GL
     void routeArgumentSelectsAndIsRemembered()
