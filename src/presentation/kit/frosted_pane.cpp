@@ -198,11 +198,6 @@ void FrostedPane::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(0, 0, width(), height());
-    if (m_radius > 0) {
-        QPainterPath clip;
-        const qreal r = std::min({m_radius, box.width() / 2, box.height() / 2});
-        clip.addRoundedRect(box, r, r);
-        painter->setClipPath(clip);
-    }
+    KitPaint::clipRounded(painter, box, m_radius);
     painter->drawImage(box, blurred);
 }

@@ -671,3 +671,25 @@ void TopBottomStroke::paint(QPainter *p)
 
 void TopBottomStroke::setColor(const QColor &c) { if (m_color != c) { m_color = c; Q_EMIT changed(); } }
 void TopBottomStroke::setStrokeWidth(qreal w) { if (m_width != w) { m_width = w; Q_EMIT changed(); } }
+
+namespace KitPaint {
+
+void clipRounded(QPainter *p, const QRectF &box, qreal radius)
+{
+    if (radius <= 0)
+        return;
+    QPainterPath clip;
+    const qreal r = std::min({radius, box.width() / 2, box.height() / 2});
+    clip.addRoundedRect(box, r, r);
+    p->setClipPath(clip);
+}
+
+void drawCover(QPainter *p, const QRectF &box, const QImage &image)
+{
+    const QSizeF img = image.size();
+    const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
+    const QSizeF src(box.width() / scale, box.height() / scale);
+    p->drawImage(box, image, QRectF((img.width() - src.width()) / 2, (img.height() - src.height()) / 2, src.width(), src.height()));
+}
+
+} // namespace KitPaint

@@ -25,6 +25,16 @@ int reach(qreal sigma);
 void gaussian(QImage &image, qreal sigma);
 } // namespace KitBlur
 
+class QPainter;
+
+namespace KitPaint {
+// Clips `p` to `box` with its corners rounded by `radius` (at most half the box's side); no clip
+// for a radius of 0.
+void clipRounded(QPainter *p, const QRectF &box, qreal radius);
+// Draws `image` to cover `box`: scaled to fill it, centred, the overflow cropped.
+void drawCover(QPainter *p, const QRectF &box, const QImage &image);
+} // namespace KitPaint
+
 // A rounded box filled with a linear gradient between two relative points (-1..1 of the box,
 // as the design gives its gradients) and an optional hairline edge. `colors` and `stops` are
 // parallel lists; one colour fills plainly. `topOnly` rounds only the top corners (sheets).

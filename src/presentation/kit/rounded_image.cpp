@@ -1,5 +1,6 @@
 #include "rounded_image.h"
 
+#include "kit_painters.h"
 #include "network_image.h"
 
 #include <QPainter>
@@ -88,16 +89,6 @@ void RoundedImage::paint(QPainter *p)
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(0, 0, width(), height());
-    if (m_radius > 0) {
-        QPainterPath clip;
-        const qreal r = std::min({m_radius, box.width() / 2, box.height() / 2});
-        clip.addRoundedRect(box, r, r);
-        p->setClipPath(clip);
-    }
-    // Cover: scale to fill the box, centred, cropping the overflow.
-    const QSizeF img = m_image.size();
-    const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF src(box.width() / scale, box.height() / scale);
-    const QRectF source((img.width() - src.width()) / 2, (img.height() - src.height()) / 2, src.width(), src.height());
-    p->drawImage(box, m_image, source);
+    KitPaint::clipRounded(p, box, m_radius);
+    KitPaint::drawCover(p, box, m_image);
 }

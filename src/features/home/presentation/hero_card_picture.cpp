@@ -1,5 +1,6 @@
 #include "hero_card_picture.h"
 
+#include "presentation/kit/kit_painters.h"
 #include "presentation/kit/network_image.h"
 
 #include <QLinearGradient>
@@ -8,19 +9,6 @@
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-
-// Cover: scaled to fill the box, centred, the overflow cropped.
-void drawCover(QPainter &p, const QRectF &box, const QImage &image)
-{
-    const QSizeF img = image.size();
-    const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF src(box.width() / scale, box.height() / scale);
-    p.drawImage(box, image, QRectF((img.width() - src.width()) / 2, (img.height() - src.height()) / 2, src.width(), src.height()));
-}
-
-} // namespace
 
 HeroCardPicture::HeroCardPicture(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -128,12 +116,7 @@ void HeroCardPicture::paint(QPainter *p)
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(0, 0, width(), height());
-    if (m_radius > 0) {
-        QPainterPath clip;
-        const qreal r = std::min({m_radius, box.width() / 2, box.height() / 2});
-        clip.addRoundedRect(box, r, r);
-        p->setClipPath(clip);
-    }
+    KitPaint::clipRounded(p, box, m_radius);
     const bool backdrop = backdropShown() && backdropReady();
     const bool poster = posterShown();
     // The ground shows only where no picture covers it: while they load, or under a poster
@@ -145,10 +128,10 @@ void HeroCardPicture::paint(QPainter *p)
         p->fillRect(box, ground);
     }
     if (backdrop)
-        drawCover(*p, box, m_backdrop.image);
+        KitPaint::drawCover(p, box, m_backdrop.image);
     if (poster) {
         p->setOpacity(m_posterOpacity);
-        drawCover(*p, box, m_poster.image);
+        KitPaint::drawCover(p, box, m_poster.image);
         p->setOpacity(1);
     }
     if (m_dimOpacity > 0) {
