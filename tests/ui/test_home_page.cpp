@@ -4,6 +4,7 @@
 // item in the player; the removal dialog answered both ways; and the page's shots.
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
+#include "features/home/presentation/home_feature_states.h"
 #include "features/home/presentation/home_page_state.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
@@ -143,6 +144,27 @@ private Q_SLOTS:
         state->openSectionAll("anime");
         QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/all-movies"));
         QCOMPARE(nav()->pushedArgument().toString(), QStringLiteral("anime"));
+    }
+
+    // A section whose view has nothing to show yet is 0 px high, and the column leaves a 0 px
+    // item where it was made, at the top of the feed: its overflowing card must not be drawn
+    // there over the slider (seen as the lucky draw's empty frame at the top of the tab).
+    void emptySectionDrawsNothing()
+    {
+        auto shown = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("allSectionsBuilt").toBool(), 10000);
+        QQuickItem *section = shown->find("home_lucky_draw");
+        QVERIFY(section);
+        auto *lucky = shown->find<LuckyDrawSectionState>(QStringLiteral("luckyDrawState"));
+        QVERIFY(lucky);
+        QTRY_VERIFY(lucky->hasPool());
+        QTRY_VERIFY(section->height() > 0 && section->isVisible());
+        QVERIFY(section->y() > 1000);
+
+        lucky->setPool({}, {});
+        QTRY_COMPARE(section->height(), 0.0);
+        QVERIFY(!section->isVisible());
+        QVERIFY(!shown->find("luckyDrawFrame")->isVisible());
     }
 
     // The server's list with its numbers as text: unfinished episodes and movies, newest first.

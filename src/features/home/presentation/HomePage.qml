@@ -231,7 +231,10 @@ Item {
                     objectName: section.key
                     width: column.width
                     height: section.shown ? loader.height : 0
-                    visible: section.shown
+                    // A view with nothing to show yet (the lucky draw before its pool arrives)
+                    // is 0 px high; the column leaves such an item where it was made, at the
+                    // top of the feed, so it must not draw what overflows it.
+                    visible: section.shown && section.height > 0
 
                     // The section's view, built once and kept. What lies below the first screen
                     // is built a piece per frame after the tab's first frame, so that frame waits
