@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
@@ -94,6 +95,24 @@ inline void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `done()` holds or `timeoutMs` pass, sleeping while no event is due,
+// and says whether `done()` held. What makes `done()` true must arrive as an event (a queued
+// signal, a timer). QCoreApplication::processEvents(flags, ms) cannot wait like this: it drops
+// WaitForMoreEvents and returns at once when nothing is pending, so a loop around it spins and
+// its CPU time would be counted as the UI thread's work.
+template<typename Done>
+bool waitUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
 }
 
 // Signs the demo user in through the app's own provider and waits for the home data.

@@ -5,7 +5,8 @@
 //    in 12 px steps, one presented frame per step (BENCH_GRAB=1: a grabbed one, as before; the
 //    window then presents a frame of its own too). Rows far off the viewport are left out of the
 //    frame as the home page does (BENCH_NO_CULL=1: drawn). CPU time of the process: median and
-//    95th percentile, with the cards' resting layers and without them, alternated.
+//    95th percentile, with the cards' resting layers and without them, and for peers of the
+//    same size and count (a plain filled rectangle, the bare poster image), alternated.
 // 2. First frame: from creating the home tab (home data already loaded, as from the cache)
 //    to the first frame that shows its rows. Several samples, median and spread.
 // 3. Idle: the tab shown with the slider paused for 3 s: frames rendered and CPU time, (a) with
@@ -19,8 +20,9 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_home_tab                             (software)
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_home_tab   (OpenGL)
 //
-// BENCH_PARTS=scroll,first,idle picks parts; BENCH_SHOTS=<folder> writes one scroll frame of
-// each kind of pass there (rows.png, rows-live.png) to compare looks between builds.
+// BENCH_PARTS=scroll,first,idle picks parts; BENCH_ROWS=layers,live,rectangles,posters picks the
+// kinds of scroll pass; BENCH_SHOTS=<folder> writes one scroll frame of each kind there
+// (rows-0.png .. rows-3.png, in that order) to compare looks between builds.
 
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
@@ -29,6 +31,7 @@
 #include "bench_home_support.h"
 #include "ui_test_support.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -50,6 +53,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -107,7 +111,44 @@ struct Pass
 
 // One pass over the 20 rows; the CPU time (all threads of the process: the render thread and
 // a software rasteriser's workers count) and the wall time of each frame.
-Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
+// What a pass scrolls: the home rows' cards (from their resting layers or drawn live), or, as
+// peers of the same size and count, plain delegates: a filled rectangle, or the bare poster.
+enum class RowKind { RestingLayers, LiveCards, PlainRectangles, PlainPosters };
+
+QByteArray rowsQml(RowKind kind)
+{
+    const QByteArray cull = "visible: benchCull ? (section.y < f.contentY + f.height + 200 && section.y + section.height > f.contentY - 200) : true; ";
+    QByteArray row;
+    switch (kind) {
+    case RowKind::RestingLayers:
+    case RowKind::LiveCards:
+        row = "HomePosterRow { id: row; width: col.width; height: implicitHeight; " + cull
+              + "rowModel: section.modelData; restingLayers: " + (kind == RowKind::RestingLayers ? "true" : "false") + " }";
+        break;
+    case RowKind::PlainRectangles:
+    case RowKind::PlainPosters:
+        // Laid out as the home row: the same card size, gap, margins and height.
+        row = "ListView { id: row; width: col.width; height: 285; " + cull
+              + "orientation: ListView.Horizontal; layoutDirection: Qt.RightToLeft; spacing: 18; topMargin: 12; "
+                "leftMargin: Kit.desktopRowLeadPadding(1280); rightMargin: Kit.contentPadding(1280); interactive: false; "
+                "model: section.modelData; delegate: "
+              + (kind == RowKind::PlainRectangles
+                     ? QByteArray("Rectangle { width: 158; height: 237; color: \"#26232e\" }")
+                     : QByteArray("Image { required property var movie; width: 158; height: 237; sourceSize: Qt.size(158, 237); "
+                                  "source: movie && movie.poster_url ? String(movie.poster_url) : \"\" }"))
+              + " }";
+        break;
+    }
+    return "import QtQuick\nimport Nivra\n"
+           "Flickable { id: f; contentHeight: col.height; LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
+           "  Column { id: col; width: f.width\n"
+           "    Repeater { model: benchRows\n"
+           // As the home page lays its sections out: far off the viewport, out of the frame.
+           "      Item { id: section; required property var modelData; width: col.width; height: row.height\n        "
+           + row + " } } } }\n";
+}
+
+Pass scrollPass(const QList<QObject *> &rows, RowKind kind)
 {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -116,18 +157,9 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
     for (QObject *r : rows)
         models.append(QVariant::fromValue(r));
     view.rootContext()->setContextProperty(QStringLiteral("benchRows"), models);
-    view.rootContext()->setContextProperty(QStringLiteral("benchLayers"), restingLayers);
     view.rootContext()->setContextProperty(QStringLiteral("benchCull"), qEnvironmentVariableIntValue("BENCH_NO_CULL") == 0);
     QQmlComponent c(view.engine());
-    c.setData("import QtQuick\nimport Nivra\n"
-              "Flickable { id: f; contentHeight: col.height; LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
-              "  Column { id: col; width: f.width\n"
-              "    Repeater { model: benchRows\n"
-              // As the home page lays its sections out: far off the viewport, out of the frame.
-              "      Item { id: section; required property var modelData; width: col.width; height: row.height\n"
-              "        HomePosterRow { id: row; width: col.width; height: implicitHeight; visible: benchCull ? (section.y < f.contentY + f.height + 200"
-              " && section.y + section.height > f.contentY - 200) : true; rowModel: section.modelData; restingLayers: benchLayers } } } } }\n",
-              QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
+    c.setData(rowsQml(kind), QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
     auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
@@ -137,6 +169,8 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
     view.resize(1280, 800);
     root->setSize(QSizeF(1280, 800));
     view.show();
+    if (qEnvironmentVariableIntValue("BENCH_CURSOR_AWAY"))
+        QCursor::setPos(view.screen(), QPoint(1270, 1010));
     // Posters arrive from the dev server and are decoded; every row is built up front (cards
     // are built a few per frame: on a loaded machine that takes longer than the first 2.5 s,
     // and frames that still build cards are not scrolling frames).
@@ -157,8 +191,9 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
     // BENCH_GRAB=1 measures a grabbed frame per step instead, as this benchmark first did (the
     // window then also presents its own frame of the step: two frames a step).
     const bool grab = qEnvironmentVariableIntValue("BENCH_GRAB") != 0;
-    std::atomic<int> swapped = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; }, Qt::DirectConnection);
+    // Counted on this thread: the queued signal also wakes the waiting event loop.
+    int swapped = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; }, Qt::QueuedConnection);
     for (qreal y = 12; y <= end; y += 12) {
         // Read the thread split outside the process figure: reading it costs a little CPU itself.
         const ThreadCpu threads0 = threadCpuMs();
@@ -170,9 +205,7 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
             QCoreApplication::processEvents();
             view.grabWindow();
         } else {
-            while (swapped == before && wall.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
-            if (swapped == before)
+            if (!waitUntil([&] { return swapped != before; }, 2000))
                 ++pass.missed;
         }
         pass.cpu.push_back(processCpuMs() - cpu0);
@@ -186,7 +219,7 @@ Pass scrollPass(const QList<QObject *> &rows, bool restingLayers)
             pass.noRaster.push_back(threads.withoutRaster());
         }
         if (!shots.isEmpty() && y == 1200)
-            view.grabWindow().save(shots + (restingLayers ? QStringLiteral("/rows.png") : QStringLiteral("/rows-live.png")));
+            view.grabWindow().save(shots + QStringLiteral("/rows-%1.png").arg(int(kind)));
     }
     return pass;
 }
@@ -235,20 +268,29 @@ int main(int argc, char *argv[])
         model->setTitles(titles);
         rows.append(model);
     }
-    Pass layered;
-    Pass live;
+    // The peers have the rows' size and count; they tell the renderer's own cost apart from
+    // the cards'. BENCH_ROWS=layers,live,rectangles,posters picks kinds (all by default).
+    const QByteArray rowKinds = qgetenv("BENCH_ROWS");
+    std::vector<std::pair<RowKind, const char *>> kinds;
+    for (auto [kind, key, label] : {std::tuple{RowKind::RestingLayers, "layers", "resting layers  "},
+                                    std::tuple{RowKind::LiveCards, "live", "live cards      "},
+                                    std::tuple{RowKind::PlainRectangles, "rectangles", "plain rectangles"},
+                                    std::tuple{RowKind::PlainPosters, "posters", "plain posters   "}}) {
+        if (rowKinds.isEmpty() || rowKinds.contains(key))
+            kinds.emplace_back(kind, label);
+    }
+    std::vector<Pass> passes(kinds.size());
     const QString load0 = loadAverage();
     for (int pass = 0; pass < (wanted("scroll") ? 2 : 0); ++pass) {
-        for (bool layers : {true, false}) {
-            (layers ? layered : live).add(scrollPass(rows, layers));
-        }
+        for (size_t k = 0; k < kinds.size(); ++k)
+            passes[k].add(scrollPass(rows, kinds[k].first));
     }
-    for (bool layers : {true, false}) {
-        const Pass &p = layers ? layered : live;
+    for (size_t k = 0; k < kinds.size() && wanted("scroll"); ++k) {
+        const Pass &p = passes[k];
         const Stats c = stats(p.cpu);
         const Stats w = stats(p.wall);
         std::printf("scroll, 20 rows, %s  %s, frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
-                    layers ? "resting layers" : "live cards    ", qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+                    kinds[k].second, qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
         if (p.missed > 0)
             std::printf("    %d steps presented no frame within 2 s\n", p.missed);
         if (p.split) {
@@ -313,10 +355,8 @@ int main(int argc, char *argv[])
                 if (at >= 0 && cardsAt < 0 && findObject(row, QStringLiteral("homeRowCard5")))
                     cardsAt = t.nsecsElapsed() / 1e6;
             });
-            while (cardsAt < 0 && t.elapsed() < 5000) {
-                view.update();
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            }
+            view.update();
+            waitUntil([&] { return cardsAt >= 0; }, 5000);
             QObject::disconnect(conn);
             // The first build also loads the page's types; it is shown apart from the rest.
             if (sample == 0) {
