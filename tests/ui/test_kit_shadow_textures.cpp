@@ -152,6 +152,48 @@ private Q_SLOTS:
         view->grabWindow();
         QVERIFY(ShadowBox::windowTextureCount() <= 1 + 24);
     }
+
+    // A card lifting on hover animates its shadow's blur and alpha a little every frame. The
+    // alpha is applied as the shadow is drawn, so the pictures are one per half pixel of blur,
+    // made the first time and reused by every later hover; blurring a new picture each frame
+    // held up the render thread's sync.
+    void anAnimatedShadowReusesItsPictures()
+    {
+        auto view = shadowView(1);
+        QVERIFY(view);
+        view->grabWindow();
+        auto *shadow = qobject_cast<ShadowBox *>(findObject(view->rootObject(), QStringLiteral("shadow0")));
+        QVERIFY(shadow);
+        const auto hover = [&](double phase) {
+            for (double t = phase; t <= 1; t += 0.061) {
+                shadow->setBlur(20 + 14 * t);
+                shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.45 + 0.2 * t));
+                view->grabWindow();
+            }
+        };
+        // Hovers at several phases of the frame clock meet every half pixel of blur...
+        const int before = ShadowBox::picturesMade();
+        for (double phase = 0; phase < 0.06; phase += 0.007)
+            hover(phase);
+        QVERIFY(ShadowBox::picturesMade() - before <= 29);
+        // ...and the next one finds all its pictures made, whatever its alphas.
+        const int made = ShadowBox::picturesMade();
+        hover(0.0371);
+        QCOMPARE(ShadowBox::picturesMade(), made);
+
+        // Drawn at its alpha, it is the picture of that colour.
+        shadow->setBlur(27);
+        shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.55));
+        const QImage frame = view->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = ShadowBox::picture(shadow->size(), 15, 27, QColor::fromRgbF(0, 0, 0, 0.55), false);
+        const QPoint at = shadow->mapToScene(QPointF(0, 0)).toPoint();
+        QImage expected(frame.size(), QImage::Format_RGB32);
+        expected.fill(QColor(0xFF202020U));
+        QPainter p(&expected);
+        p.drawImage(at, picture);
+        p.end();
+        QVERIFY(maxDifference(frame, expected, QRect(at, picture.size()).intersected(frame.rect())) <= 2);
+    }
 };
 
 QTEST_MAIN(TestKitShadowTextures)

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGNode>
 #include <QSGTexture>
 #include <QLinearGradient>
 #include <QConicalGradient>
@@ -13,6 +14,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cmath>
 #include <vector>
@@ -364,8 +366,10 @@ private:
 };
 
 // A shadow's node: the image nodes showing the shared texture (one for the whole picture, or
-// nine for the tiles of a stretched one), and the texture's share.
-class ShadowNode : public QSGNode
+// nine for the tiles of a stretched one), and the texture's share. The picture is drawn in the
+// shadow's colour made opaque; the node's opacity is the colour's alpha, so a shadow whose
+// alpha animates (a card lifting on hover) shows the same picture at every step.
+class ShadowNode : public QSGOpacityNode
 {
 public:
     ~ShadowNode() override
@@ -398,9 +402,16 @@ qreal ShadowBox::extentForBlur(qreal blur)
     return KitBlur::reach(sigmaForBlur(blur));
 }
 
+// Blur values are rounded to half pixels so animated shadows reuse their pictures; the item's
+// reach follows the rounded blur, so it always matches its picture.
+static qreal roundedBlur(qreal blur)
+{
+    return std::round(blur * 2) / 2;
+}
+
 qreal ShadowBox::extent() const
 {
-    return extentForBlur(m_blur);
+    return extentForBlur(roundedBlur(m_blur));
 }
 
 QImage ShadowBox::mask(int w, int h, qreal radius, qreal blur)
@@ -432,17 +443,22 @@ struct ShadowGeometry
     QString key;
     int corner = 0; // nine-patch corner tile in px; 0: the whole picture
 };
+// The colour a shadow's picture is drawn in: its alpha is applied when it is shown.
+QColor opaqueShadowColor(QColor color)
+{
+    color.setAlpha(255);
+    return color;
+}
 ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle, bool tiled = true)
 {
     ShadowGeometry g;
-    const int e = int(ShadowBox::extentForBlur(blur));
+    const int e = int(ShadowBox::extentForBlur(roundedBlur(blur)));
     g.w = int(std::round(itemSize.width())) - 2 * e;
     g.h = int(std::round(itemSize.height())) - 2 * e;
     if (g.w <= 0 || g.h <= 0 || color.alpha() == 0)
         return g;
     g.r = circle ? std::min(g.w, g.h) / 2.0 : radius;
-    // Blur values are rounded to half pixels so animated shadows reuse their pictures.
-    g.b = std::round(blur * 2) / 2;
+    g.b = roundedBlur(blur);
     const int be = int(ShadowBox::extentForBlur(g.b));
     const int corner = 2 * be + int(std::ceil(std::min({g.r, g.w / 2.0, g.h / 2.0}))) + 1;
     if (tiled && !circle && g.w + 2 * e >= 2 * corner + 2 && g.h + 2 * e >= 2 * corner + 2 && e == be) {
@@ -451,17 +467,22 @@ ShadowGeometry shadowGeometry(QSizeF itemSize, qreal radius, qreal blur, const Q
         g.w = 2 * (corner - e) + 2;
         g.h = g.w;
     }
-    g.key = shadowKey(ShadowKey{g.w, g.h, int(std::round(g.r * 2)), int(g.b * 2), color.rgba(), circle});
+    g.key = shadowKey(ShadowKey{g.w, g.h, int(std::round(g.r * 2)), int(g.b * 2), opaqueShadowColor(color).rgba(), circle});
     return g;
 }
 } // namespace
 
 namespace {
-QImage shadowPicture(const ShadowGeometry &g, const QColor &color)
+std::atomic<int> shadowPicturesMade{0};
+
+// The picture of `g` in the opaque form of `color`.
+QImage shadowPicture(const ShadowGeometry &g, QColor color)
 {
+    color = opaqueShadowColor(color);
     QMutexLocker lock(&shadowCacheMutex());
     if (const QImage *cached = shadowCache().object(g.key))
         return *cached;
+    ++shadowPicturesMade;
     const QImage alpha = ShadowBox::mask(g.w, g.h, g.r, g.b);
     auto *colored = new QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     colored->fill(color);
@@ -478,7 +499,24 @@ QImage shadowPicture(const ShadowGeometry &g, const QColor &color)
 QImage ShadowBox::picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle)
 {
     const ShadowGeometry g = shadowGeometry(itemSize, radius, blur, color, circle, false);
-    return g.key.isEmpty() ? QImage() : shadowPicture(g, color);
+    if (g.key.isEmpty())
+        return {};
+    const QImage opaque = shadowPicture(g, color);
+    if (color.alpha() == 255)
+        return opaque;
+    // As it is shown: the picture at the colour's alpha.
+    QImage shown(opaque.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    QPainter p(&shown);
+    p.setOpacity(color.alphaF());
+    p.drawImage(0, 0, opaque);
+    p.end();
+    return shown;
+}
+
+int ShadowBox::picturesMade()
+{
+    return shadowPicturesMade.load();
 }
 
 int ShadowBox::windowTextureCount()
@@ -504,8 +542,10 @@ QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     ShadowTextureStore *store = ShadowTextureStore::of(win);
     const QSizeF shown(std::round(width()), std::round(height()));
-    if (node && node->key == g.key && node->store == store && node->size == shown)
+    if (node && node->key == g.key && node->store == store && node->size == shown) {
+        node->setOpacity(m_color.alphaF());
         return node;
+    }
     QSGTexture *texture = nullptr;
     ShadowTextureStore *releaseStore = nullptr;
     QString releaseKey;
@@ -532,6 +572,7 @@ QSGNode *ShadowBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         texture = node->images.first()->texture();
     }
     node->size = shown;
+    node->setOpacity(m_color.alphaF());
     const QSizeF t = texture->textureSize();
     // Tiles: where each part of the picture goes. The corners are drawn 1:1; a stretched strip
     // samples between the centres of the picture's two middle pixels, which are the same, so it

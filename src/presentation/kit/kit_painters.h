@@ -131,6 +131,8 @@ public:
     static QImage picture(QSizeF itemSize, qreal radius, qreal blur, const QColor &color, bool circle);
     // Textures the windows keep for shadows now (shown, or kept for reuse); for tests.
     static int windowTextureCount();
+    // Shadow pictures blurred so far in the process; for tests.
+    static int picturesMade();
 
     qreal radius() const { return m_radius; }
     void setRadius(qreal v);
