@@ -60,6 +60,22 @@ int maxDifference(const QImage &a, const QImage &b, QRect area)
     return worst;
 }
 
+
+// How far `frame` differs, inside `area` (default: all the picture covers), from the window's
+// background with `picture` drawn at the shadow's place.
+int differenceFromPicture(const QImage &frame, const ShadowBox *shadow, const QImage &picture, QRect area = {})
+{
+    const QPoint at = shadow->mapToScene(QPointF(0, 0)).toPoint();
+    QImage expected(frame.size(), QImage::Format_RGB32);
+    expected.fill(QColor(0xFF202020U));
+    QPainter p(&expected);
+    p.drawImage(at, picture);
+    p.end();
+    if (area.isNull())
+        area = QRect(at, picture.size());
+    return maxDifference(frame.convertToFormat(QImage::Format_RGB32), expected, area.intersected(frame.rect()));
+}
+
 } // namespace
 
 class TestKitShadowTextures : public QObject
@@ -92,16 +108,10 @@ private Q_SLOTS:
             QVERIFY(!picture.isNull());
             for (ShadowBox *shadow : {first, last}) {
                 const QPoint at = shadow->mapToScene(QPointF(0, 0)).toPoint();
-                QImage expected(frame.size(), QImage::Format_ARGB32_Premultiplied);
-                expected.fill(QColor(0xFF202020U));
-                QPainter p(&expected);
-                p.drawImage(at, picture);
-                p.end();
                 // Compared where the neighbours' shadows do not reach.
                 const QRect area = QRect(at, picture.size()).intersected(frame.rect());
                 const QRect own(area.left() + 70, area.top(), area.width() - 140, area.height());
-                QVERIFY2(maxDifference(frame.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32), own) <= 2,
-                         qPrintable(shadow->objectName()));
+                QVERIFY2(differenceFromPicture(frame, shadow, picture, own) <= 2, qPrintable(shadow->objectName()));
                 // And the shadow is there at all: darker than the background under the card's
                 // bottom edge.
                 const QPoint below(at.x() + picture.width() / 2, at.y() + picture.height() - int(shadow->extent()) + 4);
@@ -136,13 +146,7 @@ private Q_SLOTS:
         {
             const QImage frame = view->grabWindow().convertToFormat(QImage::Format_RGB32);
             const QImage picture = ShadowBox::picture(shadow->size(), 15, 20, QColor::fromRgbF(0, 0, 0, 0.45), false);
-            const QPoint at = shadow->mapToScene(QPointF(0, 0)).toPoint();
-            QImage expected(frame.size(), QImage::Format_RGB32);
-            expected.fill(QColor(0xFF202020U));
-            QPainter p(&expected);
-            p.drawImage(at, picture);
-            p.end();
-            QVERIFY(maxDifference(frame, expected, QRect(at, picture.size()).intersected(frame.rect())) <= 2);
+            QVERIFY(differenceFromPicture(frame, shadow, picture) <= 2);
         }
         shadow->setWidth(rest);
         view->grabWindow();
@@ -186,13 +190,7 @@ private Q_SLOTS:
         shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.55));
         const QImage frame = view->grabWindow().convertToFormat(QImage::Format_RGB32);
         const QImage picture = ShadowBox::picture(shadow->size(), 15, 27, QColor::fromRgbF(0, 0, 0, 0.55), false);
-        const QPoint at = shadow->mapToScene(QPointF(0, 0)).toPoint();
-        QImage expected(frame.size(), QImage::Format_RGB32);
-        expected.fill(QColor(0xFF202020U));
-        QPainter p(&expected);
-        p.drawImage(at, picture);
-        p.end();
-        QVERIFY(maxDifference(frame, expected, QRect(at, picture.size()).intersected(frame.rect())) <= 2);
+        QVERIFY(differenceFromPicture(frame, shadow, picture) <= 2);
     }
 };
 
