@@ -53,13 +53,9 @@ class TestCommentsWatchShots : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<TitleRig> rig;
+    std::unique_ptr<DefaultTitleRig> titles;
 
-    Movie details(qint64 id)
-    {
-        return QCoro::waitFor(rig->services->api()->getMovieDetails(id));
-    }
+    Movie details(qint64 id) { return titles->details(id); }
 
     // The title page of `id`, settled, scrolled so that its action card (with the comments
     // section) fills the window.
@@ -123,15 +119,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        rig = std::make_unique<TitleRig>(fx->origin(), fx->demoUserId(), fx->demoToken());
-        TitleEnvironment::setDefault(rig->environment());
+        titles = std::make_unique<DefaultTitleRig>();
+        QVERIFY(titles->ready());
     }
     void cleanupTestCase()
     {
-        TitleEnvironment::setDefault(std::nullopt);
-        rig.reset();
+        titles.reset();
     }
 
     // --- comments -----------------------------------------------------------------------------
@@ -140,7 +133,7 @@ private Q_SLOTS:
     {
         // The section alone, tall enough for the whole thread.
         TitlePageState page;
-        page.setEnvironment(rig->environment());
+        page.setEnvironment(titles->rig.environment());
         page.setRouteMovie(QVariant::fromValue(details(1)));
         page.start();
         QTRY_VERIFY_WITH_TIMEOUT(!page.commentsLoading(), 10000);
@@ -172,13 +165,13 @@ private Q_SLOTS:
     void commentFocusedFromANotification()
     {
         // The page opened at a reply: its parent's replies open and the reply glows.
-        const QList<QJsonObject> maps = QCoro::waitFor(rig->services->api()->getComments(1));
-        const QList<Comment> comments = Comment::parseList(maps, rig->services->api()->server());
+        const QList<QJsonObject> maps = QCoro::waitFor(titles->rig.services->api()->getComments(1));
+        const QList<Comment> comments = Comment::parseList(maps, titles->rig.services->api()->server());
         const Comment *thread = deepThread(comments);
         QVERIFY(thread && !thread->replies.isEmpty());
         const qint64 replyId = thread->replies.first().id;
         TitlePageState page;
-        page.setEnvironment(rig->environment());
+        page.setEnvironment(titles->rig.environment());
         page.setRouteMovie(QVariant::fromValue(details(1)));
         page.setHighlightReplyId(replyId);
         page.start();

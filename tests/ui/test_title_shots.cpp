@@ -29,13 +29,9 @@ class TestTitleShots : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<TitleRig> rig;
+    std::unique_ptr<DefaultTitleRig> titles;
 
-    Movie details(qint64 id)
-    {
-        return QCoro::waitFor(rig->services->api()->getMovieDetails(id));
-    }
+    Movie details(qint64 id) { return titles->details(id); }
 
     // The page of `id` opened with its record, shown once its first loads and pictures are in.
     std::unique_ptr<QmlScreen> page(qint64 id)
@@ -59,15 +55,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        rig = std::make_unique<TitleRig>(fx->origin(), fx->demoUserId(), fx->demoToken());
-        TitleEnvironment::setDefault(rig->environment());
+        titles = std::make_unique<DefaultTitleRig>();
+        QVERIFY(titles->ready());
     }
     void cleanupTestCase()
     {
-        TitleEnvironment::setDefault(std::nullopt);
-        rig.reset();
+        titles.reset();
     }
 
     void fullTitle()

@@ -53,3 +53,25 @@ public:
     int folderAsks = 0;
     QString copied;
 };
+
+// The dev server and the demo user's title services, made the title screens' default environment
+// for the rig's life: screens built from QML without an environment of their own use it.
+class DefaultTitleRig
+{
+public:
+    DefaultTitleRig()
+        : rig(fx.origin(), fx.demoUserId(), fx.demoToken())
+    {
+        TitleEnvironment::setDefault(rig.environment());
+    }
+    ~DefaultTitleRig() { TitleEnvironment::setDefault(std::nullopt); }
+    DefaultTitleRig(const DefaultTitleRig &) = delete;
+    DefaultTitleRig &operator=(const DefaultTitleRig &) = delete;
+
+    [[nodiscard]] bool ready() const { return fx.isListening(); }
+    // A title's full record from the server.
+    Movie details(qint64 id) { return QCoro::waitFor(rig.services->api()->getMovieDetails(id)); }
+
+    nivra::test::DevServerFixture fx;
+    TitleRig rig;
+};
