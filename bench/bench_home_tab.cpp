@@ -6,7 +6,8 @@
 //    window then presents a frame of its own too). Rows far off the viewport are left out of the
 //    frame as the home page does (BENCH_NO_CULL=1: drawn). CPU time of the process: median and
 //    95th percentile, with the cards' resting layers and without them, and for peers of the
-//    same size and count (a plain filled rectangle, the bare poster image), alternated.
+//    same size and count (a plain filled rectangle, the bare poster image), alternated; the
+//    pointer away from the window, and once more resting over the feed.
 // 2. First frame: from creating the home tab (home data already loaded, as from the cache)
 //    to the first frame that shows its rows. Several samples, median and spread.
 // 3. Idle: the tab shown with the slider paused for 3 s: frames rendered and CPU time, (a) with
@@ -20,9 +21,10 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_home_tab                             (software)
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_home_tab   (OpenGL)
 //
-// BENCH_PARTS=scroll,first,idle picks parts; BENCH_ROWS=layers,live,rectangles,posters picks the
-// kinds of scroll pass; BENCH_SHOTS=<folder> writes one scroll frame of each kind there
-// (rows-0.png .. rows-3.png, in that order) to compare looks between builds.
+// BENCH_PARTS=scroll,first,idle picks parts; BENCH_ROWS=layers,pointer,live,rectangles,posters
+// picks the kinds of scroll pass (pointer: the resting layers with the pointer resting over the
+// feed, where the windowing system has a pointer); BENCH_SHOTS=<folder> writes one scroll frame
+// of each kind of row there (rows-0.png .. rows-3.png: layers, live, rectangles, posters).
 
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
@@ -35,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScreen>
 #include <QWindow>
 #include <QEventLoop>
 #include <QPointer>
@@ -148,7 +151,7 @@ QByteArray rowsQml(RowKind kind)
            + row + " } } } }\n";
 }
 
-Pass scrollPass(const QList<QObject *> &rows, RowKind kind)
+Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
 {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -169,8 +172,10 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind)
     view.resize(1280, 800);
     root->setSize(QSizeF(1280, 800));
     view.show();
-    if (qEnvironmentVariableIntValue("BENCH_CURSOR_AWAY"))
-        QCursor::setPos(view.screen(), QPoint(1270, 1010));
+    // A windowing system places its pointer somewhere (Xvfb: the middle of its screen, over the
+    // feed): each pass puts it where it asks, away from the window or resting in the middle of
+    // the feed, where each row's card passing under it widens and shrinks back.
+    QCursor::setPos(view.screen(), pointerOver ? QPoint(640, 512) : QPoint(view.screen()->geometry().right(), view.screen()->geometry().bottom()));
     // Posters arrive from the dev server and are decoded; every row is built up front (cards
     // are built a few per frame: on a loaded machine that takes longer than the first 2.5 s,
     // and frames that still build cards are not scrolling frames).
@@ -271,26 +276,38 @@ int main(int argc, char *argv[])
     // The peers have the rows' size and count; they tell the renderer's own cost apart from
     // the cards'. BENCH_ROWS=layers,live,rectangles,posters picks kinds (all by default).
     const QByteArray rowKinds = qgetenv("BENCH_ROWS");
-    std::vector<std::pair<RowKind, const char *>> kinds;
-    for (auto [kind, key, label] : {std::tuple{RowKind::RestingLayers, "layers", "resting layers  "},
-                                    std::tuple{RowKind::LiveCards, "live", "live cards      "},
-                                    std::tuple{RowKind::PlainRectangles, "rectangles", "plain rectangles"},
-                                    std::tuple{RowKind::PlainPosters, "posters", "plain posters   "}}) {
-        if (rowKinds.isEmpty() || rowKinds.contains(key))
-            kinds.emplace_back(kind, label);
+    struct Kind
+    {
+        RowKind rows;
+        bool pointerOver;
+        const char *label;
+    };
+    std::vector<Kind> kinds;
+    for (const Kind &kind : {Kind{RowKind::RestingLayers, false, "resting layers  "},
+                             Kind{RowKind::RestingLayers, true, "resting layers, pointer over the feed"},
+                             Kind{RowKind::LiveCards, false, "live cards      "},
+                             Kind{RowKind::PlainRectangles, false, "plain rectangles"},
+                             Kind{RowKind::PlainPosters, false, "plain posters   "}}) {
+        const char *key = kind.pointerOver ? "pointer"
+                          : kind.rows == RowKind::RestingLayers ? "layers"
+                          : kind.rows == RowKind::LiveCards    ? "live"
+                          : kind.rows == RowKind::PlainRectangles ? "rectangles"
+                                                                   : "posters";
+        if (rowKinds.isEmpty() || rowKinds.split(',').contains(key))
+            kinds.push_back(kind);
     }
     std::vector<Pass> passes(kinds.size());
     const QString load0 = loadAverage();
     for (int pass = 0; pass < (wanted("scroll") ? 2 : 0); ++pass) {
         for (size_t k = 0; k < kinds.size(); ++k)
-            passes[k].add(scrollPass(rows, kinds[k].first));
+            passes[k].add(scrollPass(rows, kinds[k].rows, kinds[k].pointerOver));
     }
     for (size_t k = 0; k < kinds.size() && wanted("scroll"); ++k) {
         const Pass &p = passes[k];
         const Stats c = stats(p.cpu);
         const Stats w = stats(p.wall);
         std::printf("scroll, 20 rows, %s  %s, frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
-                    kinds[k].second, qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
+                    kinds[k].label, qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
         if (p.missed > 0)
             std::printf("    %d steps presented no frame within 2 s\n", p.missed);
         if (p.split) {
