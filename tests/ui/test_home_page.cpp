@@ -167,6 +167,46 @@ private Q_SLOTS:
         QVERIFY(!shown->find("luckyDrawFrame")->isVisible());
     }
 
+    // Every row ends in its trailing tile, the rows built with the first screen and those built
+    // in the background after it alike: the poster rows in their see-all tile, the country chips
+    // in their "بیشتر" chip (it was missing: the list's footer failed to build in the background).
+    void everyRowEndsInItsTrailingTile()
+    {
+        auto shown = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("allSectionsBuilt").toBool(), 10000);
+        HomeSectionsModel *sections = stateOf(*shown)->sections();
+        const int kindRole = sections->roleNames().key("kind");
+        const int keyRole = sections->roleNames().key("key");
+        int rows = 0;
+        for (int i = 0; i < sections->rowCount(); ++i) {
+            if (sections->data(sections->index(i), kindRole).toString() != QLatin1String("posterRow"))
+                continue;
+            const QString key = sections->data(sections->index(i), keyRole).toString();
+            QQuickItem *section = shown->find(key);
+            QVERIFY2(section, qPrintable(key));
+            QVERIFY2(section->findChild<QQuickItem *>(QStringLiteral("seeAllTile")), qPrintable(key));
+            ++rows;
+        }
+        QVERIFY(rows >= 5);
+
+        auto *chips = shown->find<GenreCountryChipsState>(QStringLiteral("chipsState"));
+        QVERIFY(chips);
+        QTRY_VERIFY_WITH_TIMEOUT(chips->hasGenres(), 10000);
+        QVERIFY(!chips->exhausted());
+        // Scrolled into view: sections far from the viewport are left out of the frame.
+        QQuickItem *section = shown->find("home_genre_country_chips");
+        QVERIFY(section);
+        shown->find("home_scroll")->setProperty("contentY", section->y() - 200);
+        auto *countries = shown->find<QQuickItem>(QStringLiteral("countryChips"));
+        QVERIFY(countries);
+        auto *footer = countries->property("footerItem").value<QQuickItem *>();
+        QVERIFY(footer);
+        auto *more = footer->findChild<QQuickItem *>(QStringLiteral("chipsMore"));
+        QVERIFY(more);
+        QTRY_VERIFY(more->isVisible());
+        QVERIFY(footer->width() > 0);
+    }
+
     // The server's list with its numbers as text: unfinished episodes and movies, newest first.
     void continueWatchingFromTheServer()
     {

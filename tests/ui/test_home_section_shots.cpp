@@ -141,6 +141,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(chipsState->hasGenres(), 10000);
         QTest::qWait(300);
         saveShot(region(screen, chips, 10), QStringLiteral("chips.png"));
+        // The end of the country row: its "بیشتر" chip.
+        QQuickItem *countries = screen.find(QStringLiteral("countryChips"));
+        QVERIFY(countries);
+        QMetaObject::invokeMethod(countries, "positionViewAtEnd");
+        QTRY_VERIFY(screen.find(QStringLiteral("chipsMore")) && screen.find(QStringLiteral("chipsMore"))->isVisible());
+        QTest::qWait(300);
+        saveShot(region(screen, chips, 10), QStringLiteral("chips-end.png"));
         chipsState->openGenre(0);
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/filtered-movies"));
     }

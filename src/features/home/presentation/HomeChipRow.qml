@@ -1,8 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
 // A horizontally scrolling row of chips, with an optional trailing "بیشتر" chip.
+// No bound components here: Qt 6.4 cannot build the footer of a bound list that is built in the
+// background (the chips are), and the "بیشتر" chip was missing. Delegates and the footer reach
+// the row through the attached view.
 ListView {
     id: root
 
@@ -29,6 +31,7 @@ ListView {
 
         required property int index
         required property string label
+        readonly property HomeChipRow row: chip.ListView.view as HomeChipRow
 
         width: chipText.implicitWidth + 36
         height: 50
@@ -56,20 +59,24 @@ ListView {
                 font.letterSpacing: -0.2
             }
             TapHandler {
-                onTapped: root.chipTapped(chip.index)
+                onTapped: chip.row.chipTapped(chip.index)
             }
         }
     }
 
     footer: Item {
-        width: root.showMore ? more.width + 8 : 0
+        id: footerBox
+
+        readonly property HomeChipRow row: footerBox.ListView.view as HomeChipRow
+
+        width: footerBox.row.showMore ? more.width + 8 : 0
         height: 50
 
         HoverLift {
             id: more
 
             objectName: "chipsMore"
-            visible: root.showMore
+            visible: footerBox.row.showMore
             anchors.right: parent.right
             width: moreRow.implicitWidth + 36
             height: 50
@@ -104,7 +111,7 @@ ListView {
                     anchors.verticalCenter: parent.verticalCenter
                     KitIcon {
                         anchors.centerIn: parent
-                        visible: !root.moreBusy
+                        visible: !footerBox.row.moreBusy
                         glyphName: "plus"
                         size: 13
                         color: Qt.rgba(0, 0, 0, 0.87)
@@ -112,7 +119,7 @@ ListView {
                     // The busy form: a small turning arrow in place of the plus.
                     KitIcon {
                         anchors.centerIn: parent
-                        visible: root.moreBusy
+                        visible: footerBox.row.moreBusy
                         glyph: 0xEF4B
                         size: 12
                         color: Qt.rgba(0, 0, 0, 0.87)
@@ -121,7 +128,7 @@ ListView {
                             to: 360
                             duration: 900
                             loops: Animation.Infinite
-                            running: root.moreBusy
+                            running: footerBox.row.moreBusy
                         }
                     }
                 }
@@ -136,8 +143,8 @@ ListView {
                 }
             }
             TapHandler {
-                enabled: !root.moreBusy
-                onTapped: root.moreTapped()
+                enabled: !footerBox.row.moreBusy
+                onTapped: footerBox.row.moreTapped()
             }
         }
     }
