@@ -16,7 +16,8 @@ DownloadRowWriter::DownloadRowWriter(QString databasePath, QObject *parent)
     qRegisterMetaType<QList<DownloadRowWriter::Outcome>>();
     m_thread = QThread::create([this] { run(); });
     m_thread->setObjectName(QStringLiteral("nivra-download-rows"));
-    m_thread->start(QThread::LowPriority);
+    // Not below the UI thread: a state write waits for the writer's commit in progress.
+    m_thread->start();
 }
 
 DownloadRowWriter::~DownloadRowWriter()
@@ -99,6 +100,11 @@ void DownloadRowWriter::run()
         if (!batch.isEmpty())
             outcomes = write(std::move(batch));
         writing.unlock();
+        // The log is copied back into the database here, on this thread and outside the
+        // row lock, never inside a commit of the UI's connection (where SQLite's own
+        // checkpoint would run, now and then, for the tens of milliseconds it takes).
+        if (++m_batches % kCheckpointEvery == 0)
+            checkpoint();
         if (!outcomes.isEmpty()) {
             QMetaObject::invokeMethod(this, [this, outcomes] { Q_EMIT written(outcomes); }, Qt::QueuedConnection);
         }
@@ -114,6 +120,16 @@ void DownloadRowWriter::run()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void DownloadRowWriter::checkpoint()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        return;
+    // Passive: copies what no reader still needs and waits for nobody.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 QList<DownloadRowWriter::Outcome> DownloadRowWriter::write(QList<Tick> batch)
@@ -135,8 +151,15 @@ QList<DownloadRowWriter::Outcome> DownloadRowWriter::write(QList<Tick> batch)
         // lets one writer in at a time.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
-    if (!db.isOpen() && !db.open())
-        return refuseAll(db.lastError().text());
+    if (!db.isOpen()) {
+        if (!db.open())
+            return refuseAll(db.lastError().text());
+        // As the UI's connection: the log is synced at checkpoints only, which this thread
+        // runs itself (see run()).
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    }
     if (!db.transaction())
         return refuseAll(db.lastError().text());
     for (const Tick &t : std::as_const(batch)) {

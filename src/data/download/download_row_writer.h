@@ -31,6 +31,9 @@ class DownloadRowWriter : public QObject
 public:
     // How long the writer gathers ticks after the first one before it writes them.
     static constexpr int kGatherMs = 20;
+    // Every how many written batches the log is copied back into the database (a batch
+    // adds a few pages to the log; SQLite's own default is at 1,000 pages).
+    static constexpr int kCheckpointEvery = 100;
 
     explicit DownloadRowWriter(QString databasePath, QObject *parent = nullptr);
     ~DownloadRowWriter() override;
@@ -74,6 +77,7 @@ private:
 
     void run();
     QList<Outcome> write(QList<Tick> batch);
+    void checkpoint();
 
     const QString m_path;
     const QString m_connectionName;
@@ -89,4 +93,6 @@ private:
     int m_flushes = 0;
     bool m_busy = false;
     bool m_stop = false;
+    // Written batches (the writer thread's own).
+    quint64 m_batches = 0;
 };
