@@ -11,7 +11,12 @@
 //     background alone); and each frame's own cost (polish, sync and drawing; then the sync and
 //     the drawing apart), which the machine's scheduling does not inflate as much as the gaps,
 //     and the UI thread's own CPU time a second, which it inflates least. The load average is
-//     printed with them: on a shared machine, compare builds alternately.
+//     printed with them: on a shared machine, compare builds alternately. Each gap of 16 ms or
+//     more is listed with the UI thread's CPU time in it, the frames and reloads it held, and
+//     when it ended on CLOCK_MONOTONIC, to find its samples in a profile of the UI thread:
+//
+//       perf record -k CLOCK_MONOTONIC --call-graph dwarf -t <pid>
+//       perf script --time <end - gap>,<end>
 //
 // BENCH_ARTWORK=1 runs the downloads on titles the dev server knows, so that the cards show
 // their blurred artwork (translucent glass: the drifting pictograms behind a card repaint it).
