@@ -11,7 +11,12 @@
 //     background alone); and each frame's own cost (polish, sync and drawing; then the sync and
 //     the drawing apart), which the machine's scheduling does not inflate as much as the gaps,
 //     and the UI thread's own CPU time a second, which it inflates least. The load average is
-//     printed with them: on a shared machine, compare builds alternately.
+//     printed with them: on a shared machine, compare builds alternately. Each gap of 16 ms or
+//     more is listed with the UI thread's CPU time in it, the frames and reloads it held, and
+//     when it ended on CLOCK_MONOTONIC, to find its samples in a profile of the UI thread:
+//
+//       perf record -k CLOCK_MONOTONIC --call-graph dwarf -t <pid>
+//       perf script --time <end - gap>,<end>
 //
 // BENCH_ARTWORK=1 runs the downloads on titles the dev server knows, so that the cards show
 // their blurred artwork (translucent glass: the drifting pictograms behind a card repaint it).
@@ -141,7 +146,15 @@ struct Gaps
     // Each gap of 16 ms or more with the CPU time the UI thread itself used in it: far less
     // than the gap means the thread waited (for a core, a lock or the disk), not worked.
     std::vector<std::pair<qint64, double>> long16;
+    // For each of them: when it ended (CLOCK_MONOTONIC, s: `perf record -k CLOCK_MONOTONIC`
+    // then `perf script --time <end-gap>,<end>` shows the UI thread's samples in it) and
+    // what ran in it, as `gapProbe` tells.
+    std::vector<std::pair<double, QString>> long16Detail;
 };
+
+// Tells what ran on the UI thread since the last call (frames, reloads and their costs), for
+// the detail of a long gap (text only when `describe`); set by the screen part of the run.
+std::function<QString(bool describe)> gapProbe;
 
 double threadCpuMs();
 
@@ -149,6 +162,7 @@ Gaps loopGaps(qint64 ms)
 {
     std::vector<qint64> gaps;
     std::vector<std::pair<qint64, double>> long16;
+    std::vector<std::pair<double, QString>> long16Detail;
     QElapsedTimer gap;
     double cpuAt = threadCpuMs();
     QTimer ticker;
@@ -157,8 +171,13 @@ Gaps loopGaps(qint64 ms)
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double cpu = threadCpuMs();
         const qint64 elapsed = gap.restart();
-        if (elapsed >= 16)
+        const QString ran = gapProbe ? gapProbe(elapsed >= 16) : QString();
+        if (elapsed >= 16) {
             long16.emplace_back(elapsed, cpu - cpuAt);
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            long16Detail.emplace_back(double(now.tv_sec) + double(now.tv_nsec) / 1e9, ran);
+        }
         cpuAt = cpu;
         gaps.push_back(elapsed);
     });
@@ -175,6 +194,7 @@ Gaps loopGaps(qint64 ms)
     g.p99 = gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
     g.over16 = int(gaps.end() - std::lower_bound(gaps.begin(), gaps.end(), qint64(16)));
     g.long16 = std::move(long16);
+    g.long16Detail = std::move(long16Detail);
     return g;
 }
 
@@ -199,8 +219,13 @@ void printGaps(const char *what, const Gaps &g, const char *goal = "")
 {
     std::printf("  %-44s %lld ms%s  (p99 %lld ms, %d gaps of 16 ms or more)\n", what, static_cast<long long>(g.longest), goal,
                 static_cast<long long>(g.p99), g.over16);
-    for (const auto &[ms, cpu] : g.long16)
-        std::printf("    a gap of %lld ms, of which the UI thread's own CPU time %.1f ms\n", static_cast<long long>(ms), cpu);
+    for (size_t i = 0; i < g.long16.size(); ++i) {
+        const auto &[ms, cpu] = g.long16[i];
+        std::printf("    a gap of %lld ms, of which the UI thread's own CPU time %.1f ms", static_cast<long long>(ms), cpu);
+        if (i < g.long16Detail.size())
+            std::printf(" (ended at %.3f s; %s)", g.long16Detail[i].first, qPrintable(g.long16Detail[i].second));
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -330,6 +355,35 @@ int main(int argc, char **argv)
                 frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
             frame.invalidate();
         });
+        // What ran in a long gap: its frames (polish to flush; the sync and the drawing of the
+        // costliest) and the screen's reloads.
+        int gapFrames = 0;
+        double gapWorstFrame = 0;
+        double gapWorstSync = 0;
+        double gapWorstRender = 0;
+        int gapReloads = 0;
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+            ++gapFrames;
+            if (!frameMs.empty() && frameMs.back() > gapWorstFrame) {
+                gapWorstFrame = frameMs.back();
+                gapWorstSync = syncMs.empty() ? 0 : syncMs.back();
+                gapWorstRender = renderMs.empty() ? 0 : renderMs.back();
+            }
+        });
+        int reloadsSeen = state->reloadCount();
+        gapProbe = [&](bool describe) {
+            gapReloads = state->reloadCount() - reloadsSeen;
+            reloadsSeen = state->reloadCount();
+            const QString text = !describe ? QString() : QStringLiteral("%1 frame(s), the costliest %2 ms (sync %3, drawing %4); %5 reload(s)")
+                                         .arg(gapFrames)
+                                         .arg(gapWorstFrame, 0, 'f', 1)
+                                         .arg(gapWorstSync, 0, 'f', 1)
+                                         .arg(gapWorstRender, 0, 'f', 1)
+                                         .arg(gapReloads);
+            gapFrames = 0;
+            gapWorstFrame = gapWorstSync = gapWorstRender = 0;
+            return text;
+        };
         const QString load0 = loadAverage();
         loopGaps(500); // the first frames are drawn
         frameMs.clear();
@@ -388,6 +442,7 @@ int main(int argc, char **argv)
         std::printf("  received by the 8 downloads                  %.1f MB\n", double(received) / 1048576.0);
         for (int i = 0; i < 8; ++i)
             QCoro::waitFor(engine->pauseDownload(DownloadKey::title(firstId + i)));
+        gapProbe = nullptr;
     }
     server.terminate();
     server.waitForFinished(5000);

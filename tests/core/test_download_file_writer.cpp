@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <cerrno>
@@ -103,6 +105,54 @@ private Q_SLOTS:
         QCOMPARE(writer.writeError(), systemReason(EFBIG));
         QCOMPARE(QFileInfo(path).size(), qint64(100000));
 #endif
+    }
+
+    // Pieces handed over while the I/O thread is busy with earlier ones are taken in runs: in
+    // bursts and one by one, every byte lands once and in order, and the UI thread hears
+    // that pieces were written.
+    void piecesHandedOverInRunsLandInOrder()
+    {
+        TempDir dir;
+        const QString path = dir.path(QStringLiteral("film.mp4"));
+        QThread io;
+        QObject context;
+        context.moveToThread(&io);
+        io.start();
+        struct StopAtEnd
+        {
+            QThread &thread;
+            ~StopAtEnd()
+            {
+                thread.quit();
+                thread.wait();
+            }
+        } stop{io};
+        QByteArray expected;
+        {
+            DownloadFileWriter writer(path, &context);
+            QSignalSpy progressed(&writer, &DownloadFileWriter::progressed);
+            QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < 3000; ++i) {
+                // Pieces of different sizes and bytes, so a lost, doubled or swapped one shows.
+                const QByteArray piece = QByteArray::number(i).repeated(1 + i % 7) + '|';
+                expected += piece;
+                writer.write(piece);
+                // Now and then the I/O thread catches up, so later pieces start a new run.
+                if (i % 500 == 499)
+                    QTRY_VERIFY_WITH_TIMEOUT(writer.idle(), 10000);
+            }
+            // A piece left behind in the queue would keep the writer busy for good.
+            QTRY_VERIFY_WITH_TIMEOUT(writer.idle(), 10000);
+            await(writer.flushed());
+            QVERIFY(writer.idle());
+            QCOMPARE(writer.pendingBytes(), qint64(0));
+            QCOMPARE(writer.writeError(), QString());
+            writer.close();
+            QTRY_VERIFY(!progressed.isEmpty());
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), expected);
     }
 };
 

@@ -207,9 +207,9 @@ DownloadDatabase::OpenResult DownloadDatabase::openFile(QSqlDatabase &db, QStrin
         return OpenResult::Damaged;
     }
     q.finish();
-    // Progress rows are written several times a second on the UI thread: a write-ahead log
-    // with syncs only at checkpoints keeps each commit far below a frame, and a crash of the
-    // app still loses nothing. Where the file system cannot hold a log (some network
+    // Progress rows are written several times a second: a write-ahead log with syncs only at
+    // checkpoints keeps each commit short, lets the UI read while the engine's writer thread
+    // commits, and a crash of the app still loses nothing. Where the file system cannot hold a log (some network
     // shares) SQLite keeps its rollback journal and this is a no-op.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -462,13 +462,20 @@ int DownloadDatabase::updateDownload(const DownloadKey &key, const QVariantMap &
 {
     if (columns.isEmpty())
         return 0;
+    QSqlDatabase d = db();
+    return updateDownloadOn(d, key, columns);
+}
+
+int DownloadDatabase::updateDownloadOn(QSqlDatabase &d, const DownloadKey &key, const QVariantMap &columns)
+{
+    if (columns.isEmpty())
+        return 0;
     QStringList sets;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
         if (!columnDef(it.key()))
             throw DownloadDbError(("unknown column: " + it.key()).toStdString());
         sets << it.key() + QStringLiteral(" = ?");
     }
-    QSqlDatabase d = db();
     QSqlQuery q(d);
     q.prepare(QStringLiteral("UPDATE downloads SET %1 WHERE kind = ? AND movie_id = ?").arg(sets.join(QStringLiteral(", "))));
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)

@@ -53,7 +53,9 @@ DownloadKind downloadKindFromText(const QString &text);
 // version.
 //
 // The database is small and local, so the operations run synchronously on the UI thread;
-// each one is a single indexed statement. Values are always bound as parameters.
+// each one is a single indexed statement. Values are always bound as parameters. The
+// engine's progress ticks are the exception: they are written on a connection of their own
+// thread (DownloadRowWriter), which the write-ahead log lets run beside the UI's reads.
 class DownloadDatabase
 {
 public:
@@ -85,6 +87,9 @@ public:
     // id is refused with DownloadDbError. Returns the new row number.
     qint64 insertDownload(const QVariantMap &row);
     int updateDownload(const DownloadKey &key, const QVariantMap &columns);
+    // The same update on a connection of the caller's thread (SQLite connections belong to
+    // the thread that opened them); `db` is an open connection to filePath().
+    static int updateDownloadOn(QSqlDatabase &db, const DownloadKey &key, const QVariantMap &columns);
     int deleteDownload(const DownloadKey &key);
     // Sets every row in `fromStatus` to `toStatus`; returns the number of rows changed.
     int updateStatus(const QString &fromStatus, const QString &toStatus);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <utility>
+
 #include <QCoroTimer>
 
 namespace {
@@ -69,33 +71,55 @@ void DownloadFileWriter::write(QByteArray piece)
 {
     m_state->pending += piece.size();
     ++m_state->jobs;
-    QPointer<DownloadFileWriter> self(this);
-    auto job = [state = m_state, piece = std::move(piece), self]() {
-        bool failed;
-        {
-            QMutexLocker lock(&state->mutex);
-            failed = !state->error.isEmpty();
-        }
-        // After a failure nothing more is written: the file keeps what was written in order.
-        if (!failed) {
-            const QString error = writeAll(state->file, piece);
-            if (!error.isEmpty()) {
-                QMutexLocker lock(&state->mutex);
-                state->error = error;
-            }
-        }
-        state->pending -= piece.size();
-        --state->jobs;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-            if (self)
-                Q_EMIT self->progressed();
-        }, Qt::QueuedConnection);
-    };
-    if (m_ioContext) {
-        QMetaObject::invokeMethod(m_ioContext, std::move(job), Qt::QueuedConnection);
-    } else {
-        job();
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_state->queueMutex);
+        m_state->queue.append(std::move(piece));
+        wake = !std::exchange(m_state->scheduled, true);
     }
+    if (!wake)
+        return;
+    QPointer<DownloadFileWriter> self(this);
+    if (m_ioContext)
+        QMetaObject::invokeMethod(m_ioContext, [state = m_state, self] { drainQueue(state, self); }, Qt::QueuedConnection);
+    else
+        drainQueue(m_state, self);
+}
+
+void DownloadFileWriter::drainQueue(const std::shared_ptr<State> &state, const QPointer<DownloadFileWriter> &self)
+{
+    for (;;) {
+        QList<QByteArray> batch;
+        {
+            QMutexLocker lock(&state->queueMutex);
+            if (state->queue.isEmpty()) {
+                state->scheduled = false;
+                break;
+            }
+            batch.swap(state->queue);
+        }
+        for (const QByteArray &piece : std::as_const(batch)) {
+            bool failed;
+            {
+                QMutexLocker lock(&state->mutex);
+                failed = !state->error.isEmpty();
+            }
+            // After a failure nothing more is written: the file keeps what was written in order.
+            if (!failed) {
+                const QString error = writeAll(state->file, piece);
+                if (!error.isEmpty()) {
+                    QMutexLocker lock(&state->mutex);
+                    state->error = error;
+                }
+            }
+            state->pending -= piece.size();
+            --state->jobs;
+        }
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+        if (self)
+            Q_EMIT self->progressed();
+    }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> DownloadFileWriter::flushed()

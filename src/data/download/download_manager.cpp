@@ -78,6 +78,9 @@ DownloadManager::~DownloadManager()
         if (transfer)
             transfer->cancel();
     }
+    // Writes the ticks still waiting: what the app quits with is what the rows hold.
+    delete m_rows;
+    m_rows = nullptr;
     if (m_io) {
         m_io->quit();
         m_io->wait();
@@ -126,8 +129,64 @@ void DownloadManager::emitChanged()
     QMetaObject::invokeMethod(this, &DownloadManager::changed, Qt::QueuedConnection);
 }
 
-void DownloadManager::update(const DownloadKey &key, const QVariantMap &columns)
+DownloadRowWriter *DownloadManager::rowWriter()
 {
+    if (!m_rows) {
+        m_rows = new DownloadRowWriter(m_db->filePath(), this);
+        connect(m_rows, &DownloadRowWriter::written, this, &DownloadManager::ticksWritten);
+    }
+    return m_rows;
+}
+
+void DownloadManager::postTick(const DownloadKey &key, const QVariantMap &columns)
+{
+    const quint64 ticket = rowWriter()->post(key, columns);
+    m_posted.insert(key, {ticket, columns});
+}
+
+void DownloadManager::ticksWritten(const QList<DownloadRowWriter::Outcome> &outcomes)
+{
+    bool any = false;
+    for (const auto &o : outcomes) {
+        const auto it = m_posted.find(o.key);
+        // A newer tick reports for itself; a state written since has taken this one along.
+        if (it == m_posted.end() || it->ticket != o.ticket)
+            continue;
+        const QVariantMap columns = it->columns;
+        m_posted.erase(it);
+        any = true;
+        if (o.error.isEmpty()) {
+            if (auto u = m_unsaved.find(o.key); u != m_unsaved.end()) {
+                for (auto c = columns.cbegin(); c != columns.cend(); ++c)
+                    u->remove(c.key());
+                if (u->isEmpty())
+                    m_unsaved.erase(u);
+            }
+        } else {
+            qCWarning(lcDownloads).noquote() << "DownloadManager: row update failed for" << o.key.toString() << ":" << o.error;
+            QVariantMap &kept = m_unsaved[o.key];
+            for (auto c = columns.cbegin(); c != columns.cend(); ++c)
+                kept.insert(c.key(), c.value());
+        }
+    }
+    if (any)
+        emitChanged();
+}
+
+void DownloadManager::update(const DownloadKey &key, const QVariantMap &stateColumns)
+{
+    // The writer stays out of this row until the state is written.
+    std::optional<DownloadRowWriter::Hold> hold;
+    if (m_rows)
+        hold.emplace(m_rows->hold(key));
+    QVariantMap columns = stateColumns;
+    if (const auto posted = m_posted.constFind(key); posted != m_posted.cend()) {
+        for (auto c = posted->columns.cbegin(); c != posted->columns.cend(); ++c) {
+            if (!columns.contains(c.key()))
+                columns.insert(c.key(), c.value());
+        }
+        m_posted.erase(posted);
+    }
     try {
         m_db->updateDownload(key, columns);
         if (auto it = m_unsaved.find(key); it != m_unsaved.end()) {
@@ -146,11 +205,15 @@ void DownloadManager::update(const DownloadKey &key, const QVariantMap &columns)
 
 void DownloadManager::overlay(QVariantMap &r) const
 {
-    const auto it = m_unsaved.constFind(DownloadKey::fromRow(r));
-    if (it == m_unsaved.cend())
-        return;
-    for (auto c = it->cbegin(); c != it->cend(); ++c)
-        r.insert(c.key(), c.value());
+    const DownloadKey key = DownloadKey::fromRow(r);
+    if (const auto it = m_unsaved.constFind(key); it != m_unsaved.cend()) {
+        for (auto c = it->cbegin(); c != it->cend(); ++c)
+            r.insert(c.key(), c.value());
+    }
+    if (const auto it = m_posted.constFind(key); it != m_posted.cend()) {
+        for (auto c = it->columns.cbegin(); c != it->columns.cend(); ++c)
+            r.insert(c.key(), c.value());
+    }
 }
 
 std::optional<QVariantMap> DownloadManager::lookUp(const DownloadKey &key)
@@ -196,7 +259,7 @@ QCoro::Task<> DownloadManager::init()
 QCoro::Task<QVariantList> DownloadManager::getDownloads()
 {
     QVariantList rows = m_db->getAllDownloads();
-    if (!m_unsaved.isEmpty()) {
+    if (!m_unsaved.isEmpty() || !m_posted.isEmpty()) {
         for (QVariant &v : rows) {
             QVariantMap r = v.toMap();
             overlay(r);
@@ -386,7 +449,14 @@ QCoro::Task<> DownloadManager::cancelDownload(DownloadKey key)
         const QString path = row ? row->value(kFilePath).toString() : QString();
         if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
             qCWarning(lcDownloads).noquote() << "[Download] cancelDownload: file delete failed:" << path;
-        m_db->deleteDownload(key);
+        {
+            // A tick still waiting must not reach a row started again under the same key.
+            std::optional<DownloadRowWriter::Hold> hold;
+            if (m_rows)
+                hold.emplace(m_rows->hold(key));
+            m_posted.remove(key);
+            m_db->deleteDownload(key);
+        }
         m_unsaved.remove(key);
     } catch (const std::exception &e) {
         qCWarning(lcDownloads).noquote() << "DownloadManager: cancelDownload error:" << e.what();
@@ -425,9 +495,8 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
     m_active.insert(key);
     m_transfers.insert(key, transfer);
     connect(transfer, &DownloadTransfer::progressed, this, [this, key](const DownloadTransfer::Progress &p) {
-        update(key, {{kDownloaded, p.received}, {kFileSize, p.total}, {kProgress, p.progress},
-                     {kSpeed, p.speedBps}, {kEta, p.etaSeconds}});
-        emitChanged();
+        postTick(key, {{kDownloaded, p.received}, {kFileSize, p.total}, {kProgress, p.progress},
+                       {kSpeed, p.speedBps}, {kEta, p.etaSeconds}});
     });
     // `ended` comes from the event loop once the books below are closed; waiters resume then.
     // Waiters resume through queued calls on the transfer, so it is deleted only after

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download_database.h"
+#include "download_row_writer.h"
 #include "download_transfer.h"
 
 #include <QHash>
@@ -103,7 +104,13 @@ private:
     // Waits (up to `ms`) until the key's transfer has ended; true when none is running.
     QCoro::Task<bool> waitForStop(DownloadKey key, qint64 ms);
     // Writes the columns; what the database refuses is kept in the engine's view of the row.
+    // A progress tick of the row not yet written is written with them (theirs win), and none
+    // is written after them.
     void update(const DownloadKey &key, const QVariantMap &columns);
+    // Hands a progress tick to the row writer; `changed` follows once it is written.
+    void postTick(const DownloadKey &key, const QVariantMap &columns);
+    void ticksWritten(const QList<DownloadRowWriter::Outcome> &outcomes);
+    DownloadRowWriter *rowWriter();
     // The stored row with what the database refused laid over it.
     std::optional<QVariantMap> lookUp(const DownloadKey &key);
     void overlay(QVariantMap &row) const;
@@ -124,4 +131,13 @@ private:
     // Columns the engine set that the database refused to store, by row: the rows the user
     // sees must never claim a state (a running download) that is not so.
     QHash<DownloadKey, QVariantMap> m_unsaved;
+    // The newest progress tick of each row until the writer reports it written: the rows the
+    // engine shows never lag behind what it has posted.
+    struct PostedTick
+    {
+        quint64 ticket = 0;
+        QVariantMap columns;
+    };
+    QHash<DownloadKey, PostedTick> m_posted;
+    DownloadRowWriter *m_rows = nullptr;
 };

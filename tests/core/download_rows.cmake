@@ -1,0 +1,1 @@
+nivra_add_test(test_download_row_writes LABELS downloads download SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_row_writes.cpp)
