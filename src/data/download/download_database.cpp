@@ -390,27 +390,52 @@ void DownloadDatabase::repairTable()
     }
 }
 
+namespace {
+// What a query's rows hold, column by column: the names and their definitions are read once
+// per query. Looking them up for every row (a record built and every column's name matched
+// again) was most of the time of reading the whole table, which the downloads screen does on
+// the UI thread several times a second while files stream in.
+class RowShape
+{
+public:
+    explicit RowShape(const QSqlRecord &record)
+    {
+        for (int i = 0; i < record.count(); ++i) {
+            m_names.append(record.fieldName(i));
+            m_defs.append(columnDef(m_names.last()));
+        }
+    }
+    [[nodiscard]] QVariantMap row(const QSqlQuery &q) const
+    {
+        QVariantMap row;
+        for (int i = 0; i < m_names.size(); ++i) {
+            QVariant v = q.value(i);
+            if (const ColumnDef *def = m_defs.at(i)) {
+                if (v.isNull())
+                    v = def->type == QMetaType::QString ? QVariant(QString()) : QVariant(0);
+                v.convert(QMetaType(def->type));
+            }
+            row.insert(m_names.at(i), v);
+        }
+        return row;
+    }
+
+private:
+    QStringList m_names;
+    QList<const ColumnDef *> m_defs;
+};
+} // namespace
+
 QVariantMap DownloadDatabase::rowFrom(const QSqlQuery &q) const
 {
-    QVariantMap row;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        QVariant v = q.value(i);
-        if (const auto *def = columnDef(name)) {
-            if (v.isNull())
-                v = def->type == QMetaType::QString ? QVariant(QString()) : QVariant(0);
-            v.convert(QMetaType(def->type));
-        }
-        row.insert(name, v);
-    }
-    return row;
+    return RowShape(q.record()).row(q);
 }
 
 QVariantList DownloadDatabase::getAllDownloads(const QString &status)
 {
     QSqlDatabase d = db();
     QSqlQuery q(d);
+    q.setForwardOnly(true);
     if (status.isEmpty() || status == QLatin1String("all")) {
         q.prepare(QStringLiteral("SELECT * FROM downloads ORDER BY created_at DESC"));
     } else {
@@ -418,9 +443,10 @@ QVariantList DownloadDatabase::getAllDownloads(const QString &status)
         q.addBindValue(status);
     }
     execPrepared(q);
+    const RowShape shape(q.record());
     QVariantList rows;
     while (q.next())
-        rows << rowFrom(q);
+        rows << shape.row(q);
     return rows;
 }
 
