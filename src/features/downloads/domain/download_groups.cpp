@@ -197,18 +197,31 @@ QList<DownloadGroup> groups(const QList<QVariantMap> &rows, const std::function<
         out.append(g);
     }
 
+    // Episodes by season, then episode. Each title is read once, not at every comparison: the
+    // screen groups all its rows on every reload while files stream in.
     for (DownloadGroup &g : out) {
         if (!g.isSeries || g.rows.size() < 2)
             continue;
-        std::stable_sort(g.rows.begin(), g.rows.end(), [](const QVariantMap &a, const QVariantMap &b) {
-            const auto pa = DownloadsEpisodes::parseEpisodeTitle(textOf(a, "title"));
-            const auto pb = DownloadsEpisodes::parseEpisodeTitle(textOf(b, "title"));
-            const int sa = pa ? pa->seasonNumber : 0;
-            const int sb = pb ? pb->seasonNumber : 0;
-            if (sa != sb)
-                return sa < sb;
-            return (pa ? pa->episodeNumber : 0) < (pb ? pb->episodeNumber : 0);
+        struct Place
+        {
+            int season = 0;
+            int episode = 0;
+            qsizetype row = 0;
+        };
+        QList<Place> places;
+        places.reserve(g.rows.size());
+        for (qsizetype i = 0; i < g.rows.size(); ++i) {
+            const auto parsed = DownloadsEpisodes::parseEpisodeTitle(textOf(g.rows.at(i), "title"));
+            places.append({parsed ? parsed->seasonNumber : 0, parsed ? parsed->episodeNumber : 0, i});
+        }
+        std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+            return a.season != b.season ? a.season < b.season : a.episode < b.episode;
         });
+        QList<QVariantMap> sorted;
+        sorted.reserve(g.rows.size());
+        for (const Place &p : std::as_const(places))
+            sorted.append(g.rows.at(p.row));
+        g.rows = std::move(sorted);
     }
     return out;
 }
