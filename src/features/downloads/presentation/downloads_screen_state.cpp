@@ -12,6 +12,7 @@
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 
+#include <QCoroTimer>
 #include <QMap>
 
 #include <array>
@@ -352,6 +353,9 @@ QCoro::Task<> DownloadsScreenState::loadDownloads()
         qCWarning(lcDownloads) << "downloads could not be read:" << e.what();
         co_return;
     }
+    // The rows are read; the event loop gets a turn before they are grouped and shown, so a
+    // reload while files stream in never holds a frame or a keystroke up for both parts at once.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self)
         co_return;
     QList<QVariantMap> maps;
