@@ -360,6 +360,10 @@ private Q_SLOTS:
         QCOMPARE(changed0.count() + changed1.count(), 1);
         const auto args = changed0.isEmpty() ? changed1.first() : changed0.first();
         QCOMPARE(args.at(0).toModelIndex().row(), args.at(1).toModelIndex().row());
+        // The changed card is made anew from its row; the others are kept as they were.
+        DownloadGroupsModel *column = changed0.isEmpty() ? s->secondColumn() : s->firstColumn();
+        const QVariantMap card = column->rowAt(args.at(0).toModelIndex().row()).card;
+        QCOMPARE(card.value("row").toMap().value("progress").toDouble(), 0.6);
     }
 
     void artworkOncePerTitle()

@@ -443,10 +443,20 @@ void DownloadsScreenState::rebuild()
     m_toolbar = DownloadGrouping::toolbar(m_downloads, m_tab);
     const QSet<QString> &expanded = process().expanded[size_t(m_tab)];
     QList<DownloadCardRow> columns[2];
+    QHash<QString, KeptCard> cards;
+    cards.reserve(m_groups.size());
     for (int i = 0; i < m_groups.size(); ++i) {
         const DownloadGroup &g = m_groups.at(i);
-        columns[i % 2].append(DownloadCardRow{g, g.isSeries && expanded.contains(g.key), cardOf(g)});
+        // A card is made from its group alone: the same group keeps its card.
+        const auto kept = m_cards.constFind(g.key);
+        const bool same = kept != m_cards.cend() && kept->group.isSeries == g.isSeries && kept->group.title == g.title
+                          && kept->group.posterUrl == g.posterUrl && kept->group.backdropUrl == g.backdropUrl
+                          && kept->group.rows == g.rows;
+        const QVariantMap card = same ? kept->card : cardOf(g);
+        cards.insert(g.key, KeptCard{g, card});
+        columns[i % 2].append(DownloadCardRow{g, g.isSeries && expanded.contains(g.key), card});
     }
+    m_cards = std::move(cards);
     m_columns[0]->update(std::move(columns[0]));
     m_columns[1]->update(std::move(columns[1]));
     Q_EMIT viewChanged();

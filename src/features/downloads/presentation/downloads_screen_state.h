@@ -260,6 +260,15 @@ private:
     bool m_loading = true;
     QList<QVariantMap> m_downloads;
     QList<DownloadGroup> m_groups;
+    // The cards of the groups shown, by group key, with the group each was made from: a reload
+    // while files stream in changes a few rows, and every other card is kept as it was (its
+    // texts are not made again, and the column models see the same card).
+    struct KeptCard
+    {
+        DownloadGroup group;
+        QVariantMap card;
+    };
+    QHash<QString, KeptCard> m_cards;
     DownloadGrouping::Toolbar m_toolbar;
     bool m_searchOpen = false;
     QString m_query;
