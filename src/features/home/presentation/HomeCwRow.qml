@@ -19,6 +19,9 @@ ListView {
     topMargin: 10
     spacing: 14
     clip: false
+    // Cards are built as they scroll into view, as in the poster rows: the row is on the tab's
+    // first screen, and cards beyond the window would only delay its first frame.
+    cacheBuffer: 0
     model: root.state.continueWatching
     delegate: HomeCwCard {
         required property int index
