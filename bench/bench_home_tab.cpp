@@ -280,20 +280,16 @@ int main(int argc, char *argv[])
     {
         RowKind rows;
         bool pointerOver;
+        const char *key;
         const char *label;
     };
     std::vector<Kind> kinds;
-    for (const Kind &kind : {Kind{RowKind::RestingLayers, false, "resting layers  "},
-                             Kind{RowKind::RestingLayers, true, "resting layers, pointer over the feed"},
-                             Kind{RowKind::LiveCards, false, "live cards      "},
-                             Kind{RowKind::PlainRectangles, false, "plain rectangles"},
-                             Kind{RowKind::PlainPosters, false, "plain posters   "}}) {
-        const char *key = kind.pointerOver ? "pointer"
-                          : kind.rows == RowKind::RestingLayers ? "layers"
-                          : kind.rows == RowKind::LiveCards    ? "live"
-                          : kind.rows == RowKind::PlainRectangles ? "rectangles"
-                                                                   : "posters";
-        if (rowKinds.isEmpty() || rowKinds.split(',').contains(key))
+    for (const Kind &kind : {Kind{RowKind::RestingLayers, false, "layers", "resting layers  "},
+                             Kind{RowKind::RestingLayers, true, "pointer", "resting layers, pointer over the feed"},
+                             Kind{RowKind::LiveCards, false, "live", "live cards      "},
+                             Kind{RowKind::PlainRectangles, false, "rectangles", "plain rectangles"},
+                             Kind{RowKind::PlainPosters, false, "posters", "plain posters   "}}) {
+        if (rowKinds.isEmpty() || rowKinds.split(',').contains(kind.key))
             kinds.push_back(kind);
     }
     std::vector<Pass> passes(kinds.size());

@@ -146,7 +146,6 @@ private Q_SLOTS:
         QVERIFY(countries);
         QMetaObject::invokeMethod(countries, "positionViewAtEnd");
         QTRY_VERIFY(screen.find(QStringLiteral("chipsMore")) && screen.find(QStringLiteral("chipsMore"))->isVisible());
-        QTest::qWait(300);
         saveShot(region(screen, chips, 10), QStringLiteral("chips-end.png"));
         chipsState->openGenre(0);
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/filtered-movies"));

@@ -138,6 +138,13 @@ DownloadRowWriter *DownloadManager::rowWriter()
     return m_rows;
 }
 
+std::optional<DownloadRowWriter::Hold> DownloadManager::holdRow(const DownloadKey &key)
+{
+    if (!m_rows)
+        return std::nullopt; // no writer yet: nothing of this row is waiting or being written
+    return m_rows->hold(key);
+}
+
 void DownloadManager::postTick(const DownloadKey &key, const QVariantMap &columns)
 {
     const quint64 ticket = rowWriter()->post(key, columns);
@@ -176,9 +183,7 @@ void DownloadManager::ticksWritten(const QList<DownloadRowWriter::Outcome> &outc
 void DownloadManager::update(const DownloadKey &key, const QVariantMap &stateColumns)
 {
     // The writer stays out of this row until the state is written.
-    std::optional<DownloadRowWriter::Hold> hold;
-    if (m_rows)
-        hold.emplace(m_rows->hold(key));
+    const auto hold = holdRow(key);
     QVariantMap columns = stateColumns;
     if (const auto posted = m_posted.constFind(key); posted != m_posted.cend()) {
         for (auto c = posted->columns.cbegin(); c != posted->columns.cend(); ++c) {
@@ -451,9 +456,7 @@ QCoro::Task<> DownloadManager::cancelDownload(DownloadKey key)
             qCWarning(lcDownloads).noquote() << "[Download] cancelDownload: file delete failed:" << path;
         {
             // A tick still waiting must not reach a row started again under the same key.
-            std::optional<DownloadRowWriter::Hold> hold;
-            if (m_rows)
-                hold.emplace(m_rows->hold(key));
+            const auto hold = holdRow(key);
             m_posted.remove(key);
             m_db->deleteDownload(key);
         }

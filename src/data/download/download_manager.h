@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QObject>
+
+#include <optional>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -111,6 +113,8 @@ private:
     void postTick(const DownloadKey &key, const QVariantMap &columns);
     void ticksWritten(const QList<DownloadRowWriter::Outcome> &outcomes);
     DownloadRowWriter *rowWriter();
+    // Keeps the row writer out of the row while its state is written (see DownloadRowWriter).
+    std::optional<DownloadRowWriter::Hold> holdRow(const DownloadKey &key);
     // The stored row with what the database refused laid over it.
     std::optional<QVariantMap> lookUp(const DownloadKey &key);
     void overlay(QVariantMap &row) const;

@@ -23,6 +23,8 @@ struct DownloadGroup
     // The mean of the rows' progress, each held to 0..1; 0 without rows.
     [[nodiscard]] double avgProgress() const;
     [[nodiscard]] int countOf(const QString &status) const;
+
+    bool operator==(const DownloadGroup &) const = default;
 };
 
 // Ranks texts against a query: the indices of the texts that answer it, best first, equal

@@ -449,10 +449,7 @@ void DownloadsScreenState::rebuild()
         const DownloadGroup &g = m_groups.at(i);
         // A card is made from its group alone: the same group keeps its card.
         const auto kept = m_cards.constFind(g.key);
-        const bool same = kept != m_cards.cend() && kept->group.isSeries == g.isSeries && kept->group.title == g.title
-                          && kept->group.posterUrl == g.posterUrl && kept->group.backdropUrl == g.backdropUrl
-                          && kept->group.rows == g.rows;
-        const QVariantMap card = same ? kept->card : cardOf(g);
+        const QVariantMap card = kept != m_cards.cend() && kept->group == g ? kept->card : cardOf(g);
         cards.insert(g.key, KeptCard{g, card});
         columns[i % 2].append(DownloadCardRow{g, g.isSeries && expanded.contains(g.key), card});
     }
