@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 #include <QEventLoop>
@@ -79,12 +80,30 @@ Stats stats(std::vector<double> ms)
 
 
 
-int countPending(QObject *root)
+// The items named `name` under `root`, by the visual tree (a list's delegates are visual
+// children of its content item, not object children of the list).
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> out;
+    QList<QQuickItem *> stack{root};
+    while (!stack.isEmpty()) {
+        QQuickItem *item = stack.takeLast();
+        if (item->objectName() == name)
+            out.append(item);
+        stack.append(item->childItems());
+    }
+    return out;
+}
+
+// Cards not built yet, and built resting cards whose still picture is not shown yet, in rows
+// that are drawn.
+int countPending(QQuickItem *root)
 {
     int n = 0;
-    const auto items = root->findChildren<QQuickItem *>(QStringLiteral("homeRowCardPending"));
-    for (QQuickItem *i : items)
+    for (QQuickItem *i : itemsNamed(root, QStringLiteral("homeRowCardPending")))
         n += i->isVisible() ? 1 : 0;
+    for (QQuickItem *i : itemsNamed(root, QStringLiteral("homeRowStill")))
+        n += i->isVisible() && i->property("active").toBool() && !i->property("ready").toBool() ? 1 : 0;
     return n;
 }
 
@@ -136,7 +155,7 @@ QByteArray rowsQml(RowKind kind)
                 "leftMargin: Kit.desktopRowLeadPadding(1280); rightMargin: Kit.contentPadding(1280); interactive: false; "
                 "model: section.modelData; delegate: "
               + (kind == RowKind::PlainRectangles
-                     ? QByteArray("Rectangle { width: 158; height: 237; color: \"#26232e\" }")
+                     ? (qEnvironmentVariableIsSet("BENCH_PEER") ? qgetenv("BENCH_PEER") : QByteArray("Rectangle { width: 158; height: 237; color: \"#26232e\" }"))
                      : QByteArray("Image { required property var movie; width: 158; height: 237; sourceSize: Qt.size(158, 237); "
                                   "source: movie && movie.poster_url ? String(movie.poster_url) : \"\" }"))
               + " }";
@@ -160,7 +179,9 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
     for (QObject *r : rows)
         models.append(QVariant::fromValue(r));
     view.rootContext()->setContextProperty(QStringLiteral("benchRows"), models);
-    view.rootContext()->setContextProperty(QStringLiteral("benchCull"), qEnvironmentVariableIntValue("BENCH_NO_CULL") == 0);
+    const bool cull = qEnvironmentVariableIntValue("BENCH_NO_CULL") == 0;
+    const bool warm = qEnvironmentVariableIntValue("BENCH_WARM") != 0;
+    view.rootContext()->setContextProperty(QStringLiteral("benchCull"), cull && !warm);
     QQmlComponent c(view.engine());
     c.setData(rowsQml(kind), QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
     auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
@@ -186,6 +207,10 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
         view.update();
         settle(50);
     }
+    if (warm && cull) {
+        view.rootContext()->setContextProperty(QStringLiteral("benchCull"), true);
+        settle(300);
+    }
     settle(300);
     view.grabWindow();
     const qreal end = root->property("contentHeight").toReal() - 800;
@@ -199,6 +224,13 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
     // Counted on this thread: the queued signal also wakes the waiting event loop.
     int swapped = 0;
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; }, Qt::QueuedConnection);
+    // BENCH_TRACE=<file>: each step's figures appended there (kind, y, process, UI + render, rasteriser).
+    const QByteArray tracePath = qgetenv("BENCH_TRACE");
+    std::FILE *trace = tracePath.isEmpty() ? nullptr : std::fopen(tracePath.constData(), "a");
+    const auto closeTrace = qScopeGuard([trace] {
+        if (trace)
+            std::fclose(trace);
+    });
     for (qreal y = 12; y <= end; y += 12) {
         // Read the thread split outside the process figure: reading it costs a little CPU itself.
         const ThreadCpu threads0 = threadCpuMs();
@@ -223,6 +255,9 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
             pass.raster.push_back(threads.raster);
             pass.noRaster.push_back(threads.withoutRaster());
         }
+        if (trace)
+            std::fprintf(trace, "%d %.0f %.2f %.2f %.2f\n", int(kind), y, pass.cpu.back(), threads.known ? threads.withoutRaster() : 0.0,
+                         threads.known ? threads.raster : 0.0);
         if (!shots.isEmpty() && y == 1200)
             view.grabWindow().save(shots + QStringLiteral("/rows-%1.png").arg(int(kind)));
     }

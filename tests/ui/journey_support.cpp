@@ -126,7 +126,8 @@ bool isShown(const QQuickItem *item)
     if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
         return false;
     for (const QQuickItem *i = item; i; i = i->parentItem()) {
-        if (i->opacity() <= 0.01)
+        // A live card resting behind its still picture is not drawn, but its picture is.
+        if (i->opacity() <= 0.01 && !i->property("shownAsPicture").toBool())
             return false;
     }
     const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

@@ -23,3 +23,9 @@ nivra_add_test(test_ambient_decor UI LABELS home-sections kit SOURCES ${CMAKE_CU
 nivra_add_test(test_continuous_glass UI LABELS comments-watch kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_continuous_glass.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_poster_glow_ring UI LABELS home-sections kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_glow_ring.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_poster_aura UI LABELS hero kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_aura.cpp)
+
+# The kit's still picture of an item: software, OpenGL, and OpenGL at twice the pixel ratio.
+nivra_add_test(test_item_snapshot UI LABELS "home;kit" SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_item_snapshot.cpp)
+nivra_add_test(test_item_snapshot_gl XVFB LABELS "home;kit" SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_item_snapshot.cpp)
+nivra_add_test(test_item_snapshot_hidpi XVFB LABELS "home;kit" SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_item_snapshot.cpp)
+set_property(TEST test_item_snapshot_hidpi APPEND PROPERTY ENVIRONMENT "NIVRA_TEST_SCALE=2")

@@ -15,10 +15,13 @@
 #include "ui_test_support.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace nivra::test;
@@ -205,6 +208,76 @@ private Q_SLOTS:
         QVERIFY(more);
         QTRY_VERIFY(more->isVisible());
         QVERIFY(footer->width() > 0);
+    }
+
+    // A resting poster card is drawn from a still picture of itself, which looks like the live
+    // card; the pointer over it brings the live card back (it widens), and once it has shrunk
+    // back the picture returns.
+    void restingCardsAreStillPictures()
+    {
+        auto shown = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("allSectionsBuilt").toBool(), 10000);
+        QQuickItem *row = shown->find(QStringLiteral("homePosterRow"));
+        QVERIFY(row);
+        // The page's pictograms away: a software picture carries the page's plain colour.
+        shown->find(QStringLiteral("homeAmbientDecor"))->setVisible(false);
+        auto *scroll = shown->find(QStringLiteral("home_scroll"));
+        scroll->setProperty("contentY", row->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 150);
+        // Found afresh at each look: the row may make its delegates again (a refreshed list).
+        const auto cardAndStill = [row]() -> std::pair<QQuickItem *, QQuickItem *> {
+            auto *card = find(row, QStringLiteral("homeRowCard0"));
+            QQuickItem *entry = card;
+            while (entry && entry->parentItem() && !entry->findChild<QQuickItem *>(QStringLiteral("homeRowStill")))
+                entry = entry->parentItem();
+            return {card, entry ? entry->findChild<QQuickItem *>(QStringLiteral("homeRowStill")) : nullptr};
+        };
+        const auto stillReady = [&] {
+            QQuickItem *still = cardAndStill().second;
+            return still && still->property("ready").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stillReady(), 10000);
+        // Every card on screen settles on its picture.
+        const auto stills = [row] {
+            QList<QQuickItem *> found, stack{row};
+            while (!stack.isEmpty()) {
+                QQuickItem *item = stack.takeLast();
+                if (item->objectName() == QLatin1String("homeRowStill"))
+                    found.append(item);
+                stack.append(item->childItems());
+            }
+            return found;
+        };
+        QVERIFY(stills().size() >= 6);
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(stills(), [](QQuickItem *s) { return s->property("ready").toBool(); }), 10000);
+        const QRect box = QRectF(row->mapToScene(QPointF(0, 0)), row->size()).toAlignedRect().intersected(QRect(0, 0, 1280, 800));
+        const QImage pictured = shown->grab().copy(box);
+
+        row->setProperty("restingLayers", false); // every card live
+        QTRY_VERIFY(!std::ranges::any_of(stills(), [](QQuickItem *s) { return s->property("ready").toBool(); }));
+        const QImage live = shown->grab().copy(box);
+        QCOMPARE(live.size(), pictured.size());
+        // The same within 4 levels but for edges a pixel apart: a card placed between pixels
+        // rounds its parts' places a little differently live than in its picture (a missing
+        // shadow, text or backdrop differs over a tenth of the row and more).
+        int differing = 0;
+        for (int y = 0; y < live.height(); ++y) {
+            for (int x = 0; x < live.width(); ++x) {
+                const QRgb a = live.pixel(x, y), b = pictured.pixel(x, y);
+                differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 4;
+            }
+        }
+        QVERIFY2(differing < live.width() * live.height() / 100, qPrintable(QString::number(differing)));
+        row->setProperty("restingLayers", true);
+        QTRY_VERIFY(stillReady());
+
+        QPointer<QQuickItem> card = cardAndStill().first;
+        QPointer<QQuickItem> still = cardAndStill().second;
+        QTest::mouseMove(shown->view(), card->mapToScene(QPointF(card->width() / 2, 100)).toPoint());
+        QTRY_VERIFY(card && card->property("t").toReal() > 0.5);
+        QVERIFY(still && !still->property("ready").toBool());
+        QTest::mouseMove(shown->view(), QPoint(5, 5));
+        QTRY_VERIFY(card && card->property("t").toReal() == 0.0);
+        QTRY_VERIFY(stillReady());
     }
 
     // The server's list with its numbers as text: unfinished episodes and movies, newest first.

@@ -20,6 +20,8 @@ Item {
     readonly property string posterUrl: (root.movie && root.movie.poster_url) ? String(root.movie.poster_url) : ""
     readonly property string backdropUrl: (root.movie && root.movie.backdrop_url) ? String(root.movie.backdrop_url) : ""
     readonly property string titleText: (root.movie && root.movie.title) ? String(root.movie.title) : ""
+    // Whether the poster is still on its way (the resting face is not final yet).
+    readonly property bool posterLoading: narrow.status === RoundedImage.Loading
 
     width: root.marginLeft + root.marginRight + root.collapsedWidth + (root.expandedWidth - root.collapsedWidth) * root.t
     implicitWidth: root.width
@@ -82,6 +84,8 @@ Item {
                 url: (ctrl.hovered || root.t > 0) ? (root.backdropUrl.length > 0 ? root.backdropUrl : root.posterUrl) : ""
             }
             RoundedImage {
+                id: narrow
+
                 objectName: "narrowImage"
                 anchors.fill: parent
                 radius: Theme.cardRadius

@@ -12,7 +12,7 @@ ListView {
     readonly property real cardWidth: root.desktop ? 158 : 140
     readonly property real cardHeight: root.desktop ? 237 : 210
 
-    // Resting cards are drawn from cached layers (see the delegate). Off for comparisons.
+    // Resting cards are drawn from still pictures (see the delegate). Off for comparisons.
     property bool restingLayers: true
 
     signal titleTapped(int index)
@@ -55,45 +55,74 @@ ListView {
             color: Theme.surface
         }
 
-        // A resting card (not hovered, not widened) is drawn from one cached layer: scrolling
-        // then moves one picture per card instead of every shadow, gradient, image, text and
-        // edge of the card. The layer reaches half the gap past the card, over the page's own
-        // colour (the software scene graph's layers are opaque), so its shadow stays in it.
+        // A resting card (not hovered, not widened) is drawn from a still picture of itself:
+        // scrolling then moves one plain texture per card instead of every shadow, gradient,
+        // image, text and edge of the card (a plain texture, not a layer: a software OpenGL
+        // rasteriser draws a layer's render target far slower). The picture reaches 4 px past the
+        // card, where its shadow fades to within 2 levels of the page; each pixel it covers costs
+        // every frame. While the picture is shown the live card is kept (it still takes the
+        // pointer) but not drawn.
         Item {
-            id: resting
+            id: live
 
-            readonly property int reach: Math.floor(entry.row.spacing / 2)
+            readonly property int reach: 4
+            // What the user sees of the card while this is hidden (for tests that look).
+            readonly property bool shownAsPicture: still.ready
 
-            x: -resting.reach
-            y: -resting.reach
-            width: entry.width + 2 * resting.reach
-            height: entry.height + 2 * resting.reach
-            layer.enabled: entry.row.restingLayers && builder.card !== null && builder.card.t === 0
-                           && !builder.card.controller.hovered
+            x: -live.reach
+            y: -live.reach
+            width: entry.width + 2 * live.reach
+            height: entry.height + 2 * live.reach
+            opacity: still.ready ? 0 : 1
 
-            Rectangle {
+            Item {
+                id: resting
+
                 anchors.fill: parent
-                visible: resting.layer.enabled
-                color: Theme.windowBackground
-            }
-            Loader {
-                id: builder
 
-                readonly property BackdropExpandHover card: builder.item as BackdropExpandHover
+                // The software scene graph's pictures are opaque: there the picture carries the
+                // page's own colour behind the card.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: still.active && resting.GraphicsInfo.api === GraphicsInfo.Software
+                    color: Theme.windowBackground
+                }
+                Loader {
+                    id: builder
 
-                x: resting.reach
-                y: resting.reach
-                asynchronous: true
-                Component.onCompleted: builder.setSource("qrc:/Nivra/BackdropExpandHover.qml", {
-                    "objectName": "homeRowCard" + entry.index,
-                    "collapsedWidth": entry.row.cardWidth,
-                    "expandedWidth": 16 * entry.row.cardHeight / 9,
-                    "cardHeight": entry.row.cardHeight,
-                    "showBadge": true,
-                    "movie": entry.movie
-                })
-                onLoaded: builder.card.movie = Qt.binding(() => entry.movie)
+                    readonly property BackdropExpandHover card: builder.item as BackdropExpandHover
+
+                    x: live.reach
+                    y: live.reach
+                    asynchronous: true
+                    Component.onCompleted: builder.setSource("qrc:/Nivra/BackdropExpandHover.qml", {
+                        "objectName": "homeRowCard" + entry.index,
+                        "collapsedWidth": entry.row.cardWidth,
+                        "expandedWidth": 16 * entry.row.cardHeight / 9,
+                        "cardHeight": entry.row.cardHeight,
+                        "showBadge": true,
+                        "movie": entry.movie
+                    })
+                    onLoaded: builder.card.movie = Qt.binding(() => entry.movie)
+                }
             }
+        }
+        ItemSnapshot {
+            id: still
+
+            objectName: "homeRowStill"
+            x: live.x
+            y: live.y
+            width: live.width
+            height: live.height
+            source: resting
+            active: entry.row.restingLayers && builder.card !== null && builder.card.t === 0
+                    && !builder.card.controller.hovered && !builder.card.posterLoading
+        }
+        Connections {
+            target: builder.card
+            function onPosterLoadingChanged() { still.refresh(); }
+            function onMovieChanged() { still.refresh(); }
         }
         TapHandler {
             onTapped: entry.row.titleTapped(entry.index)
