@@ -5,9 +5,11 @@
 //    in 12 px steps, one presented frame per step (BENCH_GRAB=1: a grabbed one, as before; the
 //    window then presents a frame of its own too). Rows far off the viewport are left out of the
 //    frame as the home page does (BENCH_NO_CULL=1: drawn). CPU time of the process: median and
-//    95th percentile, with the cards' resting layers and without them, and for peers of the
+//    95th percentile, with the cards' resting pictures and without them, and for peers of the
 //    same size and count (a plain filled rectangle, the bare poster image), alternated; the
-//    pointer away from the window, and once more resting over the feed.
+//    pointer away from the window, and once more resting over the feed. The rows are pictured
+//    before the scroll, as the page does while idle, and once more as a first visit, pictured
+//    as they come near.
 // 2. First frame: from creating the home tab (home data already loaded, as from the cache)
 //    to the first frame that shows its rows. Several samples, median and spread.
 // 3. Idle: the tab shown with the slider paused for 3 s: frames rendered and CPU time, (a) with
@@ -21,10 +23,11 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_home_tab                             (software)
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_home_tab   (OpenGL)
 //
-// BENCH_PARTS=scroll,first,idle picks parts; BENCH_ROWS=layers,pointer,live,rectangles,posters
-// picks the kinds of scroll pass (pointer: the resting layers with the pointer resting over the
-// feed, where the windowing system has a pointer); BENCH_SHOTS=<folder> writes one scroll frame
-// of each kind of row there (rows-0.png .. rows-3.png: layers, live, rectangles, posters).
+// BENCH_PARTS=scroll,first,idle picks parts; BENCH_ROWS=pictures,cold,pointer,live,rectangles,
+// posters picks the kinds of scroll pass (pointer: the resting pictures with the pointer resting
+// over the feed, where the windowing system has a pointer); BENCH_SHOTS=<folder> writes one
+// scroll frame of each kind of row there (rows-0.png .. rows-3.png: pictures, live, rectangles,
+// posters); BENCH_TRACE=<file> appends each step's figures to it.
 
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
@@ -133,19 +136,19 @@ struct Pass
 
 // One pass over the 20 rows; the CPU time (all threads of the process: the render thread and
 // a software rasteriser's workers count) and the wall time of each frame.
-// What a pass scrolls: the home rows' cards (from their resting layers or drawn live), or, as
+// What a pass scrolls: the home rows' cards (from their resting pictures or drawn live), or, as
 // peers of the same size and count, plain delegates: a filled rectangle, or the bare poster.
-enum class RowKind { RestingLayers, LiveCards, PlainRectangles, PlainPosters };
+enum class RowKind { RestingPictures, LiveCards, PlainRectangles, PlainPosters };
 
 QByteArray rowsQml(RowKind kind)
 {
     const QByteArray cull = "visible: benchCull ? (section.y < f.contentY + f.height + 200 && section.y + section.height > f.contentY - 200) : true; ";
     QByteArray row;
     switch (kind) {
-    case RowKind::RestingLayers:
+    case RowKind::RestingPictures:
     case RowKind::LiveCards:
         row = "HomePosterRow { id: row; width: col.width; height: implicitHeight; " + cull
-              + "rowModel: section.modelData; restingLayers: " + (kind == RowKind::RestingLayers ? "true" : "false") + " }";
+              + "rowModel: section.modelData; restingPictures: " + (kind == RowKind::RestingPictures ? "true" : "false") + " }";
         break;
     case RowKind::PlainRectangles:
     case RowKind::PlainPosters:
@@ -170,7 +173,7 @@ QByteArray rowsQml(RowKind kind)
            + row + " } } } }\n";
 }
 
-Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
+Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver, bool cold)
 {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -179,9 +182,12 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
     for (QObject *r : rows)
         models.append(QVariant::fromValue(r));
     view.rootContext()->setContextProperty(QStringLiteral("benchRows"), models);
+    // As the home page does while it is idle, every row is drawn (off screen) until its cards are
+    // pictured, and only then left out of the frame while far off the viewport; a cold pass
+    // leaves the rows out from the start, so each row is first drawn, and pictured, as it comes
+    // near in the scroll (a user scrolling before the page was ever idle).
     const bool cull = qEnvironmentVariableIntValue("BENCH_NO_CULL") == 0;
-    const bool warm = qEnvironmentVariableIntValue("BENCH_WARM") != 0;
-    view.rootContext()->setContextProperty(QStringLiteral("benchCull"), cull && !warm);
+    view.rootContext()->setContextProperty(QStringLiteral("benchCull"), cull && cold);
     QQmlComponent c(view.engine());
     c.setData(rowsQml(kind), QUrl(QStringLiteral("qrc:/bench/HomeRows.qml")));
     auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
@@ -207,7 +213,7 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver)
         view.update();
         settle(50);
     }
-    if (warm && cull) {
+    if (cull && !cold) {
         view.rootContext()->setContextProperty(QStringLiteral("benchCull"), true);
         settle(300);
     }
@@ -309,21 +315,23 @@ int main(int argc, char *argv[])
         rows.append(model);
     }
     // The peers have the rows' size and count; they tell the renderer's own cost apart from
-    // the cards'. BENCH_ROWS=layers,live,rectangles,posters picks kinds (all by default).
+    // the cards'. BENCH_ROWS picks kinds (all by default).
     const QByteArray rowKinds = qgetenv("BENCH_ROWS");
     struct Kind
     {
         RowKind rows;
         bool pointerOver;
+        bool cold;
         const char *key;
         const char *label;
     };
     std::vector<Kind> kinds;
-    for (const Kind &kind : {Kind{RowKind::RestingLayers, false, "layers", "resting layers  "},
-                             Kind{RowKind::RestingLayers, true, "pointer", "resting layers, pointer over the feed"},
-                             Kind{RowKind::LiveCards, false, "live", "live cards      "},
-                             Kind{RowKind::PlainRectangles, false, "rectangles", "plain rectangles"},
-                             Kind{RowKind::PlainPosters, false, "posters", "plain posters   "}}) {
+    for (const Kind &kind : {Kind{RowKind::RestingPictures, false, false, "pictures", "resting pictures"},
+                             Kind{RowKind::RestingPictures, false, true, "cold", "resting pictures, first visit"},
+                             Kind{RowKind::RestingPictures, true, false, "pointer", "resting pictures, pointer over the feed"},
+                             Kind{RowKind::LiveCards, false, false, "live", "live cards      "},
+                             Kind{RowKind::PlainRectangles, false, false, "rectangles", "plain rectangles"},
+                             Kind{RowKind::PlainPosters, false, false, "posters", "plain posters   "}}) {
         if (rowKinds.isEmpty() || rowKinds.split(',').contains(kind.key))
             kinds.push_back(kind);
     }
@@ -331,7 +339,7 @@ int main(int argc, char *argv[])
     const QString load0 = loadAverage();
     for (int pass = 0; pass < (wanted("scroll") ? 2 : 0); ++pass) {
         for (size_t k = 0; k < kinds.size(); ++k)
-            passes[k].add(scrollPass(rows, kinds[k].rows, kinds[k].pointerOver));
+            passes[k].add(scrollPass(rows, kinds[k].rows, kinds[k].pointerOver, kinds[k].cold));
     }
     for (size_t k = 0; k < kinds.size() && wanted("scroll"); ++k) {
         const Pass &p = passes[k];
@@ -447,7 +455,7 @@ int main(int argc, char *argv[])
         // The goal's case: every section and card built, the slider paused.
         QElapsedTimer built;
         built.start();
-        while (countPending(screen->root()) > 0 && built.elapsed() < 20000)
+        while ((countPending(screen->root()) > 0 || !screen->root()->property("warmedAll").toBool()) && built.elapsed() < 20000)
             settle(100);
         auto *slider = qobject_cast<QObject *>(findObject(screen->root(), QStringLiteral("heroSliderState")));
         if (slider)

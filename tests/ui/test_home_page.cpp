@@ -6,6 +6,7 @@
 #include "features/home/domain/app_bootstrap.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/home/presentation/home_page_state.h"
+#include "presentation/kit/item_snapshot.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "data/stores/cw_hidden_store.h"
@@ -252,7 +253,7 @@ private Q_SLOTS:
         const QRect box = QRectF(row->mapToScene(QPointF(0, 0)), row->size()).toAlignedRect().intersected(QRect(0, 0, 1280, 800));
         const QImage pictured = shown->grab().copy(box);
 
-        row->setProperty("restingLayers", false); // every card live
+        row->setProperty("restingPictures", false); // every card live
         QTRY_VERIFY(!std::ranges::any_of(stills(), [](QQuickItem *s) { return s->property("ready").toBool(); }));
         const QImage live = shown->grab().copy(box);
         QCOMPARE(live.size(), pictured.size());
@@ -267,7 +268,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(differing < live.width() * live.height() / 100, qPrintable(QString::number(differing)));
-        row->setProperty("restingLayers", true);
+        row->setProperty("restingPictures", true);
         QTRY_VERIFY(stillReady());
 
         QPointer<QQuickItem> card = cardAndStill().first;
@@ -278,6 +279,43 @@ private Q_SLOTS:
         QTest::mouseMove(shown->view(), QPoint(5, 5));
         QTRY_VERIFY(card && card->property("t").toReal() == 0.0);
         QTRY_VERIFY(stillReady());
+    }
+
+    // While the page is idle the rows below the viewport get their cards' pictures, so the first
+    // scroll down to one draws pictures at once; once all have them the page draws no more.
+    void rowsBelowArePicturedWhileIdle()
+    {
+        auto shown = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("warmedAll").toBool(), 30000);
+        HomeSectionsModel *sections = stateOf(*shown)->sections();
+        const int kindRole = sections->roleNames().key("kind");
+        const int keyRole = sections->roleNames().key("key");
+        QString last;
+        for (int i = 0; i < sections->rowCount(); ++i) {
+            if (sections->data(sections->index(i), kindRole).toString() == QLatin1String("posterRow"))
+                last = sections->data(sections->index(i), keyRole).toString();
+        }
+        QQuickItem *section = shown->find(last);
+        QVERIFY2(section, qPrintable(last));
+        QVERIFY(!section->property("near").toBool());
+        QList<ItemSnapshot *> stills;
+        QList<QQuickItem *> stack{section};
+        while (!stack.isEmpty()) {
+            QQuickItem *item = stack.takeLast();
+            if (auto *still = qobject_cast<ItemSnapshot *>(item))
+                stills.append(still);
+            stack.append(item->childItems());
+        }
+        QVERIFY(stills.size() >= 6);
+        QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready() && s->picturesTaken() == 1; }));
+
+        // Scrolled into view: the pictures show from the first frame, none taken again.
+        auto *scroll = shown->find(QStringLiteral("home_scroll"));
+        scroll->setProperty("contentY", section->y() - 200);
+        QVERIFY(section->property("near").toBool());
+        QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready(); }));
+        QTest::qWait(200);
+        QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready() && s->picturesTaken() == 1; }));
     }
 
     // The server's list with its numbers as text: unfinished episodes and movies, newest first.

@@ -53,6 +53,37 @@ Item {
     // once or in the background, never begun in one way and finished in the other.
     property int builtSections: 0
     readonly property bool allSectionsBuilt: repeater.count > 0 && page.builtSections >= repeater.count
+    // Poster rows beyond the viewport get their resting cards' still pictures while the page is
+    // idle, a row at a time, so that the first scroll down to a row draws its pictures rather
+    // than drawing every card live and picturing it in the same frame. The row being pictured is
+    // drawn off screen meanwhile; one whose pictures do not come (a poster that never loads) is
+    // left after 3 s. A scroll pauses this.
+    property int warmedSections: 0
+    property int warmTicks: 0
+    readonly property bool warmedAll: page.allSectionsBuilt && page.warmedSections >= repeater.count
+    readonly property bool mayWarm: page.allSectionsBuilt && page.tickersEnabled && !scroll.moving && !page.warmedAll
+    onWarmedSectionsChanged: page.warmTicks = 0
+    function warmNext() {
+        while (page.warmedSections < repeater.count) {
+            const section = repeater.itemAt(page.warmedSections);
+            const row = section ? section["posterRow"] as HomePosterRow : null;
+            if (row && !row.picturesSettled())
+                return;
+            ++page.warmedSections;
+        }
+    }
+    Timer {
+        running: page.mayWarm
+        interval: 100
+        repeat: true
+        onTriggered: {
+            const before = page.warmedSections;
+            page.warmNext();
+            if (page.warmedSections === before && ++page.warmTicks >= 30)
+                ++page.warmedSections;
+        }
+    }
+
     function planFirstScreen() {
         if (page.firstScreenPlanned || page.width <= 0 || page.height <= 0 || repeater.count === 0
                 || homeState.viewMode !== "content")
@@ -227,6 +258,7 @@ Item {
                     // mist) run only then, so a page far below repaints nothing.
                     readonly property bool near: section.shown && section.y < scroll.contentY + scroll.height + 200
                                                  && section.y + section.height > scroll.contentY - 200
+                    readonly property HomePosterRow posterRow: section.kind === "posterRow" ? loader.item as HomePosterRow : null
 
                     objectName: section.key
                     width: column.width
@@ -267,7 +299,7 @@ Item {
                         }
                         // A section far off the viewport is left out of the frame: the feed has
                         // hundreds of cards, and without it every frame draws all of them.
-                        visible: section.near
+                        visible: section.near || (page.mayWarm && section.index === page.warmedSections)
                         Component.onCompleted: {
                             let props = {};
                             let url = "";

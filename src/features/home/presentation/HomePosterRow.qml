@@ -13,7 +13,17 @@ ListView {
     readonly property real cardHeight: root.desktop ? 237 : 210
 
     // Resting cards are drawn from still pictures (see the delegate). Off for comparisons.
-    property bool restingLayers: true
+    property bool restingPictures: true
+
+    // Whether every resting card built so far shows its still picture.
+    function picturesSettled(): bool {
+        const entries = root.contentItem.children;
+        for (let i = 0; i < entries.length; ++i) {
+            if (entries[i]["stillPending"] === true)
+                return false;
+        }
+        return true;
+    }
 
     signal titleTapped(int index)
     signal seeAll()
@@ -40,6 +50,11 @@ ListView {
         required property int index
         required property var movie
         readonly property HomePosterRow row: entry.ListView.view as HomePosterRow
+
+        // A resting card whose still picture is not shown yet (not built, its poster on its way,
+        // or being pictured).
+        readonly property bool stillPending: entry.row.restingPictures && !still.ready
+                                             && !(builder.card !== null && (builder.card.t > 0 || builder.card.controller.hovered))
 
         width: builder.card ? builder.card.width : entry.row.cardWidth
         height: entry.row.cardHeight + 40
@@ -116,7 +131,7 @@ ListView {
             width: live.width
             height: live.height
             source: resting
-            active: entry.row.restingLayers && builder.card !== null && builder.card.t === 0
+            active: entry.row.restingPictures && builder.card !== null && builder.card.t === 0
                     && !builder.card.controller.hovered && !builder.card.posterLoading
         }
         Connections {
