@@ -64,6 +64,19 @@ class TestHomePage : public QObject
         QDir().mkpath(dir);
         QVERIFY(screen.grab().save(dir + QLatin1Char('/') + name));
     }
+    // The cards' still pictures under `root` (a list's delegates are its visual children only).
+    static QList<ItemSnapshot *> stillsUnder(QQuickItem *root)
+    {
+        QList<ItemSnapshot *> found;
+        QList<QQuickItem *> stack{root};
+        while (!stack.isEmpty()) {
+            QQuickItem *item = stack.takeLast();
+            if (auto *still = qobject_cast<ItemSnapshot *>(item))
+                found.append(still);
+            stack.append(item->childItems());
+        }
+        return found;
+    }
     static int indexWhere(CwRowsModel *rows, const std::function<bool(const QJsonObject &)> &test)
     {
         for (int i = 0; i < rows->rowCount(); ++i) {
@@ -238,23 +251,14 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(stillReady(), 10000);
         // Every card on screen settles on its picture.
-        const auto stills = [row] {
-            QList<QQuickItem *> found, stack{row};
-            while (!stack.isEmpty()) {
-                QQuickItem *item = stack.takeLast();
-                if (item->objectName() == QLatin1String("homeRowStill"))
-                    found.append(item);
-                stack.append(item->childItems());
-            }
-            return found;
-        };
+        const auto stills = [row] { return stillsUnder(row); };
         QVERIFY(stills().size() >= 6);
-        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(stills(), [](QQuickItem *s) { return s->property("ready").toBool(); }), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(stills(), [](ItemSnapshot *s) { return s->ready(); }), 10000);
         const QRect box = QRectF(row->mapToScene(QPointF(0, 0)), row->size()).toAlignedRect().intersected(QRect(0, 0, 1280, 800));
         const QImage pictured = shown->grab().copy(box);
 
         row->setProperty("restingPictures", false); // every card live
-        QTRY_VERIFY(!std::ranges::any_of(stills(), [](QQuickItem *s) { return s->property("ready").toBool(); }));
+        QTRY_VERIFY(!std::ranges::any_of(stills(), [](ItemSnapshot *s) { return s->ready(); }));
         const QImage live = shown->grab().copy(box);
         QCOMPARE(live.size(), pictured.size());
         // The same within 4 levels but for edges a pixel apart: a card placed between pixels
@@ -298,14 +302,7 @@ private Q_SLOTS:
         QQuickItem *section = shown->find(last);
         QVERIFY2(section, qPrintable(last));
         QVERIFY(!section->property("near").toBool());
-        QList<ItemSnapshot *> stills;
-        QList<QQuickItem *> stack{section};
-        while (!stack.isEmpty()) {
-            QQuickItem *item = stack.takeLast();
-            if (auto *still = qobject_cast<ItemSnapshot *>(item))
-                stills.append(still);
-            stack.append(item->childItems());
-        }
+        const QList<ItemSnapshot *> stills = stillsUnder(section);
         QVERIFY(stills.size() >= 6);
         QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready() && s->picturesTaken() == 1; }));
 
