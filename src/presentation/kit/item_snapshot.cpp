@@ -56,15 +56,6 @@ void ItemSnapshot::setActive(bool active)
     take();
 }
 
-void ItemSnapshot::setOpaque(bool opaque)
-{
-    if (m_opaque == opaque)
-        return;
-    m_opaque = opaque;
-    Q_EMIT opaqueChanged();
-    refresh();
-}
-
 void ItemSnapshot::refresh()
 {
     ++m_generation;
@@ -107,7 +98,7 @@ void ItemSnapshot::take()
         }
         if (image.isNull())
             return;
-        m_pending = m_opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
+        m_pending = image;
         m_pending.setDevicePixelRatio(ratio);
         m_pictureSize = image.size();
         m_current = true;
@@ -145,10 +136,10 @@ void ItemSnapshot::itemChange(ItemChange change, const ItemChangeData &value)
 
 void ItemSnapshot::releaseResources()
 {
-    // The scene graph deletes our nodes (and the texture with them).
+    // The scene graph deletes our nodes, and the texture with them: the picture is taken again.
     m_uploaded = false;
-    if (m_pending.isNull())
-        m_current = false;
+    if (m_pending.isNull() && m_current)
+        QMetaObject::invokeMethod(this, &ItemSnapshot::pictureLost, Qt::QueuedConnection);
 }
 
 QSGNode *ItemSnapshot::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
@@ -166,8 +157,7 @@ QSGNode *ItemSnapshot::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete root;
         root = new QSGOpacityNode;
         QSGImageNode *image = win->createImageNode();
-        image->setTexture(win->createTextureFromImage(
-            m_pending, (m_opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel)));
+        image->setTexture(win->createTextureFromImage(m_pending, QQuickWindow::TextureHasAlphaChannel));
         image->setOwnsTexture(true);
         // Drawn pixel for pixel: no filtering needed.
         image->setFiltering(QSGTexture::Nearest);

@@ -28,8 +28,6 @@ class ItemSnapshot : public QQuickItem
     Q_PROPERTY(QQuickItem *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
-    // The source covers its whole box with opaque colour: the picture is drawn without blending.
-    Q_PROPERTY(bool opaque READ opaque WRITE setOpaque NOTIFY opaqueChanged)
 
 public:
     explicit ItemSnapshot(QQuickItem *parent = nullptr);
@@ -40,8 +38,6 @@ public:
     bool active() const { return m_active; }
     void setActive(bool active);
     bool ready() const { return m_ready; }
-    bool opaque() const { return m_opaque; }
-    void setOpaque(bool opaque);
 
     // The source's content changed: the picture is taken again (now when active, else once it is).
     Q_INVOKABLE void refresh();
@@ -55,7 +51,6 @@ Q_SIGNALS:
     void sourceChanged();
     void activeChanged();
     void readyChanged();
-    void opaqueChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
@@ -80,7 +75,6 @@ private:
     bool m_ready = false;
     // A picture is on its way.
     bool m_taking = false;
-    bool m_opaque = false;
     // A picture of the current generation exists (pending or uploaded).
     bool m_current = false;
     // The scene graph holds a texture of the picture.
