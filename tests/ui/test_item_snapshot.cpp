@@ -190,6 +190,28 @@ private Q_SLOTS:
         QCOMPARE(still->picturesTaken(), 1);
     }
 
+    // Pictures dropped at any moment while on their way (a row's delegates going while the
+    // render thread takes their pictures): nothing is left to post its result to a dead object.
+    void destroyedWhileTaking()
+    {
+        Scene s;
+        QVERIFY(s.open());
+        QQuickItem *source = s.still()->source();
+        for (int i = 0; i < 80; ++i) {
+            auto *extra = new ItemSnapshot(s.root.get());
+            extra->setSource(source);
+            extra->setSize(source->size());
+            extra->setActive(true);
+            if (i % 4 != 0)
+                QTest::qWait(i % 9);
+            delete extra;
+        }
+        QTest::qWait(200);
+        ItemSnapshot *still = s.still();
+        still->setActive(true);
+        QTRY_VERIFY(still->ready());
+    }
+
     // A change while a picture is on its way: the late picture is dropped and a new one taken.
     void changeWhileTaking()
     {
