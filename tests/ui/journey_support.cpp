@@ -123,11 +123,19 @@ bool Shots::take(QQuickWindow *window, const QString &step)
 
 bool isShown(const QQuickItem *item)
 {
-    if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+    if (!item || !item->window() || item->width() <= 0 || item->height() <= 0)
         return false;
+    // A live card hidden behind its still picture is not drawn, but its picture is: what counts
+    // then is whether the picture's holder is shown.
+    const QQuickItem *drawn = item;
     for (const QQuickItem *i = item; i; i = i->parentItem()) {
-        // A live card resting behind its still picture is not drawn, but its picture is.
-        if (i->opacity() <= 0.01 && !i->property("shownAsPicture").toBool())
+        if (i->property("shownAsPicture").toBool())
+            drawn = i->parentItem();
+    }
+    if (!drawn || !drawn->isVisible())
+        return false;
+    for (const QQuickItem *i = drawn; i; i = i->parentItem()) {
+        if (i->opacity() <= 0.01)
             return false;
     }
     const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

@@ -15,6 +15,8 @@ Item {
     property bool showBadge: true
     property real marginLeft: 0
     property real marginRight: 0
+    // Off where the owner watches the pointer itself and calls controller.enter() and exit().
+    property bool handlesHover: true
     readonly property real t: ctrl.t
     readonly property alias controller: ctrl
     readonly property string posterUrl: (root.movie && root.movie.poster_url) ? String(root.movie.poster_url) : ""
@@ -36,6 +38,7 @@ Item {
         movie: root.movie || ({})
     }
     HoverHandler {
+        enabled: root.handlesHover
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad | PointerDevice.Stylus
         cursorShape: Qt.PointingHandCursor
         onHoveredChanged: hovered ? ctrl.enter() : ctrl.exit()

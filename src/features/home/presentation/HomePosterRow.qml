@@ -75,8 +75,9 @@ ListView {
         // image, text and edge of the card (a plain texture, not a layer: a software OpenGL
         // rasteriser draws a layer's render target far slower). The picture reaches 4 px past the
         // card, where its shadow fades to within 2 levels of the page; each pixel it covers costs
-        // every frame. While the picture is shown the live card is kept (it still takes the
-        // pointer) but not drawn.
+        // every frame. While the picture is shown the live card is kept but hidden (hidden, not
+        // transparent: the software scene graph still walks a transparent card every frame); the
+        // entry watches the pointer for it.
         Item {
             id: live
 
@@ -88,7 +89,7 @@ ListView {
             y: -live.reach
             width: entry.width + 2 * live.reach
             height: entry.height + 2 * live.reach
-            opacity: still.ready ? 0 : 1
+            visible: !still.ready
 
             Item {
                 id: resting
@@ -116,9 +117,14 @@ ListView {
                         "expandedWidth": 16 * entry.row.cardHeight / 9,
                         "cardHeight": entry.row.cardHeight,
                         "showBadge": true,
+                        "handlesHover": false,
                         "movie": entry.movie
                     })
-                    onLoaded: builder.card.movie = Qt.binding(() => entry.movie)
+                    onLoaded: {
+                        builder.card.movie = Qt.binding(() => entry.movie);
+                        if (pointer.hovered)
+                            builder.card.controller.enter();
+                    }
                 }
             }
         }
@@ -138,6 +144,17 @@ ListView {
             target: builder.card
             function onPosterLoadingChanged() { still.refresh(); }
             function onMovieChanged() { still.refresh(); }
+        }
+        // The card widens while the pointer is over it, its picture shown or not.
+        HoverHandler {
+            id: pointer
+
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad | PointerDevice.Stylus
+            cursorShape: Qt.PointingHandCursor
+            onHoveredChanged: {
+                if (builder.card)
+                    pointer.hovered ? builder.card.controller.enter() : builder.card.controller.exit();
+            }
         }
         TapHandler {
             onTapped: entry.row.titleTapped(entry.index)
