@@ -203,7 +203,10 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver, bo
     // A windowing system places its pointer somewhere (Xvfb: the middle of its screen, over the
     // feed): each pass puts it where it asks, away from the window or resting in the middle of
     // the feed, where each row's card passing under it widens and shrinks back.
-    QCursor::setPos(view.screen(), pointerOver ? QPoint(640, 512) : QPoint(view.screen()->geometry().right(), view.screen()->geometry().bottom()));
+    // Away means past the window's corner: a screen smaller than the window (the offscreen
+    // platform's is 800 x 600) has its own corner over the feed.
+    QCursor::setPos(view.screen(), pointerOver ? QPoint(640, 512) : view.geometry().bottomRight() + QPoint(40, 40));
+
     // Posters arrive from the dev server and are decoded; every row is built up front (cards
     // are built a few per frame: on a loaded machine that takes longer than the first 2.5 s,
     // and frames that still build cards are not scrolling frames).
