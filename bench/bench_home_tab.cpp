@@ -84,21 +84,6 @@ Stats stats(std::vector<double> ms)
 
 
 
-// The items named `name` under `root`, by the visual tree (a list's delegates are visual
-// children of its content item, not object children of the list).
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> out;
-    QList<QQuickItem *> stack{root};
-    while (!stack.isEmpty()) {
-        QQuickItem *item = stack.takeLast();
-        if (item->objectName() == name)
-            out.append(item);
-        stack.append(item->childItems());
-    }
-    return out;
-}
-
 // Cards not built yet, and built resting cards whose still picture is not shown yet, in rows
 // that are drawn.
 int countPending(QQuickItem *root)

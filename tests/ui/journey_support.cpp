@@ -143,31 +143,6 @@ bool isShown(const QQuickItem *item)
     return inScene.intersects(windowRect);
 }
 
-QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    QList<QObject *> todo{root};
-    QSet<QObject *> seen;
-    while (!todo.isEmpty()) {
-        QObject *o = todo.takeFirst();
-        if (!o || seen.contains(o))
-            continue;
-        seen.insert(o);
-        auto *item = qobject_cast<QQuickItem *>(o);
-        if (item && item->objectName() == name)
-            found << item;
-        if (item) {
-            const auto children = item->childItems();
-            for (QQuickItem *child : children)
-                todo << child;
-        }
-        const auto objects = o->children();
-        for (QObject *child : objects)
-            todo << child;
-    }
-    return found;
-}
-
 QQuickItem *shown(QObject *root, const QString &name)
 {
     const auto items = itemsNamed(root, name);

@@ -45,8 +45,6 @@ private:
 // Whether a person can see the item: visible, not fully transparent, with an area inside
 // the window.
 bool isShown(const QQuickItem *item);
-// Every item below `root` (items and their object children) named `name`.
-QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // The first item named `name` below `root` that is shown.
 QQuickItem *shown(QObject *root, const QString &name);
 // Waits until an item named `name` is shown in the window (or below `root`).

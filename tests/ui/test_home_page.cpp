@@ -64,17 +64,12 @@ class TestHomePage : public QObject
         QDir().mkpath(dir);
         QVERIFY(screen.grab().save(dir + QLatin1Char('/') + name));
     }
-    // The cards' still pictures under `root` (a list's delegates are its visual children only).
+    // The cards' still pictures under `root`.
     static QList<ItemSnapshot *> stillsUnder(QQuickItem *root)
     {
         QList<ItemSnapshot *> found;
-        QList<QQuickItem *> stack{root};
-        while (!stack.isEmpty()) {
-            QQuickItem *item = stack.takeLast();
-            if (auto *still = qobject_cast<ItemSnapshot *>(item))
-                found.append(still);
-            stack.append(item->childItems());
-        }
+        for (QQuickItem *item : itemsNamed(root, QStringLiteral("homeRowStill")))
+            found.append(qobject_cast<ItemSnapshot *>(item));
         return found;
     }
     static int indexWhere(CwRowsModel *rows, const std::function<bool(const QJsonObject &)> &test)
@@ -311,7 +306,7 @@ private Q_SLOTS:
         scroll->setProperty("contentY", section->y() - 200);
         QVERIFY(section->property("near").toBool());
         QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready(); }));
-        QTest::qWait(200);
+        QVERIFY(waitFrames(shown->view(), 3));
         QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready() && s->picturesTaken() == 1; }));
     }
 

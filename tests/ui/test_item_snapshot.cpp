@@ -176,7 +176,7 @@ private Q_SLOTS:
         ItemSnapshot *still = s.still();
         s.item("section")->setVisible(false);
         still->setActive(true);
-        QTest::qWait(300);
+        QVERIFY(waitFrames(&s.view, 3)); // a picture asked for now would be taken in the next one
         QVERIFY(!still->ready());
         QCOMPARE(still->picturesTaken(), 0);
         s.item("section")->setVisible(true);
@@ -206,7 +206,7 @@ private Q_SLOTS:
                 QTest::qWait(i % 9);
             delete extra;
         }
-        QTest::qWait(200);
+        QVERIFY(waitFrames(&s.view, 3)); // the pictures still on their way land, and go
         ItemSnapshot *still = s.still();
         still->setActive(true);
         QTRY_VERIFY(still->ready());

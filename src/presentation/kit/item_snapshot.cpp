@@ -17,9 +17,6 @@ ItemSnapshot::ItemSnapshot(QQuickItem *parent)
 
 ItemSnapshot::~ItemSnapshot()
 {
-    for (const auto &c : std::as_const(m_sourceWatch))
-        disconnect(c);
-    disconnect(m_windowWatch);
     if (m_taking && m_grab) {
         // A picture on its way is finished on the render thread, which then posts its result an
         // event: deleting the result now could pull it away under that thread. It goes once done.

@@ -8,7 +8,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <clocale>
 
@@ -19,6 +21,42 @@ namespace nivra::test {
 QObject *findObject(QObject *root, const QString &objectName)
 {
     return findObjectByName(root, objectName);
+}
+
+QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    QList<QObject *> todo{root};
+    QSet<QObject *> seen;
+    while (!todo.isEmpty()) {
+        QObject *o = todo.takeFirst();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        auto *item = qobject_cast<QQuickItem *>(o);
+        if (item && item->objectName() == name)
+            found << item;
+        if (item) {
+            const auto children = item->childItems();
+            for (QQuickItem *child : children)
+                todo << child;
+        }
+        const auto objects = o->children();
+        for (QObject *child : objects)
+            todo << child;
+    }
+    return found;
+}
+
+bool waitFrames(QQuickWindow *window, int frames)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    for (int i = 0; i < frames; ++i) {
+        window->update();
+        if (!QTest::qWaitFor([&] { return swapped.count() > i; }, 5000))
+            return false;
+    }
+    return true;
 }
 
 void initUiTests()

@@ -19,6 +19,11 @@ T *find(QObject *root, const QString &objectName)
 {
     return qobject_cast<T *>(findObject(root, objectName));
 }
+// Every item below `root` named `name`: through visual children (a list's delegates are only
+// those) and object children alike.
+QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
+// Has `window` render and present `frames` frames (each asked for); false if one does not come.
+bool waitFrames(QQuickWindow *window, int frames);
 
 // The whole app started offscreen with its data in a temporary folder (and, when the test
 // has one, pointed at its dev server through NIVRA_SERVER_ORIGIN).
