@@ -271,13 +271,17 @@ private Q_SLOTS:
         QTRY_VERIFY(stillReady());
 
         QPointer<QQuickItem> card = cardAndStill().first;
-        QPointer<QQuickItem> still = cardAndStill().second;
+        QPointer<ItemSnapshot> still = qobject_cast<ItemSnapshot *>(cardAndStill().second);
+        const int taken = still->picturesTaken();
         QTest::mouseMove(shown->view(), card->mapToScene(QPointF(card->width() / 2, 100)).toPoint());
         QTRY_VERIFY(card && card->property("t").toReal() > 0.5);
-        QVERIFY(still && !still->property("ready").toBool());
+        QVERIFY(still && !still->ready());
         QTest::mouseMove(shown->view(), QPoint(5, 5));
         QTRY_VERIFY(card && card->property("t").toReal() == 0.0);
+        // Back at rest it shows the picture it had: none is taken for a widening.
         QTRY_VERIFY(stillReady());
+        QVERIFY(still);
+        QCOMPARE(still->picturesTaken(), taken);
     }
 
     // While the page is idle the rows below the viewport get their cards' pictures, so the first

@@ -161,11 +161,34 @@ private Q_SLOTS:
         QVERIFY(s.differences(before, live) > 1000); // the change shows...
         QCOMPARE(s.differences(live, s.frame()), 0); // ...and the new picture has it
 
+        const int restingWidth = int(s.item("holder")->width());
         s.item("holder")->setWidth(190);
         QVERIFY(!still->ready());
         QTRY_VERIFY(still->ready());
         QCOMPARE(still->picturesTaken(), 3);
         QCOMPARE(still->pictureSize().width(), qCeil(190 * s.view.effectiveDevicePixelRatio()));
+
+        // Resized while inactive and back (a card widening and coming back to rest): the picture
+        // it had is shown again at once, none taken meanwhile.
+        still->setActive(false);
+        s.item("holder")->setWidth(260);
+        QVERIFY(waitFrames(&s.view, 3));
+        s.item("holder")->setWidth(190);
+        still->setActive(true);
+        QVERIFY(still->ready());
+        QCOMPARE(still->picturesTaken(), 3);
+        const QImage shownAgain = s.frame();
+        still->setActive(false);
+        QCOMPARE(s.differences(shownAgain, s.frame()), 0);
+        still->setActive(true);
+        // Inactive while resized for good: not shown at the new size until taken there.
+        still->setActive(false);
+        s.item("holder")->setWidth(restingWidth);
+        still->setActive(true);
+        QVERIFY(!still->ready());
+        QTRY_VERIFY(still->ready());
+        QCOMPARE(still->picturesTaken(), 4);
+        QCOMPARE(still->pictureSize().width(), qCeil(restingWidth * s.view.effectiveDevicePixelRatio()));
     }
 
     // Nothing is taken while the source is hidden (an off-screen section): it is taken once shown.

@@ -37,11 +37,12 @@ void ItemSnapshot::setSource(QQuickItem *source)
     m_source = source;
     if (source) {
         // A picture is taken once the source is shown in a shown window, and is stale once the
-        // source changes size or window.
+        // source changes window. It is shown only while the source has the size it was taken at:
+        // a card that widens and comes back to rest shows the picture it had before.
         m_sourceWatch = {
             connect(source, &QQuickItem::visibleChanged, this, &ItemSnapshot::take),
-            connect(source, &QQuickItem::widthChanged, this, &ItemSnapshot::refresh),
-            connect(source, &QQuickItem::heightChanged, this, &ItemSnapshot::refresh),
+            connect(source, &QQuickItem::widthChanged, this, &ItemSnapshot::sourceResized),
+            connect(source, &QQuickItem::heightChanged, this, &ItemSnapshot::sourceResized),
             connect(source, &QQuickItem::windowChanged, this, &ItemSnapshot::refresh),
             connect(source, &QObject::destroyed, this, &ItemSnapshot::refresh),
         };
@@ -69,9 +70,29 @@ void ItemSnapshot::refresh()
     take();
 }
 
+void ItemSnapshot::sourceResized()
+{
+    updateReady();
+    take();
+}
+
+bool ItemSnapshot::fits() const
+{
+    return m_source && m_takenAt == m_source->size();
+}
+
 void ItemSnapshot::take()
 {
-    if (!m_active || m_current || !m_source || !m_source->window() || !m_source->isVisible())
+    // Taken when the item is next polished, before the next frame: by then every binding that a
+    // change set off has settled (a card that starts to widen is no longer active when its width
+    // changes; its picture is not taken at the width it passes through).
+    if (window())
+        polish();
+}
+
+void ItemSnapshot::updatePolish()
+{
+    if (!m_active || (m_current && fits()) || !m_source || !m_source->window() || !m_source->isVisible())
         return;
     QQuickWindow *win = m_source->window();
     if (!win->isVisible()) {
@@ -91,7 +112,8 @@ void ItemSnapshot::take()
         return;
     m_taking = true;
     const quint64 generation = m_generation;
-    connect(m_grab.data(), &QQuickItemGrabResult::ready, this, [this, generation, ratio] {
+    const QSizeF takenAt = m_source->size();
+    connect(m_grab.data(), &QQuickItemGrabResult::ready, this, [this, generation, ratio, takenAt] {
         m_taking = false;
         const QImage image = m_grab->image();
         // The result is let go once its own signal has returned.
@@ -105,10 +127,12 @@ void ItemSnapshot::take()
         m_pending = image;
         m_pending.setDevicePixelRatio(ratio);
         m_pictureSize = image.size();
+        m_takenAt = takenAt;
         m_current = true;
         ++m_taken;
         updateReady();
         update();
+        take(); // the source changed size while it was being taken
     });
 }
 
@@ -120,7 +144,7 @@ void ItemSnapshot::pictureLost()
 
 void ItemSnapshot::updateReady()
 {
-    const bool ready = m_active && m_current;
+    const bool ready = m_active && m_current && fits();
     if (ready != m_ready) {
         m_ready = ready;
         Q_EMIT readyChanged();

@@ -15,11 +15,13 @@ class QQuickItemGrabResult;
 // The picture is taken once (the source rendered offscreen and read back) and kept while the
 // source stays as it was; the owner hides the live source while `ready`.
 //
-// The picture goes stale when the source's size, its window or the screen's pixel ratio change,
-// when its scene graph is lost, and when the owner calls refresh() (the source's content
-// changed). A stale picture is not drawn (`ready` false) until a new one has been taken; one is
-// taken only while the source is shown in a shown window. While not `active` the picture is kept,
-// so the source turning active again shows it at once.
+// The picture goes stale when the source's window or the screen's pixel ratio change, when its
+// scene graph is lost, and when the owner calls refresh() (the source's content changed). It is
+// drawn only while the source has the size it was taken at: a source resized while active is
+// taken again at its new size, and one resized while inactive and back (a card widened and come
+// back to rest) shows its picture again at once. A stale picture is not drawn (`ready` false)
+// until a new one has been taken; one is taken only while the source is shown in a shown window.
+// While not `active` the picture is kept, so the source turning active again shows it at once.
 class ItemSnapshot : public QQuickItem
 {
     Q_OBJECT
@@ -56,9 +58,14 @@ protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void releaseResources() override;
+    void updatePolish() override;
 
 private:
+    // Asks for a picture (taken when the item is next polished, if still wanted).
     void take();
+    void sourceResized();
+    // The picture on hand was taken at the source's present size.
+    bool fits() const;
     void pictureLost();
     void updateReady();
 
@@ -69,6 +76,8 @@ private:
     // A picture waiting for the scene graph; dropped once it is a texture.
     QImage m_pending;
     QSize m_pictureSize;
+    // The source's size when the picture on hand was taken.
+    QSizeF m_takenAt;
     quint64 m_generation = 0;
     int m_taken = 0;
     bool m_active = false;
