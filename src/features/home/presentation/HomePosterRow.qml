@@ -88,7 +88,8 @@ ListView {
             x: -live.reach
             y: -live.reach
             width: entry.width + 2 * live.reach
-            height: entry.height + 2 * live.reach
+            // The card's own height: the entry's spare room below it stays out of the picture.
+            height: (builder.card ? builder.card.height : entry.height) + 2 * live.reach
             visible: !still.ready
 
             Item {
