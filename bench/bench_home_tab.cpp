@@ -9,7 +9,8 @@
 //    same size and count (a plain filled rectangle, the bare poster image), alternated; the
 //    pointer away from the window, and once more resting over the feed. The rows are pictured
 //    before the scroll, as the page does while idle, and once more as a first visit, pictured
-//    as they come near.
+//    as they come near. Then the whole home tab as the app shows it (header, slider, every
+//    section and the pictogram field), its rows pictured while idle, the slider paused.
 // 2. First frame: from creating the home tab (home data already loaded, as from the cache)
 //    to the first frame that shows its rows. Several samples, median and spread.
 // 3. Idle: the tab shown with the slider paused for 3 s: frames rendered and CPU time, (a) with
@@ -23,7 +24,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_home_tab                             (software)
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_home_tab   (OpenGL)
 //
-// BENCH_PARTS=scroll,first,idle picks parts; BENCH_ROWS=pictures,cold,pointer,live,rectangles,
+// BENCH_PARTS=scroll,page,first,idle picks parts; BENCH_ROWS=pictures,cold,pointer,live,rectangles,
 // posters picks the kinds of scroll pass (pointer: the resting pictures with the pointer resting
 // over the feed, where the windowing system has a pointer); BENCH_SHOTS=<folder> writes one
 // scroll frame of each kind of row there (rows-0.png .. rows-3.png: pictures, live, rectangles,
@@ -259,6 +260,97 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver, bo
     return pass;
 }
 
+void printPass(const QByteArray &label, const Pass &p)
+{
+    const Stats c = stats(p.cpu);
+    const Stats w = stats(p.wall);
+    std::printf("%s  %s, frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
+                label.constData(), qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95,
+                c.high, w.median, w.p95, w.high);
+    if (p.missed > 0)
+        std::printf("    %d steps presented no frame within 2 s\n", p.missed);
+    if (p.split) {
+        const Stats n = stats(p.noRaster);
+        const Stats u = stats(p.ui);
+        const Stats r = stats(p.render);
+        const Stats x = stats(p.raster);
+        std::printf("    by thread: UI + render + other median %.2f p95 %.2f ms (UI median %.2f p95 %.2f, render median %.2f p95 %.2f);"
+                    " rasteriser threads median %.2f p95 %.2f ms\n",
+                    n.median, n.p95, u.median, u.p95, r.median, r.p95, x.median, x.p95);
+    }
+}
+
+// The whole home tab as the app shows it (header, hero slider, continue watching, today's picks,
+// chips, the pictogram field and every section of the dev server's data) scrolled top to bottom
+// in 12 px steps, one presented frame per step, once the page has pictured its rows while idle.
+// The slider is paused, as for the idle goal; the pointer is away from the window.
+Pass pagePass(int *sections)
+{
+    QmlScreen screen(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
+    QQuickView *view = screen.view();
+    QCursor::setPos(view->screen(), view->geometry().bottomRight() + QPoint(40, 40));
+    QQuickItem *root = screen.root();
+    QElapsedTimer built;
+    built.start();
+    settle(2500);
+    while ((countPending(root) > 0 || !root->property("warmedAll").toBool()) && built.elapsed() < 30000)
+        settle(100);
+    if (auto *slider = findObject(root, QStringLiteral("heroSliderState")))
+        slider->setProperty("active", false);
+    if (qEnvironmentVariableIsSet("BENCH_HIDE")) {
+        for (const QByteArray &name : qgetenv("BENCH_HIDE").split(','))
+            if (auto *item = qobject_cast<QQuickItem *>(findObject(root, QString::fromLatin1(name))))
+                item->setVisible(false);
+    }
+    auto *scroll = qobject_cast<QQuickItem *>(findObject(root, QStringLiteral("home_scroll")));
+    if (!scroll)
+        return {};
+    *sections = int(itemsNamed(root, QStringLiteral("homePosterRow")).size());
+    settle(500);
+    Pass pass;
+    int swapped = 0;
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [&] { ++swapped; }, Qt::QueuedConnection);
+    const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+    const QByteArray tracePath = qgetenv("BENCH_TRACE");
+    std::FILE *trace = tracePath.isEmpty() ? nullptr : std::fopen(tracePath.constData(), "a");
+    const auto closeTrace = qScopeGuard([trace] {
+        if (trace)
+            std::fclose(trace);
+    });
+    if (trace) {
+        // Where each section starts, for reading the steps.
+        auto *column = scroll->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *c : column ? column->childItems() : QList<QQuickItem *>{}) {
+            for (QQuickItem *section : c->childItems())
+                std::fprintf(trace, "# %s at %.0f height %.0f\n", qPrintable(section->objectName()), section->y(), section->height());
+        }
+    }
+    QElapsedTimer wall;
+    for (qreal y = 12; y <= end; y += 12) {
+        const ThreadCpu threads0 = threadCpuMs();
+        const double cpu0 = processCpuMs();
+        wall.start();
+        const int before = swapped;
+        scroll->setProperty("contentY", y);
+        if (!waitUntil([&] { return swapped != before; }, 2000))
+            ++pass.missed;
+        pass.cpu.push_back(processCpuMs() - cpu0);
+        pass.wall.push_back(wall.nsecsElapsed() / 1e6);
+        const ThreadCpu threads = threadCpuMs() - threads0;
+        if (threads.known) {
+            pass.split = true;
+            pass.ui.push_back(threads.ui);
+            pass.render.push_back(threads.render);
+            pass.raster.push_back(threads.raster);
+            pass.noRaster.push_back(threads.withoutRaster());
+        }
+        if (trace)
+            std::fprintf(trace, "page %.0f %.2f %.2f %.2f\n", y, pass.cpu.back(), threads.known ? threads.withoutRaster() : 0.0,
+                         threads.known ? threads.raster : 0.0);
+    }
+    return pass;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -288,7 +380,7 @@ int main(int argc, char *argv[])
         std::printf("scene graph: %s\n", api == QSGRendererInterface::Software ? "software" : (api == QSGRendererInterface::OpenGL ? "OpenGL" : "other"));
     }
 
-    // BENCH_PARTS=scroll,first,idle picks parts (all by default), e.g. for a profiler.
+    // BENCH_PARTS=scroll,page,first,idle picks parts (all by default), e.g. for a profiler.
     const QByteArray parts = qgetenv("BENCH_PARTS");
     const auto wanted = [&](const char *part) { return parts.isEmpty() || parts.contains(part); };
 
@@ -330,23 +422,15 @@ int main(int argc, char *argv[])
         for (size_t k = 0; k < kinds.size(); ++k)
             passes[k].add(scrollPass(rows, kinds[k].rows, kinds[k].pointerOver, kinds[k].cold));
     }
-    for (size_t k = 0; k < kinds.size() && wanted("scroll"); ++k) {
-        const Pass &p = passes[k];
-        const Stats c = stats(p.cpu);
-        const Stats w = stats(p.wall);
-        std::printf("scroll, 20 rows, %s  %s, frames %zu  cpu median %.2f p95 %.2f worst %.2f ms  wall median %.2f p95 %.2f worst %.2f ms\n",
-                    kinds[k].label, qEnvironmentVariableIntValue("BENCH_GRAB") ? "grabbed" : "presented", p.cpu.size(), c.median, c.p95, c.high, w.median, w.p95, w.high);
-        if (p.missed > 0)
-            std::printf("    %d steps presented no frame within 2 s\n", p.missed);
-        if (p.split) {
-            const Stats n = stats(p.noRaster);
-            const Stats u = stats(p.ui);
-            const Stats r = stats(p.render);
-            const Stats x = stats(p.raster);
-            std::printf("    by thread: UI + render + other median %.2f p95 %.2f ms (UI median %.2f p95 %.2f, render median %.2f p95 %.2f);"
-                        " rasteriser threads median %.2f p95 %.2f ms\n",
-                        n.median, n.p95, u.median, u.p95, r.median, r.p95, x.median, x.p95);
-        }
+    for (size_t k = 0; k < kinds.size() && wanted("scroll"); ++k)
+        printPass(QByteArray("scroll, 20 rows, ") + kinds[k].label, passes[k]);
+    // The whole tab, twice.
+    if (wanted("page")) {
+        Pass page;
+        int sections = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            page.add(pagePass(&sections));
+        printPass(QByteArray("scroll, the whole home tab (") + QByteArray::number(sections) + " poster rows built)", page);
     }
     std::printf("  load average %s before, %s after\n", qPrintable(load0), qPrintable(loadAverage()));
 

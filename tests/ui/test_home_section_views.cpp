@@ -9,6 +9,7 @@
 #include "ui_test_support.h"
 
 #include <QPainter>
+#include <QQuickView>
 #include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
@@ -320,6 +321,48 @@ private Q_SLOTS:
         QImage narrow(5, 14, QImage::Format_RGBA8888);
         narrow.fill(Qt::red);
         QVERIFY(!todayMistColor(narrow).isValid());
+    }
+
+    // The drifting mist is placed, not repainted: at any phase it shows what the mist painter
+    // draws at that phase, and its blob pictures are painted once for all phases.
+    void mistStepsMoveItsPictures()
+    {
+        nivra::test::QmlScene scene("import QtQuick\nimport Nivra\n"
+                       "Rectangle { width: 660; height: 230; color: '#0F0F0F'\n"
+                       "  TodayMistItem { objectName: 'mist'; x: 20; y: 20; width: 620; height: 190 } }\n",
+                       QSize(660, 230), QUrl(QStringLiteral("qrc:/test/Mist.qml")));
+        QVERIFY2(scene.errors.isEmpty(), qPrintable(scene.errors));
+        auto *mist = scene.find<TodayMistItem>(QStringLiteral("mist"));
+        QVERIFY(mist);
+        QVERIFY(QTest::qWaitForWindowExposed(scene.view.get()));
+        const QColor colour(0x7A, 0x4C, 0xE0);
+        mist->setMistColor(colour);
+        const qreal ratio = scene.view->effectiveDevicePixelRatio();
+        for (const double phase : {0.0, 0.3, 0.77}) {
+            mist->setPhase(phase);
+            const QImage shown = scene.view->grabWindow().convertToFormat(QImage::Format_RGB32);
+            QImage expected(shown.size(), QImage::Format_RGB32);
+            expected.setDevicePixelRatio(ratio);
+            expected.fill(QColor(0x0F, 0x0F, 0x0F));
+            {
+                QPainter p(&expected);
+                p.translate(20, 20);
+                TodayMistItem::paintMist(&p, QSizeF(620, 190), colour, phase);
+            }
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                    differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 3;
+                }
+            }
+            QVERIFY2(differing < shown.width() * shown.height() / 200, qPrintable(QStringLiteral("phase %1: %2").arg(phase).arg(differing)));
+        }
+        QCOMPARE(mist->picturesPainted(), 1);
+        // A new size paints them again.
+        mist->setWidth(500);
+        QVERIFY(nivra::test::waitFrames(scene.view.get(), 2));
+        QCOMPARE(mist->picturesPainted(), 2);
     }
 
     void tailDots_data()

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QRadialGradient>
+#include <QSGImageNode>
+#include <QSGNode>
 #include <QtMath>
 
 #include <random>
@@ -489,9 +491,9 @@ void LuckyConfettiItem::paint(QPainter *p)
 // ---- mist ----
 
 TodayMistItem::TodayMistItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void TodayMistItem::setImageUrl(const QString &url)
@@ -530,33 +532,28 @@ void TodayMistItem::setPhase(double v)
         update();
 }
 
-void TodayMistItem::paint(QPainter *p)
+void TodayMistItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    if (m_color.isValid())
-        paintMist(p, size(), m_color, m_phase);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
-void TodayMistItem::paintMist(QPainter *p, QSizeF size, const QColor &color, double phase)
+std::array<TodayMistItem::Blob, 3> TodayMistItem::blobs(QSizeF size, const QColor &color, double phase)
 {
     const double w = size.width();
     const double h = size.height();
-    if (w <= 0 || h <= 0 || !color.isValid())
-        return;
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
-    p->setPen(Qt::NoPen);
     const QColor light = QColor::fromRgbF(color.redF() + (1 - color.redF()) * 0.35f,
                                           color.greenF() + (1 - color.greenF()) * 0.35f,
                                           color.blueF() + (1 - color.blueF()) * 0.35f);
-    struct Blob
+    struct Shape
     {
         QPointF center;
         double bw, bh;
         QColor color;
         double opacity, offset;
     };
-    const Blob blobs[] = {
+    const Shape shapes[] = {
         {{0.6 * w, 0.38 * h}, 0.44 * w, 0.95 * h, color, 0.30, 0.00},
         {{0.5 * w, 0.72 * h}, 0.34 * w, 0.85 * h, light, 0.17, 0.33},
         {{0.78 * w, 0.3 * h}, 0.28 * w, 0.8 * h, color, 0.16, 0.61},
@@ -564,22 +561,103 @@ void TodayMistItem::paintMist(QPainter *p, QSizeF size, const QColor &color, dou
     const double drift = 0.03 * w;
     // The blur widens each blob by about its sigma; the gradient's soft edge stands in for it.
     const double blur = 0.11 * w;
-    for (const Blob &b : blobs) {
+    std::array<Blob, 3> out;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const Shape &b = shapes[i];
         const double s1 = std::sin(2 * M_PI * (phase + b.offset));
         const double s2 = std::sin(2 * M_PI * (2 * phase + 1.7 * b.offset));
         const QPointF c(b.center.x() + s1 * drift, b.center.y());
-        const QRectF rect(c.x() - b.bw / 2 - blur, c.y() - b.bh / 2 - blur, b.bw + 2 * blur, b.bh + 2 * blur);
-        p->save();
-        p->translate(c);
-        p->scale(rect.width() / 2, rect.height() / 2);
-        QRadialGradient g(QPointF(0, 0), 0.9);
-        g.setColorAt(0, withAlpha(b.color, b.opacity * (0.85 + 0.15 * s2)));
-        g.setColorAt(1, withAlpha(b.color, 0));
-        p->setBrush(g);
-        p->drawEllipse(QPointF(0, 0), 1.0, 1.0);
-        p->restore();
+        out[i] = {QRectF(c.x() - b.bw / 2 - blur, c.y() - b.bh / 2 - blur, b.bw + 2 * blur, b.bh + 2 * blur),
+                  withAlpha(b.color, b.opacity), 0.85 + 0.15 * s2};
     }
+    return out;
+}
+
+void TodayMistItem::paintBlob(QPainter *p, const QRectF &rect, const QColor &color, double strength)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->translate(rect.center());
+    p->scale(rect.width() / 2, rect.height() / 2);
+    QRadialGradient g(QPointF(0, 0), 0.9);
+    g.setColorAt(0, withAlpha(color, color.alphaF() * strength));
+    g.setColorAt(1, withAlpha(color, 0));
+    p->setBrush(g);
+    p->drawEllipse(QPointF(0, 0), 1.0, 1.0);
     p->restore();
+}
+
+void TodayMistItem::paintMist(QPainter *p, QSizeF size, const QColor &color, double phase)
+{
+    if (size.width() <= 0 || size.height() <= 0 || !color.isValid())
+        return;
+    p->save();
+    p->setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    for (const Blob &b : blobs(size, color, phase))
+        paintBlob(p, b.rect, b.color, b.strength);
+    p->restore();
+}
+
+QSGNode *TodayMistItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QQuickWindow *win = window();
+    if (!win || !m_color.isValid() || width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    const qreal ratio = win->effectiveDevicePixelRatio();
+    const std::array<Blob, 3> now = blobs(size(), m_color, m_phase);
+    auto *clip = static_cast<QSGClipNode *>(old);
+    if (!clip || m_paintedSize != size() || m_paintedRatio != ratio || m_paintedColor != m_color) {
+        // New pictures get new nodes: the software scene graph places children added to a kept
+        // node without the item's position.
+        delete clip;
+        clip = new QSGClipNode;
+        clip->setIsRectangular(true);
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
+        clip->setGeometry(geometry);
+        clip->setFlag(QSGNode::OwnsGeometry);
+        for (const Blob &b : now) {
+            // The blob's size does not change with the phase: one picture serves every step.
+            QImage picture(QSize(int(std::ceil(b.rect.width() * ratio)), int(std::ceil(b.rect.height() * ratio))),
+                           QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            {
+                QPainter p(&picture);
+                paintBlob(&p, QRectF(QPointF(0, 0), QSizeF(picture.size())), b.color, 1.0);
+            }
+            auto *place = new QSGTransformNode;
+            auto *strength = new QSGOpacityNode;
+            QSGImageNode *image = win->createImageNode();
+            image->setTexture(win->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+            image->setOwnsTexture(true);
+            image->setFiltering(QSGTexture::Linear);
+            image->setRect(QRectF(QPointF(0, 0), b.rect.size()));
+            strength->appendChildNode(image);
+            place->appendChildNode(strength);
+            clip->appendChildNode(place);
+        }
+        m_paintedSize = size();
+        m_paintedRatio = ratio;
+        m_paintedColor = m_color;
+        ++m_painted;
+    }
+    const QRectF bounds(QPointF(0, 0), size());
+    if (clip->clipRect() != bounds) {
+        clip->setClipRect(bounds);
+        QSGGeometry::updateRectGeometry(clip->geometry(), bounds);
+        clip->markDirty(QSGNode::DirtyGeometry);
+    }
+    QSGNode *place = clip->firstChild();
+    for (const Blob &b : now) {
+        QMatrix4x4 at;
+        at.translate(float(b.rect.x()), float(b.rect.y()));
+        static_cast<QSGTransformNode *>(place)->setMatrix(at);
+        static_cast<QSGOpacityNode *>(place->firstChild())->setOpacity(b.strength);
+        place = place->nextSibling();
+    }
+    return clip;
 }
 
 // ---- today card artwork ----

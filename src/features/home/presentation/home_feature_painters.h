@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+
 #include <QColor>
+#include <QQuickItem>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -147,7 +150,11 @@ private:
 
 // The drifting colour mist of a today's-pick card. It samples its colour from a 24-px copy of
 // the card's image and shows nothing until (and unless) that succeeds.
-class TodayMistItem : public QQuickPaintedItem
+//
+// The mist is three soft blobs that slide and breathe with the phase. Each blob's picture is
+// painted once (for the card's size and colour) and placed on every step by a transform and
+// an opacity: a step repaints nothing, which keeps scrolling past a drifting card cheap.
+class TodayMistItem : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -159,6 +166,15 @@ class TodayMistItem : public QQuickPaintedItem
     Q_PROPERTY(double radius MEMBER m_radius NOTIFY phaseChanged)
 
 public:
+    // One blob at a phase: where its picture lies, its colour at full strength (the alpha is
+    // the blob's own opacity) and how much of that shows at this phase (0.7 .. 1).
+    struct Blob
+    {
+        QRectF rect;
+        QColor color;
+        double strength = 1;
+    };
+
     explicit TodayMistItem(QQuickItem *parent = nullptr);
     [[nodiscard]] QString imageUrl() const { return m_url; }
     void setImageUrl(const QString &url);
@@ -167,20 +183,34 @@ public:
     [[nodiscard]] QColor mistColor() const { return m_color; }
     [[nodiscard]] bool ready() const { return m_color.isValid(); }
     void setMistColor(const QColor &color);
-    void paint(QPainter *painter) override;
 
+    static std::array<Blob, 3> blobs(QSizeF size, const QColor &color, double phase);
+    // One blob's soft ellipse filling `rect`.
+    static void paintBlob(QPainter *p, const QRectF &rect, const QColor &color, double strength);
+    // The whole mist at a phase, clipped to `size` (what the item shows).
     static void paintMist(QPainter *p, QSizeF size, const QColor &color, double phase);
+    // How many times blob pictures were painted (tests).
+    [[nodiscard]] int picturesPainted() const { return m_painted; }
 
 Q_SIGNALS:
     void imageUrlChanged();
     void phaseChanged();
     void mistColorChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
     QString m_url;
     double m_phase = 0;
     QColor m_color;
     double m_radius = 0;
+    // The pictures the nodes show are of this size, pixel ratio and colour.
+    QSizeF m_paintedSize;
+    qreal m_paintedRatio = 0;
+    QColor m_paintedColor;
+    int m_painted = 0;
 };
 
 // The today card's artwork, clipped to the card's corners: the image at 220 px with its
