@@ -29,7 +29,8 @@
 // over the feed, where the windowing system has a pointer); BENCH_SHOTS=<folder> writes one
 // scroll frame of each kind of row there (rows-0.png .. rows-3.png: pictures, live, rectangles,
 // posters); BENCH_TRACE=<file> appends each step's figures to it; BENCH_PEER=<QML delegate>
-// replaces the plain rectangle peer (to try other delegates of the same size).
+// replaces the plain rectangle peer (to try other delegates of the same size); BENCH_HIDE=<names>
+// hides the named items of the whole tab (objectNames, comma-separated) to weigh their share.
 
 #include "features/auth/domain/auth_provider.h"
 #include "features/home/domain/app_bootstrap.h"
