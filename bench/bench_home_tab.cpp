@@ -43,7 +43,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 #include <QEventLoop>
@@ -63,6 +62,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -112,6 +112,31 @@ struct Pass
     bool split = false;
     int missed = 0; // steps that presented no frame within 2 s
 
+    // One step: `frame` moves the view and waits for the frame it presents (false: none came
+    // within its time). Adds the step's CPU time, whole and by thread, and its wall time; gives
+    // the thread split for traces.
+    ThreadCpu measure(const std::function<bool()> &frame)
+    {
+        // The thread split is read outside the process figure: reading it costs a little CPU.
+        const ThreadCpu threads0 = threadCpuMs();
+        const double cpu0 = processCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        if (!frame())
+            ++missed;
+        cpu.push_back(processCpuMs() - cpu0);
+        wall.push_back(clock.nsecsElapsed() / 1e6);
+        const ThreadCpu threads = threadCpuMs() - threads0;
+        if (threads.known) {
+            split = true;
+            ui.push_back(threads.ui);
+            render.push_back(threads.render);
+            raster.push_back(threads.raster);
+            noRaster.push_back(threads.withoutRaster());
+        }
+        return threads;
+    }
+
     void add(const Pass &p)
     {
         missed += p.missed;
@@ -121,6 +146,14 @@ struct Pass
         split = split || p.split;
     }
 };
+
+// BENCH_TRACE=<file>, opened for appending; null when not asked for.
+using Trace = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+Trace openTrace()
+{
+    const QByteArray path = qgetenv("BENCH_TRACE");
+    return Trace(path.isEmpty() ? nullptr : std::fopen(path.constData(), "a"), &std::fclose);
+}
 
 // One pass over the 20 rows; the CPU time (all threads of the process: the render thread and
 // a software rasteriser's workers count) and the wall time of each frame.
@@ -212,7 +245,6 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver, bo
     view.grabWindow();
     const qreal end = root->property("contentHeight").toReal() - 800;
     Pass pass;
-    QElapsedTimer wall;
     const QString shots = qEnvironmentVariable("BENCH_SHOTS");
     // By default a step is the frame the window presents for it (as a user scrolling sees it);
     // BENCH_GRAB=1 measures a grabbed frame per step instead, as this benchmark first did (the
@@ -222,36 +254,18 @@ Pass scrollPass(const QList<QObject *> &rows, RowKind kind, bool pointerOver, bo
     int swapped = 0;
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++swapped; }, Qt::QueuedConnection);
     // BENCH_TRACE=<file>: each step's figures appended there (kind, y, process, UI + render, rasteriser).
-    const QByteArray tracePath = qgetenv("BENCH_TRACE");
-    std::FILE *trace = tracePath.isEmpty() ? nullptr : std::fopen(tracePath.constData(), "a");
-    const auto closeTrace = qScopeGuard([trace] {
-        if (trace)
-            std::fclose(trace);
-    });
+    const Trace traceFile = openTrace();
+    std::FILE *trace = traceFile.get();
     for (qreal y = 12; y <= end; y += 12) {
-        // Read the thread split outside the process figure: reading it costs a little CPU itself.
-        const ThreadCpu threads0 = threadCpuMs();
-        const double cpu0 = processCpuMs();
-        wall.start();
-        const int before = swapped;
-        root->setProperty("contentY", y);
-        if (grab) {
+        const ThreadCpu threads = pass.measure([&] {
+            const int before = swapped;
+            root->setProperty("contentY", y);
+            if (!grab)
+                return waitUntil([&] { return swapped != before; }, 2000);
             QCoreApplication::processEvents();
             view.grabWindow();
-        } else {
-            if (!waitUntil([&] { return swapped != before; }, 2000))
-                ++pass.missed;
-        }
-        pass.cpu.push_back(processCpuMs() - cpu0);
-        pass.wall.push_back(wall.nsecsElapsed() / 1e6);
-        const ThreadCpu threads = threadCpuMs() - threads0;
-        if (threads.known) {
-            pass.split = true;
-            pass.ui.push_back(threads.ui);
-            pass.render.push_back(threads.render);
-            pass.raster.push_back(threads.raster);
-            pass.noRaster.push_back(threads.withoutRaster());
-        }
+            return true;
+        });
         if (trace)
             std::fprintf(trace, "%d %.0f %.2f %.2f %.2f\n", int(kind), y, pass.cpu.back(), threads.known ? threads.withoutRaster() : 0.0,
                          threads.known ? threads.raster : 0.0);
@@ -312,12 +326,8 @@ Pass pagePass(int *sections)
     int swapped = 0;
     QObject::connect(view, &QQuickWindow::frameSwapped, view, [&] { ++swapped; }, Qt::QueuedConnection);
     const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
-    const QByteArray tracePath = qgetenv("BENCH_TRACE");
-    std::FILE *trace = tracePath.isEmpty() ? nullptr : std::fopen(tracePath.constData(), "a");
-    const auto closeTrace = qScopeGuard([trace] {
-        if (trace)
-            std::fclose(trace);
-    });
+    const Trace traceFile = openTrace();
+    std::FILE *trace = traceFile.get();
     if (trace) {
         // Where each section starts, for reading the steps.
         auto *column = scroll->property("contentItem").value<QQuickItem *>();
@@ -326,25 +336,12 @@ Pass pagePass(int *sections)
                 std::fprintf(trace, "# %s at %.0f height %.0f\n", qPrintable(section->objectName()), section->y(), section->height());
         }
     }
-    QElapsedTimer wall;
     for (qreal y = 12; y <= end; y += 12) {
-        const ThreadCpu threads0 = threadCpuMs();
-        const double cpu0 = processCpuMs();
-        wall.start();
-        const int before = swapped;
-        scroll->setProperty("contentY", y);
-        if (!waitUntil([&] { return swapped != before; }, 2000))
-            ++pass.missed;
-        pass.cpu.push_back(processCpuMs() - cpu0);
-        pass.wall.push_back(wall.nsecsElapsed() / 1e6);
-        const ThreadCpu threads = threadCpuMs() - threads0;
-        if (threads.known) {
-            pass.split = true;
-            pass.ui.push_back(threads.ui);
-            pass.render.push_back(threads.render);
-            pass.raster.push_back(threads.raster);
-            pass.noRaster.push_back(threads.withoutRaster());
-        }
+        const ThreadCpu threads = pass.measure([&] {
+            const int before = swapped;
+            scroll->setProperty("contentY", y);
+            return waitUntil([&] { return swapped != before; }, 2000);
+        });
         if (trace)
             std::fprintf(trace, "page %.0f %.2f %.2f %.2f\n", y, pass.cpu.back(), threads.known ? threads.withoutRaster() : 0.0,
                          threads.known ? threads.raster : 0.0);
