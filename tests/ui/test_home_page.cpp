@@ -270,18 +270,26 @@ private Q_SLOTS:
         row->setProperty("restingPictures", true);
         QTRY_VERIFY(stillReady());
 
-        QPointer<QQuickItem> card = cardAndStill().first;
+        // Hovered, the card widens live; the pointer away, it shrinks back to its picture. The
+        // card is found afresh at each look here too (a card made again under a resting pointer
+        // is hovered in its first frame).
+        const auto widening = [&] {
+            QQuickItem *card = cardAndStill().first;
+            return card ? card->property("t").toReal() : -1.0;
+        };
         QPointer<ItemSnapshot> still = qobject_cast<ItemSnapshot *>(cardAndStill().second);
         const int taken = still->picturesTaken();
+        QQuickItem *card = cardAndStill().first;
         QTest::mouseMove(shown->view(), card->mapToScene(QPointF(card->width() / 2, 100)).toPoint());
-        QTRY_VERIFY(card && card->property("t").toReal() > 0.5);
-        QVERIFY(still && !still->ready());
+        QTRY_VERIFY(widening() > 0.5);
+        QVERIFY(!stillReady());
         QTest::mouseMove(shown->view(), QPoint(5, 5));
-        QTRY_VERIFY(card && card->property("t").toReal() == 0.0);
-        // Back at rest it shows the picture it had: none is taken for a widening.
+        QTRY_VERIFY(widening() == 0.0);
         QTRY_VERIFY(stillReady());
-        QVERIFY(still);
-        QCOMPARE(still->picturesTaken(), taken);
+        // Back at rest it shows the picture it had: none is taken for a widening (unless the row
+        // made its cards again meanwhile).
+        if (still && still == cardAndStill().second)
+            QCOMPARE(still->picturesTaken(), taken);
     }
 
     // While the page is idle the rows below the viewport get their cards' pictures, so the first
