@@ -314,7 +314,7 @@ Pass pagePass(int *sections)
         slider->setProperty("active", false);
     if (qEnvironmentVariableIsSet("BENCH_HIDE")) {
         for (const QByteArray &name : qgetenv("BENCH_HIDE").split(','))
-            if (auto *item = qobject_cast<QQuickItem *>(findObject(root, QString::fromLatin1(name))))
+            for (QQuickItem *item : itemsNamed(root, QString::fromLatin1(name)))
                 item->setVisible(false);
     }
     auto *scroll = qobject_cast<QQuickItem *>(findObject(root, QStringLiteral("home_scroll")));

@@ -43,6 +43,9 @@ Item {
             }
         }
 
+        // The blur runs at half resolution and is drawn at twice its size: a blur this wide
+        // looks the same, for a quarter of the pixels read behind the button and an eighth of
+        // the blur's work (the backdrop changes under it on every frame of a scroll).
         ShaderEffectSource {
             id: behind
 
@@ -50,6 +53,7 @@ Item {
             y: -root.frostReach
             width: root.width + 2 * root.frostReach
             height: root.height + 2 * root.frostReach
+            textureSize: Qt.size(Math.ceil(behind.width / 2), Math.ceil(behind.height / 2))
             visible: false
             sourceItem: parent.visible ? root.backdrop : null
             sourceRect: {
@@ -60,11 +64,17 @@ Item {
             }
         }
         GaussianBlur {
-            anchors.fill: behind
+            x: behind.x
+            y: behind.y
+            width: behind.width / 2
+            height: behind.height / 2
+            scale: 2
+            transformOrigin: Item.TopLeft
+            cached: true
             source: behind
-            radius: root.frostReach
-            samples: 2 * root.frostReach + 1
-            deviation: 12
+            radius: root.frostReach / 2
+            samples: root.frostReach + 1
+            deviation: 6
         }
     }
     VioletBox {
