@@ -53,7 +53,8 @@ Item {
             y: -root.frostReach
             width: root.width + 2 * root.frostReach
             height: root.height + 2 * root.frostReach
-            textureSize: Qt.size(Math.ceil(behind.width / 2), Math.ceil(behind.height / 2))
+            textureSize.width: Math.ceil(behind.width / 2)
+            textureSize.height: Math.ceil(behind.height / 2)
             visible: false
             sourceItem: parent.visible ? root.backdrop : null
             sourceRect: {
