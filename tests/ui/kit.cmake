@@ -22,6 +22,7 @@ endif()
 nivra_add_test(test_ambient_decor UI LABELS home-sections kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ambient_decor.cpp)
 nivra_add_test(test_continuous_glass UI LABELS comments-watch kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_continuous_glass.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_poster_glow_ring UI LABELS home-sections kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_glow_ring.cpp LIBS Qt6::HttpServer)
+nivra_add_test(test_poster_glow_ring_gl XVFB LABELS "home;home-sections;kit" SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_glow_ring.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_poster_aura UI LABELS hero kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_aura.cpp)
 
 # The kit's still picture of an item: software, OpenGL, and OpenGL at twice the pixel ratio.

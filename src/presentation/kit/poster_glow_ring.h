@@ -1,72 +1,104 @@
 #pragma once
 
+#include "rounded_mesh.h"
+
 #include <QColor>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
+class QPainter;
 class SliderPaletteCache;
 
+// A band round the inside of an item's rounded edge, `ringWidth` px wide, that shades each
+// point of it. Under OpenGL (and the other hardware scene graphs) it is a coloured mesh of the
+// band alone, so a frame that changes its colours builds a few hundred vertices and fills only
+// the band; the software scene graph draws no custom geometry, and gets the band painted into
+// a picture of the item's size instead.
+class RingBand : public QQuickItem
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(double ringWidth READ ringWidth WRITE setRingWidth NOTIFY changed)
+    // The outer corner radius: nothing is drawn outside it.
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
+
+public:
+    explicit RingBand(QQuickItem *parent = nullptr);
+    [[nodiscard]] double ringWidth() const { return m_ringWidth; }
+    void setRingWidth(double width);
+    [[nodiscard]] double radius() const { return m_radius; }
+    void setRadius(double radius);
+
+    // The band's outlines, outermost first, and the colour at a point of one of them.
+    [[nodiscard]] virtual std::vector<RoundedMesh::Contour> contours() const = 0;
+    [[nodiscard]] virtual QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const = 0;
+    // The band as the software scene graph shows it.
+    virtual void paintPicture(QPainter &painter) const = 0;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    double m_ringWidth = 6;
+    double m_radius = 16;
+};
+
 // The light inside a poster's glass ring: three soft glows of the poster's colour that circle
-// and breathe with `phase` (0..1 per turn), or a faint white glow while no colour is known.
-class RingGlow : public QQuickPaintedItem
+// and breathe with `phase` (0..1 per turn), or a faint white glow while no colour is known,
+// over a dark fill. Only the ring shows it: the content covers the rest, so the band reaches a
+// pixel under the content's edge and no further.
+class RingGlow : public RingBand
 {
     Q_OBJECT
     QML_ELEMENT
     // An invalid colour means none.
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY changed)
-    // The frame's outer corner radius: nothing is painted outside it.
-    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
 
 public:
     explicit RingGlow(QQuickItem *parent = nullptr);
-    [[nodiscard]] double radius() const { return m_radius; }
-    void setRadius(double radius);
     [[nodiscard]] QColor color() const { return m_color; }
     void setColor(const QColor &color);
     [[nodiscard]] double phase() const { return m_phase; }
     void setPhase(double phase);
-    void paint(QPainter *painter) override;
 
+    [[nodiscard]] std::vector<RoundedMesh::Contour> contours() const override;
+    [[nodiscard]] QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const override;
+    void paintPicture(QPainter &painter) const override;
+
+    // The glow over an area of `size`, painted, and its colour at one point (opaque).
     static void paintGlow(QPainter &painter, QSizeF size, std::optional<QColor> color, double phase);
-
-Q_SIGNALS:
-    void changed();
+    [[nodiscard]] static QColor glowAt(QPointF at, QSizeF size, std::optional<QColor> color, double phase);
 
 private:
     QColor m_color;
     double m_phase = 0;
-    double m_radius = 0;
 };
 
-// The frosted sheen over the ring strip (between the outer rounded edge and the inset content).
-class GlassFrost : public QQuickPaintedItem
+// The frosted sheen over the ring strip (between the outer rounded edge and the inset content),
+// with a fine light line along both of its edges.
+class GlassFrost : public RingBand
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(double ringWidth READ ringWidth WRITE setRingWidth NOTIFY changed)
-    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
 
 public:
     explicit GlassFrost(QQuickItem *parent = nullptr);
-    [[nodiscard]] double ringWidth() const { return m_ringWidth; }
-    void setRingWidth(double width);
-    [[nodiscard]] double radius() const { return m_radius; }
-    void setRadius(double radius);
-    void paint(QPainter *painter) override;
+
+    [[nodiscard]] std::vector<RoundedMesh::Contour> contours() const override;
+    [[nodiscard]] QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const override;
+    void paintPicture(QPainter &painter) const override;
 
     // False when the area is too small for a sheen (under 16 x 16).
     static bool paintFrost(QPainter &painter, QSizeF size, double ringWidth, double radius);
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    double m_ringWidth = 6;
-    double m_radius = 16;
 };
 
 // The ring's colour: the poster's dominant colour from the shared palette cache, asked from
