@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -543,16 +545,30 @@ private Q_SLOTS:
         }
         page += QStringLiteral("</body></html>");
 
+        // Timed against stripping the whole page of its tags, on the same machine at the same
+        // moment (the fastest of three tries each), so a busy machine slows both alike.
         QString message;
-        QElapsedTimer timer;
-        timer.start();
-        try {
-            ApiService::unwrap(500, page, {kToken});
-        } catch (const ApiException &e) {
-            message = e.message();
+        qint64 ms = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                ApiService::unwrap(500, page, {kToken});
+            } catch (const ApiException &e) {
+                message = e.message();
+            }
+            ms = std::min(ms, timer.elapsed());
         }
-        const qint64 ms = timer.elapsed();
-        qInfo("a %lld-character error page became its message in %lld ms", qlonglong(page.size()), qlonglong(ms));
+        qint64 strippedMs = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const QString stripped = QString(page).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+            QVERIFY(!stripped.isEmpty());
+            strippedMs = std::min(strippedMs, timer.elapsed());
+        }
+        qInfo("a %lld-character error page became its message in %lld ms (stripping it whole: %lld ms)", qlonglong(page.size()),
+              qlonglong(ms), qlonglong(strippedMs));
         QVERIFY2(message.startsWith(QStringLiteral("خطای PHP: ")), qPrintable(message.left(300)));
         QVERIFY(message.endsWith(QLatin1String("...")));
         QCOMPARE(message.size(), QStringLiteral("خطای PHP: ").size() + 200 + 3);
@@ -565,9 +581,8 @@ private Q_SLOTS:
             shortMessage = e.message();
         }
         QCOMPARE(message.left(150), shortMessage.left(150));
-        // Measured at 7 to 20 ms on a busy machine, against about 300 ms when the whole page was
-        // stripped of its tags; the bound leaves room for a slower one.
-        QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // Measured at 7 to 20 ms against about 300 ms for the whole page stripped.
+        QVERIFY2(ms * 4 < strippedMs, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(ms).arg(strippedMs)));
     }
 };
 
