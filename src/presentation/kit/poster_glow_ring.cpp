@@ -12,7 +12,6 @@
 #include <QSGGeometryNode>
 #include <QSGImageNode>
 #include <QSGRendererInterface>
-#include <QSGVertexColorMaterial>
 
 #include <algorithm>
 #include <cmath>
@@ -199,13 +198,8 @@ QSGNode *RingBand::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         return node;
     }
     auto *node = static_cast<QSGGeometryNode *>(old);
-    if (!node) {
-        node = new QSGGeometryNode;
-        node->setGeometry(RoundedMesh::newGeometry());
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
-    }
+    if (!node)
+        node = RoundedMesh::newNode();
     RoundedMesh::Options options;
     options.fillInside = false;
     options.edgeStep = 8;

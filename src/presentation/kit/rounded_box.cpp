@@ -8,7 +8,6 @@
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGRendererInterface>
-#include <QSGVertexColorMaterial>
 
 #include <vector>
 
@@ -86,13 +85,8 @@ QSGNode *RoundedBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
 
     auto *node = static_cast<QSGGeometryNode *>(old);
-    if (!node) {
-        node = new QSGGeometryNode;
-        node->setGeometry(RoundedMesh::newGeometry());
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
-    }
+    if (!node)
+        node = RoundedMesh::newNode();
     // One pixel of antialiasing centred on the outer edge, then the border and the fill.
     const qreal bw = pixelBorder();
     std::vector<RoundedMesh::Contour> contours;

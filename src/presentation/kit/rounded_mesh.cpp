@@ -1,16 +1,22 @@
 #include "rounded_mesh.h"
 
+#include <QSGVertexColorMaterial>
 #include <QtMath>
 
 #include <array>
 
 namespace RoundedMesh {
 
-QSGGeometry *newGeometry()
+QSGGeometryNode *newNode()
 {
     auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    return geometry;
+    auto *node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    node->setMaterial(new QSGVertexColorMaterial);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
 }
 
 QSGGeometry::ColoredPoint2D vertex(QPointF at, const QColor &c, float alpha)

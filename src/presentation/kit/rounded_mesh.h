@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QSGGeometry>
+#include <QSGGeometryNode>
 #include <QSizeF>
 
 #include <functional>
@@ -36,8 +37,9 @@ struct Options
     Shade shade;
 };
 
-// An empty geometry of coloured points drawn as triangles.
-[[nodiscard]] QSGGeometry *newGeometry();
+// A node for such a mesh: an empty geometry of coloured points drawn as triangles, with the
+// vertex colour material; the node owns both.
+[[nodiscard]] QSGGeometryNode *newNode();
 
 // (Re)allocates `geometry` with the mesh of a `size` box with corners of `radius`; contours go
 // from the outermost to the innermost.
