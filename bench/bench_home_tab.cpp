@@ -312,10 +312,12 @@ Pass pagePass(int *sections)
         settle(100);
     if (auto *slider = findObject(root, QStringLiteral("heroSliderState")))
         slider->setProperty("active", false);
-    if (qEnvironmentVariableIsSet("BENCH_HIDE")) {
-        for (const QByteArray &name : qgetenv("BENCH_HIDE").split(','))
-            for (QQuickItem *item : itemsNamed(root, QString::fromLatin1(name)))
-                item->setVisible(false);
+    // An empty name would hide every unnamed item.
+    for (const QByteArray &name : qgetenv("BENCH_HIDE").split(',')) {
+        if (name.trimmed().isEmpty())
+            continue;
+        for (QQuickItem *item : itemsNamed(root, QString::fromLatin1(name.trimmed())))
+            item->setVisible(false);
     }
     auto *scroll = qobject_cast<QQuickItem *>(findObject(root, QStringLiteral("home_scroll")));
     if (!scroll)
