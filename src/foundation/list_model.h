@@ -50,7 +50,7 @@ private:
 
 // A list model over rows of type Row. The subclass declares its roles (an enum starting at
 // Qt::UserRole + 1), roleNames() with the lower-camel names QML uses, data(), and
-// fetchNextPage(); it changes rows only through the three helpers, so views get the smallest
+// fetchNextPage(); it changes rows only through the helpers below, so views get the smallest
 // signal for each change.
 template<typename Row>
 class ListModel : public ListModelBase
@@ -85,6 +85,20 @@ protected:
         beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
         m_rows.append(std::move(page));
         endInsertRows();
+    }
+    // Moves one row to another place; views move its delegate instead of making it again.
+    // False when either place is outside the list.
+    bool moveRow(int from, int to)
+    {
+        if (from < 0 || from >= m_rows.size() || to < 0 || to >= m_rows.size())
+            return false;
+        if (from == to)
+            return true;
+        // Qt counts the destination before the move: past the moved row when moving down.
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+        m_rows.move(from, to);
+        endMoveRows();
+        return true;
     }
     // Replaces one row and tells views which roles of it changed; false when `row` is outside
     // the list.

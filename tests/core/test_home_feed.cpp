@@ -7,6 +7,7 @@
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
 #include "features/home/domain/continue_watching_feed.h"
+#include "features/home/domain/home_sections.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 
@@ -263,6 +264,43 @@ private Q_SLOTS:
         run(feed->load());
         QCOMPARE(resets.size(), 0);
         QCOMPARE(changes.size(), 1);
+    }
+
+    // A poster row given the same titles in another order moves its rows (the views keep the
+    // cards they made), and a title that changed on the way is updated in place; other titles
+    // replace the row.
+    void reorderedTitlesMoveTheirRows()
+    {
+        const auto title = [](qint64 id, const QString &name) {
+            Movie m;
+            m.id = id;
+            m.title = name;
+            return m;
+        };
+        HomeTitleRowModel row;
+        row.setTitles({title(1, QStringLiteral("a")), title(2, QStringLiteral("b")), title(3, QStringLiteral("c")),
+                       title(4, QStringLiteral("d"))});
+        QSignalSpy resets(&row, &QAbstractItemModel::modelReset);
+        QSignalSpy moves(&row, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changes(&row, &QAbstractItemModel::dataChanged);
+
+        const QList<Movie> reordered = {title(3, QStringLiteral("c")), title(1, QStringLiteral("a")),
+                                        title(4, QStringLiteral("d2")), title(2, QStringLiteral("b"))};
+        QVERIFY(row.setTitles(reordered));
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(moves.size() >= 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(row.rows(), reordered);
+        for (int i = 0; i < reordered.size(); ++i) {
+            QCOMPARE(row.data(row.index(i), HomeTitleRowModel::MovieIdRole).toLongLong(), reordered.at(i).id);
+            QCOMPARE(row.movieAt(i).value(QStringLiteral("id")).toLongLong(), reordered.at(i).id);
+        }
+
+        // Another title among them: a new list.
+        QVERIFY(row.setTitles({title(3, QStringLiteral("c")), title(5, QStringLiteral("e")), title(4, QStringLiteral("d2")),
+                               title(2, QStringLiteral("b"))}));
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(row.rowAt(1).id, 5);
     }
 };
 

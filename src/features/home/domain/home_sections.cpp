@@ -127,6 +127,27 @@ bool HomeTitleRowModel::setTitles(const QList<Movie> &titles)
 {
     if (titles == rows())
         return false;
+    // The same titles in another order (a reload that sorts them anew): the rows move, so the
+    // views keep the cards they made for them.
+    if (titles.size() == rowCount()) {
+        QHash<qint64, int> wanted;
+        for (int i = 0; i < titles.size(); ++i)
+            wanted.insert(titles.at(i).id, i);
+        bool permutation = wanted.size() == titles.size();
+        for (int i = 0; permutation && i < rowCount(); ++i)
+            permutation = wanted.contains(rowAt(i).id);
+        if (permutation) {
+            for (int to = 0; to < titles.size(); ++to) {
+                int from = to;
+                while (rowAt(from).id != titles.at(to).id)
+                    ++from;
+                if (from != to) {
+                    m_maps.move(from, to);
+                    moveRow(from, to);
+                }
+            }
+        }
+    }
     bool sameIds = titles.size() == rowCount();
     for (int i = 0; sameIds && i < titles.size(); ++i)
         sameIds = titles.at(i).id == rowAt(i).id;
