@@ -86,6 +86,26 @@ protected:
         m_rows.append(std::move(page));
         endInsertRows();
     }
+    // Puts a row in at `row` (0..rowCount()); false outside that.
+    bool insertRow(int row, Row value)
+    {
+        if (row < 0 || row > m_rows.size())
+            return false;
+        beginInsertRows(QModelIndex(), row, row);
+        m_rows.insert(row, std::move(value));
+        endInsertRows();
+        return true;
+    }
+    // Takes one row out; false when `row` is outside the list.
+    bool removeRow(int row)
+    {
+        if (row < 0 || row >= m_rows.size())
+            return false;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        return true;
+    }
     // Moves one row to another place; views move its delegate instead of making it again.
     // False when either place is outside the list.
     bool moveRow(int from, int to)

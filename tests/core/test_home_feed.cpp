@@ -267,40 +267,69 @@ private Q_SLOTS:
     }
 
     // A poster row given the same titles in another order moves its rows (the views keep the
-    // cards they made), and a title that changed on the way is updated in place; other titles
-    // replace the row.
-    void reorderedTitlesMoveTheirRows()
+    // cards they made), a title that changed on the way is updated in place, a title taken out
+    // or put in is removed or inserted alone; only a row of other titles altogether is new.
+    void rowsChangeOnlyWhereTheirTitlesDo()
     {
-        const auto title = [](qint64 id, const QString &name) {
+        const auto title = [](qint64 id, const QString &name = QString()) {
             Movie m;
             m.id = id;
-            m.title = name;
+            m.title = name.isEmpty() ? QString::number(id) : name;
             return m;
         };
         HomeTitleRowModel row;
-        row.setTitles({title(1, QStringLiteral("a")), title(2, QStringLiteral("b")), title(3, QStringLiteral("c")),
-                       title(4, QStringLiteral("d"))});
         QSignalSpy resets(&row, &QAbstractItemModel::modelReset);
         QSignalSpy moves(&row, &QAbstractItemModel::rowsMoved);
         QSignalSpy changes(&row, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserts(&row, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&row, &QAbstractItemModel::rowsRemoved);
+        const auto check = [&](const QList<Movie> &expected) {
+            QCOMPARE(row.rows(), expected);
+            QCOMPARE(row.count(), expected.size());
+            for (int i = 0; i < expected.size(); ++i) {
+                QCOMPARE(row.data(row.index(i), HomeTitleRowModel::MovieIdRole).toLongLong(), expected.at(i).id);
+                QCOMPARE(row.movieAt(i).value(QStringLiteral("title")).toString(), expected.at(i).title);
+            }
+        };
+        const auto clear = [&] {
+            for (QSignalSpy *spy : {&resets, &moves, &changes, &inserts, &removals})
+                spy->clear();
+        };
 
-        const QList<Movie> reordered = {title(3, QStringLiteral("c")), title(1, QStringLiteral("a")),
-                                        title(4, QStringLiteral("d2")), title(2, QStringLiteral("b"))};
+        const QList<Movie> first = {title(1), title(2), title(3), title(4)};
+        QVERIFY(row.setTitles(first));
+        QCOMPARE(resets.size(), 1); // a first load
+        check(first);
+        clear();
+
+        const QList<Movie> reordered = {title(3), title(1), title(4, QStringLiteral("d2")), title(2)};
         QVERIFY(row.setTitles(reordered));
         QCOMPARE(resets.size(), 0);
         QVERIFY(moves.size() >= 1);
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(row.rows(), reordered);
-        for (int i = 0; i < reordered.size(); ++i) {
-            QCOMPARE(row.data(row.index(i), HomeTitleRowModel::MovieIdRole).toLongLong(), reordered.at(i).id);
-            QCOMPARE(row.movieAt(i).value(QStringLiteral("id")).toLongLong(), reordered.at(i).id);
-        }
+        QCOMPARE(inserts.size() + removals.size(), 0);
+        check(reordered);
+        clear();
 
-        // Another title among them: a new list.
-        QVERIFY(row.setTitles({title(3, QStringLiteral("c")), title(5, QStringLiteral("e")), title(4, QStringLiteral("d2")),
-                               title(2, QStringLiteral("b"))}));
+        const QList<Movie> swapped = {title(3), title(5), title(4, QStringLiteral("d2")), title(2)};
+        QVERIFY(row.setTitles(swapped));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(inserts.size(), 1);
+        check(swapped);
+        clear();
+
+        const QList<Movie> shorter = {title(4, QStringLiteral("d2")), title(3), title(6), title(7), title(2)};
+        QVERIFY(row.setTitles(shorter));
+        QCOMPARE(resets.size(), 0);
+        check(shorter);
+        clear();
+
+        const QList<Movie> others = {title(8), title(9)};
+        QVERIFY(row.setTitles(others));
         QCOMPARE(resets.size(), 1);
-        QCOMPARE(row.rowAt(1).id, 5);
+        check(others);
+        QVERIFY(!row.setTitles(others));
     }
 };
 

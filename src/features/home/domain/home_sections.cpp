@@ -127,26 +127,37 @@ bool HomeTitleRowModel::setTitles(const QList<Movie> &titles)
 {
     if (titles == rows())
         return false;
-    // The same titles in another order (a reload that sorts them anew): the rows move, so the
-    // views keep the cards they made for them.
-    if (titles.size() == rowCount()) {
-        QHash<qint64, int> wanted;
-        for (int i = 0; i < titles.size(); ++i)
-            wanted.insert(titles.at(i).id, i);
-        bool permutation = wanted.size() == titles.size();
-        for (int i = 0; permutation && i < rowCount(); ++i)
-            permutation = wanted.contains(rowAt(i).id);
-        if (permutation) {
-            for (int to = 0; to < titles.size(); ++to) {
-                int from = to;
-                while (rowAt(from).id != titles.at(to).id)
-                    ++from;
-                if (from != to) {
-                    m_maps.move(from, to);
-                    moveRow(from, to);
-                }
+    // Titles known by their ids on both sides (a reload that sorts them anew, today's picks
+    // taking a title out): the row takes out, puts in and moves only what differs, so the views
+    // keep the cards (and their still pictures) of the titles that stay.
+    QSet<qint64> wanted;
+    for (const Movie &m : titles)
+        wanted.insert(m.id);
+    QSet<qint64> held;
+    for (const Movie &m : rows())
+        held.insert(m.id);
+    // A first load, or a row of other titles altogether, is a new list.
+    if (wanted.size() == titles.size() && held.size() == rowCount() && wanted.intersects(held)) {
+        for (int i = rowCount() - 1; i >= 0; --i) {
+            if (!wanted.contains(rowAt(i).id)) {
+                m_maps.removeAt(i);
+                removeRow(i);
             }
         }
+        for (int to = 0; to < titles.size(); ++to) {
+            int from = to;
+            while (from < rowCount() && rowAt(from).id != titles.at(to).id)
+                ++from;
+            if (from == rowCount()) {
+                m_maps.insert(to, titles.at(to).toJson().toVariantMap());
+                insertRow(to, titles.at(to));
+            } else if (from != to) {
+                m_maps.move(from, to);
+                moveRow(from, to);
+            }
+        }
+        if (rowCount() != int(held.size()))
+            Q_EMIT countChanged();
     }
     bool sameIds = titles.size() == rowCount();
     for (int i = 0; sameIds && i < titles.size(); ++i)
