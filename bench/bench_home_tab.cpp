@@ -28,7 +28,7 @@
 // posters picks the kinds of scroll pass (pointer: the resting pictures with the pointer resting
 // over the feed, where the windowing system has a pointer); BENCH_SHOTS=<folder> writes one
 // scroll frame of each kind of row there (rows-0.png .. rows-3.png: pictures, live, rectangles,
-// posters); BENCH_TRACE=<file> appends each step's figures to it; BENCH_PEER=<QML delegate>
+// posters) and pictures of the whole tab every 804 px of its scroll (page-<y>.png); BENCH_TRACE=<file> appends each step's figures to it; BENCH_PEER=<QML delegate>
 // replaces the plain rectangle peer (to try other delegates of the same size); BENCH_HIDE=<names>
 // hides the named items of the whole tab (objectNames, comma-separated) to weigh their share.
 
@@ -328,6 +328,7 @@ Pass pagePass(int *sections)
     int swapped = 0;
     QObject::connect(view, &QQuickWindow::frameSwapped, view, [&] { ++swapped; }, Qt::QueuedConnection);
     const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+    const QString shots = qEnvironmentVariable("BENCH_SHOTS");
     const Trace traceFile = openTrace();
     std::FILE *trace = traceFile.get();
     if (trace) {
@@ -347,6 +348,10 @@ Pass pagePass(int *sections)
         if (trace)
             std::fprintf(trace, "page %.0f %.2f %.2f %.2f\n", y, pass.cpu.back(), threads.known ? threads.withoutRaster() : 0.0,
                          threads.known ? threads.raster : 0.0);
+        // Every 804 px (a step and a screen): a picture of the page as it stands, outside the
+        // measured step.
+        if (!shots.isEmpty() && int(y) % 804 == 0)
+            view->grabWindow().save(QStringLiteral("%1/page-%2.png").arg(shots).arg(int(y)));
     }
     return pass;
 }

@@ -106,6 +106,27 @@ private Q_SLOTS:
         QVERIFY(luckyState);
         QTRY_COMPARE(luckyState->ticketCount(), 5);
         QTest::qWait(1200); // the entrance
+        // The layers of one ticket (by its index in the draw), to see which are drawn.
+        const auto ticketLayers = [&](const QString &name) {
+            QMap<int, QQuickItem *> out;
+            for (QQuickItem *item : itemsNamed(screen.root(), name)) {
+                for (QQuickItem *up = item; up; up = up->parentItem()) {
+                    if (up->property("ticketIndex").isValid()) {
+                        out.insert(up->property("ticketIndex").toInt(), item);
+                        break;
+                    }
+                }
+            }
+            return out;
+        };
+        // Under a whole cover the poster is not drawn, and no empty layer of flakes or confetti
+        // lies over the tickets.
+        QCOMPARE(ticketLayers(QStringLiteral("luckyPoster")).size(), 5);
+        for (QQuickItem *poster : ticketLayers(QStringLiteral("luckyPoster")))
+            QVERIFY(!poster->isVisible());
+        for (QQuickItem *flakes : ticketLayers(QStringLiteral("scratchFlakes")))
+            QVERIFY(!flakes->isVisible());
+        QVERIFY(!screen.find(QStringLiteral("luckyConfetti"))->isVisible());
         for (int i : {0, 2}) {
             const QString key = luckyState->tickets()->data(luckyState->tickets()->index(i), HomeCardTitlesModel::KeyRole).toString();
             ScratchTicketState *ticket = luckyState->ticketState(key);
@@ -122,6 +143,18 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(luckyState->revealedCount(), 2, 5000);
         QCOMPARE(luckyState->counterText(), QStringLiteral("۲ از ۵"));
+        // From the first stroke the poster shows through; the reveal's burst is drawn.
+        const QMap<int, QQuickItem *> posters = ticketLayers(QStringLiteral("luckyPoster"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(posters.value(i)->isVisible(), i == 0 || i == 2 || i == 3);
+        // The flakes layer is drawn while flakes fly, and goes once they have fallen.
+        {
+            const QString key = luckyState->tickets()->data(luckyState->tickets()->index(4), HomeCardTitlesModel::KeyRole).toString();
+            QQuickItem *flakes = ticketLayers(QStringLiteral("scratchFlakes")).value(4);
+            luckyState->ticketState(key)->spawnFlakes(QPointF(50, 50), 3);
+            QTRY_VERIFY(flakes->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!flakes->isVisible(), 3000);
+        }
         QTest::qWait(900);
         QQuickItem *frame = screen.find(QStringLiteral("luckyDrawFrame"));
         saveShot(region(screen, frame, 30), QStringLiteral("lucky-draw.png"));

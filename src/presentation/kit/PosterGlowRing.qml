@@ -25,6 +25,7 @@ Item {
     }
 
     KitShadow {
+        objectName: "ringShadow"
         target: frame
         radius: ring.radius
         blur: ring.shadowBlur

@@ -112,6 +112,7 @@ Item {
         height: content.implicitHeight + 15 + 14
 
         KitShadow {
+            objectName: "luckyFrameShadow"
             target: card
             radius: 26
             blur: 30
@@ -121,6 +122,7 @@ Item {
         GradientBox {
             id: card
 
+            objectName: "luckyFrameCard"
             anchors.fill: parent
             colors: ["#16151C", "#0E0D13"]
             stops: [0, 1]
@@ -261,6 +263,7 @@ Item {
             // The lamps: a slow twinkle, and a running spot while a reveal or the
             // celebration plays.
             Item {
+                objectName: "luckyLamps"
                 width: parent.width
                 height: 8
 
@@ -317,7 +320,10 @@ Item {
                     }
                 }
                 LuckyConfettiItem {
+                    objectName: "luckyConfetti"
                     anchors.fill: parent
+                    // Thrown only while the celebration plays: no empty layer over the tickets.
+                    visible: root.celebrate > 0 && root.celebrate < 1
                     progress: root.celebrate
                     seed: luckyState.drawNumber
                     enabled: false

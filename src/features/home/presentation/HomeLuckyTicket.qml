@@ -27,6 +27,9 @@ Item {
     readonly property real enter: Kit.easeOutCubic(Math.max(0, Math.min(1, (Math.max(0, Math.min(1, root.entrance)) - 0.06 * root.ticketIndex) / 0.56)))
     readonly property real cardWidth: root.width - 12
     readonly property real cardHeight: root.cardWidth / 0.66
+    // The whole, opaque cover hides the card's background and poster: they are left out of the
+    // frame until the first stroke.
+    readonly property bool underCover: root.ticket !== null && root.ticket.untouched && cover.opacity >= 1
 
     implicitHeight: root.cardHeight + 12
     opacity: root.enter
@@ -100,6 +103,7 @@ Item {
                 // software renderer draws the card too.
                 Rectangle {
                     anchors.fill: parent
+                    visible: !root.underCover
                     radius: 10
                     gradient: Gradient {
                         GradientStop { position: 0; color: "#141414" }
@@ -116,7 +120,9 @@ Item {
                 RoundedImage {
                     id: poster
 
+                    objectName: "luckyPoster"
                     anchors.fill: parent
+                    visible: !root.underCover
                     url: root.posterUrl
                     decodeWidth: 520
                     radius: 10
@@ -223,7 +229,9 @@ Item {
                     ]
                 }
                 ScratchFlakesItem {
+                    objectName: "scratchFlakes"
                     anchors.fill: parent
+                    visible: root.ticket !== null && root.ticket.hasFlakes
                     ticket: root.ticket
                 }
 

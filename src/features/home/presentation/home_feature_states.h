@@ -85,6 +85,11 @@ class ScratchTicketState : public QObject
     Q_PROPERTY(bool scratching READ scratching NOTIFY scratchingChanged)
     Q_PROPERTY(bool autoRunning READ autoRunning NOTIFY autoRunningChanged)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
+    // Flakes are in the air (the view draws its flakes layer only then).
+    Q_PROPERTY(bool hasFlakes READ hasFlakes NOTIFY changed)
+    // Nothing scratched yet: no stroke, no trail, not revealed. The cover then hides the whole
+    // card, and the view leaves out what lies under it.
+    Q_PROPERTY(bool untouched READ untouched NOTIFY changed)
 
 public:
     static constexpr int kMaxFlakes = 140;
@@ -98,6 +103,11 @@ public:
     [[nodiscard]] bool autoRunning() const { return m_model.autoRunning(); }
     [[nodiscard]] int revision() const { return m_revision; }
     [[nodiscard]] const QList<ScratchFlake> &flakes() const { return m_flakes; }
+    [[nodiscard]] bool hasFlakes() const { return !m_flakes.isEmpty(); }
+    [[nodiscard]] bool untouched() const
+    {
+        return !m_model.revealed() && m_model.strokes().isEmpty() && m_model.trail().isEmpty();
+    }
 
     Q_INVOKABLE void setCardSize(double width, double height);
     Q_INVOKABLE void panStart(double x, double y);
