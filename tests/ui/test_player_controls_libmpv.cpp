@@ -111,7 +111,9 @@ private Q_SLOTS:
         state->volumeSliderMoved(40);
         state->adjustVolume(5);
         QTRY_COMPARE(state->engine()->volume(), 45.0);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isBuffering(), 5000);
+        // The track change makes the player fill its buffer again: on a busy machine that took
+        // longer than 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isBuffering(), 20000);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/level.png")));
 
         click(screen, screen.find(QStringLiteral("playerLockButton")));

@@ -169,7 +169,6 @@ private Q_SLOTS:
         const QColor red(220, 20, 20);
         glow->setColor(red);
         glow->setPhase(0.3);
-        QTest::qWait(100);
         QImage shown = scene.view->grabWindow().convertToFormat(QImage::Format_RGB32);
         const qreal ratio = scene.view->effectiveDevicePixelRatio();
         if (!qFuzzyCompare(ratio, 1.0))

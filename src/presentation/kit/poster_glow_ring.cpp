@@ -124,6 +124,15 @@ Premul circleAt(const GlowCircle &circle, QPointF at)
     return Premul::of(circle.stops.back().color);
 }
 
+// The glow's colour at a point: the circles over the dark fill, as the painter lays them.
+QColor glowOver(const std::vector<GlowCircle> &circles, QPointF at)
+{
+    Premul mixed = Premul::of(kGlowBase);
+    for (const GlowCircle &circle : circles)
+        mixed = mixed.under(circleAt(circle, at));
+    return mixed.color();
+}
+
 // The frost's sheen at a height (0 top .. 1 bottom).
 Premul sheenAt(double y)
 {
@@ -203,7 +212,7 @@ QSGNode *RingBand::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     RoundedMesh::Options options;
     options.fillInside = false;
     options.edgeStep = 8;
-    options.shade = [this](QPointF at, const RoundedMesh::Contour &contour) { return shadeAt(at, contour); };
+    options.shade = shade();
     RoundedMesh::build(node->geometry(), size(), m_radius, contours(), options);
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
@@ -238,9 +247,11 @@ std::vector<RoundedMesh::Contour> RingGlow::contours() const
     return {{-0.5, {}, 0.0f}, {0.5, {}, 1.0f}, {ring / 2, {}, 1.0f}, {ring + 1, {}, 1.0f}};
 }
 
-QColor RingGlow::shadeAt(QPointF at, const RoundedMesh::Contour &) const
+RoundedMesh::Shade RingGlow::shade() const
 {
-    return glowAt(at, size(), m_color.isValid() ? std::optional<QColor>(m_color) : std::nullopt, m_phase);
+    // The circles stand still for the whole mesh: made once, not for every vertex.
+    return [circles = glowCircles(size(), m_color.isValid() ? std::optional<QColor>(m_color) : std::nullopt, m_phase)](
+               QPointF at, const RoundedMesh::Contour &) { return glowOver(circles, at); };
 }
 
 void RingGlow::paintPicture(QPainter &painter) const
@@ -266,10 +277,12 @@ void RingGlow::paintGlow(QPainter &p, QSizeF size, std::optional<QColor> color, 
 
 QColor RingGlow::glowAt(QPointF at, QSizeF size, std::optional<QColor> color, double phase)
 {
-    Premul mixed = Premul::of(kGlowBase);
-    for (const GlowCircle &circle : glowCircles(size, color, phase))
-        mixed = mixed.under(circleAt(circle, at));
-    return mixed.color();
+    return glowOver(glowCircles(size, color, phase), at);
+}
+
+RoundedMesh::Shade GlassFrost::shade() const
+{
+    return [this](QPointF at, const RoundedMesh::Contour &contour) { return shadeAt(at, contour); };
 }
 
 GlassFrost::GlassFrost(QQuickItem *parent)

@@ -33,9 +33,10 @@ public:
     [[nodiscard]] double radius() const { return m_radius; }
     void setRadius(double radius);
 
-    // The band's outlines, outermost first, and the colour at a point of one of them.
+    // The band's outlines, outermost first, and the colour at a point of one of them, for one
+    // build of the mesh (what every vertex shares is worked out once, when it is made).
     [[nodiscard]] virtual std::vector<RoundedMesh::Contour> contours() const = 0;
-    [[nodiscard]] virtual QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const = 0;
+    [[nodiscard]] virtual RoundedMesh::Shade shade() const = 0;
     // The band as the software scene graph shows it.
     virtual void paintPicture(QPainter &painter) const = 0;
 
@@ -71,7 +72,7 @@ public:
     void setPhase(double phase);
 
     [[nodiscard]] std::vector<RoundedMesh::Contour> contours() const override;
-    [[nodiscard]] QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const override;
+    [[nodiscard]] RoundedMesh::Shade shade() const override;
     void paintPicture(QPainter &painter) const override;
 
     // The glow over an area of `size`, painted, and its colour at one point (opaque).
@@ -94,7 +95,8 @@ public:
     explicit GlassFrost(QQuickItem *parent = nullptr);
 
     [[nodiscard]] std::vector<RoundedMesh::Contour> contours() const override;
-    [[nodiscard]] QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const override;
+    [[nodiscard]] RoundedMesh::Shade shade() const override;
+    [[nodiscard]] QColor shadeAt(QPointF at, const RoundedMesh::Contour &contour) const;
     void paintPicture(QPainter &painter) const override;
 
     // False when the area is too small for a sheen (under 16 x 16).
