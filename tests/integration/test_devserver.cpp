@@ -924,6 +924,12 @@ private Q_SLOTS:
         r = c.send("GET", QUrl(fx.server().apiFolderUrl() + QStringLiteral("/images/backdrop/8.jpg"))); // folder-relative form
         QCOMPARE(QImage::fromData(r.body).size(), QSize(960, 540));
         QCOMPARE(c.send("GET", QUrl(fx.origin() + QStringLiteral("/images/nothing/1.jpg"))).status, 404);
+        // The home tab's featured actors: portraits below the uploads folder, none for actor 10.
+        r = c.send("GET", QUrl(fx.origin() + QStringLiteral("/nivra/uploads/actors/3.jpg")));
+        QCOMPARE(r.status, 200);
+        QVERIFY(!QImage::fromData(r.body).isNull());
+        QCOMPARE(c.send("GET", QUrl(fx.origin() + QStringLiteral("/nivra/uploads/actors/10.jpg"))).status, 404);
+        QCOMPARE(c.send("GET", QUrl(fx.origin() + QStringLiteral("/nivra/uploads/actors/../3.jpg"))).status, 404);
 
         r = c.send("GET", QUrl(fx.origin() + QStringLiteral("/subtitles/movie-1.srt")));
         QVERIFY(r.body.contains(" --> "));

@@ -548,6 +548,21 @@ HttpResponse DevServer::route(const HttpRequest &request)
     if (path == QLatin1String("/health"))
         return HttpResponse::json(200, QByteArrayLiteral("{\"status\":\"ok\"}"));
 
+    // The home tab's featured actors: "/<folder>/uploads/actors/<id>.jpg", drawn portraits.
+    // Actor 10 has none uploaded, so the row also shows an initial in place of a portrait.
+    static const QRegularExpression actorUploadRe(QStringLiteral("^/(?:[^/]+/)?uploads/actors/([0-9]{1,12})\\.(jpg|jpeg|png)$"));
+    if (const auto m = actorUploadRe.match(path); m.hasMatch()) {
+        const qint64 id = m.captured(1).toLongLong();
+        QByteArray type;
+        const QByteArray bytes = id == 10 ? QByteArray() : m_images->image(QStringLiteral("actor"), id, m.captured(2), &type);
+        if (bytes.isEmpty())
+            return errorJson(404, QStringLiteral("فایل یافت نشد"));
+        HttpResponse r = HttpResponse::text(200, bytes, type);
+        r.setHeader("Cache-Control", "public, max-age=86400");
+        r.headOnly = head;
+        return r;
+    }
+
     // Media: "/media/<file>" from the sample clip folder; uploads: "/uploads/<file>".
     static const QRegularExpression mediaRe(QStringLiteral("^/(?:[^/]+/)?(media|uploads)/([^/]+)$"));
     if (const auto m = mediaRe.match(path); m.hasMatch()) {
