@@ -165,6 +165,18 @@ private Q_SLOTS:
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/movie"));
         nav->pop();
 
+        // The featured actors: portraits from the server, an initial where it has none.
+        QQuickItem *actors = screen.find(QStringLiteral("home_actors_row"));
+        scrollTo(screen, actors, 120);
+        const auto portraits = [&] {
+            int ready = 0;
+            for (QQuickItem *avatar : itemsNamed(screen.root(), QStringLiteral("homeActorAvatar")))
+                ready += avatar->property("ready").toBool();
+            return ready;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(portraits(), 9, 10000);
+        saveShot(region(screen, actors, 10), QStringLiteral("actors.png"));
+
         // The chips.
         QQuickItem *chips = screen.find(QStringLiteral("home_genre_country_chips"));
         scrollTo(screen, chips, 200);

@@ -554,7 +554,7 @@ HttpResponse DevServer::route(const HttpRequest &request)
     if (const auto m = actorUploadRe.match(path); m.hasMatch()) {
         const qint64 id = m.captured(1).toLongLong();
         QByteArray type;
-        const QByteArray bytes = id == 10 ? QByteArray() : m_images->image(QStringLiteral("actor"), id, m.captured(2), &type);
+        const QByteArray bytes = id == 10 ? QByteArray() : m_images->image(QStringLiteral("portrait"), id, m.captured(2), &type);
         if (bytes.isEmpty())
             return errorJson(404, QStringLiteral("فایل یافت نشد"));
         HttpResponse r = HttpResponse::text(200, bytes, type);

@@ -29,7 +29,7 @@ Shape shapeOf(const QString &kind)
         return {960, 540};
     if (kind == QLatin1String("episode"))
         return {480, 270};
-    if (kind == QLatin1String("avatar"))
+    if (kind == QLatin1String("avatar") || kind == QLatin1String("portrait"))
         return {256, 256};
     if (kind == QLatin1String("actor"))
         return {300, 400};
@@ -116,7 +116,7 @@ QByteArray ImageFactory::draw(const QString &kind, qint64 id, const QString &for
     bg.setColorAt(1, b);
     p.fillRect(img.rect(), bg);
 
-    const bool round = kind == QLatin1String("avatar") || kind == QLatin1String("actor");
+    const bool round = kind == QLatin1String("avatar") || kind == QLatin1String("actor") || kind == QLatin1String("portrait");
     if (round) {
         QRadialGradient glow(shape.w / 2.0, shape.h * 0.42, shape.w * 0.45);
         glow.setColorAt(0, QColor(255, 255, 255, 90));
@@ -134,7 +134,13 @@ QByteArray ImageFactory::draw(const QString &kind, qint64 id, const QString &for
         }
     }
 
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (kind == QLatin1String("portrait")) {
+        // A head and shoulders: the server knows these people only by id.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 150));
+        p.drawEllipse(QPointF(shape.w / 2.0, shape.h * 0.38), shape.w * 0.16, shape.w * 0.16);
+        p.drawEllipse(QRectF(shape.w * 0.22, shape.h * 0.6, shape.w * 0.56, shape.h * 0.6));
+    } else if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QString text = m_label ? m_label(kind, id) : QString();
         if (text.isEmpty())
             text = QStringLiteral("#%1").arg(id);

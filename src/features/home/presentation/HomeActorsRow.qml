@@ -79,6 +79,7 @@ ListView {
                     RoundedImage {
                         id: avatarImage
 
+                        objectName: "homeActorAvatar"
                         anchors.fill: parent
                         visible: !entry.isTile
                         radius: 21
