@@ -49,6 +49,17 @@ HttpResponse errorJson(int status, const QString &message)
     return HttpResponse::json(status, QJsonDocument(env).toJson(QJsonDocument::Compact));
 }
 
+// A drawn picture, kept a day by the client; none: a 404 with `missing` as its text.
+HttpResponse pictureResponse(const QByteArray &bytes, const QByteArray &type, bool headOnly, const QString &missing)
+{
+    if (bytes.isEmpty())
+        return errorJson(404, missing);
+    HttpResponse r = HttpResponse::text(200, bytes, type);
+    r.setHeader("Cache-Control", "public, max-age=86400");
+    r.headOnly = headOnly;
+    return r;
+}
+
 QByteArray mimeFor(const QString &name)
 {
     const QString ext = QFileInfo(name).suffix().toLower();
@@ -555,12 +566,7 @@ HttpResponse DevServer::route(const HttpRequest &request)
         const qint64 id = m.captured(1).toLongLong();
         QByteArray type;
         const QByteArray bytes = id == 10 ? QByteArray() : m_images->image(QStringLiteral("portrait"), id, m.captured(2), &type);
-        if (bytes.isEmpty())
-            return errorJson(404, QStringLiteral("فایل یافت نشد"));
-        HttpResponse r = HttpResponse::text(200, bytes, type);
-        r.setHeader("Cache-Control", "public, max-age=86400");
-        r.headOnly = head;
-        return r;
+        return pictureResponse(bytes, type, head, QStringLiteral("فایل یافت نشد"));
     }
 
     // Media: "/media/<file>" from the sample clip folder; uploads: "/uploads/<file>".
@@ -581,12 +587,7 @@ HttpResponse DevServer::route(const HttpRequest &request)
     if (const auto m = imageRe.match(path); m.hasMatch()) {
         QByteArray type;
         const QByteArray bytes = m_images->image(m.captured(1), m.captured(2).toLongLong(), m.captured(3), &type);
-        if (bytes.isEmpty())
-            return errorJson(404, QStringLiteral("تصویر یافت نشد"));
-        HttpResponse r = HttpResponse::text(200, bytes, type);
-        r.setHeader("Cache-Control", "public, max-age=86400");
-        r.headOnly = head;
-        return r;
+        return pictureResponse(bytes, type, head, QStringLiteral("تصویر یافت نشد"));
     }
 
     // Subtitle files in old encodings and a broken one: "/subtitles/<cp1256|latin1|broken>-<id>.<ext>".
