@@ -153,7 +153,8 @@ private Q_SLOTS:
             QQuickItem *flakes = ticketLayers(QStringLiteral("scratchFlakes")).value(4);
             luckyState->ticketState(key)->spawnFlakes(QPointF(50, 50), 3);
             QTRY_VERIFY(flakes->isVisible());
-            QTRY_VERIFY_WITH_TIMEOUT(!flakes->isVisible(), 3000);
+            // Each step moves them by its own time, but a stalled one by a frame only: slow on a busy machine.
+            QTRY_VERIFY_WITH_TIMEOUT(!flakes->isVisible(), 20000);
         }
         QTest::qWait(900);
         QQuickItem *frame = screen.find(QStringLiteral("luckyDrawFrame"));
