@@ -23,7 +23,7 @@ QString shotPath(const QString &name)
 {
     const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/actors");
     QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + QStringLiteral(NIVRA_SHOT_SUFFIX ".png");
+    return dir + QLatin1Char('/') + name + qEnvironmentVariable("NIVRA_SHOT_SUFFIX") + QStringLiteral(".png");
 }
 
 template<typename State>

@@ -26,7 +26,7 @@ QString shotPath(const QString &name)
 {
     const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/comments_watch");
     QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + QStringLiteral(NIVRA_SHOT_SUFFIX ".png");
+    return dir + QLatin1Char('/') + name + qEnvironmentVariable("NIVRA_SHOT_SUFFIX") + QStringLiteral(".png");
 }
 
 // Lets pictures arrive and entrance animations end before a picture is taken.

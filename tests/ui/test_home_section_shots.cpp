@@ -13,10 +13,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-#ifndef NIVRA_SHOT_SUFFIX
-#define NIVRA_SHOT_SUFFIX ""
-#endif
-
 using namespace nivra::test;
 
 class TestHomeSectionShots : public QObject
@@ -32,9 +28,9 @@ class TestHomeSectionShots : public QObject
     {
         const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/home-sections");
         QDir().mkpath(dir);
-        // The OpenGL build of this test writes "<name>-gl.png" beside the software one.
+        // The OpenGL run of this test (NIVRA_SHOT_SUFFIX=-gl) writes "<name>-gl.png" beside the software one.
         QString file = name;
-        file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral(NIVRA_SHOT_SUFFIX));
+        file.insert(file.lastIndexOf(QLatin1Char('.')), qEnvironmentVariable("NIVRA_SHOT_SUFFIX"));
         QVERIFY(image.save(dir + QLatin1Char('/') + file));
     }
     // Scrolls the page so `item` starts `above` px below the top, and lets it settle.

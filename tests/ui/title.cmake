@@ -5,7 +5,5 @@ nivra_add_test(test_link_picker UI LABELS title SOURCES ${CMAKE_CURRENT_LIST_DIR
 set_tests_properties(test_link_picker PROPERTIES FIXTURES_REQUIRED sample_media)
 # The acceptance pictures of the page and the link picker (shots/title/*.png), offscreen and
 # through OpenGL under Xvfb.
-nivra_add_test(test_title_shots UI LABELS title SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_title_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
-target_compile_definitions(test_title_shots PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots" NIVRA_SHOT_SUFFIX="")
-nivra_add_test(test_title_shots_gl XVFB LABELS title SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_title_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
-target_compile_definitions(test_title_shots_gl PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots" NIVRA_SHOT_SUFFIX="-gl")
+nivra_add_test(test_title_shots UI GL_TWIN LABELS title SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_title_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
+target_compile_definitions(test_title_shots PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
