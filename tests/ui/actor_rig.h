@@ -40,10 +40,15 @@ public:
         return env;
     }
 
+    // A question still waiting when its test ends wakes after the rig is gone: it then answers
+    // nothing and touches nothing.
     static QCoro::Task<std::optional<QString>> answerPortrait(ActorRig *rig, qint64 id)
     {
         ++rig->portraitAsks[id];
+        const std::weak_ptr<int> alive = rig->m_alive;
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (alive.expired())
+            co_return std::nullopt;
         if (rig->portraits.contains(id))
             co_return rig->portraits.value(id);
         co_return std::nullopt;
@@ -54,4 +59,7 @@ public:
     ScreenCache cache;
     QHash<qint64, QString> portraits;
     QHash<qint64, int> portraitAsks;
+
+private:
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
