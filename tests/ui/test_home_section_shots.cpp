@@ -13,6 +13,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace nivra::test;
 
 class TestHomeSectionShots : public QObject
@@ -90,18 +92,25 @@ private Q_SLOTS:
         auto *todayState = screen.find<TodayPickBoxState>(QStringLiteral("todayPickState"));
         QVERIFY(todayState);
         QTRY_COMPARE(todayState->picks()->rowCount(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("todayMist"))->property("ready").toBool(), 10000);
-        QTest::qWait(700);
+        // Both mists drawn and faded in.
+        const auto mistsShown = [&] {
+            const QList<QQuickItem *> mists = itemsNamed(screen.find(QStringLiteral("home_today_movies_box")), QStringLiteral("todayMist"));
+            return mists.size() == 2 && std::all_of(mists.begin(), mists.end(), [](QQuickItem *m) {
+                return m->property("ready").toBool() && m->opacity() >= 1.0;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mistsShown(), 10000);
         saveShot(region(screen, today, 40), QStringLiteral("today-pick.png"));
 
         // The lucky draw: two tickets scratched open.
         QQuickItem *lucky = screen.find(QStringLiteral("home_lucky_draw"));
         scrollTo(screen, lucky, 20);
         QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("home_lucky_draw_box")) != nullptr, 10000);
+        QQuickItem *luckyBox = screen.find(QStringLiteral("home_lucky_draw_box"));
         auto *luckyState = screen.find<LuckyDrawSectionState>(QStringLiteral("luckyDrawState"));
         QVERIFY(luckyState);
         QTRY_COMPARE(luckyState->ticketCount(), 5);
-        QTest::qWait(1200); // the entrance
+        QTRY_COMPARE_WITH_TIMEOUT(luckyBox->property("entrance").toReal(), 1.0, 5000);
         // The layers of one ticket (by its index in the draw), to see which are drawn.
         const auto ticketLayers = [&](const QString &name) {
             QMap<int, QQuickItem *> out;
@@ -152,7 +161,22 @@ private Q_SLOTS:
             // Each step moves them by its own time, but a stalled one by a frame only: slow on a busy machine.
             QTRY_VERIFY_WITH_TIMEOUT(!flakes->isVisible(), 20000);
         }
-        QTest::qWait(900);
+        // The reveals' pop and the section's boost have played out.
+        const auto settled = [&] {
+            for (QQuickItem *poster : ticketLayers(QStringLiteral("luckyPoster"))) {
+                for (QQuickItem *up = poster; up; up = up->parentItem()) {
+                    if (up->property("ticketIndex").isValid()) {
+                        const double pop = up->property("pop").toReal();
+                        if (pop > 0 && pop < 1)
+                            return false;
+                        break;
+                    }
+                }
+            }
+            const double boost = luckyBox->property("boost").toReal();
+            return boost <= 0 || boost >= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
         QQuickItem *frame = screen.find(QStringLiteral("luckyDrawFrame"));
         saveShot(region(screen, frame, 30), QStringLiteral("lucky-draw.png"));
 
@@ -181,7 +205,8 @@ private Q_SLOTS:
         auto *chipsState = screen.find<GenreCountryChipsState>(QStringLiteral("chipsState"));
         QVERIFY(chipsState);
         QTRY_VERIFY_WITH_TIMEOUT(chipsState->hasGenres(), 10000);
-        QTest::qWait(300);
+        QTRY_VERIFY(screen.find(QStringLiteral("genreChips"))->property("count").toInt() > 0
+                    && screen.find(QStringLiteral("countryChips"))->property("count").toInt() > 0);
         saveShot(region(screen, chips, 10), QStringLiteral("chips.png"));
         // The end of the country row: its "بیشتر" chip.
         QQuickItem *countries = screen.find(QStringLiteral("countryChips"));
