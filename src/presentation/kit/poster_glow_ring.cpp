@@ -250,7 +250,7 @@ std::vector<RoundedMesh::Contour> RingGlow::contours() const
 RoundedMesh::Shade RingGlow::shade() const
 {
     // The circles stand still for the whole mesh: made once, not for every vertex.
-    return [circles = glowCircles(size(), m_color.isValid() ? std::optional<QColor>(m_color) : std::nullopt, m_phase)](
+    return [circles = glowCircles(size(), glowColour(), m_phase)](
                QPointF at, const RoundedMesh::Contour &) { return glowOver(circles, at); };
 }
 
@@ -262,7 +262,7 @@ void RingGlow::paintPicture(QPainter &painter) const
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setClipPath(outline);
     }
-    paintGlow(painter, size(), m_color.isValid() ? std::optional<QColor>(m_color) : std::nullopt, m_phase);
+    paintGlow(painter, size(), glowColour(), m_phase);
 }
 
 void RingGlow::paintGlow(QPainter &p, QSizeF size, std::optional<QColor> color, double phase)

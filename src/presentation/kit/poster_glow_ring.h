@@ -80,6 +80,12 @@ public:
     [[nodiscard]] static QColor glowAt(QPointF at, QSizeF size, std::optional<QColor> color, double phase);
 
 private:
+    // The colour picked from the poster, or none yet (the ring then holds a faint white glow).
+    [[nodiscard]] std::optional<QColor> glowColour() const
+    {
+        return m_color.isValid() ? std::optional<QColor>(m_color) : std::nullopt;
+    }
+
     QColor m_color;
     double m_phase = 0;
 };
