@@ -154,10 +154,11 @@ class TestDownloadActionShots : public QObject, DownloadsAppRig
 
     void shot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
+        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
+        QDir().mkpath(dir);
         const QImage image = window()->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(QStringLiteral(NIVRA_SHOTS_DIR "/") + name + QStringLiteral(".png")));
+        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
 private Q_SLOTS:
@@ -170,10 +171,8 @@ private Q_SLOTS:
         startApp();
         if (QTest::currentTestFailed())
             return;
-#ifdef NIVRA_DOWNLOAD_SHOTS_GL
-        if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (isOpenGlRun() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
-#endif
         signIn();
     }
 
@@ -260,11 +259,12 @@ private Q_SLOTS:
         QCOMPARE(services()->downloadDatabase()->getAllDownloads().size(), rows);
     }
 
-#ifndef NIVRA_DOWNLOAD_SHOTS_GL
     // While a dialog is up the wheel does not scroll the list under its scrim; once it is
     // closed the same wheel does.
     void dialogHoldsTheListStill()
     {
+        if (isOpenGlRun())
+            QSKIP("no pictures: the software run covers it");
         for (int i = 0; i < 12; ++i)
             seed(QStringLiteral("title"), 100 + i, QStringLiteral("فیلم %1").arg(i), QStringLiteral("completed"), 0);
         openDownloads(2);
@@ -291,7 +291,6 @@ private Q_SLOTS:
         wheel();
         QTRY_VERIFY(list->property("contentY").toReal() > 0.0);
     }
-#endif
 
     // The toasts the actions end with, one of each kind, as the actions really raise them.
     void toasts()

@@ -194,10 +194,8 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
-#ifdef NIVRA_DOWNLOAD_PLAYBACK_GL
-        if (screen.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (isOpenGlRun() && screen.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
-#endif
 
         // Opened paused at the stored point, behind the question.
         QTRY_VERIFY_WITH_TIMEOUT(state->showResumeDialog(), 15000);
@@ -209,8 +207,9 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         auto *dialog = screen.find(QStringLiteral("playerResumeDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible() && dialog->opacity() >= 1.0);
-        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
-        QVERIFY(screen.grab().save(QStringLiteral(NIVRA_SHOTS_DIR "/offline-resume.png")));
+        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
+        QDir().mkpath(dir);
+        QVERIFY(screen.grab().save(dir + QStringLiteral("/offline-resume.png")));
 
         clickItem(screen, screen.find(QStringLiteral("playerResumeContinue")));
         QTRY_VERIFY(!state->showResumeDialog());

@@ -193,10 +193,11 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
 
     void shot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
+        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
+        QDir().mkpath(dir);
         QImage image = window()->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(QStringLiteral(NIVRA_SHOTS_DIR "/") + name + QStringLiteral(".png")));
+        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
 private Q_SLOTS:
@@ -204,21 +205,21 @@ private Q_SLOTS:
 
     void init()
     {
+        // The OpenGL run takes the pictures only; the software run covers the rest.
+        if (isOpenGlRun() && !QByteArray(QTest::currentTestFunction()).startsWith("shots"))
+            QSKIP("no pictures: the software run covers it");
         m_rowNumber = 0;
         startApp();
         if (QTest::currentTestFailed())
             return;
-#ifdef NIVRA_DOWNLOADS_GL
-        if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (isOpenGlRun() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
-#endif
         signIn();
         nav()->setCurrentIndex(3);
     }
 
     void cleanup() { stopApp(); }
 
-#ifndef NIVRA_DOWNLOADS_GL
     void routeArgumentSelectsAndIsRemembered()
     {
         seedShowcase();
@@ -435,7 +436,6 @@ private Q_SLOTS:
         QTRY_VERIFY(gate->view() != AuthGateState::View::OfflineDownloads);
         QTRY_VERIFY(!screenState());
     }
-#endif
 
     void shots()
     {

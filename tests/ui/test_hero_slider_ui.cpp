@@ -27,12 +27,6 @@ using namespace nivra::test;
 
 namespace {
 
-#ifdef NIVRA_HERO_GL
-constexpr bool kGl = true;
-#else
-constexpr bool kGl = false;
-#endif
-
 void serveColours(CannedHttpServer &server)
 {
     server.setHandler([](const CannedHttpServer::Request &r) {
@@ -86,7 +80,6 @@ class TestHeroSliderUi : public QObject
 private Q_SLOTS:
     void initTestCase() { initUiTests(); }
 
-#ifndef NIVRA_HERO_GL
     void emptyListBuildsNothing()
     {
         CannedHttpServer server;
@@ -297,13 +290,15 @@ private Q_SLOTS:
         rig->slider.reset();
         QCOMPARE(rig->clock.activeTimers(), 0);
     }
-#endif
 
     // ---- the home tab ----
 
     void init()
     {
         const QString name = QString::fromLatin1(QTest::currentTestFunction());
+        // The OpenGL run takes the tab's picture only; the software run covers the slider's state.
+        if (isOpenGlRun() && name != QLatin1String("homeTab"))
+            QSKIP("no picture: the software run covers it");
         if (name != QLatin1String("homeTab"))
             return;
         fx = std::make_unique<DevServerFixture>();
@@ -329,7 +324,7 @@ private Q_SLOTS:
         QmlScreen screen(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
         QVERIFY(QTest::qWaitForWindowExposed(screen.view()));
-        if (kGl && screen.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (isOpenGlRun() && screen.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
         QTRY_VERIFY_WITH_TIMEOUT(screen.find("home_slider_box"), 10000);
         QQuickItem *box = screen.find("home_slider_box");
@@ -357,7 +352,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(slider->pinnedImages() >= 16, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(slider->fogOpacity(), 1.0, 5000);
         QTest::qWait(1500);
-        const QString dir = QStringLiteral(NIVRA_SHOTS_DIR);
+        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
         QDir().mkpath(dir);
         QVERIFY(screen.grab().save(dir + QStringLiteral("/home-top.png")));
 

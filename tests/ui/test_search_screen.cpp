@@ -89,12 +89,13 @@ class TestSearchScreen : public QObject
 
     void shot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
+        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
+        QDir().mkpath(dir);
         QCoreApplication::processEvents();
         QTest::qWait(50); // let the frame settle before the grab
         const QImage image = window()->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(QStringLiteral(NIVRA_SHOTS_DIR "/") + name + QStringLiteral(".png")));
+        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     QString sampleQuery()
@@ -117,10 +118,8 @@ private Q_SLOTS:
         auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
         QVERIFY(gate);
         gate->onOnboardingDone();
-#ifdef NIVRA_SEARCH_GL
-        if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (isOpenGlRun() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
-#endif
         auto *auth = app->runtime()->state()->auth();
         QTRY_VERIFY(auth->isRestored());
         QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), kDemoPassword)));

@@ -48,6 +48,16 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
     return found;
 }
 
+bool isOpenGlRun()
+{
+    return qEnvironmentVariableIntValue("NIVRA_GL_RUN") == 1;
+}
+
+QString shotsFolder(const QString &base)
+{
+    return isOpenGlRun() ? base + QStringLiteral("/gl") : base;
+}
+
 bool waitFrames(QQuickWindow *window, int frames)
 {
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);

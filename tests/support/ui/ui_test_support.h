@@ -25,6 +25,11 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
 
+// The second, OpenGL run of a test that runs twice (NIVRA_GL_RUN=1 in its environment).
+bool isOpenGlRun();
+// Where a test that runs twice writes its pictures: `base`, or `base`/gl in the OpenGL run.
+QString shotsFolder(const QString &base);
+
 // The whole app started offscreen with its data in a temporary folder (and, when the test
 // has one, pointed at its dev server through NIVRA_SERVER_ORIGIN).
 class AppHarness
