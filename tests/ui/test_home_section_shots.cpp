@@ -112,15 +112,19 @@ private Q_SLOTS:
         QTRY_COMPARE(luckyState->ticketCount(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(luckyBox->property("entrance").toReal(), 1.0, 5000);
         // The layers of one ticket (by its index in the draw), to see which are drawn.
+        // The ticket an item belongs to: its nearest ancestor with a ticketIndex.
+        const auto ticketOf = [](QQuickItem *item) -> QQuickItem * {
+            for (QQuickItem *up = item; up; up = up->parentItem()) {
+                if (up->property("ticketIndex").isValid())
+                    return up;
+            }
+            return nullptr;
+        };
         const auto ticketLayers = [&](const QString &name) {
             QMap<int, QQuickItem *> out;
             for (QQuickItem *item : itemsNamed(screen.root(), name)) {
-                for (QQuickItem *up = item; up; up = up->parentItem()) {
-                    if (up->property("ticketIndex").isValid()) {
-                        out.insert(up->property("ticketIndex").toInt(), item);
-                        break;
-                    }
-                }
+                if (QQuickItem *ticket = ticketOf(item))
+                    out.insert(ticket->property("ticketIndex").toInt(), item);
             }
             return out;
         };
@@ -164,14 +168,9 @@ private Q_SLOTS:
         // The reveals' pop and the section's boost have played out.
         const auto settled = [&] {
             for (QQuickItem *poster : ticketLayers(QStringLiteral("luckyPoster"))) {
-                for (QQuickItem *up = poster; up; up = up->parentItem()) {
-                    if (up->property("ticketIndex").isValid()) {
-                        const double pop = up->property("pop").toReal();
-                        if (pop > 0 && pop < 1)
-                            return false;
-                        break;
-                    }
-                }
+                const double pop = ticketOf(poster)->property("pop").toReal();
+                if (pop > 0 && pop < 1)
+                    return false;
             }
             const double boost = luckyBox->property("boost").toReal();
             return boost <= 0 || boost >= 1;
