@@ -12,9 +12,11 @@
 #include "data/stores/cw_hidden_store.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
+#include "data/api/api_service.h"
 #include "database.h"
 #include "ui_test_support.h"
 
+#include <QDate>
 #include <QDir>
 #include <QImage>
 #include <QPointer>
@@ -119,6 +121,31 @@ private Q_SLOTS:
         nav()->pop();
         click(*shown, shown->find("homeHeaderName"));
         QCOMPARE(nav()->currentIndex(), 3);
+    }
+
+    // The people the actors row features are the catalogue's people of the same ids: opening
+    // one shows the name that was tapped, and an age the server sends agrees with the birth date.
+    void featuredActorsAreTheCataloguePeople()
+    {
+        auto shown = openScreen();
+        const QVariantList featured = stateOf(*shown)->featuredActors();
+        QCOMPARE(featured.size(), 10);
+        ApiService *api = appState()->services()->api();
+        const QDate today = QDate::currentDate();
+        for (const QVariant &entry : featured) {
+            const QVariantMap actor = entry.toMap();
+            const qint64 id = actor.value(QStringLiteral("id")).toLongLong();
+            const QVariantMap record = QCoro::waitFor(api->getActor(id)).toVariantMap();
+            QCOMPARE(record.value(QStringLiteral("name")).toString(), actor.value(QStringLiteral("name")).toString());
+            QCOMPARE(record.value(QStringLiteral("name_en")).toString(), actor.value(QStringLiteral("nameEn")).toString());
+            const QVariant age = record.value(QStringLiteral("age"));
+            if (!age.isValid() || age.toString() == QLatin1String("-"))
+                continue;
+            const QDate born = QDate::fromString(record.value(QStringLiteral("birth_date")).toString(), Qt::ISODate);
+            QVERIFY2(born.isValid(), qPrintable(QString::number(id)));
+            const int years = today.year() - born.year() - (QDate(today.year(), born.month(), born.day()) > today ? 1 : 0);
+            QCOMPARE(age.toInt(), years);
+        }
     }
 
     void latinNameUsesLatinFace()
@@ -228,8 +255,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("allSectionsBuilt").toBool(), 10000);
         QQuickItem *row = shown->find(QStringLiteral("homePosterRow"));
         QVERIFY(row);
-        // The page's pictograms away: a software picture carries the page's plain colour.
-        shown->find(QStringLiteral("homeAmbientDecor"))->setVisible(false);
+        // The page's pictograms away: a software picture carries the page's plain colour. Faded
+        // out rather than hidden: the field's `visible` is bound, and a later change of the page
+        // (its first frame, a reload) would show it again between the two grabs.
+        shown->find(QStringLiteral("homeAmbientDecor"))->setOpacity(0);
         auto *scroll = shown->find(QStringLiteral("home_scroll"));
         scroll->setProperty("contentY", row->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 150);
         // Found afresh at each look: the row may make its delegates again (a refreshed list).

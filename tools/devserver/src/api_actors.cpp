@@ -5,6 +5,7 @@
 
 #include "api.h"
 
+#include <QDate>
 #include <QJsonArray>
 
 namespace devserver {
@@ -13,17 +14,34 @@ namespace {
 
 constexpr qint64 kMapMoviesActor = 39;
 
+// Whole years from `birth` (yyyy-MM-dd) to today; -1 when it is not a date.
+int yearsSince(const QString &birth)
+{
+    const QDate born = QDate::fromString(birth, Qt::ISODate);
+    const QDate today = QDate::currentDate();
+    if (!born.isValid() || born > today)
+        return -1;
+    int years = today.year() - born.year();
+    if (today.month() < born.month() || (today.month() == born.month() && today.day() < born.day()))
+        --years;
+    return years;
+}
+
 QJsonObject enriched(QJsonObject o)
 {
     const qint64 id = o.value(QStringLiteral("id")).toInteger();
     if (id <= 0)
         return o;
+    // The age agrees with the birth date the record carries.
+    const int age = yearsSince(o.value(QStringLiteral("birth_date")).toString());
     switch (id % 5) {
     case 1:
-        o.insert(QStringLiteral("age"), 30 + int(id % 40));
+        if (age >= 0)
+            o.insert(QStringLiteral("age"), age);
         break;
     case 2:
-        o.insert(QStringLiteral("age"), QString::number(25 + id % 50));
+        if (age >= 0)
+            o.insert(QStringLiteral("age"), QString::number(age));
         break;
     case 3:
         o.insert(QStringLiteral("age"), QStringLiteral("-"));

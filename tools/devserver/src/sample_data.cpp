@@ -69,6 +69,28 @@ const char *const kLastFa[] = {"رضایی", "احمدی", "کریمی", "حسی
 const char *const kFirstEn[] = {"James", "Emma", "Lucas", "Olivia", "Noah", "Mia", "Ethan", "Sofia", "Liam", "Ava",
                                 "Mason", "Chloe", "Logan", "Lily", "Henry", "Grace", "Owen", "Zoe", "Jack", "Nora"};
 const char *const kLastEn[] = {"Carter", "Hughes", "Bennett", "Foster", "Hayes", "Morgan", "Reed", "Brooks", "Sullivan", "Porter"};
+// The people the app's home tab features by id (1 to 10): the catalogue answers for them with the
+// same names, so opening one from the home tab shows the person the user tapped.
+struct FeaturedActor
+{
+    const char *fa;
+    const char *en;
+    const char *birth;
+    bool female;
+    const char *country;
+};
+const FeaturedActor kFeaturedActors[] = {
+    {"لئوناردو دی‌کاپریو", "Leonardo DiCaprio", "1974-11-11", false, "آمریکا"},
+    {"کیت بلانشت", "Cate Blanchett", "1969-05-14", true, "استرالیا"},
+    {"دنزل واشنگتن", "Denzel Washington", "1954-12-28", false, "آمریکا"},
+    {"اسکارلت جوهانسون", "Scarlett Johansson", "1984-11-22", true, "آمریکا"},
+    {"کیلین مورفی", "Cillian Murphy", "1976-05-25", false, "ایرلند"},
+    {"ناتالی پورتمن", "Natalie Portman", "1981-06-09", true, "آمریکا"},
+    {"تام هنکس", "Tom Hanks", "1956-07-09", false, "آمریکا"},
+    {"مریل استریپ", "Meryl Streep", "1949-06-22", true, "آمریکا"},
+    {"کیانو ریوز", "Keanu Reeves", "1964-09-02", false, "کانادا"},
+    {"امی آدامز", "Amy Adams", "1974-08-20", true, "آمریکا"},
+};
 const char *const kDays[] = {"شنبه", "یکشنبه", "دوشنبه", "سه‌شنبه", "چهارشنبه", "پنجشنبه", "جمعه"};
 const char *const kMoods[] = {"هیجان‌انگیز", "آرام", "تاریک", "امیدبخش", "خنده‌دار", "احساسی"};
 const char *const kCommentTexts[] = {
@@ -333,24 +355,36 @@ void SampleData::generate(Database &db, const Options &options)
     {
         Prepared ins(db, QStringLiteral("INSERT INTO actors (id, name, name_en, json) VALUES (?, ?, ?, ?)"));
         for (int i = 1; i <= actorCount; ++i) {
-            const bool persian = i % 2 == 1;
-            const QString fa = S(kFirstFa[(i * 7) % countOf(kFirstFa)]) + QLatin1Char(' ') + S(kLastFa[(i * 3) % countOf(kLastFa)])
-                + (i > 200 ? QStringLiteral(" %1").arg(i) : QString());
-            const QString en = S(kFirstEn[(i * 7) % countOf(kFirstEn)]) + QLatin1Char(' ') + S(kLastEn[(i * 3) % countOf(kLastEn)])
-                + (i > 200 ? QStringLiteral(" %1").arg(i) : QString());
+            const FeaturedActor *featured = i <= int(countOf(kFeaturedActors)) ? &kFeaturedActors[i - 1] : nullptr;
+            const bool persian = featured || i % 2 == 1;
+            const QString fa = featured ? S(featured->fa)
+                                        : S(kFirstFa[(i * 7) % countOf(kFirstFa)]) + QLatin1Char(' ') + S(kLastFa[(i * 3) % countOf(kLastFa)])
+                    + (i > 200 ? QStringLiteral(" %1").arg(i) : QString());
+            const QString en = featured ? S(featured->en)
+                                        : S(kFirstEn[(i * 7) % countOf(kFirstEn)]) + QLatin1Char(' ') + S(kLastEn[(i * 3) % countOf(kLastEn)])
+                    + (i > 200 ? QStringLiteral(" %1").arg(i) : QString());
+            // Featured people always carry their English name too.
+            const QString nameEn = persian && !featured && i % 6 == 1 ? QString() : en;
+            const QString birth = featured ? S(featured->birth)
+                                           : QStringLiteral("%1-%2-%3")
+                                                 .arg(1950 + i % 50)
+                                                 .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                                 .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            const bool female = featured ? featured->female : i % 3 == 0;
+            const QString country = featured ? S(featured->country) : persian ? S("ایران") : QStringLiteral("USA");
             // Every fourth actor has no portrait: the client looks those up in the wiki.
             const QString avatar = i % 4 == 0 ? QString() : QStringLiteral("/images/actor/%1.jpg").arg(i);
             const QJsonObject a{
                 {QStringLiteral("name"), persian ? fa : en},
-                {QStringLiteral("name_en"), persian ? (i % 6 == 1 ? QString() : en) : en},
+                {QStringLiteral("name_en"), nameEn},
                 {QStringLiteral("avatar"), avatar},
                 {QStringLiteral("avatar_initial"), (persian ? fa : en).left(1)},
                 {QStringLiteral("bio"), persian ? S("بازیگر سینما و تلویزیون") : QStringLiteral("Film and television actor")},
-                {QStringLiteral("birth_date"), QStringLiteral("%1-%2-%3").arg(1950 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
-                {QStringLiteral("gender"), i % 3 == 0 ? QStringLiteral("female") : QStringLiteral("male")},
-                {QStringLiteral("country"), persian ? S("ایران") : QStringLiteral("USA")},
+                {QStringLiteral("birth_date"), birth},
+                {QStringLiteral("gender"), female ? QStringLiteral("female") : QStringLiteral("male")},
+                {QStringLiteral("country"), country},
             };
-            ins.run({i, persian ? fa : en, persian ? (i % 6 == 1 ? QString() : en) : en, json(a)});
+            ins.run({i, persian ? fa : en, nameEn, json(a)});
             actorNames << (persian ? fa : en);
         }
     }
