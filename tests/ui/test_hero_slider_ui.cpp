@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace nivra::test;
@@ -351,7 +352,17 @@ private Q_SLOTS:
         // The shot once the images are in (one sample poster is broken) and the fog has faded in.
         QTRY_VERIFY_WITH_TIMEOUT(slider->pinnedImages() >= 16, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(slider->fogOpacity(), 1.0, 5000);
-        QTest::qWait(1500);
+        // The fog's picture made and faded in (its `reveal`), every card's pictures drawn.
+        QQuickItem *fog = screen.find("heroFog");
+        QVERIFY(fog);
+        QTRY_COMPARE_WITH_TIMEOUT(fog->opacity(), 1.0, 5000);
+        const auto cardsPictured = [&screen] {
+            const QList<QQuickItem *> pictures = itemsNamed(screen.root(), QStringLiteral("heroCardPicture"));
+            return !pictures.isEmpty() && std::ranges::all_of(pictures, [](QQuickItem *p) {
+                return !p->isVisible() || p->property("posterReady").toBool() || p->property("backdropReady").toBool();
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cardsPictured(), 5000);
         const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
         QDir().mkpath(dir);
         QVERIFY(screen.grab().save(dir + QStringLiteral("/home-top.png")));

@@ -91,8 +91,8 @@ class TestSearchScreen : public QObject
     {
         const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
         QDir().mkpath(dir);
-        QCoreApplication::processEvents();
-        QTest::qWait(50); // let the frame settle before the grab
+        // The posters in view arrived (or failed) before the picture.
+        QTRY_VERIFY_WITH_TIMEOUT(imagesSettled(window()->contentItem()), 10000);
         const QImage image = window()->grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
@@ -216,6 +216,7 @@ private Q_SLOTS:
         QCOMPARE(st->recentTitles()->count(), 4);
         QTRY_VERIFY(visibleNamed(page, QStringLiteral("searchRecentQueries")));
         QVERIFY(visibleNamed(page, QStringLiteral("searchClearAll")));
+        QTRY_VERIFY(visibleNamed(page, QStringLiteral("posterImage")));
         shot(QStringLiteral("idle-") + w);
 
         st->askClearAll();

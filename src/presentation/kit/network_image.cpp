@@ -283,7 +283,8 @@ void NetworkImageLoader::finishReply(QNetworkReply *reply, const QString &k, int
     if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300)))
         data = reply->readAll();
     else
-        qCDebug(lcImages) << "image failed:" << reply->url().host() << reply->url().path() << status;
+        qCDebug(lcImages) << "image failed:" << reply->url().host() << reply->url().port() << reply->url().path() << status
+                          << reply->errorString();
 
     auto deliver = [this, k](const QImage &image) {
         if (!image.isNull())

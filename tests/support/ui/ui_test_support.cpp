@@ -2,6 +2,7 @@
 #include "ui_test_support.h"
 
 #include "foundation/credential_store.h"
+#include "presentation/kit/rounded_image.h"
 #include "presentation/media/media_module.h"
 
 #include <QDeadlineTimer>
@@ -65,6 +66,20 @@ bool waitFrames(QQuickWindow *window, int frames)
         window->update();
         if (!QTest::qWaitFor([&] { return swapped.count() > i; }, 5000))
             return false;
+    }
+    return true;
+}
+
+bool imagesSettled(QQuickItem *root)
+{
+    QList<QQuickItem *> todo{root};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        if (!item || !item->isVisible())
+            continue;
+        if (auto *image = qobject_cast<RoundedImage *>(item); image && image->status() == RoundedImage::Loading)
+            return false;
+        todo.append(item->childItems());
     }
     return true;
 }

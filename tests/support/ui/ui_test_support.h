@@ -25,6 +25,10 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
 
+// No network image shown under `root` is still on its way (each has arrived or failed): a
+// picture of the screen then shows what the user sees once it has settled.
+bool imagesSettled(QQuickItem *root);
+
 // The second, OpenGL run of a test that runs twice (NIVRA_GL_RUN=1 in its environment).
 bool isOpenGlRun();
 // Where a test that runs twice writes its pictures: `base`, or `base`/gl in the OpenGL run.
