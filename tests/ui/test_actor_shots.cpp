@@ -1,7 +1,7 @@
 // The actor screens' acceptance pictures against the dev server, written to shots/actors/:
 // the actor page loaded (five facts, biography, titles), its error view and its placeholder;
 // the directory grid and its no-result view; the favourite actors grid and its empty view.
-// Built twice: offscreen (software) and under Xvfb (OpenGL, "-gl" in the file names).
+// Built twice: offscreen (software) and under Xvfb (OpenGL, the pictures in a gl/ folder).
 #include "features/actors/presentation/actor_page_state.h"
 #include "features/actors/presentation/all_actors_state.h"
 #include "features/actors/presentation/favorite_actors_state.h"
@@ -21,9 +21,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/actors");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + qEnvironmentVariable("NIVRA_SHOT_SUFFIX") + QStringLiteral(".png");
+    return shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/actors"), name);
 }
 
 template<typename State>

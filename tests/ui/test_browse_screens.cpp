@@ -90,9 +90,7 @@ class TestBrowseScreens : public QObject
     }
     static void saveShot(const QmlScreen &screen, const QString &name)
     {
-        const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/browse");
-        QDir().mkpath(dir);
-        QVERIFY(screen.grab().save(dir + QLatin1Char('/') + name));
+        QVERIFY(screen.grab().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/browse"), name)));
     }
     static void begin(QQmlParserStatus *state) { state->componentComplete(); }
 

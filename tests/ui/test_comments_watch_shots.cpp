@@ -3,7 +3,7 @@
 // spoiler cover, a reply with a mention, a hashtag and literal markup), the comments section in
 // its page, the composer with the four-criteria rating and in reply mode, the sort sheet, the
 // watch page of a series (by record and by id alone), of a film, and the season download sheet.
-// Built twice: offscreen (software) and under Xvfb (OpenGL, "-gl" in the file names).
+// Built twice: offscreen (software) and under Xvfb (OpenGL, the pictures in a gl/ folder).
 #include "features/title/domain/watch_seasons.h"
 #include "features/title/presentation/comment_composer_state.h"
 #include "features/title/presentation/comments_tab_state.h"
@@ -24,9 +24,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/comments_watch");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + qEnvironmentVariable("NIVRA_SHOT_SUFFIX") + QStringLiteral(".png");
+    return shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/comments_watch"), name);
 }
 
 // Lets pictures arrive and entrance animations end before a picture is taken.

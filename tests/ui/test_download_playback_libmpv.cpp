@@ -207,9 +207,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         auto *dialog = screen.find(QStringLiteral("playerResumeDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible() && dialog->opacity() >= 1.0);
-        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
-        QDir().mkpath(dir);
-        QVERIFY(screen.grab().save(dir + QStringLiteral("/offline-resume.png")));
+        QVERIFY(screen.grab().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), QStringLiteral("offline-resume"))));
 
         clickItem(screen, screen.find(QStringLiteral("playerResumeContinue")));
         QTRY_VERIFY(!state->showResumeDialog());

@@ -193,11 +193,9 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
 
     void shot(const QString &name)
     {
-        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
-        QDir().mkpath(dir);
         QImage image = window()->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QVERIFY(image.save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), name)));
     }
 
 private Q_SLOTS:

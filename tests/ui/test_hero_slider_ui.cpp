@@ -363,9 +363,7 @@ private Q_SLOTS:
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT(cardsPictured(), 5000);
-        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
-        QDir().mkpath(dir);
-        QVERIFY(screen.grab().save(dir + QStringLiteral("/home-top.png")));
+        QVERIFY(screen.grab().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), QStringLiteral("home-top"))));
 
         // Scrolled far down, the fog leaves the screen and stops.
         auto *scroll = screen.find("home_scroll");

@@ -62,9 +62,7 @@ class TestHomePage : public QObject
     }
     static void saveShot(const QmlScreen &screen, const QString &name)
     {
-        const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/home");
-        QDir().mkpath(dir);
-        QVERIFY(screen.grab().save(dir + QLatin1Char('/') + name));
+        QVERIFY(screen.grab().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/home"), name)));
     }
     // The cards' still pictures under `root`.
     static QList<ItemSnapshot *> stillsUnder(QQuickItem *root)

@@ -28,12 +28,7 @@ class TestHomeSectionShots : public QObject
 
     static void saveShot(const QImage &image, const QString &name)
     {
-        const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/home-sections");
-        QDir().mkpath(dir);
-        // The OpenGL run of this test (NIVRA_SHOT_SUFFIX=-gl) writes "<name>-gl.png" beside the software one.
-        QString file = name;
-        file.insert(file.lastIndexOf(QLatin1Char('.')), qEnvironmentVariable("NIVRA_SHOT_SUFFIX"));
-        QVERIFY(image.save(dir + QLatin1Char('/') + file));
+        QVERIFY(image.save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/home-sections"), name)));
     }
     // Scrolls the page so `item` starts `above` px below the top, and lets it settle.
     static void scrollTo(const QmlScreen &screen, QQuickItem *item, double above = 80)

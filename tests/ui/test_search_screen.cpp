@@ -89,13 +89,11 @@ class TestSearchScreen : public QObject
 
     void shot(const QString &name)
     {
-        const QString dir = shotsFolder(QStringLiteral(NIVRA_SHOTS_DIR));
-        QDir().mkpath(dir);
         // The posters in view arrived (or failed) before the picture.
         QTRY_VERIFY_WITH_TIMEOUT(imagesSettled(window()->contentItem()), 10000);
         const QImage image = window()->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QVERIFY(image.save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), name)));
     }
 
     QString sampleQuery()

@@ -1,7 +1,7 @@
 // The title page's acceptance pictures against the dev server, written to shots/title/: the
 // page of a full title, of a title with neither poster nor backdrop, and the link picker with
 // its category pills over the page. Built twice: offscreen (software) and under Xvfb (OpenGL,
-// "-gl" in the file names).
+// the pictures in a gl/ folder).
 #include "features/title/presentation/link_picker_state.h"
 #include "features/title/presentation/title_page_state.h"
 #include "title_rig.h"
@@ -18,9 +18,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString dir = QStringLiteral(NIVRA_SHOTS_DIR "/title");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name + qEnvironmentVariable("NIVRA_SHOT_SUFFIX") + QStringLiteral(".png");
+    return shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/title"), name);
 }
 
 } // namespace

@@ -59,6 +59,13 @@ QString shotsFolder(const QString &base)
     return isOpenGlRun() ? base + QStringLiteral("/gl") : base;
 }
 
+QString shotFile(const QString &base, const QString &name)
+{
+    const QString dir = shotsFolder(base);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + (name.endsWith(QLatin1String(".png")) ? QString() : QStringLiteral(".png"));
+}
+
 bool waitFrames(QQuickWindow *window, int frames)
 {
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);

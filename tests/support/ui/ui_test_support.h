@@ -33,6 +33,8 @@ bool imagesSettled(QQuickItem *root);
 bool isOpenGlRun();
 // Where a test that runs twice writes its pictures: `base`, or `base`/gl in the OpenGL run.
 QString shotsFolder(const QString &base);
+// The file for the picture `name` (with or without ".png") in shotsFolder(`base`), made ready.
+QString shotFile(const QString &base, const QString &name);
 
 // The whole app started offscreen with its data in a temporary folder (and, when the test
 // has one, pointed at its dev server through NIVRA_SERVER_ORIGIN).
