@@ -349,6 +349,30 @@ private Q_SLOTS:
         QVERIFY(std::ranges::all_of(stills, [](ItemSnapshot *s) { return s->ready() && s->picturesTaken() == 1; }));
     }
 
+    // In the right-to-left page every row starts at the right: its first entry stands right of
+    // its second, and the first one is in full view.
+    void rowsStartAtTheRight()
+    {
+        auto shown = openScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("allSectionsBuilt").toBool(), 10000);
+        QTRY_VERIFY(stateOf(*shown)->continueWatching()->rowCount() >= 5);
+        auto *scroll = shown->find(QStringLiteral("home_scroll"));
+        const auto check = [&](const QString &list, const QString &first, const QString &second) {
+            QQuickItem *view = shown->find(list);
+            QVERIFY2(view, qPrintable(list));
+            scroll->setProperty("contentY", std::max(0.0, view->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 200));
+            QTRY_VERIFY2(find(view, first) && find(view, second), qPrintable(list));
+            QQuickItem *a = find(view, first);
+            QQuickItem *b = find(view, second);
+            const double ax = a->mapToScene(QPointF()).x(), bx = b->mapToScene(QPointF()).x();
+            QVERIFY2(ax > bx, qPrintable(QStringLiteral("%1: %2 at %3, %4 at %5").arg(list, first).arg(ax).arg(second).arg(bx)));
+            QVERIFY2(ax + a->width() <= shown->view()->width(), qPrintable(list));
+        };
+        check(QStringLiteral("homeCwList"), QStringLiteral("cwCard0"), QStringLiteral("cwCard1"));
+        check(QStringLiteral("homeActorsList"), QStringLiteral("homeActor0"), QStringLiteral("homeActor1"));
+        check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
+    }
+
     // The server's list with its numbers as text: unfinished episodes and movies, newest first.
     void continueWatchingFromTheServer()
     {

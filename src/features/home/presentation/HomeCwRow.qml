@@ -13,6 +13,9 @@ ListView {
     implicitHeight: 170
     orientation: ListView.Horizontal
     layoutDirection: Qt.RightToLeft
+    // The page mirrors its layouts; a mirrored right-to-left list would start at the left.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     boundsBehavior: Flickable.DragAndOvershootBounds
     leftMargin: Kit.contentPadding(root.windowWidth)
     rightMargin: Kit.contentPadding(root.windowWidth)
