@@ -366,10 +366,23 @@ private Q_SLOTS:
             QQuickItem *b = find(view, second);
             const double ax = a->mapToScene(QPointF()).x(), bx = b->mapToScene(QPointF()).x();
             QVERIFY2(ax > bx, qPrintable(QStringLiteral("%1: %2 at %3, %4 at %5").arg(list, first).arg(ax).arg(second).arg(bx)));
-            QVERIFY2(ax + a->width() <= shown->view()->width(), qPrintable(list));
+            // The row's first entry keeps the page's side margin (40 px at this width).
+            QVERIFY2(qAbs(ax + a->width() - (shown->view()->width() - 40)) <= 1,
+                     qPrintable(QStringLiteral("%1: %2 ends at %3").arg(list, first).arg(ax + a->width())));
         };
         check(QStringLiteral("homeCwList"), QStringLiteral("cwCard0"), QStringLiteral("cwCard1"));
         check(QStringLiteral("homeActorsList"), QStringLiteral("homeActor0"), QStringLiteral("homeActor1"));
+        check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
+
+        // A card widened under the pointer and back: the row stays where it starts.
+        QQuickItem *row = shown->find(QStringLiteral("homePosterRow"));
+        QQuickItem *card = find(row, QStringLiteral("homeRowCard2"));
+        QVERIFY(card);
+        QTest::mouseMove(shown->view(), card->mapToScene(QPointF(card->width() / 2, 100)).toPoint());
+        QTRY_VERIFY(card->property("t").toReal() > 0.99);
+        check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
+        QTest::mouseMove(shown->view(), QPoint(640, 5));
+        QTRY_COMPARE(card->property("t").toReal(), 0.0);
         check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
     }
 

@@ -36,7 +36,17 @@ ListView {
     implicitHeight: root.desktop ? 285 : 258
     spacing: root.desktop ? 18 : 14
     leftMargin: root.desktop ? Kit.desktopRowLeadPadding(root.windowWidth) : 814 / 3
-    rightMargin: Kit.contentPadding(root.windowWidth)
+    // The page's side margin at the row's start is a header, not the list's right margin: a
+    // right-to-left list re-laid out for a widened card drops its right margin (Qt 6.4), and the
+    // whole row jumped by it at the first hover.
+    header: Item {
+        id: headerBox
+
+        readonly property HomePosterRow row: headerBox.ListView.view as HomePosterRow
+
+        width: Kit.contentPadding(headerBox.row ? headerBox.row.windowWidth : 1280)
+        height: 1
+    }
     topMargin: 12
     boundsBehavior: Flickable.DragAndOvershootBounds
     clip: false
