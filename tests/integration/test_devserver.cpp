@@ -873,6 +873,29 @@ private Q_SLOTS:
         QCOMPARE(again.server().database().count(QStringLiteral("SELECT COUNT(*) FROM users WHERE username = 'demo'")), 1);
     }
 
+    // A kept file whose data an older generator made is made afresh: the app expects what the
+    // present generator makes (the home tab's featured people, say). One of this version is kept.
+    void keptFileOfAnotherVersionIsMadeAfresh()
+    {
+        TempDir dir;
+        devserver::DevServer::Options o;
+        o.databasePath = dir.path(QStringLiteral("server.db"));
+        o.keepExistingData = true;
+        {
+            DevServerFixture fx(o);
+            QCOMPARE(devserver::SampleData::versionOf(fx.server().database()), devserver::SampleData::kVersion);
+            fx.server().database().exec(QStringLiteral("UPDATE actors SET name = 'old name' WHERE id = 7"));
+        }
+        {
+            DevServerFixture same(o);
+            QCOMPARE(same.server().database().value(QStringLiteral("SELECT name FROM actors WHERE id = 7")).toString(), QStringLiteral("old name"));
+            same.server().database().exec(QStringLiteral("UPDATE meta SET value = '1' WHERE key = 'sample_version'"));
+        }
+        DevServerFixture afresh(o);
+        QCOMPARE(devserver::SampleData::versionOf(afresh.server().database()), devserver::SampleData::kVersion);
+        QCOMPARE(afresh.server().database().value(QStringLiteral("SELECT name FROM actors WHERE id = 7")).toString(), QStringLiteral("تام هنکس"));
+    }
+
     void sampleShapes()
     {
         DevServerFixture fx;

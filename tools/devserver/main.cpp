@@ -1,3 +1,4 @@
+#include "database.h"
 #include "dev_server.h"
 
 #include <QCommandLineParser>
@@ -40,9 +41,7 @@ int main(int argc, char *argv[])
     options.seed = parser.value(seedOpt).toUInt();
     options.mediaDir = parser.value(mediaOpt);
     if (parser.isSet(resetOpt) && !options.databasePath.isEmpty()) {
-        QFile::remove(options.databasePath);
-        QFile::remove(options.databasePath + QStringLiteral("-wal"));
-        QFile::remove(options.databasePath + QStringLiteral("-shm"));
+        devserver::Database::removeFiles(options.databasePath);
     }
 
     QElapsedTimer timer;

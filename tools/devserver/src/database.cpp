@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -220,6 +221,12 @@ void Database::createSchema()
 {
     for (const char *stmt : kSchema)
         exec(QString::fromLatin1(stmt));
+}
+
+void Database::removeFiles(const QString &path)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
 }
 
 bool Database::hasCatalogue()

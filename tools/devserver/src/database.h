@@ -51,6 +51,8 @@ public:
 
     void createSchema();
     [[nodiscard]] bool hasCatalogue();
+    // Deletes the database file at `path` with its write-ahead log (no connection may be open).
+    static void removeFiles(const QString &path);
 
 private:
     QSqlDatabase m_db;

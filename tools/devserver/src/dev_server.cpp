@@ -182,6 +182,13 @@ DevServer::DevServer(Options options, QObject *parent)
     }
 
     m_db = std::make_unique<Database>(m_options.databasePath);
+    if (m_options.keepExistingData && !m_options.databasePath.isEmpty() && m_db->hasCatalogue()
+        && SampleData::versionOf(*m_db) != SampleData::kVersion) {
+        qCInfo(lcServer) << "the sample data in" << m_options.databasePath << "is from another version of the dev server: made afresh";
+        m_db.reset();
+        Database::removeFiles(m_options.databasePath);
+        m_db = std::make_unique<Database>(m_options.databasePath);
+    }
     if (!(m_options.keepExistingData && m_db->hasCatalogue())) {
         SampleData::Options sample;
         sample.titles = m_options.titles;

@@ -300,6 +300,11 @@ QString SampleData::imageLabel(Database &db, const QString &kind, qint64 id)
     return {};
 }
 
+int SampleData::versionOf(Database &db)
+{
+    return db.value(QStringLiteral("SELECT value FROM meta WHERE key = 'sample_version'")).toInt();
+}
+
 void SampleData::generate(Database &db, const Options &options)
 {
     const int titleCount = qBound(12, options.titles > 0 ? options.titles : kDefaultTitles, kMaxTitles);
@@ -880,7 +885,8 @@ void SampleData::generate(Database &db, const Options &options)
                  i == 5 ? QString() : QStringLiteral("/images/slider/%1.jpg").arg(t), i});
     }
 
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('seed', ?), ('titles', ?)"), {options.seed, titleCount});
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('seed', ?), ('titles', ?), ('sample_version', ?)"),
+            {options.seed, titleCount, kVersion});
     db.commit();
 }
 
