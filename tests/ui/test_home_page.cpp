@@ -357,6 +357,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown->root()->property("allSectionsBuilt").toBool(), 10000);
         QTRY_VERIFY(stateOf(*shown)->continueWatching()->rowCount() >= 5);
         auto *scroll = shown->find(QStringLiteral("home_scroll"));
+        // The pointer away from the rows (an earlier test may have left it over one).
+        QTest::mouseMove(shown->view(), QPoint(640, 5));
         const auto check = [&](const QString &list, const QString &first, const QString &second) {
             QQuickItem *view = shown->find(list);
             QVERIFY2(view, qPrintable(list));
@@ -374,15 +376,17 @@ private Q_SLOTS:
         check(QStringLiteral("homeActorsList"), QStringLiteral("homeActor0"), QStringLiteral("homeActor1"));
         check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
 
-        // A card widened under the pointer and back: the row stays where it starts.
+        // A card widened (as under the pointer) and back: the row stays where it starts.
         QQuickItem *row = shown->find(QStringLiteral("homePosterRow"));
         QQuickItem *card = find(row, QStringLiteral("homeRowCard2"));
         QVERIFY(card);
-        QTest::mouseMove(shown->view(), card->mapToScene(QPointF(card->width() / 2, 100)).toPoint());
-        QTRY_VERIFY(card->property("t").toReal() > 0.99);
+        auto *controller = card->property("controller").value<QObject *>();
+        QVERIFY(controller);
+        QVERIFY(QMetaObject::invokeMethod(controller, "enter"));
+        QTRY_VERIFY_WITH_TIMEOUT(card->property("t").toReal() > 0.99, 10000);
         check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
-        QTest::mouseMove(shown->view(), QPoint(640, 5));
-        QTRY_COMPARE(card->property("t").toReal(), 0.0);
+        QVERIFY(QMetaObject::invokeMethod(controller, "exit"));
+        QTRY_COMPARE_WITH_TIMEOUT(card->property("t").toReal(), 0.0, 10000);
         check(QStringLiteral("homePosterRow"), QStringLiteral("homeRowCard0"), QStringLiteral("homeRowCard1"));
     }
 

@@ -51,6 +51,9 @@ private Q_SLOTS:
         const qint64 before = state->property("position").toLongLong();
         QTest::keyClick(w, Qt::Key_Right);
         QTRY_VERIFY_WITH_TIMEOUT(state->property("position").toLongLong() >= before + 9000, 10000);
+        // The key showed the controls, but on a slow machine the seek can outlast them: shown
+        // again, as a tap on the picture would.
+        QMetaObject::invokeMethod(state, "showControls");
         QQuickItem *positionText = waitShown(w, QStringLiteral("playerPositionText"));
         QVERIFY(positionText);
         shots.take(w, QStringLiteral("player-after-seek"));
