@@ -112,6 +112,18 @@ private Q_SLOTS:
             QCOMPARE(items[0].value("extra_key").toString(), QStringLiteral("kept"));
     }
 
+    // A server movie row is the title's record with the watch fields over it: its "duration" is
+    // the running time in minutes, its "duration_seconds" the watch length. 22 minutes into a
+    // 93-minute film is not finished.
+    void movieRowWithItsRunningTime()
+    {
+        QJsonObject row = movieRow(13, 1325, 5580, 23.7);
+        row.insert("duration", 93);
+        const QList<QJsonObject> items = flattenServerRows({row}, {}, local());
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(integer(items[0], "position"), 1325);
+    }
+
     // Episode numbers as text are read as numbers: one odd value does not stop the row.
     void episodeNumbersAsText()
     {

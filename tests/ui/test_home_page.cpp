@@ -416,6 +416,19 @@ private Q_SLOTS:
         QCOMPARE(args.value("start_position").toLongLong(), 1325000);
         QVERIFY(!args.value("episode_id").isValid());
         QCOMPARE(args.value("movie").value<Movie>().id, cw_items::integer(rows->itemAt(resumed), "id"));
+
+        // The server's list read again (as after a return to the tab): the same items, the
+        // films among them (the order may change: the home data carries no watch times).
+        QStringList before;
+        for (const QJsonObject &item : rows->rows())
+            before << CwHiddenStore::buildId(item);
+        QCoro::waitFor(state->feed()->load());
+        QStringList after;
+        for (const QJsonObject &item : rows->rows())
+            after << CwHiddenStore::buildId(item);
+        before.sort();
+        after.sort();
+        QCOMPARE(after, before);
     }
 
     // The removal dialog: a tap outside or "انصراف" changes nothing; "حذف کن" hides the item.

@@ -69,8 +69,14 @@ const Movie *findTitle(const QList<Movie> &titles, qint64 id)
 }
 
 // Duration of an item: "duration", else "duration_seconds", else 0.
+// The watch length in seconds: "duration", else "duration_seconds". A server movie row is the
+// title's record with the watch fields laid over it, so its "duration" is the film's running
+// time in minutes; its "duration_seconds" is the watch length, and wins when it is above 0 (read
+// the other way, a film 22 minutes in counted as finished and left the row at the next reload).
 double durationOf(const QJsonObject &item)
 {
+    if (const auto seconds = numberOf(item.value(kDurationSeconds)); seconds && *seconds > 0)
+        return *seconds;
     if (const auto d = numberOf(item.value(kDuration)))
         return *d;
     return number(item, kDurationSeconds);
