@@ -783,17 +783,17 @@ private Q_SLOTS:
             QVERIFY2(r.error != QNetworkReply::NoError || promised > r.body.size(),
                      qPrintable(QStringLiteral("promised %1, got %2").arg(promised).arg(r.body.size())));
 
-            // Asked on a connection of its own: the cut one's client may still send a request
-            // on it as the server closes it (taking the fault), then retry it elsewhere.
+            // Asked on a connection of its own, for another file: the cut one's client may still
+            // send its request again as the server closes it, and must not take this fault.
             Fault busy;
             busy.httpStatus = 503;
             busy.times = 1;
-            fx.server().setFault(QStringLiteral("/media/"), busy);
+            fx.server().setFault(QStringLiteral("/media/reel-1.mp4"), busy);
             Client fresh(fx);
-            r = fresh.send("GET", QUrl(fx.mediaUrl(QStringLiteral("short.mp4"))));
+            r = fresh.send("GET", QUrl(fx.mediaUrl(QStringLiteral("reel-1.mp4"))));
             QCOMPARE(r.status, 503);
             QVERIFY(r.isError());
-            QCOMPARE(fresh.send("GET", QUrl(fx.mediaUrl(QStringLiteral("short.mp4")))).status, 200);
+            QCOMPARE(fresh.send("GET", QUrl(fx.mediaUrl(QStringLiteral("reel-1.mp4")))).status, 200);
         }
     }
 
