@@ -8,7 +8,6 @@
 #include "actor_rig.h"
 #include "ui_test_support.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>

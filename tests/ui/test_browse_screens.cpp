@@ -23,7 +23,6 @@
 #include "foundation/persian_utils.h"
 #include "ui_test_support.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QSet>
 #include <QSignalSpy>

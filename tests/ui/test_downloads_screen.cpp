@@ -17,7 +17,6 @@
 #include "downloads_app_rig.h"
 #include "ui_test_support.h"
 
-#include <QDir>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>

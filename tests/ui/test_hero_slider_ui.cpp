@@ -14,7 +14,6 @@
 #include "ui_test_support.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
 #include <QQuickItem>
 #include <QSGRendererInterface>

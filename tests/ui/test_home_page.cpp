@@ -17,7 +17,6 @@
 #include "ui_test_support.h"
 
 #include <QDate>
-#include <QDir>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -419,16 +418,16 @@ private Q_SLOTS:
 
         // The server's list read again (as after a return to the tab): the same items, the
         // films among them (the order may change: the home data carries no watch times).
-        QStringList before;
-        for (const QJsonObject &item : rows->rows())
-            before << CwHiddenStore::buildId(item);
+        const auto itemIds = [rows] {
+            QStringList ids;
+            for (const QJsonObject &item : rows->rows())
+                ids << CwHiddenStore::buildId(item);
+            ids.sort();
+            return ids;
+        };
+        const QStringList before = itemIds();
         QCoro::waitFor(state->feed()->load());
-        QStringList after;
-        for (const QJsonObject &item : rows->rows())
-            after << CwHiddenStore::buildId(item);
-        before.sort();
-        after.sort();
-        QCOMPARE(after, before);
+        QCOMPARE(itemIds(), before);
     }
 
     // The removal dialog: a tap outside or "انصراف" changes nothing; "حذف کن" hides the item.

@@ -9,7 +9,6 @@
 #include "presentation/shell/app_state.h"
 #include "ui_test_support.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 

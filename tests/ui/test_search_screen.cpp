@@ -11,7 +11,6 @@
 #include "database.h"
 #include "ui_test_support.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>

@@ -7,7 +7,6 @@
 #include "title_rig.h"
 #include "ui_test_support.h"
 
-#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>

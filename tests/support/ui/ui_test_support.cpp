@@ -54,14 +54,9 @@ bool isOpenGlRun()
     return qEnvironmentVariableIntValue("NIVRA_GL_RUN") == 1;
 }
 
-QString shotsFolder(const QString &base)
-{
-    return isOpenGlRun() ? base + QStringLiteral("/gl") : base;
-}
-
 QString shotFile(const QString &base, const QString &name)
 {
-    const QString dir = shotsFolder(base);
+    const QString dir = isOpenGlRun() ? base + QStringLiteral("/gl") : base;
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name + (name.endsWith(QLatin1String(".png")) ? QString() : QStringLiteral(".png"));
 }

@@ -31,9 +31,8 @@ bool imagesSettled(QQuickItem *root);
 
 // The second, OpenGL run of a test that runs twice (NIVRA_GL_RUN=1 in its environment).
 bool isOpenGlRun();
-// Where a test that runs twice writes its pictures: `base`, or `base`/gl in the OpenGL run.
-QString shotsFolder(const QString &base);
-// The file for the picture `name` (with or without ".png") in shotsFolder(`base`), made ready.
+// The file for the picture `name` (with or without ".png") of a test that runs twice: in `base`,
+// or in `base`/gl in the OpenGL run; the folder is made.
 QString shotFile(const QString &base, const QString &name);
 
 // The whole app started offscreen with its data in a temporary folder (and, when the test
