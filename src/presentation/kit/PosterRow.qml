@@ -40,12 +40,7 @@ ListView {
     implicitHeight: root.desktop ? 285 : 258
     spacing: root.desktop ? 18 : 0
     leftMargin: root.desktop ? Kit.desktopRowLeadPadding(root.windowWidth) : 814 / 3
-    // The margin at the row's start is a header: a right-to-left list re-laid out for a widened
-    // card drops its right margin (Qt 6.4), and the row jumped by it.
-    header: Item {
-        width: root.desktop ? Kit.contentPadding(root.windowWidth) : 14
-        height: 1
-    }
+    rightMargin: root.desktop ? Kit.contentPadding(root.windowWidth) : 14
     topMargin: 12
     boundsBehavior: Flickable.DragAndOvershootBounds
     clip: false

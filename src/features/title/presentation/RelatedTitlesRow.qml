@@ -48,13 +48,8 @@ Item {
         orientation: ListView.Horizontal
         layoutDirection: Qt.RightToLeft
         spacing: 18
+        rightMargin: root.padding
         leftMargin: 298 + root.padding
-        // The side margin at the row's start is a header: a right-to-left list re-laid out for
-        // a widened card drops its right margin (Qt 6.4), and the row jumped by it.
-        header: Item {
-            width: root.padding
-            height: 1
-        }
         clip: false
         model: root.pageState ? root.pageState.related : null
 
