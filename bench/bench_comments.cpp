@@ -20,7 +20,7 @@
 //   xvfb-run -a build/bench/bench_comments [passes, default 3]            (OpenGL)
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_comments                   (software scene graph)
 
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "bench_devserver.h"
 #include "bench_title_support.h"
 #include "bench_home_support.h"

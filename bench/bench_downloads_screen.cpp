@@ -28,7 +28,7 @@
 // figure the app sees, run the screen in a real window under that threaded loop:
 //
 //   QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl xvfb-run -a build/bench/bench_downloads_screen
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "bench_devserver.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"

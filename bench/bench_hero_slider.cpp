@@ -13,7 +13,7 @@
 // prints the turns' times on the monotonic clock, to line up `perf record -k CLOCK_MONOTONIC`.
 
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "features/home/presentation/hero_slider_state.h"
 #include "presentation/kit/poster_aura.h"
 #include "presentation/shell/app_state.h"

@@ -6,8 +6,8 @@
 //
 //   build/bench/bench_home_rows [runs]
 
-#include "features/home/domain/app_bootstrap.h"
-#include "features/home/domain/home_rows.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/catalogue/home_rows.h"
 #include "foundation/preferences.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // printed with (the machine is shared), a wait that keeps the event loop running, and the
 // signed-in app with its home data loaded.
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "presentation/shell/app_state.h"
 #include "ui_test_support.h"
 

@@ -33,7 +33,7 @@
 // hides the named items of the whole tab (objectNames, comma-separated) to weigh their share.
 
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "features/home/domain/home_sections.h"
 #include "presentation/shell/app_state.h"
 #include "bench_home_support.h"

@@ -7,7 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_poster_row [steps]      (software scene graph)
 //   xvfb-run -a build/bench/bench_poster_row [steps]                    (OpenGL on the CPU)
 
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

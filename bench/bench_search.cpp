@@ -6,8 +6,8 @@
 //   bench_search [--titles 66000] [--no-download] [--threads N]
 
 #include "data/api/api_service.h"
-#include "features/search/domain/movie_search_engine.h"
-#include "features/search/domain/smart_search.h"
+#include "data/search/movie_search_engine.h"
+#include "data/search/smart_search.h"
 #include "database.h"
 #include "dev_server.h"
 

@@ -5,7 +5,7 @@
 //
 //   bench_search_tab [--titles 66000] [--threads N] [--rounds N]
 
-#include "features/search/domain/movie_search_engine.h"
+#include "data/search/movie_search_engine.h"
 #include "features/search/presentation/search_screen_state.h"
 #include "foundation/clock.h"
 #include "database.h"

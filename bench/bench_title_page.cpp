@@ -8,7 +8,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_title_page [rounds]
 
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "bench_devserver.h"
 #include "bench_title_support.h"
 #include "data/api/api_service.h"

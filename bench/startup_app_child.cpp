@@ -5,7 +5,7 @@
 #include "platform/app_link_registration.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/media/media_module.h"
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "startup_probe.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
 #include "presentation/media/media_layer.h"
-#include "app_runtime.h"
+#include "runtime/app_runtime.h"
 
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>

@@ -5,10 +5,10 @@
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
 #include "data/stores/screen_cache.h"
-#include "features/home/domain/daily_picks.h"
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/daily_picks.h"
+#include "data/stores/slider_palette_cache.h"
 #include "features/player/domain/player_prefs.h"
-#include "features/profile/domain/profile_stats_cache.h"
+#include "data/stores/profile_stats_cache.h"
 #include "features/reels/domain/reel_stores.h"
 
 AppStores::AppStores(Preferences *prefs, Clock *clock)

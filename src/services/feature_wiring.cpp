@@ -2,7 +2,7 @@
 
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "app_services.h"
 #include "app_stores.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/profile/domain/profile_stats_cache.h"
+#include "data/stores/profile_stats_cache.h"
 
 #include <QObject>
 

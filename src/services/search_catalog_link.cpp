@@ -1,6 +1,6 @@
 #include "search_catalog_link.h"
 
-#include "features/search/domain/movie_search_engine.h"
+#include "data/search/movie_search_engine.h"
 
 void SearchCatalogLink::warm(const QList<Movie> &titles)
 {

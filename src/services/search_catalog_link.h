@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/domain/home_search_catalog.h"
+#include "data/catalogue/home_search_catalog.h"
 
 class MovieSearchEngine;
 

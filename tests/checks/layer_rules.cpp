@@ -25,7 +25,8 @@ constexpr int kServices = 3;
 constexpr int kPlatform = 4;
 constexpr int kPresentation = 5;
 constexpr int kFeaturePresentation = 6;
-constexpr int kApp = 7;
+constexpr int kRuntime = 7;
+constexpr int kApp = 8;
 
 Place placeOf(const QString &rel)
 {
@@ -41,6 +42,8 @@ Place placeOf(const QString &rel)
         return {kPlatform, {}, QStringLiteral("platform")};
     if (top == u"presentation")
         return {kPresentation, {}, QStringLiteral("presentation")};
+    if (top == u"runtime")
+        return {kRuntime, {}, QStringLiteral("runtime")};
     if (top == u"app")
         return {kApp, {}, QStringLiteral("app")};
     if (top == u"features" && parts.size() >= 4) {

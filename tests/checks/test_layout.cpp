@@ -47,7 +47,7 @@ private Q_SLOTS:
         QTest::newRow("domain includes data") << "features/home/domain/rows.cpp" << QByteArray("#include \"data/models/movie.h\"\n") << "";
         QTest::newRow("screen includes its own domain and the kit") << "features/settings/presentation/s.cpp" << QByteArray("#include \"features/settings/domain/x.h\"\n#include \"presentation/kit/k.h\"\n#include <QObject>\n#include \"s.moc\"\n") << "";
         QTest::newRow("screen reads another feature's domain") << "features/settings/presentation/s.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << "";
-        QTest::newRow("app includes anything") << "app/main.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n#include \"app_runtime.h\"\n") << "";
+        QTest::newRow("app includes anything") << "app/main.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n#include \"runtime/app_runtime.h\"\n") << "";
     }
 
     void plantedFaults()
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QDir root(dir.path());
-        for (const char *rel : {"foundation/clock.h", "data/models/movie.h", "services/app_services.h", "app/app_runtime.h",
+        for (const char *rel : {"foundation/clock.h", "data/models/movie.h", "services/app_services.h", "runtime/app_runtime.h",
                                 "features/settings/presentation/s.h", "features/settings/domain/x.h", "features/reels/domain/reel.h",
                                 "features/player/presentation/p.h", "presentation/kit/k.h"})
             plant(root, QString::fromLatin1(rel), "#pragma once\n");

@@ -5,8 +5,8 @@
 // until the test opens its gate, to look at the state while a load is in flight.
 
 #include "data/api/server_config.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/home/domain/home_search_catalog.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/catalogue/home_search_catalog.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 
 #include <QSet>
 

@@ -5,8 +5,8 @@
 
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/home/domain/home_load_errors.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/catalogue/home_load_errors.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
 #include "canned_http_server.h"

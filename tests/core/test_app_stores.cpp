@@ -1,6 +1,6 @@
 #include "data/stores/cw_backdrop_store.h"
 #include "data/stores/screen_cache.h"
-#include "features/profile/domain/profile_stats_cache.h"
+#include "data/stores/profile_stats_cache.h"
 #include "foundation/preferences.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"

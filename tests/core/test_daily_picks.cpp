@@ -1,4 +1,4 @@
-#include "features/home/domain/daily_picks.h"
+#include "data/stores/daily_picks.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include "fake_clock.h"
 #include "features/home/domain/hero_slider.h"
 #include "features/home/domain/slider_fog_colors.h"
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 #include "test_support.h"
 
 #include <QBuffer>

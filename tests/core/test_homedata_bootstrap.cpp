@@ -1,8 +1,8 @@
 // The home data's loading states, its cached answer and its derived rows, against scripted
 // answers, a fake clock and an in-memory preference store.
 
-#include "features/home/domain/app_bootstrap.h"
-#include "features/home/domain/daily_picks.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/stores/daily_picks.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "homedata_fakes.h"

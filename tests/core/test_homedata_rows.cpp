@@ -2,8 +2,8 @@
 // release-year order, the random pool, the slider images and the load-error sentences.
 
 #include "data/api/server_config.h"
-#include "features/home/domain/home_load_errors.h"
-#include "features/home/domain/home_rows.h"
+#include "data/catalogue/home_load_errors.h"
+#include "data/catalogue/home_rows.h"
 #include "homedata_titles.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 #include "fake_clock.h"
 #include "test_support.h"
 

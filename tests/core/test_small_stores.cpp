@@ -1,6 +1,6 @@
 #include "data/download/downloaded_media.h"
 #include "features/player/domain/player_prefs.h"
-#include "features/profile/domain/profile_stats_cache.h"
+#include "data/stores/profile_stats_cache.h"
 #include "features/reels/domain/reel_stores.h"
 #include "foundation/persian_utils.h"
 #include "foundation/preferences.h"

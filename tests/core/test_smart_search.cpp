@@ -1,9 +1,9 @@
 // Text matching, search documents, query records and the title-scoring ladder, as tables.
 
 #include "data/models/movie.h"
-#include "features/search/domain/movie_search_engine.h"
-#include "features/search/domain/search_documents.h"
-#include "features/search/domain/smart_search.h"
+#include "data/search/movie_search_engine.h"
+#include "data/search/search_documents.h"
+#include "data/search/smart_search.h"
 #include "fake_clock.h"
 
 #include <QRandomGenerator>

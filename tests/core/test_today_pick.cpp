@@ -1,5 +1,5 @@
 // Today's pick: the score a card shows, and which titles a box shows and when it changes them.
-#include "features/home/domain/daily_picks.h"
+#include "data/stores/daily_picks.h"
 #include "features/home/domain/today_pick.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"

@@ -2,14 +2,14 @@
 // room, a user and an unknown user), the launch link reaching a shell made later, the guard
 // against a shell that is gone, the system registration, and a second start of the real
 // program handing its link to the running one.
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "data/api/api_service.h"
 #include "data/models/movie.h"
 #include "features/app_links/domain/app_link_source.h"
 #include "features/app_links/domain/deep_link_service.h"
 #include "features/app_links/domain/single_instance.h"
 #include "features/app_links/presentation/deep_link_dispatcher.h"
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "services/watch_party_provider.h"
 #include "foundation/credential_store.h"
 #include "platform/app_link_registration.h"
 #include "presentation/navigation/navigation_provider.h"

@@ -3,7 +3,7 @@
 
 #include "../core/homedata_probe.h"
 #include "data/api/api_service.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
-#include "features/profile/domain/profile_stats_cache.h"
+#include "data/stores/profile_stats_cache.h"
 #include "foundation/credential_store.h"
 #include "services/app_paths.h"
 #include "services/app_services.h"

@@ -3,8 +3,8 @@
 // search with its fallback queries, and the home data reaching the real engine.
 
 #include "data/api/api_service.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/search/domain/movie_search_engine.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/search/movie_search_engine.h"
 #include "foundation/preferences.h"
 #include "services/app_services.h"
 #include "services/feature_wiring.h"

@@ -1,8 +1,8 @@
 // The engine's fast paths against a plain reading of the ranking rules: over a generated
 // catalogue of a few thousand titles and a few hundred queries, both give the same ordered ids.
 
-#include "features/search/domain/movie_search_engine.h"
-#include "features/search/domain/smart_search.h"
+#include "data/search/movie_search_engine.h"
+#include "data/search/smart_search.h"
 #include "database.h"
 #include "fake_clock.h"
 #include "test_support.h"

@@ -4,8 +4,8 @@
 // the type filter, the recent lists with their storage and dialogs, and the trending sources.
 
 #include "data/api/api_service.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/search/domain/movie_search_engine.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/search/movie_search_engine.h"
 #include "features/search/domain/recent_searches.h"
 #include "features/search/presentation/search_screen_state.h"
 #include "foundation/preferences.h"

@@ -3,7 +3,7 @@
 // save while one runs, and sign-out (navigation emptied, tab 0, home cache keys gone).
 #include "data/api/error_messages.h"
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "features/settings/presentation/settings_screen_state.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"

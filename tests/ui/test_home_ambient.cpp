@@ -4,7 +4,7 @@
 // each time it goes on from the step it rested at. Without a GPU (Qt's software renderer) the
 // field stands still, as every step would repaint the whole feed under it on the CPU.
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "presentation/kit/ambient_decor.h"
 #include "presentation/shell/app_state.h"
 #include "ui_test_support.h"

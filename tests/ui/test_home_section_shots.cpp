@@ -2,7 +2,7 @@
 // server: the sections take their places, two tickets scratched open show their titles, a
 // revealed ticket opens its title, a chip opens its filtered list, and the shots.
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/home/presentation/home_page_state.h"
 #include "presentation/navigation/navigation_provider.h"

@@ -2,7 +2,7 @@
 // picker (the engine against the dev server), the app is closed, the dev server stopped, and
 // the next start (its home answer forgotten) offers the downloads from the splash's error
 // state: the first episode plays from its file and "next" plays the second downloaded one.
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
 #include "journey_support.h"

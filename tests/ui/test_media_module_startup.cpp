@@ -2,7 +2,7 @@
 // of the media module is loaded, start-up's media step loads the module right after, and a
 // player opened while it loads waits with its loading state, then plays the sample clip with
 // the module's engine and video item. This program never links the module.
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/loaded_libraries.h"
 #include "presentation/media/media_module.h"

@@ -1,7 +1,7 @@
 // The poster glow ring: its colour from the shared palette cache, the glow and frost painters,
 // and the ring as the lucky draw frames a poster with it: as a coloured mesh of the band under
 // OpenGL, as a painted picture in software, the same either way.
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 #include "presentation/kit/poster_glow_ring.h"
 #include "fake_clock.h"
 #include "ui_test_support.h"

@@ -3,7 +3,7 @@
 // sign-out clearing the navigation.
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "services/watch_party_provider.h"
 #include "foundation/credential_store.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"

@@ -1,6 +1,6 @@
 // Going back by Escape and the mouse buttons: the order popup, interceptor, root navigator,
 // navigation model; the file-dialog guard; the watch-party room; the player's own Escape.
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "services/watch_party_provider.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/navigation_provider.h"

@@ -3,7 +3,7 @@
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
 #include "services/app_services.h"

@@ -21,7 +21,7 @@
 // A shot never touches the user's own data: the app's data go below a fresh temporary folder
 // (or NIVRA_DATA_DIR when set), and HOME, the XDG folders and the session bus are pointed into
 // that folder, so preferences and the credential store (then missing) stay out of the real home.
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
 #include "presentation/kit/app_toast.h"

@@ -1,6 +1,6 @@
 #include "poster_glow_ring.h"
 
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 

@@ -1,6 +1,6 @@
 #include "back_handling.h"
 
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "services/watch_party_provider.h"
 #include "navigation_provider.h"
 
 #include <QKeyEvent>

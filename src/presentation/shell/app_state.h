@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "services/watch_party_provider.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/theme/theme_provider.h"
 

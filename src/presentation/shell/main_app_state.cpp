@@ -4,7 +4,7 @@
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "services/watch_party_provider.h"
 #include "foundation/clock.h"
 #include "foundation/secret_redaction.h"
 #include "presentation/kit/responsive_helper.h"

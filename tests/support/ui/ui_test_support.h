@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "test_support.h"
 
 #include <QColor>

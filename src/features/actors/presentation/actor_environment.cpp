@@ -1,7 +1,7 @@
 #include "actor_environment.h"
 
 #include "data/stores/actor_photo_store.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/user_session.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
@@ -49,7 +49,7 @@ ActorEnvironment ActorEnvironment::fromApp()
     }
     if (state) {
         env.navigation = state->navigation();
-        QPointer<AuthProvider> auth = state->auth();
+        QPointer<UserSession> auth = state->auth();
         env.currentUserId = [auth]() -> std::optional<qint64> { return auth ? auth->userId() : std::nullopt; };
     }
     env.toast = AppToast::instance();

@@ -2,7 +2,7 @@
 
 #include "data/api/api_service.h"
 #include "features/actors/domain/actor_format.h"
-#include "features/search/domain/smart_search.h"
+#include "data/search/smart_search.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
 

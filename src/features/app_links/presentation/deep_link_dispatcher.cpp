@@ -1,7 +1,7 @@
 #include "deep_link_dispatcher.h"
 
 #include "data/api/api_service.h"
-#include "features/watch_party/domain/watch_party_provider.h"
+#include "services/watch_party_provider.h"
 #include "foundation/json_read.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"

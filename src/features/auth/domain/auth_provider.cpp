@@ -14,8 +14,6 @@ Q_LOGGING_CATEGORY(lcAuth, "nivra.auth")
 
 namespace {
 
-const QString kDefaultInitial = QStringLiteral("ن");
-
 std::optional<QString> textOf(const QJsonObject &map, const QString &key)
 {
     const QJsonValue v = map.value(key);
@@ -42,7 +40,7 @@ bool flagOf(const QJsonValue &v)
 } // namespace
 
 AuthProvider::AuthProvider(Collaborators collaborators, QObject *parent)
-    : QObject(parent)
+    : UserSession(collaborators.server, parent)
     , m_with(std::move(collaborators))
 {
     QCoro::connect(load(), this, [] {});
@@ -291,24 +289,6 @@ QCoro::Task<> AuthProvider::logout()
     Q_EMIT changed();
 }
 
-void AuthProvider::setUnreadNotifications(int count)
-{
-    if (count == m_unread)
-        return;
-    m_unread = count;
-    Q_EMIT changed();
-}
-
-void AuthProvider::clearUnreadNotifications()
-{
-    setUnreadNotifications(0);
-}
-
-QString AuthProvider::serverOrigin() const
-{
-    return m_with.server ? m_with.server->origin() : QString();
-}
-
 QString AuthProvider::tokenSecret(const QString &serverOrigin, qint64 userId)
 {
     return secretName(kLegacyTokenSecret, serverOrigin, QString::number(userId));
@@ -317,29 +297,4 @@ QString AuthProvider::tokenSecret(const QString &serverOrigin, qint64 userId)
 QString AuthProvider::secretName(const QString &kind, const QString &serverOrigin, const QString &owner)
 {
     return kind + QLatin1Char('|') + serverOrigin.toLower() + QLatin1Char('|') + owner;
-}
-
-std::optional<QString> AuthProvider::avatar() const
-{
-    if (!m_avatar || m_avatar->isEmpty())
-        return std::nullopt;
-    if (!m_with.server)
-        return m_avatar;
-    return m_with.server->absoluteMediaUrl(*m_avatar);
-}
-
-QString AuthProvider::initial() const
-{
-    return initialOf(m_displayName, m_username);
-}
-
-QString AuthProvider::initialOf(const std::optional<QString> &displayName, const std::optional<QString> &username)
-{
-    const QString name = (displayName ? *displayName : username.value_or(kDefaultInitial)).trimmed();
-    if (name.isEmpty())
-        return kDefaultInitial;
-    // One user-perceived character: a surrogate pair stays whole.
-    if (name.size() > 1 && name.at(0).isHighSurrogate())
-        return name.left(2);
-    return name.left(1);
 }

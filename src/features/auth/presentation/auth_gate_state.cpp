@@ -1,8 +1,8 @@
 #include "auth_gate_state.h"
 
 #include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/profile/domain/profile_stats_cache.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/stores/profile_stats_cache.h"
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"

@@ -4,7 +4,7 @@
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/stores/screen_cache.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/user_session.h"
 #include "features/browse/domain/browse_rules.h"
 #include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"

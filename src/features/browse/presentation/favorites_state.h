@@ -13,7 +13,7 @@
 
 class ApiService;
 class AppState;
-class AuthProvider;
+class UserSession;
 class NavigationProvider;
 class ScreenCache;
 
@@ -80,7 +80,7 @@ private:
     void publish();
 
     QPointer<ApiService> m_api;
-    QPointer<AuthProvider> m_auth;
+    QPointer<UserSession> m_auth;
     QPointer<NavigationProvider> m_nav;
     ScreenCache *m_cache = nullptr;
     ServerConfig m_server = ServerConfig::fromEnvironment();

@@ -1,6 +1,6 @@
 #include "home_sections.h"
 
-#include "daily_picks.h"
+#include "data/stores/daily_picks.h"
 #include "foundation/json_read.h"
 
 namespace home_sections {

@@ -2,7 +2,7 @@
 
 #include "data/models/movie.h"
 #include "foundation/list_model.h"
-#include "home_rows.h"
+#include "data/catalogue/home_rows.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "slider_fog_colors.h"
 
 #include "features/home/domain/hero_slider.h"
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 
 #include <array>
 #include <optional>

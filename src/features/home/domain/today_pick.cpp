@@ -1,6 +1,6 @@
 #include "today_pick.h"
 
-#include "daily_picks.h"
+#include "data/stores/daily_picks.h"
 #include "foundation/clock.h"
 
 #include <algorithm>

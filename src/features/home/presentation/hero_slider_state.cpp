@@ -1,9 +1,9 @@
 #include "hero_slider_state.h"
 
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "features/home/domain/home_sections.h"
 #include "features/home/domain/slider_fog_colors.h"
-#include "features/home/domain/slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 #include "foundation/clock.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/shell/app_state.h"

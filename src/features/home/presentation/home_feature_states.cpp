@@ -1,8 +1,8 @@
 #include "home_feature_states.h"
 
 #include "data/api/api_service.h"
-#include "features/home/domain/daily_picks.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/stores/daily_picks.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "presentation/theme/app_theme.h"

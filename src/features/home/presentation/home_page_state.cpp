@@ -3,9 +3,9 @@
 #include "data/api/api_service.h"
 #include "data/stores/cw_hidden_store.h"
 #include "data/stores/offline_watch_store.h"
-#include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/home/domain/daily_picks.h"
+#include "data/session/user_session.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/stores/daily_picks.h"
 #include "features/home/domain/home_life_cycle.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
@@ -129,7 +129,7 @@ void HomePageState::attach(AppState *app)
     QPointer<ApiService> api = m_api;
     sources.serverList = [api] { return serverListOf(api); };
     sources.detailsBatch = [api](QList<qint64> ids) { return detailsOf(api, std::move(ids)); };
-    QPointer<AuthProvider> auth = m_auth;
+    QPointer<UserSession> auth = m_auth;
     sources.userId = [auth]() -> std::optional<qint64> { return auth ? auth->userId() : std::nullopt; };
     QPointer<AppBootstrap> bootstrap = m_bootstrap;
     sources.catalogue = [bootstrap]() -> ContinueWatchingFeed::Catalogue {
@@ -154,7 +154,7 @@ void HomePageState::attach(AppState *app)
             Q_EMIT viewChanged();
         });
     if (m_auth)
-        connect(m_auth, &AuthProvider::changed, this, &HomePageState::userChanged);
+        connect(m_auth, &UserSession::changed, this, &HomePageState::userChanged);
     rebuildSections();
     Q_EMIT userChanged();
     Q_EMIT viewChanged();

@@ -20,7 +20,7 @@ class ApiService;
 class AppBootstrap;
 class AppState;
 class AppStores;
-class AuthProvider;
+class UserSession;
 class Clock;
 class HomeLifeCycle;
 class NavigationProvider;
@@ -126,7 +126,7 @@ private:
     [[nodiscard]] Clock *clock() const;
 
     QPointer<AppBootstrap> m_bootstrap;
-    QPointer<AuthProvider> m_auth;
+    QPointer<UserSession> m_auth;
     QPointer<NavigationProvider> m_nav;
     QPointer<ApiService> m_api;
     AppStores *m_stores = nullptr;

@@ -6,7 +6,7 @@
 #include "data/stores/cw_backdrop_store.h"
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/user_session.h"
 #include "features/player/domain/player_controls.h"
 #include "features/player/domain/player_prefs.h"
 #include "features/player/domain/player_rules.h"
@@ -128,7 +128,7 @@ PlayerEnvironment PlayerEnvironment::fromApp()
     PlayerEnvironment env = fromServices(state ? state->services() : AppServices::instance());
     if (state) {
         env.navigation = state->navigation();
-        QPointer<AuthProvider> auth = state->auth();
+        QPointer<UserSession> auth = state->auth();
         env.currentUserId = [auth]() -> std::optional<qint64> { return auth ? auth->userId() : std::nullopt; };
     }
     env.closeGuard = WindowCloseGuard::instance();

@@ -1,6 +1,6 @@
 #include "search_tab_ranking.h"
 
-#include "movie_search_engine.h"
+#include "data/search/movie_search_engine.h"
 
 #include <QSet>
 

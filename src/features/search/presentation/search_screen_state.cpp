@@ -2,8 +2,8 @@
 
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
-#include "features/home/domain/app_bootstrap.h"
-#include "features/search/domain/movie_search_engine.h"
+#include "data/catalogue/app_bootstrap.h"
+#include "data/search/movie_search_engine.h"
 #include "features/search/domain/recent_searches.h"
 #include "features/search/domain/search_tab_ranking.h"
 #include "foundation/clock.h"

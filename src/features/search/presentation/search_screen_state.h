@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/movie.h"
-#include "features/search/domain/search_documents.h"
+#include "data/search/search_documents.h"
 #include "search_titles_model.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
-#include "features/auth/domain/auth_provider.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/session/user_session.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
 #include "foundation/secret_redaction.h"
@@ -67,7 +67,7 @@ void SettingsScreenState::attach(AppState *app)
             m_clock = services->clock();
     }
     if (m_auth)
-        connect(m_auth, &AuthProvider::changed, this, &SettingsScreenState::userChanged);
+        connect(m_auth, &UserSession::changed, this, &SettingsScreenState::userChanged);
     // QML reads the card before the component is complete, when nothing is attached yet.
     Q_EMIT userChanged();
 }
@@ -107,7 +107,7 @@ QString SettingsScreenState::avatarUrl() const
 
 QString SettingsScreenState::initial() const
 {
-    return m_auth ? m_auth->initial() : AuthProvider::initialOf(std::nullopt, std::nullopt);
+    return m_auth ? m_auth->initial() : UserSession::initialOf(std::nullopt, std::nullopt);
 }
 
 bool SettingsScreenState::verified() const
@@ -385,8 +385,8 @@ QCoro::Task<> SettingsScreenState::logout()
         co_return;
 
     // The sign-out takes this screen away (the gate shows the login screen and the navigation
-    // stacks are emptied on AuthProvider::signedOut), so nothing of `this` is used after it.
-    QPointer<AuthProvider> auth = m_auth;
+    // stacks are emptied on UserSession::signedOut), so nothing of `this` is used after it.
+    QPointer<UserSession> auth = m_auth;
     if (m_bootstrap)
         QCoro::connect(ignoringFailure(m_bootstrap->clearCache()), m_bootstrap.data(), [] {});
     if (auth)

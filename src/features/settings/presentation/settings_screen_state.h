@@ -15,7 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 class ApiService;
 class AppBootstrap;
 class AppState;
-class AuthProvider;
+class UserSession;
 class Clock;
 class ClockTimer;
 class NavigationProvider;
@@ -33,7 +33,7 @@ class SettingsScreenState : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
 
-    // The user card (follows AuthProvider).
+    // The user card (follows UserSession).
     Q_PROPERTY(QString displayName READ displayName NOTIFY userChanged)
     Q_PROPERTY(QString handle READ handle NOTIFY userChanged)
     Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY userChanged)
@@ -144,7 +144,7 @@ private:
     QCoro::Task<> refreshRequestCount();
     [[nodiscard]] Clock *clock() const;
 
-    QPointer<AuthProvider> m_auth;
+    QPointer<UserSession> m_auth;
     QPointer<AppBootstrap> m_bootstrap;
     QPointer<NavigationProvider> m_navigation;
     QPointer<ApiService> m_api;

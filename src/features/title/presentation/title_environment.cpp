@@ -1,6 +1,6 @@
 #include "title_environment.h"
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/user_session.h"
 #include "features/title/domain/links_cache.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/shell/app_state.h"
@@ -61,7 +61,7 @@ TitleEnvironment TitleEnvironment::fromApp()
     if (state) {
         env.navigation = state->navigation();
         env.bootstrap = state->bootstrap();
-        QPointer<AuthProvider> auth = state->auth();
+        QPointer<UserSession> auth = state->auth();
         env.currentUserId = [auth]() -> std::optional<qint64> { return auth ? auth->userId() : std::nullopt; };
     }
     env.toast = AppToast::instance();

@@ -4,7 +4,7 @@
 
 #include "data/api/api_service.h"
 #include "data/models/genre_country_translations.h"
-#include "features/home/domain/app_bootstrap.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "features/title/domain/airing_countdown.h"
 #include "features/title/domain/links_cache.h"
 #include "features/title/domain/related_titles.h"

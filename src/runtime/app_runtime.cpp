@@ -6,7 +6,7 @@
 
 #include "data/api/api_service.h"
 #include "features/downloads/presentation/downloads_screen_state.h"
-#include "features/search/domain/smart_search.h"
+#include "data/search/smart_search.h"
 #include "data/download/download_manager.h"
 #include "data/models/genre_country_translations.h"
 #include "data/models/movie.h"

@@ -1,13 +1,13 @@
 #include "app_bootstrap.h"
 
-#include "slider_palette_cache.h"
+#include "data/stores/slider_palette_cache.h"
 
 #include "data/api/api_service.h"
 #include "foundation/clock.h"
 #include "foundation/off_thread.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
-#include "daily_picks.h"
+#include "data/stores/daily_picks.h"
 #include "home_load_errors.h"
 #include "home_search_catalog.h"
 
