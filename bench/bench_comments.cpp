@@ -458,7 +458,6 @@ int main(int argc, char *argv[])
                     toggleMs, insertedRows, changedAfterToggle, qlonglong(resets), updates);
     }
 
-    TitleEnvironment::setDefault(std::nullopt);
     server.terminate();
     server.waitForFinished();
     return 0;

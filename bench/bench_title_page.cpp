@@ -142,7 +142,6 @@ int main(int argc, char *argv[])
     print("with id:     push -> first frame", idFirst);
     print("with id:     push -> details filled", idDetails);
 
-    TitleEnvironment::setDefault(std::nullopt);
     server.terminate();
     server.waitForFinished();
     return 0;

@@ -1,34 +1,40 @@
 #pragma once
 
-// What the title benchmarks share: the title screens' environment (API client against the dev
-// server, preferences and the links cache), made the process's default for the screens.
+// What the title benchmarks share: the app's services against the dev server (preferences in
+// memory, files in a temporary folder), put in place for the title screens the bench makes.
 #include "data/api/api_service.h"
-#include "features/title/domain/links_cache.h"
 #include "features/title/presentation/title_environment.h"
-#include "foundation/preferences.h"
+#include "presentation/shell/screen_context.h"
+#include "services/app_paths.h"
+#include "services/app_services.h"
 
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 struct BenchTitleEnvironment
 {
     explicit BenchTitleEnvironment(const QString &origin)
-        : api(apiOptions(origin))
-        , links(&prefs, nullptr)
+        : services(std::make_unique<AppServices>(options(origin, folder.path())))
+        , api(*services->api())
+        , scope(ScreenContext::fromServices(services.get()))
+        , environment(TitleEnvironment::from(scope.context()))
     {
-        environment.api = &api;
-        environment.links = &links;
-        TitleEnvironment::setDefault(environment);
     }
 
-    static ApiService::Options apiOptions(const QString &origin)
+    static AppServices::Options options(const QString &origin, const QString &path)
     {
-        ApiService::Options options;
-        options.server = ServerConfig(origin, QStringLiteral("nivra"));
-        return options;
+        AppServices::Options o;
+        o.paths = AppPaths::under(path);
+        o.server = ServerConfig(origin, QStringLiteral("nivra"));
+        o.memoryPreferences = true;
+        return o;
     }
 
-    ApiService api;
-    Preferences prefs;
-    LinksCache links;
+    QTemporaryDir folder;
+    std::unique_ptr<AppServices> services;
+    ApiService &api;
+    ScreenContextScope scope;
     TitleEnvironment environment;
 };

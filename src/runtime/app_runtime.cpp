@@ -1,7 +1,7 @@
 #include "app_runtime.h"
 #include "features/app_links/presentation/deep_link_dispatcher.h"
 #include "features/downloads/presentation/download_location.h"
-#include "features/title/presentation/title_environment.h"
+#include "presentation/shell/screen_context.h"
 #include "presentation/shell/main_app_state.h"
 
 #include "data/api/api_service.h"
@@ -201,7 +201,7 @@ QCoro::Task<bool> AppRuntime::start()
     m_services = std::make_unique<AppServices>(m_options.services);
     m_state = std::make_unique<AppState>(m_services.get());
     // The link picker asks for a download folder through the downloads feature's sheet.
-    TitleEnvironment::setDownloadFolderPrompt(&DownloadLocation::ensurePicked);
+    ScreenContext::setDownloadFolderPrompt(&DownloadLocation::ensurePicked);
     // The downloads search ranks its rows with the catalogue search's text matching.
     DownloadsScreenState::setTextRanker([](const QString &query, const QStringList &texts) {
         QList<int> indices(texts.size());

@@ -9,6 +9,7 @@
 #include "foundation/preferences.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "api_answers.h"
 #include "database.h"
@@ -44,7 +45,7 @@ class TestSettingsServer : public QObject
     // A settings screen that has finished its first load.
     std::unique_ptr<SettingsScreenState> openScreen()
     {
-        auto s = std::make_unique<SettingsScreenState>(app.get(), clock.get());
+        auto s = std::make_unique<SettingsScreenState>(ScreenContext::of(app.get()), clock.get());
         await(s->loadPrivacy());
         return s;
     }
@@ -282,7 +283,7 @@ private Q_SLOTS:
         devserver::Fault slow;
         slow.delayMs = 300;
         fx->server().setFault(QStringLiteral("get_profile"), slow);
-        auto s = std::make_unique<SettingsScreenState>(app.get(), clock.get());
+        auto s = std::make_unique<SettingsScreenState>(ScreenContext::of(app.get()), clock.get());
         QCoro::Task<> load = s->loadPrivacy(); // runs up to the request and waits there
         s->openPrivacyChoice();
         s->choosePrivacy(true);

@@ -6,6 +6,7 @@
 #include "features/actors/presentation/actor_environment.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "data/stores/screen_cache.h"
 #include "fake_clock.h"
@@ -28,17 +29,19 @@ public:
         toast = std::make_unique<AppToast>(&clock);
     }
 
-    ActorEnvironment environment()
+    // What the actor screens made while it is in place (a ScreenContextScope) work with.
+    ScreenContext context()
     {
-        ActorEnvironment env;
-        env.api = services->api();
-        env.cache = &cache;
-        env.navigation = &nav;
-        env.toast = toast.get();
-        env.currentUserId = [this] { return m_user; };
-        env.photoFor = [this](qint64 id, QString, QString) { return answerPortrait(this, id); };
-        return env;
+        ScreenContext ctx = ScreenContext::fromServices(services.get());
+        ctx.screenCache = &cache;
+        ctx.navigationObject = &nav;
+        ctx.toast = toast.get();
+        ctx.currentUserId = [this] { return m_user; };
+        ctx.portraitFor = [this](qint64 id, QString, QString) { return answerPortrait(this, id); };
+        return ctx;
     }
+    // The same services, for a state object built in C++.
+    ActorEnvironment environment() { return ActorEnvironment::from(context()); }
 
     // A question still waiting when its test ends wakes after the rig is gone: it then answers
     // nothing and touches nothing.

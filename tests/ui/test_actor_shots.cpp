@@ -37,6 +37,7 @@ class TestActorShots : public QObject
 
     std::unique_ptr<DevServerFixture> fx;
     std::unique_ptr<ActorRig> rig;
+    std::unique_ptr<ScreenContextScope> scope;
 
     bool save(QmlScreen &screen, const QString &name)
     {
@@ -51,7 +52,8 @@ private Q_SLOTS:
         fx = std::make_unique<DevServerFixture>();
         QVERIFY(fx->isListening());
         rig = std::make_unique<ActorRig>(fx->origin(), fx->demoUserId(), fx->demoToken());
-        ActorEnvironment::setDefault(rig->environment());
+        // Every actor screen of this test case runs on the rig.
+        scope = std::make_unique<ScreenContextScope>(rig->context());
         // A screen that cannot be built is reported here rather than crashing QmlScreen.
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -63,7 +65,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        ActorEnvironment::setDefault(std::nullopt);
+        scope.reset();
         rig.reset();
     }
     void init() { fx->server().clearFaults(); }

@@ -16,6 +16,7 @@
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "database.h"
@@ -62,6 +63,8 @@ class TestBrowseScreens : public QObject
     std::unique_ptr<AppHarness> app;
 
     AppState *appState() const { return app->runtime()->state(); }
+    // What a screen built here in C++ works with: the running app's services.
+    static ScreenContext appContext() { return ScreenContext::current(); }
     AppServices *services() const { return appState()->services(); }
     ApiService *api() const { return services()->api(); }
     ScreenCache *cache() const { return services()->stores()->screenCache(); }
@@ -133,7 +136,7 @@ private Q_SLOTS:
     {
         startApp();
         {
-            AllMoviesState first(appState());
+            AllMoviesState first(appContext());
             first.setCategory(QStringLiteral("movies"));
             begin(&first);
             QTRY_COMPARE(first.viewMode(), QStringLiteral("grid"));
@@ -141,7 +144,7 @@ private Q_SLOTS:
             QVERIFY(first.total() > AllMoviesState::kPageSize);
             QCOMPARE(first.countText(), PersianUtils::toFaDigits(QString::number(first.total())) + QStringLiteral(" مورد"));
         }
-        AllMoviesState second(appState());
+        AllMoviesState second(appContext());
         second.setCategory(QStringLiteral("latest-movies"));
         begin(&second);
         QTRY_VERIFY(second.visible()->rowCount() > 0);
@@ -174,7 +177,7 @@ private Q_SLOTS:
         cache()->set(browse::allTitlesCacheKey(QStringLiteral("all")), QVariant::fromValue(CachedTitlePages{three, 3, true, 0}));
         fx->server().clearRequestLog();
 
-        AllMoviesState st(appState());
+        AllMoviesState st(appContext());
         st.setCategory(QStringLiteral("anything"));
         st.scrolled(offset, 100000); // the grid's place when the fresh page arrives
         begin(&st);
@@ -204,7 +207,7 @@ private Q_SLOTS:
         f.dataPatch = QJsonObject{{QStringLiteral("has_more"), 1}};
         f.times = -1;
         fx->server().setFault(QStringLiteral("get_movies_paginated"), f);
-        AllMoviesState st(appState());
+        AllMoviesState st(appContext());
         st.setCategory(QStringLiteral("series"));
         begin(&st);
         QTRY_COMPARE(st.viewMode(), QStringLiteral("grid"));
@@ -221,7 +224,7 @@ private Q_SLOTS:
     {
         startApp();
         FakeClock clock;
-        AllMoviesState st(appState(), &clock);
+        AllMoviesState st(appContext(), &clock);
         st.setCategory(QStringLiteral("series"));
         begin(&st);
         QTRY_COMPARE(st.viewMode(), QStringLiteral("grid"));
@@ -369,7 +372,7 @@ private Q_SLOTS:
         const int indexed = int(api()->getMovieIdsForCountry(key).size());
         QVERIFY2(indexed > 20, qPrintable(QString::number(indexed)));
 
-        FilteredMoviesState st(appState());
+        FilteredMoviesState st(appContext());
         st.setFilterType(QStringLiteral("country"));
         st.setFilterValue(QStringLiteral("آمریکا"));
         fx->server().clearRequestLog();
@@ -392,7 +395,7 @@ private Q_SLOTS:
         devserver::DevServer::Options o;
         o.titles = 400;
         startApp(o);
-        FilteredMoviesState st(appState());
+        FilteredMoviesState st(appContext());
         st.setFilterValue(QString());
         QCoro::waitFor(st.loadFirstPage());
         QCOMPARE(st.viewMode(), QStringLiteral("empty"));
@@ -409,7 +412,7 @@ private Q_SLOTS:
         f.message = QStringLiteral("سرور در دسترس نیست");
         f.times = 1;
         fx->server().setFault(QStringLiteral("get_movies_paginated"), f);
-        FilteredMoviesState st(appState());
+        FilteredMoviesState st(appContext());
         st.setFilterValue(QStringLiteral("درام"));
         QCoro::waitFor(st.loadFirstPage());
         QCOMPARE(st.viewMode(), QStringLiteral("error"));
@@ -451,7 +454,7 @@ private Q_SLOTS:
     void signedOutSendsNothing()
     {
         startApp({}, false);
-        FavoritesState st(appState());
+        FavoritesState st(appContext());
         fx->server().clearRequestLog();
         QCoro::waitFor(st.loadFavorites());
         QCOMPARE(st.viewMode(), QStringLiteral("error"));
@@ -469,7 +472,7 @@ private Q_SLOTS:
         f.times = 1;
         f.onlyWith = {{QStringLiteral("limit"), QStringLiteral("60")}};
         fx->server().setFault(QStringLiteral("get_favorites"), f);
-        FavoritesState st(appState());
+        FavoritesState st(appContext());
         QCoro::waitFor(st.loadFavorites());
         QCOMPARE(st.viewMode(), QStringLiteral("grid"));
         const QList<Movie> catalogue = QCoro::waitFor(api()->getMovies());
@@ -487,7 +490,7 @@ private Q_SLOTS:
     void removeAndUndo()
     {
         startApp();
-        FavoritesState st(appState());
+        FavoritesState st(appContext());
         QCoro::waitFor(st.loadFavorites());
         QVERIFY(st.count(1) > 0);
         st.setTab(1);
@@ -553,7 +556,7 @@ private Q_SLOTS:
     {
         startApp();
         {
-            ArchiveState st(appState());
+            ArchiveState st(appContext());
             st.start();
             QTRY_COMPARE(st.viewMode(), QStringLiteral("grid"));
         }

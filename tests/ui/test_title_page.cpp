@@ -62,7 +62,6 @@ private Q_SLOTS:
     {
         fx->server().clearFaults();
         fx->server().clearRequestLog();
-        TitleEnvironment::setDefault(std::nullopt);
     }
 
     void unusableIdMakesNoTitleRequests_data()
@@ -261,7 +260,7 @@ private Q_SLOTS:
         slow.delayMs = 2000;
         slow.times = -1;
         fx->server().setFault(QStringLiteral("get_movie_details"), slow);
-        TitleEnvironment::setDefault(rig.environment());
+        ScreenContextScope scope(rig.context());
         QmlScreen screen(QStringLiteral("MovieDetailsPage"), {{QStringLiteral("movie"), QVariant::fromValue(rowRecord(1, QStringLiteral("از ردیف")))}});
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
         auto *name = screen.find<QQuickItem>(QStringLiteral("titleName"));
@@ -270,7 +269,6 @@ private Q_SLOTS:
         auto *skeleton = screen.find<QQuickItem>(QStringLiteral("titleSkeleton"));
         QVERIFY(skeleton && !skeleton->isVisible());
         fx->server().clearFaults();
-        TitleEnvironment::setDefault(std::nullopt);
     }
 
     void focusedCommentGlidesToTheEnd_data()
@@ -283,7 +281,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, focused);
         TitleRig rig(fx->origin(), std::nullopt);
-        TitleEnvironment::setDefault(rig.environment());
+        ScreenContextScope scope(rig.context());
         QVariantMap settings{{QStringLiteral("movie"), QVariant::fromValue(rowRecord(1, QStringLiteral("x")))}};
         if (focused)
             settings.insert(QStringLiteral("scrollToCommentId"), 5);
@@ -302,20 +300,18 @@ private Q_SLOTS:
             QVERIFY(!delay->property("running").toBool());
             QCOMPARE(list->property("contentY").toDouble(), 0.0);
         }
-        TitleEnvironment::setDefault(std::nullopt);
     }
 
     void pageWithoutATitleShowsItsErrorState()
     {
         TitleRig rig(fx->origin(), std::nullopt);
-        TitleEnvironment::setDefault(rig.environment());
+        ScreenContextScope scope(rig.context());
         fx->server().clearRequestLog();
         QmlScreen screen(QStringLiteral("MovieDetailsPage"), {});
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
         auto *error = screen.find<QQuickItem>(QStringLiteral("titleErrorState"));
         QVERIFY(error && error->isVisible());
         QVERIFY(fx->server().requestLog().isEmpty());
-        TitleEnvironment::setDefault(std::nullopt);
     }
 };
 

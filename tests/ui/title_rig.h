@@ -6,6 +6,7 @@
 #include "features/title/presentation/title_environment.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "fake_clock.h"
 #include "services_rig.h"
@@ -28,23 +29,23 @@ public:
         toast = std::make_unique<AppToast>(&clock);
     }
 
-    TitleEnvironment environment()
+    // What the title screens made while it is in place (a ScreenContextScope) work with.
+    ScreenContext context()
     {
-        TitleEnvironment env;
-        env.clock = &clock;
-        env.api = services->api();
-        env.links = links.get();
-        env.navigation = &nav;
-        env.currentUserId = [this] { return m_user; };
-        env.toast = toast.get();
-        env.downloads = services->downloadManager();
-        env.ensureDownloadFolder = [this](QQuickItem *) -> QCoro::Task<bool> {
+        ScreenContext ctx = ScreenContext::fromServices(services.get());
+        ctx.links = links.get();
+        ctx.navigationObject = &nav;
+        ctx.currentUserId = [this] { return m_user; };
+        ctx.toast = toast.get();
+        ctx.ensureDownloadFolder = [this](QQuickItem *) -> QCoro::Task<bool> {
             ++folderAsks;
             co_return folderPicked;
         };
-        env.copyText = [this](const QString &text) { copied = text; };
-        return env;
+        ctx.copyText = [this](const QString &text) { copied = text; };
+        return ctx;
     }
+    // The same services, for a state object built in C++.
+    TitleEnvironment environment() { return TitleEnvironment::from(context()); }
 
     std::unique_ptr<LinksCache> links;
     std::unique_ptr<AppToast> toast;
@@ -61,10 +62,9 @@ class DefaultTitleRig
 public:
     DefaultTitleRig()
         : rig(fx.origin(), fx.demoUserId(), fx.demoToken())
+        , scope(rig.context())
     {
-        TitleEnvironment::setDefault(rig.environment());
     }
-    ~DefaultTitleRig() { TitleEnvironment::setDefault(std::nullopt); }
     DefaultTitleRig(const DefaultTitleRig &) = delete;
     DefaultTitleRig &operator=(const DefaultTitleRig &) = delete;
 
@@ -74,4 +74,5 @@ public:
 
     nivra::test::DevServerFixture fx;
     TitleRig rig;
+    ScreenContextScope scope;
 };

@@ -7,13 +7,13 @@
 #include <optional>
 
 class ApiService;
-class AppServices;
 class AppToast;
 class NavigationProvider;
 class ScreenCache;
+struct ScreenContext;
 
-// What the actor screens use of the app. fromApp() takes the running app's services; tests
-// fill one with their own (their dev server, a counting portrait look-up).
+// What the actor screens use of the app, taken from their screen context; tests that build a
+// state object in C++ may fill one with their own (their dev server, a counting portrait look-up).
 struct ActorEnvironment
 {
     ApiService *api = nullptr;
@@ -27,7 +27,6 @@ struct ActorEnvironment
     // The portrait look-up (id, name, Latin name); empty: none. Never fails.
     std::function<QCoro::Task<std::optional<QString>>(qint64, QString, QString)> photoFor;
 
-    static ActorEnvironment fromApp();
-    // The environment of actor screens created from QML from now on (tests); none: the app's.
-    static void setDefault(std::optional<ActorEnvironment> environment);
+    // The actor screens' view of a screen context.
+    static ActorEnvironment from(const ScreenContext &context);
 };

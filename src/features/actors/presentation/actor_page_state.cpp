@@ -1,5 +1,6 @@
 #include "actor_page_state.h"
 
+#include "foundation/detached.h"
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
@@ -11,15 +12,6 @@
 #include "presentation/navigation/navigation_provider.h"
 
 #include <algorithm>
-
-namespace {
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Titles
@@ -59,7 +51,7 @@ void ActorTitlesModel::setTitles(QList<Movie> titles)
 // The page
 
 ActorPageState::ActorPageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
@@ -87,25 +79,22 @@ void ActorPageState::componentComplete()
     start();
 }
 
-void ActorPageState::start()
+void ActorPageState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     if (!m_envSet)
-        m_env = ActorEnvironment::fromApp();
+        m_env = ActorEnvironment::from(screenContext());
     const qint64 id = targetId();
     if (m_env.cache && id > 0) {
         const auto record = m_env.cache->get<QVariantMap>(cacheKey(id));
         const auto titles = m_env.cache->get<QList<Movie>>(moviesCacheKey(id));
         if (record && titles && !m_hasRecord) {
             applyActorData(*record, *titles);
-            detach(loadActor());
+            runDetached(loadActor());
             return;
         }
     }
     if (m_loading && !m_hasRecord && m_error.isEmpty())
-        detach(loadActor());
+        runDetached(loadActor());
 }
 
 QString ActorPageState::absolute(const QString &path) const
@@ -207,7 +196,7 @@ void ActorPageState::applyActorData(const QVariantMap &record, const QList<Movie
     m_favouritePending = false;
     Q_EMIT changed();
     Q_EMIT favouriteChanged();
-    detach(maybeResolvePortrait());
+    runDetached(maybeResolvePortrait());
 }
 
 QCoro::Task<> ActorPageState::maybeResolvePortrait()
@@ -321,7 +310,7 @@ double ActorLayout::heartScale(double v)
 
 void ActorPageState::retry()
 {
-    detach(loadActor());
+    runDetached(loadActor());
 }
 
 void ActorPageState::back()
@@ -355,7 +344,7 @@ void ActorPageState::toggleFavourite()
     m_favourite = !m_favourite;
     Q_EMIT favouriteChanged();
     if (!m_favouriteRunning)
-        detach(runFavouriteQueue());
+        runDetached(runFavouriteQueue());
 }
 
 QCoro::Task<> ActorPageState::runFavouriteQueue()

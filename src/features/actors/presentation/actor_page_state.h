@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "actor_environment.h"
 
 #include "data/models/movie.h"
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 
 #include <QCoroTask>
@@ -57,11 +57,10 @@ public:
 // Heart taps go to the server one request at a time; while one runs, further taps only move
 // the wish, and when it ends the next request goes out only if the wish still differs from what
 // the server confirmed. A refused request puts the heart back to the server's confirmed state.
-class ActorPageState : public QObject, public QQmlParserStatus
+class ActorPageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QVariant actorId READ actorIdValue WRITE setActorId NOTIFY routeChanged)
     Q_PROPERTY(qint64 targetId READ targetId NOTIFY routeChanged)
@@ -101,7 +100,6 @@ public:
     [[nodiscard]] qint64 targetId() const;
 
     // Looks up the cache and loads (QML: when the component is complete).
-    void start();
 
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
@@ -148,8 +146,8 @@ Q_SIGNALS:
     void favouritesSettled();
 
 protected:
-    void classBegin() override {}
     void componentComplete() override;
+    void started() override;
 
 private:
     void applyActorData(const QVariantMap &record, const QList<Movie> &titles);
@@ -159,7 +157,6 @@ private:
 
     ActorEnvironment m_env;
     bool m_envSet = false;
-    bool m_started = false;
     QVariant m_actorId;
 
     QVariantMap m_record;

@@ -1,5 +1,6 @@
 #include "all_actors_state.h"
 
+#include "foundation/detached.h"
 #include "data/api/api_service.h"
 #include "features/actors/domain/actor_format.h"
 #include "data/search/smart_search.h"
@@ -11,11 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 QHash<QString, QList<QVariantMap>> &searchCache()
 {
@@ -40,7 +36,7 @@ QString messageOf(const std::exception &e)
 } // namespace
 
 AllActorsState::AllActorsState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
@@ -52,13 +48,10 @@ void AllActorsState::setEnvironment(ActorEnvironment environment)
     m_envSet = true;
 }
 
-void AllActorsState::start()
+void AllActorsState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     if (!m_envSet)
-        m_env = ActorEnvironment::fromApp();
+        m_env = ActorEnvironment::from(screenContext());
     loadFirst();
 }
 
@@ -121,7 +114,7 @@ void AllActorsState::showList()
 
 void AllActorsState::loadFirst()
 {
-    detach(loadFirstPage());
+    runDetached(loadFirstPage());
 }
 
 QCoro::Task<> AllActorsState::loadFirstPage()
@@ -165,7 +158,7 @@ void AllActorsState::setScroll(double offset, double maxOffset)
     if (searchMode() || !m_hasMore || m_loadingMore || m_loading)
         return;
     if (offset >= maxOffset - kPrefetchPx)
-        detach(loadMore());
+        runDetached(loadMore());
 }
 
 QCoro::Task<> AllActorsState::loadMore()
@@ -225,7 +218,7 @@ void AllActorsState::runSearch(const QString &text)
     }
     if (!m_showingSearch)
         showList();
-    detach(search(q));
+    runDetached(search(q));
 }
 
 QCoro::Task<> AllActorsState::search(QString text)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "actor_environment.h"
 #include "actor_tiles_model.h"
 
 #include <QHash>
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariantMap>
 
@@ -15,11 +15,10 @@
 // The state of the actor directory (route "/all-actors"): pages of 100 people loaded as the
 // user nears the end, and the name search through the server, ranked here and remembered per
 // text for the life of the process. Tiles without a portrait ask the portrait look-up.
-class AllActorsState : public QObject, public QQmlParserStatus
+class AllActorsState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(ActorTilesModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -43,7 +42,6 @@ public:
     ~AllActorsState() override;
 
     void setEnvironment(ActorEnvironment environment);
-    void start();
 
     [[nodiscard]] ActorTilesModel *tiles() { return &m_tiles; }
     [[nodiscard]] bool loading() const { return m_loading; }
@@ -86,8 +84,8 @@ Q_SIGNALS:
     void searchFinished(const QString &text, bool ok);
 
 protected:
-    void classBegin() override {}
     void componentComplete() override { start(); }
+    void started() override;
 
 private:
     ActorTile tileOf(const QVariantMap &record) const;
@@ -96,7 +94,6 @@ private:
 
     ActorEnvironment m_env;
     bool m_envSet = false;
-    bool m_started = false;
 
     ActorTilesModel m_tiles;
     QList<QVariantMap> m_actors;

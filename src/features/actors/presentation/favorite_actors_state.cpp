@@ -1,22 +1,14 @@
 #include "favorite_actors_state.h"
 
+#include "foundation/detached.h"
 #include "data/api/api_service.h"
 #include "features/actors/domain/actor_format.h"
 #include "presentation/navigation/navigation_provider.h"
 
 #include <QPointer>
 
-namespace {
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
-
-} // namespace
-
 FavoriteActorsState::FavoriteActorsState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
@@ -28,19 +20,16 @@ void FavoriteActorsState::setEnvironment(ActorEnvironment environment)
     m_envSet = true;
 }
 
-void FavoriteActorsState::start()
+void FavoriteActorsState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     if (!m_envSet)
-        m_env = ActorEnvironment::fromApp();
+        m_env = ActorEnvironment::from(screenContext());
     reload();
 }
 
 void FavoriteActorsState::reload()
 {
-    detach(loadFavorites());
+    runDetached(loadFavorites());
 }
 
 QCoro::Task<> FavoriteActorsState::loadFavorites()

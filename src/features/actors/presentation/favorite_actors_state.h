@@ -1,21 +1,20 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "actor_environment.h"
 #include "actor_tiles_model.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 #include <QCoroTask>
 
 // The state of the favourite actors screen (route "/favorite-actors"): the people the signed-in
 // user marked, loaded when the screen opens and on each pull to refresh.
-class FavoriteActorsState : public QObject, public QQmlParserStatus
+class FavoriteActorsState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(ActorTilesModel *cards READ cards CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -28,7 +27,6 @@ public:
     ~FavoriteActorsState() override;
 
     void setEnvironment(ActorEnvironment environment);
-    void start();
 
     [[nodiscard]] ActorTilesModel *cards() { return &m_cards; }
     [[nodiscard]] bool loading() const { return m_loading; }
@@ -45,13 +43,12 @@ Q_SIGNALS:
     void loadFinished(bool ok);
 
 protected:
-    void classBegin() override {}
     void componentComplete() override { start(); }
+    void started() override;
 
 private:
     ActorEnvironment m_env;
     bool m_envSet = false;
-    bool m_started = false;
     ActorTilesModel m_cards;
     bool m_loading = true;
     QString m_error;

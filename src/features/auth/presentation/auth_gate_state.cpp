@@ -6,7 +6,6 @@
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -31,13 +30,13 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> task)
 } // namespace
 
 AuthGateState::AuthGateState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
 AuthGateState::AuthGateState(AuthProvider *auth, AppBootstrap *bootstrap, Preferences *prefs, Clock *clock,
                              QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_auth(auth)
     , m_bootstrap(bootstrap)
     , m_prefs(prefs)
@@ -49,12 +48,13 @@ AuthGateState::~AuthGateState() = default;
 
 void AuthGateState::componentComplete()
 {
-    if (m_started)
+    if (isStarted())
         return;
-    if (AppState *state = AppState::current()) {
-        m_auth = state->auth();
-        m_bootstrap = state->bootstrap();
-        if (AppServices *services = state->services()) {
+    const ScreenContext &ctx = screenContext();
+    if (ctx.session()) {
+        m_auth = qobject_cast<AuthProvider *>(ctx.session());
+        m_bootstrap = ctx.catalogue();
+        if (AppServices *services = ctx.services) {
             m_prefs = services->preferences();
             m_clock = services->clock();
             if (AppStores *stores = services->stores()) {
@@ -71,11 +71,8 @@ void AuthGateState::componentComplete()
     start();
 }
 
-void AuthGateState::start()
+void AuthGateState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
 
     m_splashTimer = m_clock->createTimer(this);
     m_splashTimer->setSingleShot(true);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 #include <QCoroTask>
 
@@ -22,11 +22,10 @@ class Preferences;
 //
 // In QML it takes the root view's state objects when it is completed; tests construct it
 // with their own and call start().
-class AuthGateState : public QObject, public QQmlParserStatus
+class AuthGateState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(bool splashShowsError READ splashShowsError NOTIFY viewChanged)
@@ -64,7 +63,6 @@ public:
     ~AuthGateState() override;
 
     // Starts the splash timer and the restore wait. Called once.
-    void start();
 
     // Called with the user id whenever a signed-in user is known (the profile statistics).
     void setProfileStatsPreloader(std::function<void(qint64)> preloader) { m_statsPreloader = std::move(preloader); }
@@ -84,8 +82,8 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void clearCacheAndRetry();
 
-    void classBegin() override {}
     void componentComplete() override;
+    void started() override;
 
 Q_SIGNALS:
     void viewChanged();
@@ -104,7 +102,6 @@ private:
     ClockTimer *m_splashTimer = nullptr;
     std::function<void(qint64)> m_statsPreloader;
 
-    bool m_started = false;
     bool m_seenOnboarding = false;
     bool m_showOnboarding = false;
     bool m_showRegister = false;

@@ -6,7 +6,6 @@
 #include "foundation/preferences.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "auth_failure.h"
 #include "auth_gate_state.h"
@@ -14,13 +13,13 @@
 using namespace RememberedLogin;
 
 LoginState::LoginState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
 LoginState::LoginState(AuthProvider *auth, Preferences *prefs, CredentialStore *credentials,
                        NavigationProvider *navigation, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_auth(auth)
     , m_prefs(prefs)
     , m_credentials(credentials)
@@ -32,18 +31,19 @@ LoginState::~LoginState() = default;
 
 void LoginState::componentComplete()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    if (AppState *state = AppState::current()) {
-        if (!m_auth)
-            m_auth = state->auth();
-        if (!m_navigation)
-            m_navigation = state->navigation();
-        if (AppServices *services = state->services()) {
-            m_prefs = services->preferences();
-            m_credentials = services->credentialStore();
-        }
+    start();
+}
+
+void LoginState::started()
+{
+    const ScreenContext &ctx = screenContext();
+    if (!m_auth)
+        m_auth = qobject_cast<AuthProvider *>(ctx.session());
+    if (!m_navigation)
+        m_navigation = ctx.navigation();
+    if (AppServices *services = ctx.services) {
+        m_prefs = services->preferences();
+        m_credentials = services->credentialStore();
     }
     QCoro::connect(loadSavedCredentials(), this, [] {});
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "auth_gate_state.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 #include <QCoroTask>
 
@@ -18,11 +18,10 @@ class Preferences;
 // The sign-in form: one identifier (user name, phone or e-mail) and a password, with
 // remember-me. The remembered identifier and the flag live in the preference store, the
 // remembered password only in the operating system's credential store.
-class LoginState : public QObject, public QQmlParserStatus
+class LoginState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY formChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
@@ -62,8 +61,8 @@ public:
     // The sign-in itself; resolves when every step has run.
     QCoro::Task<> loginTask();
 
-    void classBegin() override {}
     void componentComplete() override;
+    void started() override;
 
 Q_SIGNALS:
     void formChanged();
@@ -83,7 +82,6 @@ private:
     CredentialStore *m_credentials = nullptr;
     QPointer<NavigationProvider> m_navigation;
     QPointer<AuthGateState> m_gate;
-    bool m_started = false;
 
     QString m_identifier;
     QString m_password;

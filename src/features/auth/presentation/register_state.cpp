@@ -3,7 +3,6 @@
 #include "features/auth/domain/auth_provider.h"
 #include "foundation/clock.h"
 #include "presentation/kit/app_toast.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "auth_failure.h"
 #include "auth_gate_state.h"
@@ -28,12 +27,12 @@ QString normalizedUsername(const QString &text)
 } // namespace
 
 RegisterState::RegisterState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
 }
 
 RegisterState::RegisterState(AuthProvider *auth, Clock *clock, UsernameChecker checker, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_auth(auth)
     , m_clock(clock)
     , m_checker(std::move(checker))
@@ -44,23 +43,24 @@ RegisterState::~RegisterState() = default;
 
 void RegisterState::componentComplete()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    if (AppState *state = AppState::current()) {
-        if (!m_auth)
-            m_auth = state->auth();
-        if (AppServices *services = state->services()) {
-            if (!m_clock)
-                m_clock = services->clock();
-            if (!m_checker) {
-                QPointer<ApiService> api = services->api();
-                m_checker = [api](const QString &name) -> QCoro::Task<QJsonObject> {
-                    if (!api)
-                        throw std::runtime_error("no API client");
-                    co_return co_await api->checkUsername(name);
-                };
-            }
+    start();
+}
+
+void RegisterState::started()
+{
+    const ScreenContext &ctx = screenContext();
+    if (!m_auth)
+        m_auth = qobject_cast<AuthProvider *>(ctx.session());
+    if (AppServices *services = ctx.services) {
+        if (!m_clock)
+            m_clock = services->clock();
+        if (!m_checker) {
+            QPointer<ApiService> api = services->api();
+            m_checker = [api](const QString &name) -> QCoro::Task<QJsonObject> {
+                if (!api)
+                    throw std::runtime_error("no API client");
+                co_return co_await api->checkUsername(name);
+            };
         }
     }
 }

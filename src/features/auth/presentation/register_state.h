@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include <QColor>
 #include <QJsonObject>
 #include "auth_gate_state.h"
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 #include <QCoroTask>
 
@@ -21,11 +21,10 @@ class ClockTimer;
 // The sign-up form: user name (checked with the server while the user types), display name,
 // phone or e-mail, and a password typed twice with a strength meter. The button works only
 // when every field is filled, the passwords match and the user name is available.
-class RegisterState : public QObject, public QQmlParserStatus
+class RegisterState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY formChanged)
     Q_PROPERTY(QString displayName READ displayName WRITE setDisplayName NOTIFY formChanged)
@@ -98,8 +97,8 @@ public:
     Q_INVOKABLE void backToLogin();
     QCoro::Task<> registerTask();
 
-    void classBegin() override {}
     void componentComplete() override;
+    void started() override;
 
 Q_SIGNALS:
     void formChanged();
@@ -120,7 +119,6 @@ private:
     ClockTimer *m_checkTimer = nullptr;
     quint64 m_generation = 0;
     int m_checksSent = 0;
-    bool m_started = false;
 
     QString m_username;
     QString m_displayName;

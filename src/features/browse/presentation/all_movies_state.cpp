@@ -8,7 +8,6 @@
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -37,15 +36,16 @@ QString failureText(const std::exception &e)
 } // namespace
 
 AllMoviesState::AllMoviesState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
+    attach();
 }
 
-AllMoviesState::AllMoviesState(AppState *app, Clock *clock, QObject *parent)
-    : QObject(parent)
+AllMoviesState::AllMoviesState(ScreenContext context, Clock *clock, QObject *parent)
+    : ScreenState(std::move(context), parent)
     , m_clock(clock)
 {
-    attach(app);
+    attach();
 }
 
 AllMoviesState::~AllMoviesState() = default;
@@ -55,28 +55,15 @@ Clock *AllMoviesState::clock() const
     return m_clock ? m_clock.data() : Clock::system();
 }
 
-void AllMoviesState::componentComplete()
+void AllMoviesState::attach()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_api)
-                attach(AppState::current());
-            start();
-        },
-        Qt::QueuedConnection);
-}
-
-void AllMoviesState::attach(AppState *app)
-{
-    if (!app)
-        return;
-    m_bootstrap = app->bootstrap();
-    m_nav = app->navigation();
-    if (AppServices *services = app->services()) {
+    const ScreenContext &ctx = screenContext();
+    m_bootstrap = ctx.catalogue();
+    m_nav = ctx.navigation();
+    if (AppServices *services = ctx.services) {
         m_api = services->api();
         m_engine = services->searchEngine();
-        m_cache = services->stores() ? services->stores()->screenCache() : nullptr;
+        m_cache = ctx.cache();
         m_server = services->server();
         if (!m_clock)
             m_clock = services->clock();
@@ -85,18 +72,15 @@ void AllMoviesState::attach(AppState *app)
 
 void AllMoviesState::setCategory(const QString &key)
 {
-    if (m_started || key == m_key)
+    if (isStarted() || key == m_key)
         return;
     m_key = key;
     m_category = browse::categoryOf(key);
     Q_EMIT categoryChanged();
 }
 
-void AllMoviesState::start()
+void AllMoviesState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     m_debounce = clock()->createTimer(this);
     m_debounce->setSingleShot(true);
     connect(m_debounce, &ClockTimer::timeout, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "features/browse/domain/browse_rules.h"
 #include "features/browse/domain/browse_titles_model.h"
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 #include <QCoroTask>
 
@@ -16,7 +16,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcBrowse)
 
 class ApiService;
 class AppBootstrap;
-class AppState;
 class Clock;
 class ClockTimer;
 class MovieSearchEngine;
@@ -26,11 +25,10 @@ class ScreenCache;
 // The all-titles screen "/all-movies": one category in a grid that grows page by page, shown
 // at once from the screen cache and refreshed behind it, with a search over the whole category
 // that merges the catalogue engine's ranking with the server's answer.
-class AllMoviesState : public QObject, public QQmlParserStatus
+class AllMoviesState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
     Q_PROPERTY(QString title READ title NOTIFY categoryChanged)
@@ -55,11 +53,8 @@ public:
     static constexpr double kLoadAhead = 400;
 
     explicit AllMoviesState(QObject *parent = nullptr);
-    explicit AllMoviesState(AppState *app, Clock *clock = nullptr, QObject *parent = nullptr);
+    explicit AllMoviesState(ScreenContext context, Clock *clock = nullptr, QObject *parent = nullptr);
     ~AllMoviesState() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     [[nodiscard]] QString category() const { return m_key; }
     void setCategory(const QString &key);
@@ -107,9 +102,11 @@ Q_SIGNALS:
     // changed since it was asked (or the request failed).
     void serverAnswered(const QString &query, bool taken);
 
+protected:
+    void started() override;
+
 private:
-    void attach(AppState *app);
-    void start();
+    void attach();
     void showList();
     void recomputeSearch();
     void onCatalogGrew();
@@ -146,5 +143,4 @@ private:
     QList<Movie> m_filtered;
     qint64 m_lastRegrow = 0;
     int m_searchComputations = 0;
-    bool m_started = false;
 };

@@ -6,50 +6,34 @@
 #include "data/stores/screen_cache.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
 ArchiveState::ArchiveState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
+    attach();
 }
 
-ArchiveState::ArchiveState(AppState *app, QObject *parent)
-    : QObject(parent)
+ArchiveState::ArchiveState(ScreenContext context, QObject *parent)
+    : ScreenState(std::move(context), parent)
 {
-    attach(app);
+    attach();
 }
 
-void ArchiveState::attach(AppState *app)
+void ArchiveState::attach()
 {
-    if (!app)
-        return;
-    m_nav = app->navigation();
-    if (AppServices *services = app->services()) {
+    const ScreenContext &ctx = screenContext();
+    m_nav = ctx.navigation();
+    if (AppServices *services = ctx.services) {
         m_api = services->api();
-        m_cache = services->stores() ? services->stores()->screenCache() : nullptr;
+        m_cache = ctx.cache();
         m_server = services->server();
     }
 }
 
-void ArchiveState::componentComplete()
+void ArchiveState::started()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_api)
-                attach(AppState::current());
-            start();
-        },
-        Qt::QueuedConnection);
-}
-
-void ArchiveState::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
     if (m_cache) {
         if (const auto cached = m_cache->get<QList<Movie>>(kCacheKey); cached && !cached->isEmpty()) {
             m_items = *cached;

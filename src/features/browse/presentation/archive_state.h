@@ -1,27 +1,25 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "features/browse/domain/browse_titles_model.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 #include <QCoroTask>
 
 class ApiService;
-class AppState;
 class NavigationProvider;
 class ScreenCache;
 
 // The archive screen "/archive": the server's continue-watching list as a grid, shown at once
 // from the screen cache and refreshed behind it. A failed reload keeps what is shown.
-class ArchiveState : public QObject, public QQmlParserStatus
+class ArchiveState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // "loading", "error", "empty" or "grid".
     Q_PROPERTY(QString viewMode READ viewMode NOTIFY changed)
@@ -35,10 +33,7 @@ public:
     static inline const QString kCacheKey = QStringLiteral("archive");
 
     explicit ArchiveState(QObject *parent = nullptr);
-    explicit ArchiveState(AppState *app, QObject *parent = nullptr);
-
-    void classBegin() override {}
-    void componentComplete() override;
+    explicit ArchiveState(ScreenContext context, QObject *parent = nullptr);
 
     [[nodiscard]] QString viewMode() const;
     [[nodiscard]] QString error() const { return m_error; }
@@ -52,15 +47,17 @@ public:
     Q_INVOKABLE void openTitle(int index);
     Q_INVOKABLE void back();
 
-    // Reads the cache and starts the first load (QML does this once it is complete).
-    void start();
     QCoro::Task<> loadData();
 
 Q_SIGNALS:
     void changed();
 
+protected:
+    // Reads the cache and starts the first load.
+    void started() override;
+
 private:
-    void attach(AppState *app);
+    void attach();
     void publish();
 
     QPointer<ApiService> m_api;
@@ -72,5 +69,4 @@ private:
     QList<Movie> m_items;
     bool m_loading = true;
     QString m_error;
-    bool m_started = false;
 };

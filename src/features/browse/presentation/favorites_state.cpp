@@ -9,7 +9,6 @@
 #include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -84,49 +83,39 @@ QCoro::Task<> sendRemoval(std::shared_ptr<Removal> r)
 } // namespace
 
 FavoritesState::FavoritesState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
+    attach();
 }
 
-FavoritesState::FavoritesState(AppState *app, QObject *parent)
-    : QObject(parent)
+FavoritesState::FavoritesState(ScreenContext context, QObject *parent)
+    : ScreenState(std::move(context), parent)
 {
-    attach(app);
+    attach();
 }
 
-void FavoritesState::attach(AppState *app)
+void FavoritesState::attach()
 {
-    if (!app)
-        return;
-    m_auth = app->auth();
-    m_nav = app->navigation();
-    if (AppServices *services = app->services()) {
+    const ScreenContext &ctx = screenContext();
+    m_auth = ctx.session();
+    m_nav = ctx.navigation();
+    if (AppServices *services = ctx.services) {
         m_api = services->api();
-        m_cache = services->stores() ? services->stores()->screenCache() : nullptr;
+        m_cache = ctx.cache();
         m_server = services->server();
     }
 }
 
-void FavoritesState::componentComplete()
+void FavoritesState::started()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_started)
-                return;
-            m_started = true;
-            if (!m_api)
-                attach(AppState::current());
-            if (m_cache) {
-                if (const auto cached = m_cache->get<QList<Movie>>(kCacheKey); cached && !cached->isEmpty()) {
-                    m_titles = *cached;
-                    m_loading = false;
-                    publish();
-                }
-            }
-            reload();
-        },
-        Qt::QueuedConnection);
+    if (m_cache) {
+        if (const auto cached = m_cache->get<QList<Movie>>(kCacheKey); cached && !cached->isEmpty()) {
+            m_titles = *cached;
+            m_loading = false;
+            publish();
+        }
+    }
+    reload();
 }
 
 void FavoritesState::setTab(int tab)

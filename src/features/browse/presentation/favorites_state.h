@@ -1,18 +1,17 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "features/browse/domain/browse_titles_model.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QSet>
 
 #include <QCoroTask>
 
 class ApiService;
-class AppState;
 class UserSession;
 class NavigationProvider;
 class ScreenCache;
@@ -20,11 +19,10 @@ class ScreenCache;
 // The saved titles screen "/favorites": the saved films and series in three tabs. Removing a
 // title hides its card at once and offers an undo in the toast; the server's answer to the
 // removal or the undo decides whether the card finally stays hidden.
-class FavoritesState : public QObject, public QQmlParserStatus
+class FavoritesState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY changed)
     // The three tab labels with their counts.
@@ -39,10 +37,8 @@ public:
     static constexpr qint64 kUndoMs = 4000;
 
     explicit FavoritesState(QObject *parent = nullptr);
-    explicit FavoritesState(AppState *app, QObject *parent = nullptr);
+    explicit FavoritesState(ScreenContext context, QObject *parent = nullptr);
 
-    void classBegin() override {}
-    void componentComplete() override;
 
     [[nodiscard]] int tab() const { return m_tab; }
     void setTab(int tab);
@@ -75,8 +71,12 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // Shows the cached list and loads the server's.
+    void started() override;
+
 private:
-    void attach(AppState *app);
+    void attach();
     void publish();
 
     QPointer<ApiService> m_api;
@@ -91,5 +91,4 @@ private:
     QList<Movie> m_titles;
     bool m_loading = true;
     QString m_error;
-    bool m_started = false;
 };

@@ -7,7 +7,6 @@
 #include "features/browse/domain/browse_rules.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 
 namespace {
@@ -29,38 +28,28 @@ bool hasMoreOf(const ApiService::MoviesPage &page)
 } // namespace
 
 FilteredMoviesState::FilteredMoviesState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
+    attach();
 }
 
-FilteredMoviesState::FilteredMoviesState(AppState *app, QObject *parent)
-    : QObject(parent)
+FilteredMoviesState::FilteredMoviesState(ScreenContext context, QObject *parent)
+    : ScreenState(std::move(context), parent)
 {
-    attach(app);
+    attach();
 }
 
-void FilteredMoviesState::attach(AppState *app)
+void FilteredMoviesState::attach()
 {
-    if (!app)
-        return;
-    m_nav = app->navigation();
-    if (AppServices *services = app->services())
+    const ScreenContext &ctx = screenContext();
+    m_nav = ctx.navigation();
+    if (AppServices *services = ctx.services)
         m_api = services->api();
 }
 
-void FilteredMoviesState::componentComplete()
+void FilteredMoviesState::started()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_started)
-                return;
-            m_started = true;
-            if (!m_api)
-                attach(AppState::current());
-            QCoro::connect(loadFirstPage(), this, [] {});
-        },
-        Qt::QueuedConnection);
+    QCoro::connect(loadFirstPage(), this, [] {});
 }
 
 void FilteredMoviesState::setFilterType(const QString &type)

@@ -1,28 +1,26 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "features/browse/domain/browse_titles_model.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QSet>
 
 #include <QCoroTask>
 
 class ApiService;
-class AppState;
 class NavigationProvider;
 
 // The filtered-titles screen "/filtered-movies": the titles of one genre or country. The server
 // has no such filter, so the list takes the country index first and then walks the general list
 // page by page, keeping the matches; a view-more button asks for the next share.
-class FilteredMoviesState : public QObject, public QQmlParserStatus
+class FilteredMoviesState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QString filterType READ filterType WRITE setFilterType NOTIFY filterChanged)
     Q_PROPERTY(QString filterValue READ filterValue WRITE setFilterValue NOTIFY filterChanged)
@@ -45,10 +43,8 @@ public:
     static constexpr int kPagesWithoutMatch = 8;
 
     explicit FilteredMoviesState(QObject *parent = nullptr);
-    explicit FilteredMoviesState(AppState *app, QObject *parent = nullptr);
+    explicit FilteredMoviesState(ScreenContext context, QObject *parent = nullptr);
 
-    void classBegin() override {}
-    void componentComplete() override;
 
     [[nodiscard]] QString filterType() const { return m_filterType; }
     void setFilterType(const QString &type);
@@ -87,8 +83,11 @@ Q_SIGNALS:
     void filterChanged();
     void changed();
 
+protected:
+    void started() override;
+
 private:
-    void attach(AppState *app);
+    void attach();
     void publish();
     QCoro::Task<> loadFromCountryIndex();
     QCoro::Task<> fetchUntilMatchesFound(int wanted);
@@ -109,5 +108,4 @@ private:
     bool m_hasMore = true;
     bool m_indexDone = false;
     int m_detailRequests = 0;
-    bool m_started = false;
 };

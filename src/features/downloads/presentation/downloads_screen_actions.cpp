@@ -16,7 +16,7 @@
 #include "data/catalogue/app_bootstrap.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -108,20 +108,16 @@ std::optional<qint64> DownloadsScreenState::userId() const
 {
     if (m_env.userId)
         return m_env.userId();
-    AppState *app = AppState::current();
-    if (app && app->hasAuth())
-        return app->auth()->userId();
-    return std::nullopt;
+    return screenContext().userId();
 }
 
 Rules::HomeLists DownloadsScreenState::homeLists() const
 {
     if (m_env.homeLists)
         return m_env.homeLists();
-    AppState *app = AppState::current();
-    if (!app || !app->hasBootstrap())
+    const AppBootstrap *b = screenContext().existingCatalogue();
+    if (!b)
         return {};
-    const AppBootstrap *b = app->bootstrap();
     return {b->series(), b->allMovies(), b->bestRecentSeries(), b->recentlyUpdated(), b->updatedSeries(), b->newReleases(),
             b->trending()};
 }
@@ -188,8 +184,8 @@ void DownloadsScreenState::removeOfflineRecord(const QVariantMap &row)
 {
     const auto user = userId();
     OfflineWatchStore *store = m_env.offline;
-    if (!store && AppServices::instance() && AppServices::instance()->stores())
-        store = AppServices::instance()->stores()->offlineWatch();
+    if (!store && screenContext().services && screenContext().services->stores())
+        store = screenContext().services->stores()->offlineWatch();
     if (!user || *user <= 0 || !store)
         return;
     try {
@@ -620,8 +616,8 @@ QCoro::Task<> DownloadsScreenState::playRow(QVariantMap row)
     Rules::ResumePoint resume;
     const auto user = userId();
     OfflineWatchStore *store = m_env.offline;
-    if (!store && AppServices::instance() && AppServices::instance()->stores())
-        store = AppServices::instance()->stores()->offlineWatch();
+    if (!store && screenContext().services && screenContext().services->stores())
+        store = screenContext().services->stores()->offlineWatch();
     if (user && *user > 0 && store) {
         store->init(*user);
         resume = Rules::resumePointOf(store->get(*user, id, facts.isEpisode));

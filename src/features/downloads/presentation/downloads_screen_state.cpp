@@ -9,7 +9,6 @@
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 
 #include <QCoroTimer>
@@ -194,7 +193,7 @@ QVariantMap cardOf(const DownloadGroup &g)
 } // namespace
 
 DownloadsScreenState::DownloadsScreenState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
     m_tab = process().lastTab;
     m_columns[0] = new DownloadGroupsModel(this);
@@ -236,10 +235,10 @@ void DownloadsScreenState::resetProcessStateForTests()
 void DownloadsScreenState::componentComplete()
 {
     if (!m_scheduler) {
-        AppServices *services = AppServices::instance();
-        AppState *app = AppState::current();
+        const ScreenContext &ctx = screenContext();
+        AppServices *services = ctx.services;
         attach(services ? services->downloadManager() : nullptr, services ? services->api() : nullptr,
-               app ? app->navigation() : nullptr, services ? services->clock() : nullptr);
+               ctx.navigation(), services ? services->clock() : nullptr);
     }
     start();
 }
@@ -259,11 +258,8 @@ void DownloadsScreenState::attach(DownloadManager *downloads, ApiService *api, N
         connect(m_nav, &NavigationProvider::changed, this, &DownloadsScreenState::onNavChanged);
 }
 
-void DownloadsScreenState::start()
+void DownloadsScreenState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     setInitialTab(m_initialTab);
     onNavChanged();
     rebuild();
@@ -276,7 +272,7 @@ void DownloadsScreenState::setInitialTab(const QVariant &tab)
     m_initialTab = tab;
     if (changed)
         Q_EMIT initialTabChanged();
-    if (!m_started)
+    if (!isStarted())
         return;
     bool ok = false;
     const int index = tab.toInt(&ok);

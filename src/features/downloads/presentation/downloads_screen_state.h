@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "download_groups_model.h"
 #include "features/downloads/domain/download_action_rules.h"
 #include "features/downloads/domain/download_groups.h"
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QSet>
 #include <QVariant>
@@ -37,11 +37,10 @@ class OfflineWatchStore;
 //
 // The cards sit in two columns (cards at even positions in the first); each column is a model
 // whose rows change in place when a download moves.
-class DownloadsScreenState : public QObject, public QQmlParserStatus
+class DownloadsScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // The route's argument: 0, 1 or 2 selects that tab (and the next opening keeps it);
     // anything else is ignored.
@@ -192,7 +191,6 @@ public:
     // A fresh link of the row's own quality, or empty (the stored one is used then).
     QCoro::Task<QString> refreshLinkFor(QVariantMap row);
 
-    void classBegin() override {}
     void componentComplete() override;
 
     // The row and group of the actions (none when the key is unknown).
@@ -217,7 +215,7 @@ Q_SIGNALS:
 
 private:
     void attach(DownloadManager *downloads, ApiService *api, NavigationProvider *navigation, Clock *clock);
-    void start();
+    void started() override;
     void onNavChanged();
     void rebuild();
     void logAction(const QString &action, const QString &key);
@@ -252,7 +250,6 @@ private:
     QPointer<NavigationProvider> m_nav;
     DownloadsReloadScheduler *m_scheduler = nullptr;
     DownloadGroupsModel *m_columns[2] = {nullptr, nullptr};
-    bool m_started = false;
     QString m_lastViewKey;
 
     QVariant m_initialTab;

@@ -6,7 +6,6 @@
 #include "data/stores/slider_palette_cache.h"
 #include "foundation/clock.h"
 #include "presentation/kit/network_image.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -115,7 +114,7 @@ void HeroCardsModel::setSlot(int slot, const HeroCardRow &row)
 // ---- slider ----
 
 HeroSliderState::HeroSliderState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_server(ServerConfig::fromEnvironment())
     , m_cards(new HeroCardsModel(this))
     , m_move(new QVariantAnimation(this))
@@ -124,7 +123,7 @@ HeroSliderState::HeroSliderState(QObject *parent)
 
 HeroSliderState::HeroSliderState(AppBootstrap *bootstrap, SliderPaletteCache *palette, Clock *clock, ServerConfig server,
                                  QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_bootstrap(bootstrap)
     , m_palette(palette)
     , m_clock(clock)
@@ -151,9 +150,9 @@ Clock *HeroSliderState::clock() const
 void HeroSliderState::componentComplete()
 {
     if (!m_bootstrap) {
-        AppState *app = AppState::current();
-        m_bootstrap = app ? app->bootstrap() : nullptr;
-        if (AppServices *services = AppServices::instance()) {
+        const ScreenContext &ctx = screenContext();
+        m_bootstrap = ctx.catalogue();
+        if (AppServices *services = ctx.services) {
             m_server = services->server();
             if (!m_clock)
                 m_clock = services->clock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "features/home/domain/hero_slider.h"
 #include "foundation/list_model.h"
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariantAnimation>
 
@@ -75,11 +75,10 @@ protected:
 // entries that moves by itself every 5 s and follows drags, the horizontal wheel, the arrows
 // and the dots, over a fog of the posters' colours. Pinned images and timers live as long as
 // this object; the fog's drift runs only while the slider is shown and near the viewport.
-class HeroSliderState : public QObject, public QQmlParserStatus
+class HeroSliderState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY geometryChanged)
     Q_PROPERTY(double devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY geometryChanged)
@@ -129,7 +128,6 @@ public:
                     QObject *parent = nullptr);
     ~HeroSliderState() override;
 
-    void classBegin() override {}
     void componentComplete() override;
 
     void setEntries(const QList<QJsonObject> &entries);

@@ -8,7 +8,6 @@
 #include "presentation/theme/app_theme.h"
 #include "home_page_state.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -83,15 +82,12 @@ void HomeCardTitlesModel::setTitles(const QList<Movie> &titles, int drawNumber)
 
 // ---- services ----
 
-HomeSectionServices HomeSectionServices::current()
+HomeSectionServices HomeSectionServices::from(const ScreenContext &context)
 {
     HomeSectionServices s;
-    AppState *app = AppState::current();
-    if (!app)
-        return s;
-    s.bootstrap = app->bootstrap();
-    s.navigation = app->navigation();
-    if (AppServices *services = app->services()) {
+    s.bootstrap = context.catalogue();
+    s.navigation = context.navigation();
+    if (AppServices *services = context.services) {
         s.api = services->api();
         s.clock = services->clock();
         if (services->stores())
@@ -123,14 +119,14 @@ QCoro::Task<> hideTickets(QPointer<LuckyDrawSectionState> section, QPointer<Cloc
 // ---- LuckyDrawSectionState ----
 
 LuckyDrawSectionState::LuckyDrawSectionState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_tickets(new HomeCardTitlesModel(this))
 {
 }
 
 LuckyDrawSectionState::LuckyDrawSectionState(const HomeSectionServices &services, std::optional<quint32> seed,
                                              QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_tickets(new HomeCardTitlesModel(this))
 {
     build(services, seed);
@@ -139,7 +135,7 @@ LuckyDrawSectionState::LuckyDrawSectionState(const HomeSectionServices &services
 void LuckyDrawSectionState::componentComplete()
 {
     if (!m_draw)
-        build(HomeSectionServices::current(), std::nullopt);
+        build(HomeSectionServices::from(screenContext()), std::nullopt);
     refreshFromHome();
 }
 
@@ -406,13 +402,13 @@ void ScratchTicketState::stepFlakes(double dt)
 // ---- TodayPickBoxState ----
 
 TodayPickBoxState::TodayPickBoxState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_picks(new HomeCardTitlesModel(this))
 {
 }
 
 TodayPickBoxState::TodayPickBoxState(const HomeSectionServices &services, int kind, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_services(services)
     , m_kind(kind)
     , m_picks(new HomeCardTitlesModel(this))
@@ -423,7 +419,7 @@ TodayPickBoxState::TodayPickBoxState(const HomeSectionServices &services, int ki
 void TodayPickBoxState::componentComplete()
 {
     if (!m_box) {
-        m_services = HomeSectionServices::current();
+        m_services = HomeSectionServices::from(screenContext());
         build();
     }
 }
@@ -537,14 +533,14 @@ void ChipItemsModel::setChips(const QList<ChipItem> &chips)
 }
 
 GenreCountryChipsState::GenreCountryChipsState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_countries(new ChipItemsModel(this))
     , m_genres(new ChipItemsModel(this))
 {
 }
 
 GenreCountryChipsState::GenreCountryChipsState(const HomeSectionServices &services, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_countries(new ChipItemsModel(this))
     , m_genres(new ChipItemsModel(this))
 {
@@ -554,7 +550,7 @@ GenreCountryChipsState::GenreCountryChipsState(const HomeSectionServices &servic
 void GenreCountryChipsState::componentComplete()
 {
     if (!m_chips)
-        build(HomeSectionServices::current());
+        build(HomeSectionServices::from(screenContext()));
 }
 
 void GenreCountryChipsState::build(const HomeSectionServices &services)

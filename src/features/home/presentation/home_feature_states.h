@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
 #include "features/home/domain/genre_country_chips.h"
 #include "features/home/domain/lucky_draw.h"
@@ -58,7 +59,7 @@ struct HomeSectionServices
     QPointer<ApiService> api;
     DailyPicks *dailyPicks = nullptr;
     QPointer<Clock> clock;
-    static HomeSectionServices current();
+    static HomeSectionServices from(const ScreenContext &context);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -148,11 +149,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // The lucky draw section: the dealing, the counter and hint, the redraw and the reveals.
-class LuckyDrawSectionState : public QObject, public QQmlParserStatus
+class LuckyDrawSectionState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(HomePageState *home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(QAbstractItemModel *tickets READ ticketsModel CONSTANT)
@@ -170,7 +170,6 @@ public:
     explicit LuckyDrawSectionState(QObject *parent = nullptr);
     LuckyDrawSectionState(const HomeSectionServices &services, std::optional<quint32> seed, QObject *parent = nullptr);
 
-    void classBegin() override {}
     void componentComplete() override;
 
     [[nodiscard]] HomePageState *home() const { return m_home; }
@@ -222,11 +221,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // A today's-pick box: the day's two picks of one kind.
-class TodayPickBoxState : public QObject, public QQmlParserStatus
+class TodayPickBoxState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QAbstractItemModel *picks READ picksModel CONSTANT)
@@ -235,7 +233,6 @@ public:
     explicit TodayPickBoxState(QObject *parent = nullptr);
     TodayPickBoxState(const HomeSectionServices &services, int kind, QObject *parent = nullptr);
 
-    void classBegin() override {}
     void componentComplete() override;
 
     [[nodiscard]] int kind() const { return m_kind; }
@@ -284,11 +281,10 @@ protected:
 };
 
 // The genre and country chips: the rows, the "بیشتر" scan and opening a filtered list.
-class GenreCountryChipsState : public QObject, public QQmlParserStatus
+class GenreCountryChipsState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QAbstractItemModel *countries READ countriesModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *genres READ genresModel CONSTANT)
@@ -300,7 +296,6 @@ public:
     explicit GenreCountryChipsState(QObject *parent = nullptr);
     GenreCountryChipsState(const HomeSectionServices &services, QObject *parent = nullptr);
 
-    void classBegin() override {}
     void componentComplete() override;
 
     [[nodiscard]] QAbstractItemModel *countriesModel() const { return m_countries; }

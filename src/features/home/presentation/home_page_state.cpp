@@ -11,7 +11,6 @@
 #include "foundation/json_read.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "services/change_channels.h"
@@ -63,21 +62,21 @@ const Actor kActors[] = {
 } // namespace
 
 HomePageState::HomePageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_server(ServerConfig::fromEnvironment())
     , m_sections(new HomeSectionsModel(this))
     , m_emptyRows(new CwRowsModel(m_server, this))
 {
 }
 
-HomePageState::HomePageState(AppState *app, Clock *clock, QObject *parent)
-    : QObject(parent)
+HomePageState::HomePageState(ScreenContext context, Clock *clock, QObject *parent)
+    : ScreenState(std::move(context), parent)
     , m_clock(clock)
     , m_server(ServerConfig::fromEnvironment())
     , m_sections(new HomeSectionsModel(this))
     , m_emptyRows(new CwRowsModel(m_server, this))
 {
-    attach(app);
+    attach();
 }
 
 HomePageState::~HomePageState()
@@ -96,28 +95,15 @@ std::optional<qint64> HomePageState::userId() const
     return m_auth ? m_auth->userId() : std::nullopt;
 }
 
-void HomePageState::componentComplete()
+void HomePageState::attach()
 {
-    // The sections fill in right after the page is complete, not while it is being built:
-    // a row created during the page's own creation would find its cards' components not ready.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_bootstrap && !m_nav)
-                attach(AppState::current());
-            start();
-        },
-        Qt::QueuedConnection);
-}
-
-void HomePageState::attach(AppState *app)
-{
-    if (!app)
+    const ScreenContext &ctx = screenContext();
+    if (!ctx.services)
         return;
-    m_bootstrap = app->bootstrap();
-    m_auth = app->auth();
-    m_nav = app->navigation();
-    if (AppServices *services = app->services()) {
+    m_bootstrap = ctx.catalogue();
+    m_auth = ctx.session();
+    m_nav = ctx.navigation();
+    if (AppServices *services = ctx.services) {
         m_api = services->api();
         m_stores = services->stores();
         m_server = services->server();
@@ -160,11 +146,15 @@ void HomePageState::attach(AppState *app)
     Q_EMIT viewChanged();
 }
 
-void HomePageState::start()
+void HomePageState::started()
 {
-    if (m_started || !m_feed)
+    // The sections fill in from the event loop right after the page is complete, not while it
+    // is being built: a row created during the page's own creation would find its cards'
+    // components not ready.
+    if (!m_feed)
+        attach();
+    if (!m_feed)
         return;
-    m_started = true;
 
     m_lifeCycle = new HomeLifeCycle(clock(), this);
     connect(m_lifeCycle, &HomeLifeCycle::mergeRequested, this, [this] { QCoro::connect(m_feed->mergeOffline(), this, [] {}); });

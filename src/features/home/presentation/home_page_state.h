@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "features/home/domain/continue_watching_feed.h"
 #include "features/home/domain/home_sections.h"
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QVariantList>
 
 #include <QCoroTask>
@@ -18,7 +18,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcHome)
 
 class ApiService;
 class AppBootstrap;
-class AppState;
 class AppStores;
 class UserSession;
 class Clock;
@@ -28,11 +27,10 @@ class NavigationProvider;
 // Tab 0, the home feed: the catalogue's sections from the home data, the continue-watching row
 // with its two actions, the header with the signed-in user and the unread count, and the
 // refreshes that follow navigation, offline playback and the calendar day.
-class HomePageState : public QObject, public QQmlParserStatus
+class HomePageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // "loading" (first load, nothing to show), "error" (nothing could be loaded) or "content".
     Q_PROPERTY(QString viewMode READ viewMode NOTIFY viewChanged)
@@ -60,11 +58,9 @@ public:
 
     explicit HomePageState(QObject *parent = nullptr);
     // Tests hand in the root state objects and a clock; QML takes the running app's.
-    explicit HomePageState(AppState *app, Clock *clock = nullptr, QObject *parent = nullptr);
+    explicit HomePageState(ScreenContext context, Clock *clock = nullptr, QObject *parent = nullptr);
     ~HomePageState() override;
 
-    void classBegin() override {}
-    void componentComplete() override;
 
     [[nodiscard]] QString viewMode() const;
     [[nodiscard]] QString fatalError() const;
@@ -116,8 +112,8 @@ Q_SIGNALS:
     void removeDialogChanged();
 
 private:
-    void attach(AppState *app);
-    void start();
+    void attach();
+    void started() override;
     void rebuildSections();
     void onNavigationChanged();
     void openDetails(const Movie &movie);
@@ -138,5 +134,4 @@ private:
     ContinueWatchingFeed *m_feed = nullptr;
     HomeLifeCycle *m_lifeCycle = nullptr;
     std::optional<QJsonObject> m_pendingRemoval;
-    bool m_started = false;
 };

@@ -9,7 +9,6 @@
 #include "foundation/clock.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 
 #include <QSet>
@@ -42,7 +41,7 @@ SearchContentType typeOf(int filter)
 } // namespace
 
 SearchScreenState::SearchScreenState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_shown(new SearchTitlesModel(this))
     , m_trending(new SearchTitlesModel(this))
     , m_recentTitles(new SearchTitlesModel(this))
@@ -63,26 +62,25 @@ SearchScreenState::~SearchScreenState()
     const QString q = m_query.trimmed();
     if (m_recents && q.size() >= 2 && !m_results.isEmpty())
         m_recents->addQuery(q);
-    if (m_started)
+    if (isStarted())
         BackActionInterceptor::unregisterHandler(this);
 }
 
 void SearchScreenState::componentComplete()
 {
-    if (m_started)
+    if (isStarted())
         return;
+    const ScreenContext &ctx = screenContext();
     Dependencies deps;
-    if (AppServices *services = AppServices::instance()) {
+    if (AppServices *services = ctx.services) {
         deps.engine = services->searchEngine();
         deps.api = services->api();
         deps.clock = services->clock();
         if (services->preferences())
             deps.recents = RecentSearches::shared(services->preferences(), services->server());
     }
-    if (AppState *app = AppState::current()) {
-        deps.navigation = app->navigation();
-        deps.bootstrap = app->bootstrap();
-    }
+    deps.navigation = ctx.navigation();
+    deps.bootstrap = ctx.catalogue();
     attach(deps);
     start();
 }
@@ -106,9 +104,8 @@ void SearchScreenState::attach(const Dependencies &deps)
     connect(m_recentCommitTimer, &ClockTimer::timeout, this, &SearchScreenState::onRecentCommitTimer);
 }
 
-void SearchScreenState::start()
+void SearchScreenState::started()
 {
-    m_started = true;
     if (m_recents) {
         connect(m_recents, &RecentSearches::queriesChanged, this, [this] {
             Q_EMIT recentQueriesChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
 #include "data/search/search_documents.h"
 #include "search_titles_model.h"
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QStringList>
 
 #include <QCoroTask>
@@ -29,11 +29,10 @@ class RecentSearches;
 //
 // Every answer carries the number of the search it belongs to and is dropped when the user
 // has typed on since (load-more included: its page would land in another query's list).
-class SearchScreenState : public QObject, public QQmlParserStatus
+class SearchScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // True as tab 4 (no back button; Escape first clears the search).
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
@@ -90,7 +89,6 @@ public:
     SearchScreenState(const Dependencies &deps, bool embedded, QObject *parent = nullptr);
     ~SearchScreenState() override;
 
-    void classBegin() override {}
     void componentComplete() override;
 
     [[nodiscard]] bool embedded() const { return m_embedded; }
@@ -169,7 +167,7 @@ Q_SIGNALS:
 
 private:
     void attach(const Dependencies &deps);
-    void start();
+    void started() override;
     void setResults(QList<Movie> results);
     void refreshShown();
     void refreshCache();
@@ -189,7 +187,6 @@ private:
     Clock *m_clock = nullptr;
     ClockTimer *m_debounce = nullptr;
     ClockTimer *m_recentCommitTimer = nullptr;
-    bool m_started = false;
     bool m_embedded = false;
 
     SearchTitlesModel *m_shown = nullptr;

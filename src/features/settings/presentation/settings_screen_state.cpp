@@ -9,7 +9,6 @@
 #include "foundation/secret_redaction.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 
 #include <stdexcept>
@@ -34,34 +33,32 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> task)
 } // namespace
 
 SettingsScreenState::SettingsScreenState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
 {
+    attach();
 }
 
-SettingsScreenState::SettingsScreenState(AppState *app, Clock *clock, QObject *parent)
-    : QObject(parent)
+SettingsScreenState::SettingsScreenState(ScreenContext context, Clock *clock, QObject *parent)
+    : ScreenState(std::move(context), parent)
     , m_clock(clock)
 {
-    attach(app);
+    attach();
 }
 
 SettingsScreenState::~SettingsScreenState() = default;
 
 void SettingsScreenState::componentComplete()
 {
-    if (!m_auth && !m_navigation)
-        attach(AppState::current());
     start();
 }
 
-void SettingsScreenState::attach(AppState *app)
+void SettingsScreenState::attach()
 {
-    if (!app)
-        return;
-    m_auth = app->auth();
-    m_bootstrap = app->bootstrap();
-    m_navigation = app->navigation();
-    if (AppServices *services = app->services()) {
+    const ScreenContext &ctx = screenContext();
+    m_auth = ctx.session();
+    m_bootstrap = ctx.catalogue();
+    m_navigation = ctx.navigation();
+    if (AppServices *services = ctx.services) {
         m_api = services->api();
         if (!m_clock)
             m_clock = services->clock();
@@ -72,11 +69,8 @@ void SettingsScreenState::attach(AppState *app)
     Q_EMIT userChanged();
 }
 
-void SettingsScreenState::start()
+void SettingsScreenState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     QCoro::connect(loadPrivacy(), this, [] {});
 }
 

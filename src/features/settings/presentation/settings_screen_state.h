@@ -1,11 +1,11 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QString>
 
 #include <QCoroTask>
@@ -14,7 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 class ApiService;
 class AppBootstrap;
-class AppState;
 class UserSession;
 class Clock;
 class ClockTimer;
@@ -27,11 +26,10 @@ class NavigationProvider;
 // The privacy choice of the popup is kept apart from the confirmed flag: the row shows what
 // the server holds, the popup what the user is choosing. Closing the popup or a refused save
 // returns the choice to the confirmed value; a save cannot be sent again while one runs.
-class SettingsScreenState : public QObject, public QQmlParserStatus
+class SettingsScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // The user card (follows UserSession).
     Q_PROPERTY(QString displayName READ displayName NOTIFY userChanged)
@@ -68,7 +66,7 @@ public:
 
     explicit SettingsScreenState(QObject *parent = nullptr);
     // Tests hand in the root state objects (and a clock); QML takes the running app's.
-    explicit SettingsScreenState(AppState *app, Clock *clock = nullptr, QObject *parent = nullptr);
+    explicit SettingsScreenState(ScreenContext context, Clock *clock = nullptr, QObject *parent = nullptr);
     ~SettingsScreenState() override;
 
     [[nodiscard]] QString displayName() const;
@@ -119,7 +117,6 @@ public:
 
     Q_INVOKABLE void hideSnack();
 
-    void classBegin() override {}
     void componentComplete() override;
 
 Q_SIGNALS:
@@ -134,8 +131,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] bool blocked() const;
-    void attach(AppState *app);
-    void start();
+    void attach();
+    void started() override;
     void setPrivate(bool isPrivate);
     void setRequestCount(int count);
     void setSaving(bool saving);
@@ -150,7 +147,6 @@ private:
     QPointer<ApiService> m_api;
     QPointer<Clock> m_clock;
     ClockTimer *m_snackTimer = nullptr;
-    bool m_started = false;
 
     bool m_isPrivate = false;
     int m_requestCount = 0;

@@ -1,5 +1,6 @@
 #include "link_picker_state.h"
 
+#include "foundation/detached.h"
 #include "title_failure.h"
 
 #include "data/api/api_service.h"
@@ -15,11 +16,6 @@
 Q_LOGGING_CATEGORY(lcLinkPicker, "nivra.title.picker")
 
 namespace {
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 std::optional<qint64> intOf(const QVariant &v)
 {
@@ -38,7 +34,7 @@ QVariant orNone(const std::optional<qint64> &v)
 } // namespace
 
 LinkPickerState::LinkPickerState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_links({"quality", "typeLabel", "size", "selected"})
 {
 }
@@ -127,14 +123,11 @@ void LinkPickerState::componentComplete()
     start();
 }
 
-void LinkPickerState::start()
+void LinkPickerState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     if (!m_envSet)
-        m_env = TitleEnvironment::fromApp();
-    detach(loadLinks());
+        m_env = TitleEnvironment::from(screenContext());
+    runDetached(loadLinks());
 }
 
 QCoro::Task<> LinkPickerState::loadLinks()
@@ -145,7 +138,7 @@ QCoro::Task<> LinkPickerState::loadLinks()
     // A cache hit is applied before the sheet's first frame.
     if (cache && cache->contains(key)) {
         applyAnswer(*cache->get(key), false);
-        detach(refreshInBackground());
+        runDetached(refreshInBackground());
         co_return;
     }
     m_loading = true;
@@ -155,7 +148,7 @@ QCoro::Task<> LinkPickerState::loadLinks()
         cache->ensureDiskLoaded();
         if (cache->contains(key)) {
             applyAnswer(*cache->get(key), false);
-            detach(refreshInBackground());
+            runDetached(refreshInBackground());
             co_return;
         }
     }
@@ -301,7 +294,7 @@ void LinkPickerState::confirm()
         Q_EMIT actionFinished();
         return;
     }
-    detach(confirmDownload());
+    runDetached(confirmDownload());
 }
 
 QCoro::Task<> LinkPickerState::confirmDownload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
 #include "features/title/domain/link_rules.h"
 #include "features/title/domain/links_cache.h"
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QStringList>
 #include <QVariant>
@@ -23,11 +23,10 @@
 // from the links cache at once when it holds them and refreshed behind the shown list, grouped
 // into versions, with one link chosen. Confirming pushes "/player" with the chosen link, or
 // starts the download through the download engine.
-class LinkPickerState : public QObject, public QQmlParserStatus
+class LinkPickerState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // Configuration (before the component completes).
     Q_PROPERTY(QVariant movie READ movieValue WRITE setMovieValue NOTIFY configChanged)
@@ -101,7 +100,6 @@ public:
     [[nodiscard]] bool isOpen() const { return m_open; }
 
     // Opens the picker: the cached answer at once (and a refresh behind it), else a fetch.
-    void start();
     QCoro::Task<> loadLinks();
     QCoro::Task<> refreshInBackground();
 
@@ -125,8 +123,8 @@ Q_SIGNALS:
     void actionFinished();
 
 protected:
-    void classBegin() override {}
     void componentComplete() override;
+    void started() override;
 
 private:
     void applyAnswer(const QJsonObject &answer, bool preserveSelection);
@@ -138,7 +136,6 @@ private:
 
     TitleEnvironment m_env;
     bool m_envSet = false;
-    bool m_started = false;
     bool m_open = true;
     bool m_busy = false;
 

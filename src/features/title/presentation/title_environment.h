@@ -9,16 +9,16 @@
 
 class ApiService;
 class AppBootstrap;
-class AppServices;
 class AppToast;
 class Clock;
 class DownloadManager;
 class LinksCache;
 class NavigationProvider;
 class QQuickItem;
+struct ScreenContext;
 
-// What the title page and the link picker use of the app. fromApp() takes the running app's
-// shared services; tests fill one with their own (fake clock, their dev server).
+// What the title page and the link picker use of the app, taken from their screen context; tests
+// that build a state object in C++ may fill one with their own (fake clock, their dev server).
 struct TitleEnvironment
 {
     Clock *clock = nullptr;
@@ -38,13 +38,6 @@ struct TitleEnvironment
     // Puts a text on the clipboard; empty: the system clipboard.
     std::function<void(const QString &)> copyText;
 
-    static TitleEnvironment fromApp();
-    // The environment of title screens created from QML from now on (tests); none: the app's.
-    static void setDefault(std::optional<TitleEnvironment> environment);
-    static TitleEnvironment fromServices(AppServices *services);
-
-    using FolderPrompt = std::function<QCoro::Task<bool>(QQuickItem *context)>;
-    // The app's download-folder prompt (the downloads feature's sheet), set at start-up.
-    static void setDownloadFolderPrompt(FolderPrompt prompt);
-    static const FolderPrompt &downloadFolderPrompt();
+    // The title screens' view of a screen context.
+    static TitleEnvironment from(const ScreenContext &context);
 };

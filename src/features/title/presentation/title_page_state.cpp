@@ -1,5 +1,6 @@
 #include "title_page_state.h"
 
+#include "foundation/detached.h"
 #include "title_failure.h"
 
 #include "data/api/api_service.h"
@@ -20,11 +21,6 @@ Q_LOGGING_CATEGORY(lcTitlePage, "nivra.title")
 
 namespace {
 
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
-
 std::optional<qint64> idOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -42,7 +38,7 @@ QVariantMap movieMap(const Movie &m)
 } // namespace
 
 TitlePageState::TitlePageState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_information({"label", "value", "glyph", "last"})
     , m_cast({"name", "role", "initial", "actorId"})
     , m_related({"movie", "titleId", "title"})
@@ -97,13 +93,10 @@ void TitlePageState::componentComplete()
     start();
 }
 
-void TitlePageState::start()
+void TitlePageState::started()
 {
-    if (m_started)
-        return;
-    m_started = true;
     if (!m_envSet)
-        m_env = TitleEnvironment::fromApp();
+        m_env = TitleEnvironment::from(screenContext());
     if (!m_env.clock)
         m_env.clock = Clock::system();
 
@@ -128,19 +121,19 @@ void TitlePageState::start()
         connect(m_env.bootstrap, &AppBootstrap::changed, this, &TitlePageState::refreshRelated);
     refreshRelated();
 
-    detach(loadFullDetails());
-    detach(loadSavedState());
+    runDetached(loadFullDetails());
+    runDetached(loadSavedState());
     if (m_movie.id > 0 && m_env.links && m_env.api) {
         QPointer<ApiService> api = m_env.api;
         const qint64 id = m_movie.id;
-        detach(m_env.links->prefetch(LinksCache::movieKey(id), [api, id]() -> QCoro::Task<QJsonObject> {
+        runDetached(m_env.links->prefetch(LinksCache::movieKey(id), [api, id]() -> QCoro::Task<QJsonObject> {
             if (!api)
                 throw std::runtime_error("no api");
             co_return co_await api->getMovieLinks(id);
         }));
     }
-    detach(loadCast());
-    detach(loadComments());
+    runDetached(loadCast());
+    runDetached(loadComments());
 }
 
 void TitlePageState::setMovie(const Movie &movie)
@@ -164,7 +157,7 @@ void TitlePageState::rebuildDerived()
     const QString key = AiringCountdown::scheduleKey(m_movie.airingDays, m_movie.airingTime);
     updateCountdown(key != m_scheduleKey);
     m_scheduleKey = key;
-    if (m_started)
+    if (isStarted())
         refreshRelated();
 }
 
@@ -306,12 +299,12 @@ QCoro::Task<> TitlePageState::loadComments()
 
 void TitlePageState::reloadCast()
 {
-    detach(loadCast());
+    runDetached(loadCast());
 }
 
 void TitlePageState::reloadComments()
 {
-    detach(loadComments());
+    runDetached(loadComments());
 }
 
 void TitlePageState::maybeFireInitialLoadComplete()
@@ -350,7 +343,7 @@ void TitlePageState::toggleSave()
     Q_EMIT savedChanged();
     m_saveQueue.append(!was);
     if (!m_saveRunning)
-        detach(runSaveQueue());
+        runDetached(runSaveQueue());
 }
 
 QCoro::Task<> TitlePageState::runSaveQueue()
@@ -411,7 +404,7 @@ QCoro::Task<> TitlePageState::runSaveQueue()
     }
     m_saveRunning = false;
     if (!m_saveQueue.isEmpty()) {
-        detach(runSaveQueue());
+        runDetached(runSaveQueue());
         co_return;
     }
     Q_EMIT savesSettled();

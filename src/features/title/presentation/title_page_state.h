@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
 #include "features/title/domain/title_info.h"
 #include "title_environment.h"
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariant>
 
@@ -28,11 +28,10 @@ class ClockTimer;
 // A record from the route is shown in the first frame; only an id (an app link, a shot) waits
 // for the details behind the skeleton. A page without a usable title (no record, no id above
 // 0) shows an error state and requests nothing.
-class TitlePageState : public QObject, public QQmlParserStatus
+class TitlePageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     // Route settings (set before the component completes).
     Q_PROPERTY(QVariant movie READ routeMovie WRITE setRouteMovie NOTIFY routeChanged)
@@ -110,7 +109,6 @@ public:
     void setHighlightReplyId(const QVariant &value);
 
     // Starts the loads once (QML: when the component is complete).
-    void start();
 
     [[nodiscard]] const Movie &current() const { return m_movie; }
     [[nodiscard]] bool usable() const { return m_hasRecord || (m_routeId && *m_routeId > 0); }
@@ -202,8 +200,8 @@ Q_SIGNALS:
     void savesSettled();
 
 protected:
-    void classBegin() override {}
     void componentComplete() override;
+    void started() override;
 
 private:
     void setMovie(const Movie &movie);
@@ -215,7 +213,6 @@ private:
 
     TitleEnvironment m_env;
     bool m_envSet = false;
-    bool m_started = false;
 
     Movie m_movie;
     bool m_hasRecord = false;

@@ -1,5 +1,6 @@
 #include "watch_screen_state.h"
 
+#include "foundation/detached.h"
 #include "data/api/api_service.h"
 #include "features/title/domain/links_cache.h"
 #include "foundation/persian_utils.h"
@@ -10,11 +11,6 @@
 #include <QPointer>
 
 namespace {
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 QString stripApiPrefix(QString text)
 {
@@ -28,7 +24,7 @@ QString stripApiPrefix(QString text)
 } // namespace
 
 WatchScreenState::WatchScreenState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_episodes({"episodeId", "number", "title", "runtime", "index"}, this)
 {
 }
@@ -80,13 +76,13 @@ void WatchScreenState::setContext(QQuickItem *item)
 void WatchScreenState::componentComplete()
 {
     if (!m_envSet)
-        m_env = TitleEnvironment::fromApp();
+        m_env = TitleEnvironment::from(screenContext());
     if (!m_titleKnown && m_movie.id <= 0 && m_routeId && *m_routeId > 0)
         m_movie.id = *m_routeId;
     if (m_titleKnown) {
         startForTitle();
     } else if (m_movie.id > 0) {
-        detach(loadTitle());
+        runDetached(loadTitle());
     } else {
         // Nothing to show and nothing to ask for.
         m_error = kUnavailableText;
@@ -97,7 +93,7 @@ void WatchScreenState::componentComplete()
 void WatchScreenState::startForTitle()
 {
     if (m_movie.isSeries) {
-        detach(loadEpisodes());
+        runDetached(loadEpisodes());
     } else if (m_movie.id > 0 && m_env.links && m_env.api) {
         QPointer<ApiService> api = m_env.api;
         const qint64 id = m_movie.id;
@@ -106,7 +102,7 @@ void WatchScreenState::startForTitle()
                 throw std::runtime_error("no api");
             co_return co_await api->getMovieLinks(id);
         };
-        detach(m_env.links->prefetch(LinksCache::movieKey(id), std::move(loader)));
+        runDetached(m_env.links->prefetch(LinksCache::movieKey(id), std::move(loader)));
     }
 }
 
@@ -254,7 +250,7 @@ QCoro::Task<> WatchScreenState::loadEpisodes()
         m_loading = false;
         m_error.clear();
         showSeasons(cache.value(id), false);
-        detach(refreshInBackground());
+        runDetached(refreshInBackground());
         co_return;
     }
     m_loading = true;
@@ -303,7 +299,7 @@ void WatchScreenState::prefetchSelected()
 {
     const QList<QJsonObject> eps = selectedEpisodes();
     if (!eps.isEmpty())
-        detach(prefetchSeasonLinks(eps));
+        runDetached(prefetchSeasonLinks(eps));
 }
 
 QCoro::Task<> WatchScreenState::prefetchSeasonLinks(QList<QJsonObject> episodes)
@@ -343,11 +339,11 @@ void WatchScreenState::retry()
         return;
     if (!m_titleKnown) {
         if (m_movie.id > 0)
-            detach(loadTitle());
+            runDetached(loadTitle());
         return;
     }
     if (m_movie.isSeries)
-        detach(loadEpisodes());
+        runDetached(loadEpisodes());
 }
 
 void WatchScreenState::back()
@@ -379,7 +375,7 @@ void WatchScreenState::downloadSeason()
 {
     if (m_downloadingAll)
         return;
-    detach(collectSeason());
+    runDetached(collectSeason());
 }
 
 QCoro::Task<> WatchScreenState::collectSeason()
@@ -468,7 +464,7 @@ void WatchScreenState::selectSheetQuality(const QString &quality)
 
 void WatchScreenState::startSeasonDownload()
 {
-    detach(startDownloads(m_sheetCategories.value(m_sheetCategory), m_sheetQuality));
+    runDetached(startDownloads(m_sheetCategories.value(m_sheetCategory), m_sheetQuality));
 }
 
 QCoro::Task<> WatchScreenState::startDownloads(QString category, QString quality)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
 #include "features/title/domain/watch_seasons.h"
 #include "title_environment.h"
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QStringList>
 #include <QVariant>
@@ -26,11 +26,10 @@
 // Opened with a title record (the title page) the page draws at once; opened with only an id
 // (an app link, a tool) it first loads the title's details behind the skeleton, and only then
 // knows whether it shows seasons or a single title's card.
-class WatchScreenState : public QObject, public QQmlParserStatus
+class WatchScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(QVariant movie READ movieValue WRITE setMovieValue NOTIFY changed)
     Q_PROPERTY(QVariant movieId READ movieIdValue WRITE setMovieIdValue NOTIFY changed)
@@ -72,7 +71,6 @@ public:
 
     explicit WatchScreenState(QObject *parent = nullptr);
 
-    void classBegin() override {}
     void componentComplete() override;
     void setEnvironment(TitleEnvironment environment);
 

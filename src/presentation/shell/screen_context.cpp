@@ -1,0 +1,158 @@
+#include "screen_context.h"
+
+#include "app_state.h"
+#include "app_lifecycle.h"
+#include "data/session/user_session.h"
+#include "presentation/kit/app_toast.h"
+#include "services/app_services.h"
+#include "services/app_stores.h"
+#include "window_close_guard.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QPointer>
+
+namespace {
+
+ScreenContextScope *&innermost()
+{
+    static ScreenContextScope *scope = nullptr;
+    return scope;
+}
+
+ScreenContext::FolderPrompt &folderPrompt()
+{
+    static ScreenContext::FolderPrompt prompt;
+    return prompt;
+}
+
+// The visible top-level Qt Quick window: the app's one window.
+QQuickWindow *appWindow()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && w->isVisible())
+            return quick;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Clock *ScreenContext::clock() const
+{
+    return services ? services->clock() : nullptr;
+}
+
+ApiService *ScreenContext::api() const
+{
+    return services ? services->api() : nullptr;
+}
+
+ScreenCache *ScreenContext::cache() const
+{
+    if (screenCache)
+        return screenCache;
+    return services && services->stores() ? services->stores()->screenCache() : nullptr;
+}
+
+NavigationProvider *ScreenContext::navigation() const
+{
+    if (navigationObject || !m_app)
+        return navigationObject;
+    return m_app->navigation();
+}
+
+UserSession *ScreenContext::session() const
+{
+    if (sessionObject || !m_app)
+        return sessionObject;
+    return m_app->auth();
+}
+
+AppBootstrap *ScreenContext::catalogue() const
+{
+    if (catalogueObject || !m_app)
+        return catalogueObject;
+    return m_app->bootstrap();
+}
+
+WatchPartyProvider *ScreenContext::watchParty() const
+{
+    if (watchPartyObject || !m_app)
+        return watchPartyObject;
+    return m_app->watchParty();
+}
+
+UserSession *ScreenContext::existingSession() const
+{
+    if (sessionObject || !m_app)
+        return sessionObject;
+    return m_app->hasAuth() ? m_app->auth() : nullptr;
+}
+
+AppBootstrap *ScreenContext::existingCatalogue() const
+{
+    if (catalogueObject || !m_app)
+        return catalogueObject;
+    return m_app->hasBootstrap() ? m_app->bootstrap() : nullptr;
+}
+
+std::optional<qint64> ScreenContext::userId() const
+{
+    if (currentUserId)
+        return currentUserId();
+    const UserSession *user = existingSession();
+    return user ? user->userId() : std::nullopt;
+}
+
+void ScreenContext::setDownloadFolderPrompt(FolderPrompt prompt)
+{
+    folderPrompt() = std::move(prompt);
+}
+
+ScreenContext ScreenContext::fromServices(AppServices *services)
+{
+    ScreenContext context;
+    context.services = services;
+    return context;
+}
+
+ScreenContext ScreenContext::current()
+{
+    if (ScreenContextScope *scope = innermost())
+        return scope->context();
+    return of(AppState::current());
+}
+
+ScreenContext ScreenContext::of(AppState *state)
+{
+    ScreenContext context = fromServices(state ? state->services() : AppServices::instance());
+    context.m_app = state;
+    context.toast = AppToast::instance();
+    context.closeGuard = WindowCloseGuard::instance();
+    context.lifecycle = AppLifecycle::instance();
+    context.ensureDownloadFolder = folderPrompt();
+    context.setFullscreen = [](bool on) {
+        QQuickWindow *window = appWindow();
+        if (!window)
+            return false;
+        if (on)
+            window->showFullScreen();
+        else
+            window->showNormal();
+        return true;
+    };
+    return context;
+}
+
+ScreenContextScope::ScreenContextScope(ScreenContext context)
+    : m_context(std::move(context))
+    , m_outer(innermost())
+{
+    innermost() = this;
+}
+
+ScreenContextScope::~ScreenContextScope()
+{
+    innermost() = m_outer;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ApiService;
+class AppBootstrap;
+class AppLifecycle;
+class AppServices;
+class AppState;
+class AppToast;
+class Clock;
+class KeepAwake;
+class LinksCache;
+class MediaEngine;
+class NavigationProvider;
+class QQuickItem;
+class ScreenCache;
+class UserSession;
+class WatchPartyProvider;
+class WindowCloseGuard;
+
+// What a screen's state object may use of the app: the shared services, the application-wide
+// state objects and a few hooks into the window. Every state object reads its context once, at
+// construction, from `ScreenContext::current()`: the running app's, or the one a test put in
+// place with a ScreenContextScope. Any field may be null or empty; each screen says what it does
+// without one.
+struct ScreenContext
+{
+    // The composition root: API client, clock, preferences, stores, downloads.
+    AppServices *services = nullptr;
+    // The application-wide state objects. Null: the running app's, read when first asked for
+    // (the root view makes each one at its first read, so a screen that never needs one does
+    // not bring it into being). Read them through the functions below.
+    NavigationProvider *navigationObject = nullptr;
+    // The signed-in user.
+    UserSession *sessionObject = nullptr;
+    // The home data: rows of titles, the catalogue the search and lists are built from.
+    AppBootstrap *catalogueObject = nullptr;
+    WatchPartyProvider *watchPartyObject = nullptr;
+    AppToast *toast = nullptr;
+    // The window's close, which waits for the players' last saves.
+    WindowCloseGuard *closeGuard = nullptr;
+    // Suspend and resume of the app.
+    AppLifecycle *lifecycle = nullptr;
+    // Null: the players keep the system's own lock.
+    KeepAwake *keepAwake = nullptr;
+    // Null: the links cache shared by the services' preferences.
+    LinksCache *links = nullptr;
+    // Null: the services' screen cache.
+    ScreenCache *screenCache = nullptr;
+
+    // The signed-in user's id, read at the moment of use. Empty: the session's.
+    std::function<std::optional<qint64>()> currentUserId;
+    // Puts a text on the clipboard. Empty: the system clipboard.
+    std::function<void(const QString &)> copyText;
+    // Asks for a download folder when none is set (true: go on). Empty: the engine's default.
+    std::function<QCoro::Task<bool>(QQuickItem *context)> ensureDownloadFolder;
+    // Puts the window into full screen (true) or out of it; false when refused. Empty: none.
+    std::function<bool(bool)> setFullscreen;
+    // Creates a player's engine (parentless). Empty: the media module's engine.
+    std::function<MediaEngine *()> createEngine;
+    // An actor's portrait (id, name, Latin name); never fails. Empty: the services' portraits.
+    std::function<QCoro::Task<std::optional<QString>>(qint64, QString, QString)> portraitFor;
+
+    [[nodiscard]] NavigationProvider *navigation() const;
+    [[nodiscard]] UserSession *session() const;
+    [[nodiscard]] AppBootstrap *catalogue() const;
+    [[nodiscard]] WatchPartyProvider *watchParty() const;
+    // The session, only when the running app has already made it (never makes it).
+    [[nodiscard]] UserSession *existingSession() const;
+    [[nodiscard]] AppBootstrap *existingCatalogue() const;
+
+    // Convenience readers of the services; null without services.
+    [[nodiscard]] Clock *clock() const;
+    [[nodiscard]] ApiService *api() const;
+    [[nodiscard]] ScreenCache *cache() const;
+    // The user id through `currentUserId`, else the session's.
+    [[nodiscard]] std::optional<qint64> userId() const;
+
+    // The shared services alone: no window, no app-wide state objects.
+    static ScreenContext fromServices(AppServices *services);
+    // The innermost ScreenContextScope's context, else the running app's.
+    static ScreenContext current();
+    // The context of the app whose application-wide state objects `app` holds.
+    static ScreenContext of(AppState *app);
+
+    using FolderPrompt = std::function<QCoro::Task<bool>(QQuickItem *context)>;
+    // The app's download-folder prompt (the downloads feature's sheet), set once at start-up.
+    static void setDownloadFolderPrompt(FolderPrompt prompt);
+
+private:
+    QPointer<AppState> m_app;
+};
+
+// Puts a context in place for the state objects created while it lives (tests). Scopes nest;
+// the destructor brings back the one before, so a failed test function leaves nothing behind.
+class ScreenContextScope
+{
+public:
+    explicit ScreenContextScope(ScreenContext context);
+    ~ScreenContextScope();
+    ScreenContextScope(const ScreenContextScope &) = delete;
+    ScreenContextScope &operator=(const ScreenContextScope &) = delete;
+
+    [[nodiscard]] ScreenContext &context() { return m_context; }
+
+private:
+    ScreenContext m_context;
+    ScreenContextScope *m_outer = nullptr;
+};
