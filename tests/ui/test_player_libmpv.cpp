@@ -91,7 +91,7 @@ private Q_SLOTS:
 
         // Opened paused, moved to the saved point behind the dialog.
         QTRY_VERIFY_WITH_TIMEOUT(state->showResumeDialog(), 15000);
-        MediaEngine *engine = state->engine();
+        MediaEngine *engine = state->session()->engine();
         QVERIFY(engine);
         QVERIFY(!engine->isPlaying());
         QVERIFY2(qAbs(engine->position() - 40000) < 5000, qPrintable(QString::number(engine->position())));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         // first save comes 3 s after the start, later than the error panel would (2 s).
         QVERIFY(saved.wait(10000));
         QCOMPARE(saved.at(0).at(0).toBool(), true);
-        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
+        QVERIFY2(!state->session()->hasError(), qPrintable(state->session()->errorMessage()));
 
         // The picture: the playing frame under the controls.
         auto *view = screen.find<VideoView>(QStringLiteral("playerVideo"));
@@ -172,10 +172,10 @@ private Q_SLOTS:
         QVERIFY(state);
         QTRY_VERIFY_WITH_TIMEOUT(state->autoSaveRunning(), 15000);
         QVERIFY(!state->showResumeDialog());
-        QTRY_VERIFY(state->engine()->isPlaying());
-        QVERIFY(state->engine()->position() < 5000);
-        QVERIFY(!state->isLoading());
-        QTRY_VERIFY(state->duration() > 19000);
+        QTRY_VERIFY(state->session()->engine()->isPlaying());
+        QVERIFY(state->session()->engine()->position() < 5000);
+        QVERIFY(!state->session()->isLoading());
+        QTRY_VERIFY(state->session()->duration() > 19000);
     }
 };
 

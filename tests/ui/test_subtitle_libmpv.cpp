@@ -69,15 +69,15 @@ private Q_SLOTS:
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
         SubtitleState *subs = state->subtitles();
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->currentSubtitleTrack().id > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine()->currentSubtitleTrack().id > 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(subs->text().contains(QStringLiteral("Sample subtitle")), 15000);
         QCOMPARE(subs->cueCount(), 0);
         QVERIFY(subs->available());
         // libmpv draws no text itself: the overlay does.
-        QVERIFY(!state->engine()->rawProperty(QStringLiteral("sub-visibility")).toBool());
+        QVERIFY(!state->session()->engine()->rawProperty(QStringLiteral("sub-visibility")).toBool());
         QVERIFY(screen.find(QStringLiteral("subtitleBox"))->isVisible());
-        state->engine()->pause();
+        state->session()->engine()->pause();
         QTest::qWait(300);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/embedded-track.png")));
         state->leave();
@@ -94,10 +94,10 @@ private Q_SLOTS:
         QVERIFY(state);
         SubtitleState *subs = state->subtitles();
         QTRY_VERIFY_WITH_TIMEOUT(subs->cueCount() == 12, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(subs->text().startsWith(QStringLiteral("سلام")), 15000);
-        QCOMPARE(state->engine()->currentSubtitleTrack().id, 0);
-        state->engine()->pause();
+        QCOMPARE(state->session()->engine()->currentSubtitleTrack().id, 0);
+        state->session()->engine()->pause();
         QTest::qWait(300);
         QVERIFY(!subs->text().contains(QStringLiteral("Sample")));
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/cue-over-video.png")));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         subs->change(QStringLiteral("sub_stroke_color"), 8, true);
         subs->change(QStringLiteral("sub_bg_enabled"), false, true);
         subs->change(QStringLiteral("sub_color"), 6, true);
-        QTRY_COMPARE(state->engine()->rawProperty(QStringLiteral("sub-color")).toString().toLower(), QStringLiteral("#ffffd60a"));
+        QTRY_COMPARE(state->session()->engine()->rawProperty(QStringLiteral("sub-color")).toString().toLower(), QStringLiteral("#ffffd60a"));
         // The lower half of the list with the preview.
         auto *list = screen.find(QStringLiteral("subtitleSheetList"));
         QVERIFY(list);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
         QTRY_VERIFY_WITH_TIMEOUT(state->episodes()->available(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading() || state->showResumeDialog(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->session()->isLoading() || state->showResumeDialog(), 15000);
         if (state->showResumeDialog())
             state->resumeFromStart();
         QVERIFY(state->episodes()->hasPrevious());
