@@ -5,6 +5,7 @@
 #include "features/player/domain/player_log.h"
 #include "features/player/domain/player_prefs.h"
 #include "features/player/domain/player_rules.h"
+#include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
@@ -44,7 +45,8 @@ void PlayerControlsState::start(Setup setup)
     m_routeName = setup.routeName;
     m_setFullscreen = std::move(setup.setFullscreen);
 
-    m_controls = new PlayerControls(setup.clock, this);
+    Clock *clock = setup.clock ? setup.clock : m_session->clock();
+    m_controls = new PlayerControls(clock ? clock : Clock::system(), this);
     connect(m_controls, &PlayerControls::changed, this, &PlayerControlsState::controlsChanged);
     if (MediaEngine *engine = m_session->engine()) {
         m_volume = clampVolume(engine->volume());

@@ -60,6 +60,7 @@ class PlayerControlsState : public QObject
 public:
     struct Setup
     {
+        // Null: the session's clock.
         Clock *clock = nullptr;
         // Null: the levels are neither restored nor stored.
         PlayerPrefs *prefs = nullptr;
