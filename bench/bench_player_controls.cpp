@@ -8,6 +8,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_player_controls
 //   (offscreen it measures the software scene graph and says so)
+#include "presentation/shell/screen_context.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/mpv/libmpv_engine.h"
@@ -101,15 +102,15 @@ int main(int argc, char **argv)
     AppServices services(o);
     NavigationProvider nav;
     NullKeepAwake lock;
-    PlayerEnvironment env = PlayerEnvironment::fromServices(&services);
-    env.navigation = &nav;
-    env.keepAwake = &lock;
-    env.createEngine = [] {
+    ScreenContext context = ScreenContext::fromServices(&services);
+    context.navigationObject = &nav;
+    context.keepAwake = &lock;
+    context.createEngine = [] {
         LibmpvEngine::Options options;
         options.audioOutput = QStringLiteral("null");
         return new LibmpvEngine(options);
     };
-    PlayerEnvironment::setDefault(env);
+    ScreenContextScope scope(context);
 
     Movie movie;
     movie.id = 2;
@@ -128,13 +129,13 @@ int main(int argc, char **argv)
         return 1;
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < 20000 && !(state->engine() && state->engine()->isPlaying() && !state->isLoading()))
+    while (wait.elapsed() < 20000 && !(state->session()->engine() && state->session()->engine()->isPlaying() && !state->session()->isLoading()))
         QTest::qWait(20);
-    if (!state->engine() || !state->engine()->isPlaying()) {
+    if (!state->session()->engine() || !state->session()->engine()->isPlaying()) {
         std::printf("the clip did not start playing\n");
         return 1;
     }
-    MediaEngine *engine = state->engine();
+    MediaEngine *engine = state->session()->engine();
     QTest::qWait(1000);
 
     int windowFrames = 0;
@@ -142,10 +143,10 @@ int main(int argc, char **argv)
     QTimer toggler;
     toggler.setInterval(kToggleMs);
     QObject::connect(&toggler, &QTimer::timeout, &app, [state] {
-        if (state->controlsShown())
-            state->hideControls();
+        if (state->controls()->controlsShown())
+            state->controls()->hideControls();
         else
-            state->showControls();
+            state->controls()->showControls();
     });
 
     QList<Phase> phases{{QStringLiteral("controls hidden"), {}, {}, {}, {}},
@@ -155,14 +156,14 @@ int main(int argc, char **argv)
         for (int p = 0; p < phases.size(); ++p) {
             // The clip is 30 s long: start each sample from its beginning.
             if (engine->position() > 30000 - kPhaseMs - 2000 || engine->isCompleted()) {
-                state->seekTo(0);
+                state->controls()->seekTo(0);
                 engine->play();
                 QTest::qWait(500);
             }
             if (p == 0)
-                state->hideControls();
+                state->controls()->hideControls();
             else
-                state->showControls();
+                state->controls()->showControls();
             QTest::qWait(400);
             if (p == 2)
                 toggler.start();
@@ -201,6 +202,5 @@ int main(int argc, char **argv)
     std::printf("(median [min..max]; the clip has 24 frames per second)\n");
 
     state->leave();
-    PlayerEnvironment::setDefault(std::nullopt);
     return 0;
 }

@@ -442,8 +442,11 @@ QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer, 
     QObject *state = player ? player->findChild<QObject *>(QStringLiteral("playerState")) : nullptr;
     if (!state)
         return nullptr;
-    const auto playing = [state, fromMs] {
-        return state->property("isPlaying").toBool() && state->property("position").toLongLong() > fromMs;
+    QObject *session = playerSession(state);
+    if (!session)
+        return nullptr;
+    const auto playing = [session, fromMs] {
+        return session->property("isPlaying").toBool() && session->property("position").toLongLong() > fromMs;
     };
     if (!QTest::qWaitFor([&] { return playing() || shown(window->contentItem(), answer); }, 30000))
         return nullptr;
@@ -452,7 +455,7 @@ QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer, 
         click(window, button);
     }
     if (!QTest::qWaitFor(playing, 30000)) {
-        qWarning().noquote() << "journey: the player does not play:" << state->property("errorMessage").toString();
+        qWarning().noquote() << "journey: the player does not play:" << session->property("errorMessage").toString();
         return nullptr;
     }
     if (!QTest::qWaitFor([window] { return litShare(window->grabWindow()) > 0.2; }, 15000)) {
@@ -460,6 +463,16 @@ QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer, 
         return nullptr;
     }
     return state;
+}
+
+QObject *playerSession(QObject *state)
+{
+    return state ? state->property("session").value<QObject *>() : nullptr;
+}
+
+QObject *playerControls(QObject *state)
+{
+    return state ? state->property("controls").value<QObject *>() : nullptr;
 }
 
 } // namespace nivra::test::journey

@@ -92,5 +92,9 @@ bool pickFirstLink(QQuickWindow *window, Shots &shots, int episodeRow, bool down
 // pressed ("playerResumeRestart" or "playerResumeContinue"). Null when it does not play.
 QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer = QStringLiteral("playerResumeRestart"),
                      qint64 fromMs = 1000);
+// The player's playback session (position, playing, errors) and its controls state, from the
+// player's state object.
+QObject *playerSession(QObject *state);
+QObject *playerControls(QObject *state);
 
 } // namespace nivra::test::journey

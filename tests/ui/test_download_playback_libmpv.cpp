@@ -3,6 +3,7 @@
 // with its "/player" map, the player asks to resume the stored offline position and both answers
 // behave, and "next" plays the next downloaded episode from its own file. The _gl run does the
 // same through the OpenGL scene graph and pictures the question there.
+#include "presentation/shell/screen_context.h"
 #include "data/api/api_service.h"
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
@@ -49,6 +50,7 @@ class TestDownloadPlaybackLibmpv : public QObject
     Q_OBJECT
 
     LibmpvRig m_rig;
+    std::unique_ptr<ScreenContextScope> m_scope;
     qint64 m_user = 0;
     qint64 m_seriesId = 0;
     QString m_seriesTitle;
@@ -141,7 +143,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         m_screen->componentComplete();
         QTRY_VERIFY(!m_screen->loading());
 
-        PlayerEnvironment::setDefault(m_rig.playerEnvironment(m_user));
+        m_scope = std::make_unique<ScreenContextScope>(m_rig.playerContext(m_user));
     }
 
     void cleanup()
@@ -155,7 +157,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
 
     void cleanupTestCase()
     {
-        PlayerEnvironment::setDefault(std::nullopt);
+        m_scope.reset();
         m_screen.reset();
     }
 
@@ -199,7 +201,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
 
         // Opened paused at the stored point, behind the question.
         QTRY_VERIFY_WITH_TIMEOUT(state->showResumeDialog(), 15000);
-        MediaEngine *engine = state->engine();
+        MediaEngine *engine = state->session()->engine();
         QVERIFY(engine);
         QVERIFY(!engine->isPlaying());
         QVERIFY2(qAbs(engine->position() - 40000) < 5000, qPrintable(QString::number(engine->position())));
@@ -219,13 +221,13 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         // "next": the list of downloaded episodes holds the second one.
         QTRY_VERIFY_WITH_TIMEOUT(state->episodes()->hasNext(), 10000);
         QCOMPARE(state->episodes()->count(), 2);
-        state->showControls();
+        state->controls()->showControls();
         auto *next = screen.find(QStringLiteral("playerNextEpisode"));
         QVERIFY(next);
-        QTRY_VERIFY(next->isVisible() && state->controlsVisible());
+        QTRY_VERIFY(next->isVisible() && state->controls()->controlsVisible());
         clickItem(screen, next);
         QTRY_COMPARE_WITH_TIMEOUT(state->movie().videoUrl, filePathOf(m_episodes[1]), 10000);
-        MediaEngine *nextEngine = state->engine();
+        MediaEngine *nextEngine = state->session()->engine();
         QVERIFY(nextEngine);
         QTRY_VERIFY_WITH_TIMEOUT(nextEngine->isPlaying(), 15000);
         // The thirty-second clip, from its start.
@@ -241,7 +243,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         QVERIFY(record);
         QVERIFY2(record->pos >= 40, qPrintable(QString::number(record->pos)));
         QVERIFY(!offline()->get(m_user, m_episodes[0], false));
-        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
+        QVERIFY2(!state->session()->hasError(), qPrintable(state->session()->errorMessage()));
 
         // Leaving records the second episode as its own episode: its numbers and its file.
         state->leave();
@@ -271,7 +273,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
         QTRY_VERIFY_WITH_TIMEOUT(state->showResumeDialog(), 15000);
-        MediaEngine *engine = state->engine();
+        MediaEngine *engine = state->session()->engine();
         QVERIFY2(qAbs(engine->position() - 90000) < 5000, qPrintable(QString::number(engine->position())));
         auto *restart = screen.find(QStringLiteral("playerResumeRestart"));
         QVERIFY(restart);
@@ -282,7 +284,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 500, 10000);
         QVERIFY2(engine->position() < 10000, qPrintable(QString::number(engine->position())));
         QCOMPARE(state->movie().videoUrl, filePathOf(m_episodes[0]));
-        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
+        QVERIFY2(!state->session()->hasError(), qPrintable(state->session()->errorMessage()));
         state->leave();
         QCOMPARE(m_rig.nav.depth(), 0);
     }
@@ -299,9 +301,9 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), route}}, QSize(640, 400));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying(), 15000);
         QVERIFY(!state->showResumeDialog());
-        QVERIFY(state->engine()->position() < 5000);
+        QVERIFY(state->session()->engine()->position() < 5000);
         state->leave();
     }
 };

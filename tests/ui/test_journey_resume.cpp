@@ -16,7 +16,7 @@ class TestJourneyResume : public QObject
 
     std::unique_ptr<DevServerFixture> m_fx;
 
-    static qint64 position(QObject *state) { return state->property("position").toLongLong(); }
+    static qint64 position(QObject *state) { return playerSession(state)->property("position").toLongLong(); }
 
 private Q_SLOTS:
     void initTestCase()

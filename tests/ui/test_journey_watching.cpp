@@ -48,12 +48,12 @@ private Q_SLOTS:
         shots.take(w, QStringLiteral("player-plays"));
 
         // The right arrow seeks ten seconds on.
-        const qint64 before = state->property("position").toLongLong();
+        const qint64 before = playerSession(state)->property("position").toLongLong();
         QTest::keyClick(w, Qt::Key_Right);
-        QTRY_VERIFY_WITH_TIMEOUT(state->property("position").toLongLong() >= before + 9000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerSession(state)->property("position").toLongLong() >= before + 9000, 10000);
         // The key showed the controls, but on a slow machine the seek can outlast them: shown
         // again, as a tap on the picture would.
-        QMetaObject::invokeMethod(state, "showControls");
+        QMetaObject::invokeMethod(playerControls(state), "showControls");
         QQuickItem *positionText = waitShown(w, QStringLiteral("playerPositionText"));
         QVERIFY(positionText);
         shots.take(w, QStringLiteral("player-after-seek"));
@@ -86,7 +86,7 @@ private Q_SLOTS:
         // The file's cues are in italics: the tags are not shown as text.
         QVERIFY2(!textOf(cue).contains(QLatin1String("<i>")) && !textOf(cue).contains(QLatin1String("</i>")), qPrintable(textOf(cue)));
         shots.take(w, QStringLiteral("subtitle-shows"));
-        const qint64 leftAt = state->property("position").toLongLong();
+        const qint64 leftAt = playerSession(state)->property("position").toLongLong();
 
         // Escape leaves the player for the page it was opened from.
         QTest::keyClick(w, Qt::Key_Escape);

@@ -113,8 +113,8 @@ private Q_SLOTS:
             screen = std::make_unique<QmlScreen>(QStringLiteral("PlayerScreen"),
                                                  QVariantMap{{QStringLiteral("routeArgument"), route}}, QSize(640, 360));
             if (auto *state = screen->find<PlayerScreenState>(QStringLiteral("playerState"))) {
-                loadingAtOpen = state->isLoading();
-                engineAtOpen = state->engine() != nullptr;
+                loadingAtOpen = state->session()->isLoading();
+                engineAtOpen = state->session()->engine() != nullptr;
             }
             if (QQuickItem *veil = screen->find(QStringLiteral("playerLoadingVeil")))
                 veilAtOpen = veil->isVisible();
@@ -145,11 +145,11 @@ private Q_SLOTS:
         // The player then opens the clip with the module's engine and draws it.
         auto *state = screen->find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
-        QTRY_VERIFY(state->engine());
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->isPlaying(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->position() > 500, 10000);
-        QVERIFY(!state->isLoading());
-        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
+        QTRY_VERIFY(state->session()->engine());
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine()->position() > 500, 10000);
+        QVERIFY(!state->session()->isLoading());
+        QVERIFY2(!state->session()->hasError(), qPrintable(state->session()->errorMessage()));
         auto *view = screen->find<VideoView>(QStringLiteral("playerVideo"));
         QVERIFY(view);
         QCOMPARE(view->backend(), VideoView::kSoftware);

@@ -2,6 +2,7 @@
 // tracks of the dual-audio clip are offered and switching takes effect in the engine, the
 // one-track clip shows no audio button; and the acceptance pictures of the controls, each
 // picker open and the locked player over the playing video (build/shots/player-ui/).
+#include "presentation/shell/screen_context.h"
 #include "data/api/api_service.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
@@ -24,6 +25,7 @@ class TestPlayerControlsLibmpv : public QObject
     Q_OBJECT
 
     LibmpvRig m_rig;
+    std::unique_ptr<ScreenContextScope> m_scope;
 
     QVariantMap route(qint64 id, const QString &file)
     {
@@ -52,7 +54,7 @@ private Q_SLOTS:
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
         NIVRA_START_LIBMPV_RIG(m_rig);
-        PlayerEnvironment::setDefault(m_rig.playerEnvironment());
+        m_scope = std::make_unique<ScreenContextScope>(m_rig.playerContext());
     }
 
     void cleanup()
@@ -64,7 +66,7 @@ private Q_SLOTS:
             m_rig.nav.pop();
     }
 
-    void cleanupTestCase() { PlayerEnvironment::setDefault(std::nullopt); }
+    void cleanupTestCase() { m_scope.reset(); }
 
     void twoTitledTracksAndThePictures()
     {
@@ -74,22 +76,22 @@ private Q_SLOTS:
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying() && !state->isLoading(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying() && !state->session()->isLoading(), 15000);
 
         // The clip's two audio tracks carry titles: both are offered by title, the first is current.
-        QTRY_VERIFY_WITH_TIMEOUT(state->audioButtonShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->controls()->audioButtonShown(), 10000);
         QStringList labels;
-        for (const QVariant &t : state->audioTracks())
+        for (const QVariant &t : state->controls()->audioTracks())
             labels << t.toMap().value(QStringLiteral("label")).toString();
         QCOMPARE(labels, (QStringList{QStringLiteral("فارسی"), QStringLiteral("English")}));
-        const int first = state->audioTracks().at(0).toMap().value(QStringLiteral("id")).toInt();
-        const int second = state->audioTracks().at(1).toMap().value(QStringLiteral("id")).toInt();
-        QCOMPARE(state->currentAudioTrackId(), first);
+        const int first = state->controls()->audioTracks().at(0).toMap().value(QStringLiteral("id")).toInt();
+        const int second = state->controls()->audioTracks().at(1).toMap().value(QStringLiteral("id")).toInt();
+        QCOMPARE(state->controls()->currentAudioTrackId(), first);
         auto *audioButton = screen.find(QStringLiteral("playerAudioButton"));
         QVERIFY(audioButton && audioButton->isVisible());
 
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->position() > 1500, 10000);
-        state->resetHideTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine()->position() > 1500, 10000);
+        state->controls()->resetHideTimer();
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/controls.png")));
 
         click(screen, screen.find(QStringLiteral("playerSpeedButton")));
@@ -97,31 +99,31 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.find(QStringLiteral("playerSpeedPicker"))->opacity(), 1.0);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/speed-picker.png")));
         click(screen, screen.find(QStringLiteral("speedRow_1.25x")));
-        QCOMPARE(state->speed(), 1.25);
-        QTRY_COMPARE(state->engine()->speed(), 1.25);
+        QCOMPARE(state->controls()->speed(), 1.25);
+        QTRY_COMPARE(state->session()->engine()->speed(), 1.25);
 
         click(screen, audioButton);
         QTRY_VERIFY(screen.find(QStringLiteral("playerAudioPicker")));
         QTRY_COMPARE(screen.find(QStringLiteral("playerAudioPicker"))->opacity(), 1.0);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/audio-picker.png")));
         click(screen, screen.find(QStringLiteral("audioRow_%1").arg(second)));
-        QTRY_COMPARE_WITH_TIMEOUT(state->currentAudioTrackId(), second, 5000);
-        QCOMPARE(state->engine()->currentAudioTrack().title, QStringLiteral("English"));
+        QTRY_COMPARE_WITH_TIMEOUT(state->controls()->currentAudioTrackId(), second, 5000);
+        QCOMPARE(state->session()->engine()->currentAudioTrack().title, QStringLiteral("English"));
 
-        state->volumeSliderMoved(40);
-        state->adjustVolume(5);
-        QTRY_COMPARE(state->engine()->volume(), 45.0);
+        state->controls()->volumeSliderMoved(40);
+        state->controls()->adjustVolume(5);
+        QTRY_COMPARE(state->session()->engine()->volume(), 45.0);
         // The track change makes the player fill its buffer again: on a busy machine that took
         // longer than 5 s.
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isBuffering(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->session()->isBuffering(), 20000);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/level.png")));
 
         click(screen, screen.find(QStringLiteral("playerLockButton")));
-        QVERIFY(state->locked());
+        QVERIFY(state->controls()->locked());
         QTRY_VERIFY(!screen.find(QStringLiteral("playerControls"))->isVisible());
         QTest::qWait(300);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/locked.png")));
-        state->toggleLock();
+        state->controls()->toggleLock();
         state->leave();
     }
 
@@ -132,11 +134,11 @@ private Q_SLOTS:
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(960, 540));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying(), 15000);
         // Its one track has neither title nor language: nothing to choose from.
-        QTRY_COMPARE_WITH_TIMEOUT(state->engine()->audioTracks().size(), 1, 10000);
-        QVERIFY(state->audioTracks().size() <= 1);
-        QVERIFY(!state->audioButtonShown());
+        QTRY_COMPARE_WITH_TIMEOUT(state->session()->engine()->audioTracks().size(), 1, 10000);
+        QVERIFY(state->controls()->audioTracks().size() <= 1);
+        QVERIFY(!state->controls()->audioButtonShown());
         QVERIFY(!screen.find(QStringLiteral("playerAudioButton"))->isVisible());
         state->leave();
     }

@@ -4,6 +4,7 @@
 // keys through, Escape leaving full screen and the player once, seeking by timeline and drags,
 // speed across an episode change and a new player, the audio button and picker, the lock,
 // clamped picker values, and the controls drawn by the screen's QML.
+#include "presentation/shell/screen_context.h"
 #include "data/api/api_service.h"
 #include "features/player/domain/player_controls.h"
 #include "features/player/domain/player_prefs.h"
@@ -54,24 +55,27 @@ public:
     {
     }
 
-    PlayerEnvironment environment()
+    // What the players made while it is in place (a ScreenContextScope) work with.
+    ScreenContext context()
     {
-        PlayerEnvironment env = PlayerEnvironment::fromServices(services.get());
-        env.navigation = &nav;
-        env.keepAwake = &lock;
-        env.currentUserId = [] { return std::optional<qint64>(); };
-        env.createEngine = [this] {
+        ScreenContext ctx = ScreenContext::fromServices(services.get());
+        ctx.navigationObject = &nav;
+        ctx.keepAwake = &lock;
+        ctx.currentUserId = [] { return std::optional<qint64>(); };
+        ctx.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = 600000;
             engine = e;
             return e;
         };
-        env.setFullscreen = [this](bool on) {
+        ctx.setFullscreen = [this](bool on) {
             fullscreenRequests << on;
             return fullscreenWorks;
         };
-        return env;
+        return ctx;
     }
+    // The same services, for a player built in C++.
+    PlayerEnvironment environment() { return PlayerEnvironment::from(context()); }
 
     PlayerScreenState *open(const Movie &m = titleMovie())
     {
@@ -143,14 +147,14 @@ private Q_SLOTS:
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        s->volumeSliderReleased(60);
+        s->controls()->volumeSliderReleased(60);
         QCOMPARE(rig.engine->volume(), 60.0);
-        s->toggleMute();
-        QVERIFY(s->muted());
+        s->controls()->toggleMute();
+        QVERIFY(s->controls()->muted());
         QCOMPARE(rig.engine->volume(), 0.0);
         QCOMPARE(rig.prefs()->muted(), std::optional<bool>(true));
-        s->toggleMute();
-        QVERIFY(!s->muted());
+        s->controls()->toggleMute();
+        QVERIFY(!s->controls()->muted());
         QCOMPARE(rig.engine->volume(), 60.0);
         QCOMPARE(rig.prefs()->muted(), std::optional<bool>(false));
     }
@@ -162,37 +166,37 @@ private Q_SLOTS:
         rig.prefs()->setMuted(true);
         rig.prefs()->setBrightness(0.4);
         PlayerScreenState *s = rig.open();
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
         QCOMPARE(rig.engine->volume(), 0.0);
-        QCOMPARE(s->brightness(), 0.4);
-        s->toggleMute();
+        QCOMPARE(s->controls()->brightness(), 0.4);
+        s->controls()->toggleMute();
         QCOMPARE(rig.engine->volume(), 60.0);
-        QVERIFY(!s->muted());
+        QVERIFY(!s->controls()->muted());
     }
 
     void arrowKeysFollowTheMuteRule()
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        s->toggleMute();
+        s->controls()->toggleMute();
         QVERIFY(key(Qt::Key_Up));
         QCOMPARE(rig.engine->volume(), 5.0);
-        QVERIFY(!s->muted());
-        QVERIFY(s->levelShown());
-        QCOMPARE(s->levelText(), QStringLiteral("۵٪"));
-        s->volumeSliderMoved(3);
+        QVERIFY(!s->controls()->muted());
+        QVERIFY(s->controls()->levelShown());
+        QCOMPARE(s->controls()->levelText(), QStringLiteral("۵٪"));
+        s->controls()->volumeSliderMoved(3);
         QVERIFY(key(Qt::Key_Down));
         QCOMPARE(rig.engine->volume(), 0.0);
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
         // The keys store nothing.
         QCOMPARE(rig.prefs()->volume(), std::nullopt);
         // Two presses 1 s apart keep the indicator until 1.2 s after the second.
         rig.advance(1000);
         QVERIFY(key(Qt::Key_Up));
         rig.advance(1150);
-        QVERIFY(s->levelShown());
+        QVERIFY(s->controls()->levelShown());
         rig.advance(100);
-        QVERIFY(!s->levelShown());
+        QVERIFY(!s->controls()->levelShown());
     }
 
     void storedLevelsCarryToTheNextPlayer()
@@ -200,20 +204,20 @@ private Q_SLOTS:
         Rig rig;
         PlayerScreenState *s = rig.open();
         // The slider at 0 stores volume 0 and the mute flag.
-        s->volumeSliderStarted();
-        s->volumeSliderReleased(0);
-        QVERIFY(s->muted());
-        s->brightnessSliderReleased(0.4);
-        s->resetBrightness();
-        QCOMPARE(s->brightness(), 1.0);
+        s->controls()->volumeSliderStarted();
+        s->controls()->volumeSliderReleased(0);
+        QVERIFY(s->controls()->muted());
+        s->controls()->brightnessSliderReleased(0.4);
+        s->controls()->resetBrightness();
+        QCOMPARE(s->controls()->brightness(), 1.0);
         rig.close();
 
         s = rig.open();
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
         QCOMPARE(rig.engine->volume(), 0.0);
-        QCOMPARE(s->brightness(), 0.4);
+        QCOMPARE(s->controls()->brightness(), 0.4);
         // Unmuting with no volume to return to gives full volume.
-        s->toggleMute();
+        s->controls()->toggleMute();
         QCOMPARE(rig.engine->volume(), 100.0);
     }
 
@@ -221,21 +225,21 @@ private Q_SLOTS:
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        s->toggleMute();
+        s->controls()->toggleMute();
         // Right half, bottom to the middle of an 800 px window: volume 50, the mute flag cleared.
-        s->verticalDragStarted(1000, 800, 1280);
+        s->controls()->verticalDragStarted(1000, 800, 1280);
         QVERIFY(!s->controls()->hideTimerActive());
-        s->verticalDragMoved(400, 800);
+        s->controls()->verticalDragMoved(400, 800);
         QCOMPARE(rig.engine->volume(), 50.0);
-        QVERIFY(!s->muted());
-        s->verticalDragEnded();
+        QVERIFY(!s->controls()->muted());
+        s->controls()->verticalDragEnded();
         QVERIFY(s->controls()->hideTimerActive());
         // Left half, from the top down past the bottom: brightness stops at 0.
-        s->verticalDragStarted(100, 0, 1280);
-        s->verticalDragMoved(1200, 800);
-        QCOMPARE(s->brightness(), 0.0);
-        QVERIFY(s->levelIsBrightness());
-        s->verticalDragEnded();
+        s->controls()->verticalDragStarted(100, 0, 1280);
+        s->controls()->verticalDragMoved(1200, 800);
+        QCOMPARE(s->controls()->brightness(), 0.0);
+        QVERIFY(s->controls()->levelIsBrightness());
+        s->controls()->verticalDragEnded();
         QCOMPARE(rig.prefs()->volume(), std::optional<double>(50));
         QCOMPARE(rig.prefs()->muted(), std::optional<bool>(false));
         QCOMPARE(rig.prefs()->brightness(), std::optional<double>(0));
@@ -245,16 +249,16 @@ private Q_SLOTS:
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        s->setSpeed(8);
-        QCOMPARE(s->speed(), 2.0);
+        s->controls()->setSpeed(8);
+        QCOMPARE(s->controls()->speed(), 2.0);
         QCOMPARE(rig.engine->speed(), 2.0);
-        s->setSpeed(0);
-        QCOMPARE(s->speed(), 0.5);
-        s->volumeSliderReleased(250);
+        s->controls()->setSpeed(0);
+        QCOMPARE(s->controls()->speed(), 0.5);
+        s->controls()->volumeSliderReleased(250);
         QCOMPARE(rig.engine->volume(), 100.0);
         QCOMPARE(rig.prefs()->volume(), std::optional<double>(100));
-        s->brightnessSliderReleased(-1);
-        QCOMPARE(s->brightness(), 0.0);
+        s->controls()->brightnessSliderReleased(-1);
+        QCOMPARE(s->controls()->brightness(), 0.0);
     }
 
     // ---- speed and audio tracks ----
@@ -282,18 +286,18 @@ private Q_SLOTS:
         rig.state->start(PlayerScreenState::fromRouteArgument(argument));
         PlayerScreenState *s = rig.state.get();
         QVERIFY(rig.until([&] { QTest::qWait(5); return s->autoSaveRunning() || s->showResumeDialog(); }));
-        s->setSpeed(1.5);
+        s->controls()->setSpeed(1.5);
         rig.engine->clearCalls();
         s->goToEpisode({{QStringLiteral("episode_id"), ids.at(1)}, {QStringLiteral("season_number"), 1}, {QStringLiteral("episode_number"), 2}});
-        QVERIFY(rig.until([&] { QTest::qWait(5); return !rig.engine->calls().filter(QStringLiteral("open ")).isEmpty() && !s->isLoading(); }));
+        QVERIFY(rig.until([&] { QTest::qWait(5); return !rig.engine->calls().filter(QStringLiteral("open ")).isEmpty() && !s->session()->isLoading(); }));
         const QStringList calls = rig.engine->calls();
         QVERIFY2(calls.lastIndexOf(QStringLiteral("speed 1.5")) > calls.indexOf(QRegularExpression(QStringLiteral("^open "))),
                  qPrintable(calls.join(u',')));
-        QCOMPARE(s->speed(), 1.5);
+        QCOMPARE(s->controls()->speed(), 1.5);
         rig.close();
 
         s = rig.open();
-        QCOMPARE(s->speed(), 1.0);
+        QCOMPARE(s->controls()->speed(), 1.0);
         QVERIFY(rig.engine->calls().contains(QStringLiteral("speed 1")));
     }
 
@@ -306,21 +310,21 @@ private Q_SLOTS:
         MediaTrack english{3, MediaTrack::kAudio, {}, QStringLiteral("eng"), {}, false, false, false};
         MediaTrack video{1, MediaTrack::kVideo, {}, {}, {}, true, false, true};
         rig.engine->emitTracks({video, titled, bare});
-        QVERIFY(!s->audioButtonShown());
-        QCOMPARE(s->audioTracks().size(), 1);
+        QVERIFY(!s->controls()->audioButtonShown());
+        QCOMPARE(s->controls()->audioTracks().size(), 1);
         rig.engine->emitTracks({video, titled, bare, english});
-        QVERIFY(s->audioButtonShown());
-        QCOMPARE(s->audioTracks().at(1).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("ENG"));
-        QCOMPARE(s->currentAudioTrackId(), 1);
+        QVERIFY(s->controls()->audioButtonShown());
+        QCOMPARE(s->controls()->audioTracks().at(1).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("ENG"));
+        QCOMPARE(s->controls()->currentAudioTrackId(), 1);
 
-        s->toggleAudioPicker();
-        QVERIFY(s->audioPickerOpen());
-        s->selectAudioTrack(3);
+        s->controls()->toggleAudioPicker();
+        QVERIFY(s->controls()->audioPickerOpen());
+        s->controls()->selectAudioTrack(3);
         QVERIFY(rig.engine->calls().contains(QStringLiteral("aid 3")));
-        QCOMPARE(s->currentAudioTrackId(), 3);
-        QVERIFY(!s->audioPickerOpen());
+        QCOMPARE(s->controls()->currentAudioTrackId(), 3);
+        QVERIFY(!s->controls()->audioPickerOpen());
         // An id that is not listed is not sent.
-        s->selectAudioTrack(2);
+        s->controls()->selectAudioTrack(2);
         QVERIFY(!rig.engine->calls().contains(QStringLiteral("aid 2")));
     }
 
@@ -330,30 +334,30 @@ private Q_SLOTS:
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        QCOMPARE(s->duration(), 600000);
+        QCOMPARE(s->session()->duration(), 600000);
         rig.engine->clearCalls();
-        s->resetHideTimer();
-        s->timelineTapped(250, 1000);
+        s->controls()->resetHideTimer();
+        s->controls()->timelineTapped(250, 1000);
         QCOMPARE(rig.engine->calls(), QStringList{QStringLiteral("seek 150000")});
-        QCOMPARE(s->position(), 150000);
+        QCOMPARE(s->session()->position(), 150000);
         // A tap leaves the hide timer alone; a drag stops it and restarts it at its end.
         QVERIFY(s->controls()->hideTimerActive());
 
         rig.engine->clearCalls();
-        s->timelineDragStarted();
-        QVERIFY(s->seekDragging());
-        QCOMPARE(s->seekDragMs(), 150000);
+        s->controls()->timelineDragStarted();
+        QVERIFY(s->controls()->seekDragging());
+        QCOMPARE(s->controls()->seekDragMs(), 150000);
         QVERIFY(!s->controls()->hideTimerActive());
-        s->timelineDragMoved(500, 1000);
-        s->timelineDragMoved(900, 1000);
-        QCOMPARE(s->seekDragMs(), 540000);
+        s->controls()->timelineDragMoved(500, 1000);
+        s->controls()->timelineDragMoved(900, 1000);
+        QCOMPARE(s->controls()->seekDragMs(), 540000);
         // Reports of the engine while dragging do not move the preview.
         rig.engine->emitPosition(151000);
-        QCOMPARE(s->seekDragMs(), 540000);
+        QCOMPARE(s->controls()->seekDragMs(), 540000);
         QVERIFY(rig.engine->calls().isEmpty());
-        s->timelineDragEnded();
+        s->controls()->timelineDragEnded();
         QCOMPARE(rig.engine->calls(), QStringList{QStringLiteral("seek 540000")});
-        QVERIFY(!s->seekDragging());
+        QVERIFY(!s->controls()->seekDragging());
         QVERIFY(s->controls()->hideTimerActive());
     }
 
@@ -364,17 +368,17 @@ private Q_SLOTS:
         rig.engine->emitPosition(60000);
         rig.engine->clearCalls();
         // Across the full width: 180 s ahead, previewed only.
-        s->horizontalDragStarted(0);
-        s->horizontalDragMoved(1280, 1280);
-        QVERIFY(s->seekDragging());
-        QCOMPARE(s->seekDragMs(), 240000);
+        s->controls()->horizontalDragStarted(0);
+        s->controls()->horizontalDragMoved(1280, 1280);
+        QVERIFY(s->controls()->seekDragging());
+        QCOMPARE(s->controls()->seekDragMs(), 240000);
         QVERIFY(rig.engine->calls().isEmpty());
-        s->horizontalDragEnded();
+        s->controls()->horizontalDragEnded();
         QCOMPARE(rig.engine->calls(), QStringList{QStringLiteral("seek 240000")});
         // A drag that ends before any update does not seek.
         rig.engine->clearCalls();
-        s->horizontalDragStarted(400);
-        s->horizontalDragEnded();
+        s->controls()->horizontalDragStarted(400);
+        s->controls()->horizontalDragEnded();
         QVERIFY(rig.engine->calls().isEmpty());
         QVERIFY(s->controls()->hideTimerActive());
     }
@@ -384,16 +388,16 @@ private Q_SLOTS:
         Rig rig;
         PlayerScreenState *s = rig.open();
         QVERIFY(rig.engine->isPlaying());
-        s->videoTapped();
-        QVERIFY(!s->controlsShown());
+        s->controls()->videoTapped();
+        QVERIFY(!s->controls()->controlsShown());
         rig.clock.advance(299);
-        s->videoTapped();
+        s->controls()->videoTapped();
         QVERIFY(!rig.engine->isPlaying());
-        QVERIFY(s->controlsShown());
+        QVERIFY(s->controls()->controlsShown());
         rig.advance(300);
-        s->videoTapped();
+        s->controls()->videoTapped();
         rig.clock.advance(300);
-        s->videoTapped();
+        s->controls()->videoTapped();
         QVERIFY(!rig.engine->isPlaying());
     }
 
@@ -410,57 +414,57 @@ private Q_SLOTS:
         QVERIFY(!key(Qt::Key_Right, QEvent::KeyRelease));
         QCOMPARE(rig.engine->calls(), QStringList{QStringLiteral("seek 40000")});
         QVERIFY(key(Qt::Key_Left));
-        QCOMPARE(s->position(), 30000);
+        QCOMPARE(s->session()->position(), 30000);
         QVERIFY(key(Qt::Key_Space));
         QVERIFY(!rig.engine->isPlaying());
         QVERIFY(key(Qt::Key_M));
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
         QVERIFY(key(Qt::Key_F));
-        QVERIFY(s->isFullscreen());
+        QVERIFY(s->controls()->isFullscreen());
         QVERIFY(!key(Qt::Key_A));
 
         // Locked: every key-down is swallowed and does nothing, L included.
         QVERIFY(key(Qt::Key_L));
-        QVERIFY(s->locked());
+        QVERIFY(s->controls()->locked());
         rig.engine->clearCalls();
         QVERIFY(key(Qt::Key_Space));
         QVERIFY(key(Qt::Key_L));
         QVERIFY(key(Qt::Key_Escape));
         QVERIFY(!key(Qt::Key_Space, QEvent::KeyRelease));
         QCoreApplication::processEvents();
-        QVERIFY(s->locked());
+        QVERIFY(s->controls()->locked());
         QVERIFY(rig.engine->calls().isEmpty());
         QCOMPARE(rig.nav.pushedRouteText(), PlayerScreenState::kRouteName);
         // Nothing on the video reacts while locked; only the lock button unlocks.
-        s->videoTapped();
-        s->toggleSpeedPicker();
-        QVERIFY(!s->speedPickerOpen());
-        s->toggleLock();
-        QVERIFY(!s->locked());
-        QVERIFY(s->controlsShown());
+        s->controls()->videoTapped();
+        s->controls()->toggleSpeedPicker();
+        QVERIFY(!s->controls()->speedPickerOpen());
+        s->controls()->toggleLock();
+        QVERIFY(!s->controls()->locked());
+        QVERIFY(s->controls()->controlsShown());
     }
 
     void keysPassWhileSomethingCoversThePlayer()
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        s->toggleLock();
+        s->controls()->toggleLock();
         // Another pushed route on top: a locked but covered player swallows nothing.
         rig.nav.push(QStringLiteral("/movie"), 12);
         QVERIFY(!key(Qt::Key_Space));
         QVERIFY(!key(Qt::Key_Escape));
         rig.nav.pop();
         QVERIFY(key(Qt::Key_Space));
-        s->toggleLock();
+        s->controls()->toggleLock();
 
         // A dialog of the root navigator over the player.
         QObject dialog;
         RootNavigator::instance()->add(&dialog, true, [] {});
         QVERIFY(!key(Qt::Key_M));
-        QVERIFY(!s->muted());
+        QVERIFY(!s->controls()->muted());
         RootNavigator::instance()->remove(&dialog);
         QVERIFY(key(Qt::Key_M));
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
 
         // A text field with the keyboard focus.
         QmlScene scene("import QtQuick\nTextInput { objectName: \"field\"; width: 200; height: 30; focus: true }\n", QSize(200, 30), QUrl(QStringLiteral("field.qml")));
@@ -468,7 +472,7 @@ private Q_SLOTS:
         scene.view->requestActivate();
         QTRY_VERIFY(QGuiApplication::focusObject() && QGuiApplication::focusObject()->inherits("QQuickTextInput"));
         QVERIFY(!key(Qt::Key_M));
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
     }
 
     void escapeLeavesFullScreenAndThePlayerOnce()
@@ -480,14 +484,14 @@ private Q_SLOTS:
         // The shell's Escape handler, registered before the player's as in the app.
         NavigationProvider *nav = &rig.nav;
         const int shellKey = 0;
-        HardwareKeyboard::instance()->removeHandler(s);
+        HardwareKeyboard::instance()->removeHandler(s->controls());
         HardwareKeyboard::instance()->addHandler(&shellKey, [nav](const QKeyEvent &e) { return BackHandling::handleGlobalEsc(e, nav); });
-        HardwareKeyboard::instance()->addHandler(s, [s](const QKeyEvent &e) { return s->handleKey(e); });
+        HardwareKeyboard::instance()->addHandler(s->controls(), [s](const QKeyEvent &e) { return s->controls()->handleKey(e); });
 
-        s->toggleFullscreen();
-        QVERIFY(s->isFullscreen());
+        s->controls()->toggleFullscreen();
+        QVERIFY(s->controls()->isFullscreen());
         QVERIFY(key(Qt::Key_Escape));
-        QVERIFY(!s->isFullscreen());
+        QVERIFY(!s->controls()->isFullscreen());
         QVERIFY(!rig.engine->isPlaying());
         QTRY_COMPARE(rig.nav.depth(), 1);
         QCoreApplication::processEvents();
@@ -525,7 +529,7 @@ private Q_SLOTS:
     {
         Rig rig;
         PlayerScreenState *s = rig.open();
-        s->toggleFullscreen();
+        s->controls()->toggleFullscreen();
         rig.state.reset();
         QCOMPARE(rig.fullscreenRequests, (QList<bool>{true, false}));
     }
@@ -561,13 +565,14 @@ private Q_SLOTS:
         NavigationProvider *nav = app.navigation();
 
         QPointer<FakeMediaEngine> engine;
-        PlayerEnvironment env = PlayerEnvironment::fromServices(&services);
-        env.navigation = nav;
-        env.createEngine = [&engine] {
+        ScreenContext context = ScreenContext::fromServices(&services);
+        context.navigationObject = nav;
+        context.createEngine = [&engine] {
             engine = new FakeMediaEngine;
             return engine.data();
         };
-        PlayerEnvironment::setDefault(env);
+        // The scope ends with this function, before `engine`, which its factory writes to.
+        ScreenContextScope scope(context);
         QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
         screen.view()->requestActivate();
@@ -597,12 +602,11 @@ private Q_SLOTS:
         // Unlocked, one Escape leaves the player and only the player.
         auto *state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));
         QVERIFY(state);
-        state->toggleLock();
+        state->controls()->toggleLock();
         QTest::keyClick(screen.view(), Qt::Key_Escape);
         QTRY_COMPARE(nav->depth(), 1);
         QTest::qWait(50);
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/movie"));
-        PlayerEnvironment::setDefault(std::nullopt);
     }
 
     void refusedFullScreenKeepsTheIcon()
@@ -610,8 +614,8 @@ private Q_SLOTS:
         Rig rig;
         rig.fullscreenWorks = false;
         PlayerScreenState *s = rig.open();
-        s->toggleFullscreen();
-        QVERIFY(!s->isFullscreen());
+        s->controls()->toggleFullscreen();
+        QVERIFY(!s->controls()->isFullscreen());
         QCOMPARE(rig.fullscreenRequests, QList<bool>{true});
     }
 
@@ -620,13 +624,12 @@ private Q_SLOTS:
     void volumeGroupOpensOnHoverAndItsSliderStores()
     {
         Rig rig;
-        PlayerEnvironment::setDefault(rig.environment());
+        ScreenContextScope scope(rig.context());
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie())}, {QStringLiteral("user_selected_link"), true}};
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 720));
-        PlayerEnvironment::setDefault(std::nullopt);
         auto *s = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(s);
-        QVERIFY(rig.until([&] { return rig.engine && rig.engine->isPlaying() && !s->isLoading(); }));
+        QVERIFY(rig.until([&] { return rig.engine && rig.engine->isPlaying() && !s->session()->isLoading(); }));
         auto *button = screen.find(QStringLiteral("playerVolumeButton"));
         auto *box = screen.find(QStringLiteral("playerVolumeBox"));
         QVERIFY(button && box);
@@ -654,17 +657,16 @@ private Q_SLOTS:
         QVERIFY(s->controls()->hideTimerActive());
         // The mute button: volume icon follows the flag.
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, button->mapToScene(QPointF(19, 19)).toPoint());
-        QVERIFY(s->muted());
+        QVERIFY(s->controls()->muted());
         QCOMPARE(rig.engine->volume(), 0.0);
     }
 
     void screenDrawsTheControls()
     {
         Rig rig;
-        PlayerEnvironment::setDefault(rig.environment());
+        ScreenContextScope scope(rig.context());
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie())}, {QStringLiteral("user_selected_link"), true}};
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 720));
-        PlayerEnvironment::setDefault(std::nullopt);
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *s = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(s);
@@ -677,7 +679,7 @@ private Q_SLOTS:
         // A tap on the video hides the controls after their fade; a 2 px move wakes them.
         QTest::mouseMove(screen.view(), QPoint(640, 500));
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, QPoint(640, 500));
-        QVERIFY(!s->controlsShown());
+        QVERIFY(!s->controls()->controlsShown());
         rig.advance(PlayerControls::kFadeMs + 50);
         QTRY_VERIFY(!controls->isVisible());
         QTest::mouseMove(screen.view(), QPoint(300, 300));
@@ -688,18 +690,18 @@ private Q_SLOTS:
         // The speed button opens its picker beside it; a row sets the speed and closes it.
         auto *speed = screen.find(QStringLiteral("playerSpeedButton"));
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, speed->mapToScene(QPointF(19, 19)).toPoint());
-        QVERIFY(s->speedPickerOpen());
+        QVERIFY(s->controls()->speedPickerOpen());
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = screen.find(QStringLiteral("speedRow_1.5x"))) != nullptr);
         QTRY_VERIFY(row->window() && row->opacity() > 0);
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
-        QCOMPARE(s->speed(), 1.5);
-        QVERIFY(!s->speedPickerOpen());
+        QCOMPARE(s->controls()->speed(), 1.5);
+        QVERIFY(!s->controls()->speedPickerOpen());
 
         // The lock: the video takes no taps, only the lock button unlocks.
         auto *lockButton = screen.find(QStringLiteral("playerLockButton"));
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, lockButton->mapToScene(QPointF(19, 19)).toPoint());
-        QVERIFY(s->locked());
+        QVERIFY(s->controls()->locked());
         rig.advance(PlayerControls::kFadeMs + 50);
         QTRY_VERIFY(!controls->isVisible());
         const bool playing = rig.engine->isPlaying();
@@ -709,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(rig.engine->isPlaying(), playing);
         QVERIFY(!controls->isVisible());
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, lockButton->mapToScene(QPointF(19, 19)).toPoint());
-        QVERIFY(!s->locked());
+        QVERIFY(!s->controls()->locked());
         QTRY_VERIFY(controls->isVisible());
     }
 };

@@ -1,6 +1,7 @@
 // The player screen over real libmpv against the dev server's sample clips: the stream opens
 // paused with the fixed request headers and referrer, a saved position of 40 s is offered and
 // resuming plays from there, and a picture of the screen with its video frame.
+#include "presentation/shell/screen_context.h"
 #include "data/api/api_service.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
@@ -42,6 +43,7 @@ class TestPlayerLibmpv : public QObject
     Q_OBJECT
 
     LibmpvRig m_rig;
+    std::unique_ptr<ScreenContextScope> m_scope;
 
 private Q_SLOTS:
     void initTestCase()
@@ -51,7 +53,7 @@ private Q_SLOTS:
         NIVRA_START_LIBMPV_RIG(m_rig);
         m_rig.services->api()->setToken(m_rig.fx->demoToken());
 
-        PlayerEnvironment::setDefault(m_rig.playerEnvironment(m_rig.fx->demoUserId()));
+        m_scope = std::make_unique<ScreenContextScope>(m_rig.playerContext(m_rig.fx->demoUserId()));
     }
 
     // The next test starts once the closed screen's engine is gone.
@@ -64,7 +66,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        PlayerEnvironment::setDefault(std::nullopt);
+        m_scope.reset();
     }
 
     void resumesAtTheSavedPosition()
@@ -91,7 +93,7 @@ private Q_SLOTS:
 
         // Opened paused, moved to the saved point behind the dialog.
         QTRY_VERIFY_WITH_TIMEOUT(state->showResumeDialog(), 15000);
-        MediaEngine *engine = state->engine();
+        MediaEngine *engine = state->session()->engine();
         QVERIFY(engine);
         QVERIFY(!engine->isPlaying());
         QVERIFY2(qAbs(engine->position() - 40000) < 5000, qPrintable(QString::number(engine->position())));
@@ -133,7 +135,7 @@ private Q_SLOTS:
         // first save comes 3 s after the start, later than the error panel would (2 s).
         QVERIFY(saved.wait(10000));
         QCOMPARE(saved.at(0).at(0).toBool(), true);
-        QVERIFY2(!state->hasError(), qPrintable(state->errorMessage()));
+        QVERIFY2(!state->session()->hasError(), qPrintable(state->session()->errorMessage()));
 
         // The picture: the playing frame under the controls.
         auto *view = screen.find<VideoView>(QStringLiteral("playerVideo"));
@@ -172,10 +174,10 @@ private Q_SLOTS:
         QVERIFY(state);
         QTRY_VERIFY_WITH_TIMEOUT(state->autoSaveRunning(), 15000);
         QVERIFY(!state->showResumeDialog());
-        QTRY_VERIFY(state->engine()->isPlaying());
-        QVERIFY(state->engine()->position() < 5000);
-        QVERIFY(!state->isLoading());
-        QTRY_VERIFY(state->duration() > 19000);
+        QTRY_VERIFY(state->session()->engine()->isPlaying());
+        QVERIFY(state->session()->engine()->position() < 5000);
+        QVERIFY(!state->session()->isLoading());
+        QTRY_VERIFY(state->session()->duration() > 19000);
     }
 };
 

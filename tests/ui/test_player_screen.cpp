@@ -149,7 +149,7 @@ private Q_SLOTS:
         Rig rig(QStringLiteral("http://127.0.0.1:9"), 1);
         PlayerScreenState *s = rig.open(QVariantMap{{QStringLiteral("episode_id"), 3}});
         QVERIFY(s->movieMissing());
-        QVERIFY(!s->isLoading());
+        QVERIFY(!s->session()->isLoading());
         QVERIFY(rig.engine->calls().filter(QStringLiteral("open")).isEmpty());
     }
 
@@ -214,14 +214,14 @@ private Q_SLOTS:
         if (offerMs < 0) {
             QVERIFY(!s->showResumeDialog());
             QVERIFY(rig.engine->isPlaying());
-            QVERIFY(!s->isLoading());
+            QVERIFY(!s->session()->isLoading());
             QVERIFY(rig.engine->calls().filter(kSeekCall).isEmpty());
         } else {
             QCOMPARE(s->resumePosition(), qint64(offerMs));
             QVERIFY(!rig.engine->isPlaying());
             QCOMPARE(rig.engine->position(), qint64(offerMs));
             QVERIFY(!s->autoSaveRunning());
-            QVERIFY(!s->isLoading());
+            QVERIFY(!s->session()->isLoading());
         }
     }
 
@@ -265,13 +265,13 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             rig.engine->emitError(QStringLiteral("ffmpeg: tcp: Connection reset by peer"));
         rig.advance(2500);
-        QVERIFY(!s->hasError());
+        QVERIFY(!s->session()->hasError());
         rig.engine->emitError(QStringLiteral("stream: HTTP error 403 Forbidden"));
         rig.advance(1950);
-        QVERIFY(!s->hasError());
+        QVERIFY(!s->session()->hasError());
         rig.advance(100);
-        QVERIFY(s->hasError());
-        QCOMPARE(s->errorMessage(), QStringLiteral("stream: HTTP error 403 Forbidden"));
+        QVERIFY(s->session()->hasError());
+        QCOMPARE(s->session()->errorMessage(), QStringLiteral("stream: HTTP error 403 Forbidden"));
 
         // Progress between errors keeps the panel away.
         Rig again(QStringLiteral("http://127.0.0.1:9"), std::nullopt);
@@ -280,16 +280,16 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i) {
             again.engine->emitError(QStringLiteral("demux: network read timeout"));
             again.engine->emitPosition(1000 + i * 500);
-            QCOMPARE(t->errorRetryCount(), 0);
+            QCOMPARE(t->session()->errorRetryCount(), 0);
         }
         // A quiet stretch of 3 s forgives the errors seen so far.
         for (int i = 0; i < 4; ++i)
             again.engine->emitError(QStringLiteral("cache: buffer underrun"));
-        QCOMPARE(t->errorRetryCount(), 4);
+        QCOMPARE(t->session()->errorRetryCount(), 4);
         again.advance(3000);
-        QCOMPARE(t->errorRetryCount(), 0);
+        QCOMPARE(t->session()->errorRetryCount(), 0);
         again.advance(3000);
-        QVERIFY(!t->hasError());
+        QVERIFY(!t->session()->hasError());
     }
 
     void otherErrorsShowThePanel_data()
@@ -311,16 +311,16 @@ private Q_SLOTS:
         rig.engine->emitPosition(lastPosition);
         rig.engine->emitError(QStringLiteral("could not load the media: HTTP 404 Not Found"));
         rig.advance(1950);
-        QVERIFY(!s->hasError());
+        QVERIFY(!s->session()->hasError());
         rig.advance(50);
-        QVERIFY(s->hasError());
-        QCOMPARE(s->errorMessage(), QStringLiteral("could not load the media: HTTP 404 Not Found"));
+        QVERIFY(s->session()->hasError());
+        QCOMPARE(s->session()->errorMessage(), QStringLiteral("could not load the media: HTTP 404 Not Found"));
         // The engine was not stopped by the error.
         QVERIFY(rig.engine->calls().filter(QStringLiteral("stop")).size() == 1);
 
         rig.engine->clearCalls();
         s->retry();
-        QVERIFY(!s->hasError());
+        QVERIFY(!s->session()->hasError());
         QVERIFY(rig.until([&] { return rig.engine->isPlaying(); }));
         const QStringList calls = rig.engine->calls();
         QVERIFY(calls.contains(QStringLiteral("stop")));
@@ -331,7 +331,7 @@ private Q_SLOTS:
         else
             QCOMPARE(calls.filter(kSeekCall), QStringList{retrySeek});
         QVERIFY(s->autoSaveRunning());
-        QVERIFY(!s->isLoading());
+        QVERIFY(!s->session()->isLoading());
     }
 
     void aFailedOpenShowsThePanel()
@@ -347,10 +347,10 @@ private Q_SLOTS:
         rig.state = std::make_unique<PlayerScreenState>();
         rig.state->setEnvironment(env);
         rig.state->start(PlayerScreenState::fromRouteArgument(route(movie(30, kUrl))));
-        QVERIFY(rig.until([&] { return rig.state->hasError(); }));
-        QVERIFY(rig.state->errorMessage().startsWith(QStringLiteral("خطا در بارگذاری ویدیو: ")));
-        QVERIFY(!rig.state->errorMessage().contains(QStringLiteral("secret")));
-        QVERIFY(!rig.state->isLoading());
+        QVERIFY(rig.until([&] { return rig.state->session()->hasError(); }));
+        QVERIFY(rig.state->session()->errorMessage().startsWith(QStringLiteral("خطا در بارگذاری ویدیو: ")));
+        QVERIFY(!rig.state->session()->errorMessage().contains(QStringLiteral("secret")));
+        QVERIFY(!rig.state->session()->isLoading());
     }
 
     void onlyStreamsAreOpenedOnline_data()
@@ -367,9 +367,9 @@ private Q_SLOTS:
         QFETCH(QString, url);
         Rig rig(QStringLiteral("http://127.0.0.1:9"), std::nullopt);
         PlayerScreenState *s = rig.open(route(movie(30, url)));
-        QVERIFY(rig.until([&] { return s->hasError(); }));
+        QVERIFY(rig.until([&] { return s->session()->hasError(); }));
         QVERIFY(rig.engine->calls().filter(QStringLiteral("open ")).isEmpty());
-        QCOMPARE(s->errorMessage(), QStringLiteral("خطا در بارگذاری ویدیو: نشانی پخش پذیرفته نیست."));
+        QCOMPARE(s->session()->errorMessage(), QStringLiteral("خطا در بارگذاری ویدیو: نشانی پخش پذیرفته نیست."));
     }
 
     // ---- saving ----
@@ -507,7 +507,7 @@ private Q_SLOTS:
         PlayerScreenState *s = rig.open(QVariantMap{{QStringLiteral("movie"), QVariant::fromValue(movie(4, QString(), true))},
                                                     {QStringLiteral("episode_id"), ids.at(0)}});
         QVERIFY2(rig.until([&] { return s->autoSaveRunning() || s->showResumeDialog(); }, 200),
-                 qPrintable(s->errorMessage() + QLatin1Char(' ') + s->movie().videoUrl));
+                 qPrintable(s->session()->errorMessage() + QLatin1Char(' ') + s->movie().videoUrl));
         QVERIFY(!s->movie().videoUrl.isEmpty());
         if (s->showResumeDialog())
             s->resumeFromStart();
@@ -526,7 +526,7 @@ private Q_SLOTS:
         const qsizetype saved = order.indexOf(QStringLiteral("save_watch_status:%1").arg(ids.at(0)));
         QVERIFY2(saved >= 0, qPrintable(order.join(u' ')));
         QVERIFY2(saved < order.indexOf(QStringLiteral("get_episode_links")), qPrintable(order.join(u' ')));
-        QCOMPARE(s->position(), 0);
+        QCOMPARE(s->session()->position(), 0);
     }
 
     void coveredByAnotherRoute()
@@ -684,10 +684,10 @@ private Q_SLOTS:
         // A downloaded file starts 380 ms after the screen, not at once.
         rig.advance(350);
         QVERIFY(rig.engine->calls().filter(QStringLiteral("open ")).isEmpty());
-        QVERIFY(!s->hasError());
-        QVERIFY(rig.until([&] { return s->hasError() || s->autoSaveRunning(); }));
+        QVERIFY(!s->session()->hasError());
+        QVERIFY(rig.until([&] { return s->session()->hasError() || s->autoSaveRunning(); }));
         QCOMPARE(!rig.engine->calls().filter(QStringLiteral("open ")).isEmpty(), opens);
-        QCOMPARE(s->hasError(), !opens);
+        QCOMPARE(s->session()->hasError(), !opens);
         if (opens) {
             // No request headers for a local file.
             QVERIFY(rig.engine->lastOpenOptions().httpHeaders.isEmpty());

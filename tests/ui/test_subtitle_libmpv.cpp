@@ -3,6 +3,7 @@
 // with a file (a Persian one in Windows-1256) the track is turned off and the file's cue is
 // drawn over the video. Writes the pictures of both and of the settings sheet to
 // build/shots/subtitles/.
+#include "presentation/shell/screen_context.h"
 #include "data/api/api_service.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
@@ -25,6 +26,7 @@ class TestSubtitleLibmpv : public QObject
     Q_OBJECT
 
     LibmpvRig m_rig;
+    std::unique_ptr<ScreenContextScope> m_scope;
 
     static QString shotsDir()
     {
@@ -49,7 +51,7 @@ private Q_SLOTS:
         initUiTests();
         // The view makes its item from the media module, which this test links and loads.
         NIVRA_START_LIBMPV_RIG(m_rig);
-        PlayerEnvironment::setDefault(m_rig.playerEnvironment());
+        m_scope = std::make_unique<ScreenContextScope>(m_rig.playerContext());
     }
 
     void cleanup()
@@ -58,7 +60,7 @@ private Q_SLOTS:
         m_rig.engines.made.clear();
     }
 
-    void cleanupTestCase() { PlayerEnvironment::setDefault(std::nullopt); }
+    void cleanupTestCase() { m_scope.reset(); }
 
     // No subtitle file: the clip's text track is chosen and its lines reach the overlay.
     void embeddedTrackWithoutFile()
@@ -69,15 +71,15 @@ private Q_SLOTS:
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
         SubtitleState *subs = state->subtitles();
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine()->currentSubtitleTrack().id > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine()->currentSubtitleTrack().id > 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(subs->text().contains(QStringLiteral("Sample subtitle")), 15000);
         QCOMPARE(subs->cueCount(), 0);
         QVERIFY(subs->available());
         // libmpv draws no text itself: the overlay does.
-        QVERIFY(!state->engine()->rawProperty(QStringLiteral("sub-visibility")).toBool());
+        QVERIFY(!state->session()->engine()->rawProperty(QStringLiteral("sub-visibility")).toBool());
         QVERIFY(screen.find(QStringLiteral("subtitleBox"))->isVisible());
-        state->engine()->pause();
+        state->session()->engine()->pause();
         QTest::qWait(300);
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/embedded-track.png")));
         state->leave();
@@ -94,10 +96,10 @@ private Q_SLOTS:
         QVERIFY(state);
         SubtitleState *subs = state->subtitles();
         QTRY_VERIFY_WITH_TIMEOUT(subs->cueCount() == 12, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(state->engine() && state->engine()->isPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->session()->engine() && state->session()->engine()->isPlaying(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(subs->text().startsWith(QStringLiteral("سلام")), 15000);
-        QCOMPARE(state->engine()->currentSubtitleTrack().id, 0);
-        state->engine()->pause();
+        QCOMPARE(state->session()->engine()->currentSubtitleTrack().id, 0);
+        state->session()->engine()->pause();
         QTest::qWait(300);
         QVERIFY(!subs->text().contains(QStringLiteral("Sample")));
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/cue-over-video.png")));
@@ -110,7 +112,7 @@ private Q_SLOTS:
         subs->change(QStringLiteral("sub_stroke_color"), 8, true);
         subs->change(QStringLiteral("sub_bg_enabled"), false, true);
         subs->change(QStringLiteral("sub_color"), 6, true);
-        QTRY_COMPARE(state->engine()->rawProperty(QStringLiteral("sub-color")).toString().toLower(), QStringLiteral("#ffffd60a"));
+        QTRY_COMPARE(state->session()->engine()->rawProperty(QStringLiteral("sub-color")).toString().toLower(), QStringLiteral("#ffffd60a"));
         // The lower half of the list with the preview.
         auto *list = screen.find(QStringLiteral("subtitleSheetList"));
         QVERIFY(list);
@@ -138,7 +140,7 @@ private Q_SLOTS:
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);
         QTRY_VERIFY_WITH_TIMEOUT(state->episodes()->available(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading() || state->showResumeDialog(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->session()->isLoading() || state->showResumeDialog(), 15000);
         if (state->showResumeDialog())
             state->resumeFromStart();
         QVERIFY(state->episodes()->hasPrevious());

@@ -154,11 +154,11 @@ private Q_SLOTS:
         QVERIFY(rig.until([&] { return subs->cueCount() == 2; }));
         rig.engine->emitPosition(12500);
         QCOMPARE(subs->text(), QStringLiteral("یک\nدو"));
-        s->timelineDragStarted();
-        QVERIFY(s->seekDragging());
+        s->controls()->timelineDragStarted();
+        QVERIFY(s->controls()->seekDragging());
         rig.engine->emitPosition(30000);
         QCOMPARE(subs->text(), QStringLiteral("یک\nدو"));
-        s->timelineDragEnded();
+        s->controls()->timelineDragEnded();
         rig.engine->emitPosition(30000);
         QCOMPARE(subs->text(), QString());
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(eps->nextEpisode()->episodeId, order[1].episodeId);
         QVERIFY(!subs->enabled());
         QVERIFY(rig.until([&] { return subs->cueCount() > 0; }));
-        QVERIFY(rig.until([&] { return !s->isLoading(); }));
+        QVERIFY(rig.until([&] { return !s->session()->isLoading(); }));
         if (s->showResumeDialog())
             s->resumeFromStart();
         rig.engine->emitPosition(9500);
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
         eps->next();
         QVERIFY(rig.until([&] { return s->episodeId() == order[1].episodeId && rig.engine->lastSource().contains(QStringLiteral("e=%1").arg(order[1].episodeId)); }));
-        QVERIFY(rig.until([&] { return (subs->mirrorRuns() > 0 && !s->isLoading()) || s->showResumeDialog(); }));
+        QVERIFY(rig.until([&] { return (subs->mirrorRuns() > 0 && !s->session()->isLoading()) || s->showResumeDialog(); }));
         QStringList actions;
         for (const auto &r : fx.server().requestLog()) {
             if (!r.action.isEmpty())
@@ -307,7 +307,7 @@ private Q_SLOTS:
         EpisodeNavState *eps = s->episodes();
         QVERIFY(rig.until([&] { return eps->available(); }));
         QCOMPARE(eps->count(), 2);
-        QVERIFY(rig.until([&] { return !s->isLoading() || s->showResumeDialog(); }));
+        QVERIFY(rig.until([&] { return !s->session()->isLoading() || s->showResumeDialog(); }));
         rig.engine->emitPosition(30000);
         QVERIFY(eps->hasNext());
         eps->next();

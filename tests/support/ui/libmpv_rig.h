@@ -3,6 +3,7 @@
 // What every real-media test starts from: the media module loaded, the dev server with its
 // sample clips, the app's services under a temporary folder with in-memory preferences, and a
 // player environment whose engines are silent libmpv ones.
+#include "presentation/shell/screen_context.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/keep_awake.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -46,15 +47,20 @@ struct LibmpvRig
     [[nodiscard]] bool hasSampleMedia() const { return fx && fx->hasSampleMedia(); }
 
     // The player's environment over these services; `user` is the signed-in user, if any.
+    // What the players made while it is in place (a ScreenContextScope) work with.
+    ScreenContext playerContext(std::optional<qint64> user = std::nullopt)
+    {
+        ScreenContext ctx = ScreenContext::fromServices(services.get());
+        ctx.navigationObject = &nav;
+        ctx.keepAwake = &lock;
+        ctx.currentUserId = [user] { return user; };
+        ctx.createEngine = engines.factory();
+        return ctx;
+    }
+    // The same services, for a player built in C++.
     PlayerEnvironment playerEnvironment(std::optional<qint64> user = std::nullopt)
     {
-        PlayerEnvironment env = PlayerEnvironment::fromServices(services.get());
-        env.navigation = &nav;
-        env.keepAwake = &lock;
-        if (user)
-            env.currentUserId = [user] { return user; };
-        env.createEngine = engines.factory();
-        return env;
+        return PlayerEnvironment::from(playerContext(user));
     }
 };
 

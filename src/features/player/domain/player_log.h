@@ -2,5 +2,6 @@
 
 #include <QLoggingCategory>
 
-// The title player's log lines, from its screen and from the GUI-free pieces it is built of.
+// The players' log lines, from their screens, their shared playback and controls, and the
+// GUI-free pieces they are built of.
 Q_DECLARE_LOGGING_CATEGORY(lcPlayer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/player/domain/playback_rules.h"
+
 #include <QList>
 #include <QPair>
 
@@ -8,20 +10,12 @@
 
 #include <optional>
 
-// The title player's decisions that need nothing but their inputs: how a stream is opened,
-// which engine errors are waited out, where a retry starts, whether to offer resuming, and
-// which position a save writes. The player's state object applies them.
+// The title player's decisions that need nothing but their inputs: which source may be opened,
+// whether to offer resuming, and which position a save writes; with the rules every player
+// shares (playback_rules.h). The player's state object applies them.
 namespace PlayerRules {
 
 // ---- Opening a stream ----
-inline const QString kUserAgentProperty = QStringLiteral(
-    "Mozilla/5.0 (Linux; Android 12; Nivra/1.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36");
-inline const QString kUserAgentHeader = QStringLiteral("Mozilla/5.0 (Linux; Android 12; Nivra/1.0)");
-
-// True when `videoUrl` is an http or https URL (it is then opened with request headers).
-bool isStreamUrl(const QString &videoUrl);
-// The URL's scheme, "://", host and "/" (no port, no path); empty when it has no host.
-QString referrerFor(const QString &videoUrl);
 // Whether a source may be handed to the engine at all. Online playback opens only http and
 // https URLs (libmpv would also open its own special protocols, playlists and local files);
 // offline playback opens only an existing local file that is the file of a completed row of
@@ -29,27 +23,8 @@ QString referrerFor(const QString &videoUrl);
 // "..". The folder the file lies in does not matter: rows keep their paths when the user
 // picks another download folder.
 bool mayOpen(const QString &videoUrl, bool offline, const QVariantList &downloadRows);
-// Whether the open itself starts playback: autoPlay, unless a start point of 1 s or more
-// is to be sought first.
-bool playAtOpen(bool autoPlay, std::optional<qint64> startAtMs);
-// libmpv properties set before every open, in their order.
-// libmpv property names and their text values, in the order they are to be set.
-QList<QPair<QString, QString>> openProperties(const QString &videoUrl, bool playAtOpen);
-// Request header fields of a stream, in their order.
-QList<QPair<QString, QString>> streamHeaders();
-
-// ---- Engine errors ----
-// An engine error that libmpv usually gets over by itself (network, buffering, seeking).
-bool isTransientError(const QString &message);
-// Transient errors in a row, without playback advancing, that are still waited out.
-constexpr int kMaxTransientErrors = 5;
-// Where the error panel's retry reopens: 3 s before the last known position once that is
-// 11 whole seconds or more, else the start.
-qint64 retryStartMs(qint64 lastKnownPositionMs);
 
 // ---- Resume ----
-// Whole seconds, as every resume and save rule counts them.
-constexpr qint64 wholeSeconds(qint64 ms) { return ms < 0 ? 0 : ms / 1000; }
 constexpr qint64 kMinResumeSeconds = 6;
 
 // A watch-status value read as an integer: an integer as is, a text that parses, else 0.

@@ -1,5 +1,6 @@
 #include "watch_progress_saver.h"
 
+#include "foundation/detached.h"
 #include "foundation/secret_redaction.h"
 
 #include "player_log.h"
@@ -30,12 +31,6 @@ QString failureText(const std::exception &e)
     if (const auto *api = dynamic_cast<const ApiException *>(&e))
         return api->message();
     return SecretRedaction::forDisplay(QString::fromUtf8(e.what())).trimmed();
-}
-
-// Runs a detached task to its end; its failures were handled inside.
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
 }
 
 QJsonArray toArray(const ApiService::MapList &list)
@@ -107,7 +102,7 @@ bool WatchProgressSaver::isRunning() const
 
 void WatchProgressSaver::saveNow()
 {
-    detach(save());
+    runDetached(save());
 }
 
 QCoro::Task<> WatchProgressSaver::save(std::optional<qint64> positionSeconds)
@@ -235,7 +230,7 @@ void WatchProgressSaver::saveOnClose()
     // The last save outlives the player: it uses only the values taken here and the shared
     // services, and stops if those are gone.
     const bool freeze = episode && m_frozenEpisodeId != episode;
-    detach([](QPointer<ApiService> api, Stores stores, qint64 userId, qint64 title, std::optional<qint64> episodeId,
+    runDetached([](QPointer<ApiService> api, Stores stores, qint64 userId, qint64 title, std::optional<qint64> episodeId,
               qint64 position, qint64 duration, QString quality, QString url, bool isSeries,
               bool freezeFirst) -> QCoro::Task<> {
         if (!api)

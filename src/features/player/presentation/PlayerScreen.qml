@@ -3,7 +3,8 @@ import Nivra
 
 // The title player (route "/player"): the video, the brightness veil, the loading veil, the
 // error panel, the gestures on the video, the controls overlay, the lock and the resume dialog.
-// Behaviour lives in PlayerScreenState; its keys are handled there, application-wide.
+// Behaviour lives in PlayerScreenState and its two pieces: the playback session (the video, the
+// loading and error state) and the controls state (controls, gestures, levels, keys).
 Item {
     id: page
 
@@ -15,13 +16,15 @@ Item {
             if (point.pressedButtons !== Qt.NoButton)
                 return;
             const p = page.mapToItem(null, point.position.x, point.position.y);
-            playerState.pointerMoved(p.x, p.y);
+            page.controls.pointerMoved(p.x, p.y);
         }
     }
 
     // The "/player" route argument: a Movie, or the argument map.
     property var routeArgument
     readonly property alias playerState: playerState
+    readonly property PlaybackSession session: playerState.session
+    readonly property PlayerControlsState controls: playerState.controls
     // Black over the video: light under the spinner and the play button, heavy under a panel.
     readonly property color lightVeil: Qt.rgba(0, 0, 0, 0.54)
     readonly property color heavyVeil: Qt.rgba(0, 0, 0, 0.85)
@@ -43,16 +46,16 @@ Item {
 
         objectName: "playerVideo"
         anchors.fill: parent
-        engine: playerState.engine
+        engine: page.session.engine
     }
 
     // The simulated brightness: darkens the video alone; input passes through.
     Rectangle {
         objectName: "playerBrightnessVeil"
         anchors.fill: parent
-        visible: playerState.brightness < 1
+        visible: page.controls.brightness < 1
         color: "black"
-        opacity: 1 - playerState.brightness
+        opacity: 1 - page.controls.brightness
     }
 
     SubtitleOverlay {
@@ -61,14 +64,14 @@ Item {
         subtitles: playerState.subtitles
         videoItem: video
         // Lifted above the timeline while the controls show.
-        controlsVisible: playerState.controlsShown && !playerState.hasError && !playerState.isLoading
+        controlsVisible: page.controls.controlsShown && !page.session.hasError && !page.session.isLoading
     }
 
     // Loading or waiting for data.
     Rectangle {
         objectName: "playerLoadingVeil"
         anchors.fill: parent
-        visible: playerState.isLoading || playerState.isBuffering
+        visible: page.session.isLoading || page.session.isBuffering
         color: page.lightVeil
 
         SplashSpinner {
@@ -82,7 +85,7 @@ Item {
     Rectangle {
         objectName: "playerErrorPanel"
         anchors.fill: parent
-        visible: playerState.hasError
+        visible: page.session.hasError
         color: page.heavyVeil
 
         Column {
@@ -99,7 +102,7 @@ Item {
             Text {
                 objectName: "playerErrorText"
                 width: parent.width
-                text: playerState.errorMessage
+                text: page.session.errorMessage
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -144,7 +147,7 @@ Item {
 
         objectName: "playerVideoGestures"
         anchors.fill: parent
-        enabled: !playerState.locked && !playerState.hasError && !playerState.isLoading
+        enabled: !page.controls.locked && !page.session.hasError && !page.session.isLoading
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
@@ -164,29 +167,29 @@ Item {
                     return;
                 mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
                 if (mode === "h")
-                    playerState.horizontalDragStarted(p.x);
+                    page.controls.horizontalDragStarted(p.x);
                 else
-                    playerState.verticalDragStarted(p.x, p.y, w);
+                    page.controls.verticalDragStarted(p.x, p.y, w);
             }
             if (mode === "h")
-                playerState.horizontalDragMoved(p.x, w);
+                page.controls.horizontalDragMoved(p.x, w);
             else
-                playerState.verticalDragMoved(p.y, h);
+                page.controls.verticalDragMoved(p.y, h);
         }
         onReleased: {
             if (mode === "h")
-                playerState.horizontalDragEnded();
+                page.controls.horizontalDragEnded();
             else if (mode === "v")
-                playerState.verticalDragEnded();
+                page.controls.verticalDragEnded();
             else
-                playerState.videoTapped();
+                page.controls.videoTapped();
             mode = "";
         }
         onCanceled: {
             if (mode === "h")
-                playerState.horizontalDragEnded();
+                page.controls.horizontalDragEnded();
             else if (mode === "v")
-                playerState.verticalDragEnded();
+                page.controls.verticalDragEnded();
             mode = "";
         }
     }
@@ -194,7 +197,7 @@ Item {
     // The previewed target of a seek drag, a little below the middle.
     Rectangle {
         objectName: "playerSeekPreview"
-        visible: playerState.seekDragging
+        visible: page.controls.seekDragging
         anchors.horizontalCenter: parent.horizontalCenter
         y: parent.height * 0.79 - height / 2
         width: previewText.implicitWidth + 24
@@ -206,7 +209,7 @@ Item {
             id: previewText
 
             anchors.centerIn: parent
-            text: playerState.timeText(playerState.seekDragMs)
+            text: page.controls.timeText(page.controls.seekDragMs)
             textFormat: Text.PlainText
             color: "white"
             font.family: Theme.persianFamily
@@ -216,16 +219,19 @@ Item {
     }
 
     PlayerControlsOverlay {
-        id: controls
+        id: controlsOverlay
 
         objectName: "playerControls"
         anchors.fill: parent
-        playerState: playerState
-        visible: !playerState.hasError && !playerState.isLoading && playerState.controlsVisible
-        opacity: playerState.controlsShown ? 1 : 0
+        controls: page.controls
+        title: playerState.title
+        badge: playerState.episodeBadge
+        visible: !page.session.hasError && !page.session.isLoading && page.controls.controlsVisible
+        opacity: page.controls.controlsShown ? 1 : 0
         hasPreviousEpisode: playerState.episodes.hasPrevious
         hasNextEpisode: playerState.episodes.hasNext
         subtitlesAvailable: true
+        onBackClicked: playerState.leave()
         onSubtitleButtonClicked: playerState.subtitles.openSheet()
         onPreviousEpisodeClicked: playerState.episodes.previous()
         onNextEpisodeClicked: playerState.episodes.next()
@@ -239,11 +245,11 @@ Item {
         objectName: "playerLockButton"
         x: 12
         y: 4
-        visible: !playerState.hasError && !playerState.isLoading
-        enabled: playerState.lockButtonShown
-        locked: playerState.locked
-        opacity: playerState.lockButtonShown ? 1 : 0
-        onTapped: playerState.toggleLock()
+        visible: !page.session.hasError && !page.session.isLoading
+        enabled: page.controls.lockButtonShown
+        locked: page.controls.locked
+        opacity: page.controls.lockButtonShown ? 1 : 0
+        onTapped: page.controls.toggleLock()
 
         Behavior on opacity {
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }

@@ -5,18 +5,22 @@ import Nivra
 // subtitles, audio tracks, volume, brightness, full screen), the centre row (episodes, ten
 // seconds back and forward, play/pause), the level indicator, the timeline and the pickers.
 // Laid out physically (not mirrored): the right edge is where a right-to-left reader starts.
-// Subtitles and episode switching belong to their own parts; this overlay only offers their
-// buttons and reports the taps.
+// What plays, subtitles, episode switching and leaving belong to the player that shows the
+// overlay; it only shows their title and badge, offers their buttons and reports the taps.
 Item {
     id: root
 
-    required property PlayerScreenState playerState
+    required property PlayerControlsState controls
+    property string title
+    // A short label beside the title (the episode of a series); none when empty.
+    property string badge
     property bool hasPreviousEpisode: false
     property bool hasNextEpisode: false
     property bool subtitlesAvailable: false
     readonly property alias speedButton: speedButton
     readonly property alias audioButton: audioButton
 
+    signal backClicked()
     signal subtitleButtonClicked()
     signal previousEpisodeClicked()
     signal nextEpisodeClicked()
@@ -43,7 +47,7 @@ Item {
             objectName: "playerBackButton"
             anchors.right: parent.right
             glyph: 0xE08F
-            onTapped: root.playerState.leave()
+            onTapped: root.backClicked()
         }
         Row {
             id: titleBlock
@@ -58,8 +62,8 @@ Item {
             Text {
                 objectName: "playerTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth, titleBlock.room - (badge.visible ? badge.width + 8 : 0)))
-                text: root.playerState.title
+                width: Math.max(0, Math.min(implicitWidth, titleBlock.room - (badgeBox.visible ? badgeBox.width + 8 : 0)))
+                text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -69,10 +73,10 @@ Item {
                 font.weight: Font.Bold
             }
             Rectangle {
-                id: badge
+                id: badgeBox
 
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.playerState.episodeBadge.length > 0
+                visible: root.badge.length > 0
                 width: badgeText.implicitWidth + 14
                 height: 22
                 radius: 11
@@ -84,7 +88,7 @@ Item {
                     id: badgeText
 
                     anchors.centerIn: parent
-                    text: root.playerState.episodeBadge
+                    text: root.badge
                     textFormat: Text.PlainText
                     color: "white"
                     font.family: Theme.persianFamily
@@ -105,7 +109,7 @@ Item {
 
                 objectName: "playerSpeedButton"
                 glyphName: "tachometer-fast"
-                onTapped: root.playerState.toggleSpeedPicker()
+                onTapped: root.controls.toggleSpeedPicker()
             }
             PlayerCircleButton {
                 objectName: "playerSubtitleButton"
@@ -117,38 +121,38 @@ Item {
                 id: audioButton
 
                 objectName: "playerAudioButton"
-                visible: root.playerState.audioButtonShown
+                visible: root.controls.audioButtonShown
                 glyphName: "waveform"
-                onTapped: root.playerState.toggleAudioPicker()
+                onTapped: root.controls.toggleAudioPicker()
             }
             PlayerLevelGroup {
                 objectName: "playerVolume"
-                glyphName: root.playerState.muted ? "volume-mute" : "volume"
+                glyphName: root.controls.muted ? "volume-mute" : "volume"
                 from: 0
                 to: 100
-                value: root.playerState.muted ? 0 : Math.min(Math.max(root.playerState.volume, 0), 100)
-                onEntered: root.playerState.levelGroupEntered()
-                onDragStarted: root.playerState.volumeSliderStarted()
-                onMoved: v => root.playerState.volumeSliderMoved(v)
-                onReleased: v => root.playerState.volumeSliderReleased(v)
-                onButtonTapped: root.playerState.toggleMute()
+                value: root.controls.muted ? 0 : Math.min(Math.max(root.controls.volume, 0), 100)
+                onEntered: root.controls.levelGroupEntered()
+                onDragStarted: root.controls.volumeSliderStarted()
+                onMoved: v => root.controls.volumeSliderMoved(v)
+                onReleased: v => root.controls.volumeSliderReleased(v)
+                onButtonTapped: root.controls.toggleMute()
             }
             PlayerLevelGroup {
                 objectName: "playerBrightness"
                 glyphName: "brightness"
                 from: 0
                 to: 1
-                value: root.playerState.brightness
-                onEntered: root.playerState.levelGroupEntered()
-                onDragStarted: root.playerState.brightnessSliderStarted()
-                onMoved: v => root.playerState.brightnessSliderMoved(v)
-                onReleased: v => root.playerState.brightnessSliderReleased(v)
-                onButtonTapped: root.playerState.resetBrightness()
+                value: root.controls.brightness
+                onEntered: root.controls.levelGroupEntered()
+                onDragStarted: root.controls.brightnessSliderStarted()
+                onMoved: v => root.controls.brightnessSliderMoved(v)
+                onReleased: v => root.controls.brightnessSliderReleased(v)
+                onButtonTapped: root.controls.resetBrightness()
             }
             PlayerCircleButton {
                 objectName: "playerFullscreenButton"
-                glyphName: root.playerState.isFullscreen ? "compress" : "expand"
-                onTapped: root.playerState.toggleFullscreen()
+                glyphName: root.controls.isFullscreen ? "compress" : "expand"
+                onTapped: root.controls.toggleFullscreen()
             }
         }
     }
@@ -174,7 +178,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 50
             glyphName: "time-forward-ten"
-            onTapped: root.playerState.seekBy(10000)
+            onTapped: root.controls.seekBy(10000)
         }
         Item { width: 32; height: 1 }
         Rectangle {
@@ -189,7 +193,7 @@ Item {
                 id: playIcon
 
                 anchors.centerIn: parent
-                glyphName: root.playerState.isPlaying ? "pause" : "play"
+                glyphName: root.controls.session.isPlaying ? "pause" : "play"
                 solid: true
                 size: 30
                 color: "white"
@@ -201,15 +205,15 @@ Item {
                 NumberAnimation { target: playIcon; property: "scale"; to: 1; duration: 80 }
             }
             Connections {
-                target: root.playerState
+                target: root.controls.session
 
                 function onChanged() {
-                    if (playIcon.glyphName !== (root.playerState.isPlaying ? "pause" : "play"))
+                    if (playIcon.glyphName !== (root.controls.session.isPlaying ? "pause" : "play"))
                         iconSwap.restart();
                 }
             }
             TapHandler {
-                onTapped: root.playerState.playPause()
+                onTapped: root.controls.playPause()
             }
         }
         Item { width: 32; height: 1 }
@@ -218,7 +222,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 50
             glyphName: "time-past"
-            onTapped: root.playerState.seekBy(-10000)
+            onTapped: root.controls.seekBy(-10000)
         }
         Item { width: root.hasPreviousEpisode ? 12 : 0; height: 1 }
         PlayerCircleButton {
@@ -234,9 +238,9 @@ Item {
     // ---- level indicator ----
     Rectangle {
         objectName: "playerLevelIndicator"
-        visible: root.playerState.levelShown
+        visible: root.controls.levelShown
         y: root.height / 2 - 40
-        x: root.playerState.levelIsBrightness ? 24 : root.width - 24 - width
+        x: root.controls.levelIsBrightness ? 24 : root.width - 24 - width
         width: 64
         height: levelColumn.implicitHeight + 20
         radius: 14
@@ -250,14 +254,14 @@ Item {
 
             KitIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: root.playerState.levelIsBrightness ? "brightness" : (root.playerState.muted ? "volume-mute" : "volume")
+                glyphName: root.controls.levelIsBrightness ? "brightness" : (root.controls.muted ? "volume-mute" : "volume")
                 size: 22
                 color: "white"
             }
             Text {
                 objectName: "playerLevelText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: root.playerState.levelText
+                text: root.controls.levelText
                 textFormat: Text.PlainText
                 color: "white"
                 font.family: Theme.persianFamily
@@ -274,27 +278,27 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
-        playerState: root.playerState
+        controls: root.controls
     }
 
     // ---- pickers, beside their buttons (drawn only once their button is laid out) ----
     PlayerSpeedPicker {
-        visible: root.playerState.speedPickerOpen && speedButton.visible && speedButton.width > 0
+        visible: root.controls.speedPickerOpen && speedButton.visible && speedButton.width > 0
         // Follows the button when the buttons around it come and go.
-        x: speedButton.x + buttons.width + topBar.x >= 0 ? root.playerState.pickerLeft(speedButton.mapToItem(root, 0, 0).x, speedButton.width, width, root.width) : 0
+        x: speedButton.x + buttons.width + topBar.x >= 0 ? root.controls.pickerLeft(speedButton.mapToItem(root, 0, 0).x, speedButton.width, width, root.width) : 0
         y: topBar.y + buttons.y
-        options: root.playerState.speedOptions
-        current: root.playerState.speed
-        onSelected: rate => root.playerState.setSpeed(rate)
-        onCloseRequested: root.playerState.closePickers()
+        options: root.controls.speedOptions
+        current: root.controls.speed
+        onSelected: rate => root.controls.setSpeed(rate)
+        onCloseRequested: root.controls.closePickers()
     }
     PlayerAudioPicker {
-        visible: root.playerState.audioPickerOpen && audioButton.visible && audioButton.width > 0
-        x: audioButton.x + buttons.width + topBar.x >= 0 ? root.playerState.pickerLeft(audioButton.mapToItem(root, 0, 0).x, audioButton.width, width, root.width) : 0
+        visible: root.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
+        x: audioButton.x + buttons.width + topBar.x >= 0 ? root.controls.pickerLeft(audioButton.mapToItem(root, 0, 0).x, audioButton.width, width, root.width) : 0
         y: topBar.y + buttons.y
-        tracks: root.playerState.audioTracks
-        currentId: root.playerState.currentAudioTrackId
-        onSelected: id => root.playerState.selectAudioTrack(id)
-        onCloseRequested: root.playerState.closePickers()
+        tracks: root.controls.audioTracks
+        currentId: root.controls.currentAudioTrackId
+        onSelected: id => root.controls.selectAudioTrack(id)
+        onCloseRequested: root.controls.closePickers()
     }
 }

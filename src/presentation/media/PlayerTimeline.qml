@@ -7,13 +7,13 @@ import Nivra
 Item {
     id: root
 
-    required property PlayerScreenState playerState
+    required property PlayerControlsState controls
     property bool offline: false
-    readonly property real total: Math.max(root.playerState.durationMs, 1)
-    readonly property real shownMs: root.playerState.seekDragging
-        ? root.playerState.seekDragMs
-        : Math.min(Math.max(root.playerState.positionMs, 0), root.total)
-    readonly property real bufferedMs: root.offline ? 0 : Math.min(Math.max(root.playerState.bufferedMs, 0), root.total)
+    readonly property real total: Math.max(root.controls.durationMs, 1)
+    readonly property real shownMs: root.controls.seekDragging
+        ? root.controls.seekDragMs
+        : Math.min(Math.max(root.controls.positionMs, 0), root.total)
+    readonly property real bufferedMs: root.offline ? 0 : Math.min(Math.max(root.controls.bufferedMs, 0), root.total)
     readonly property real barWidth: strip.width
 
     height: 44 + 8 + 16
@@ -78,30 +78,30 @@ Item {
             onPositionChanged: mouse => {
                 if (!dragging && Math.abs(mouse.x - pressX) >= Application.styleHints.startDragDistance) {
                     dragging = true;
-                    root.playerState.timelineDragStarted();
+                    root.controls.timelineDragStarted();
                 }
                 if (dragging)
-                    root.playerState.timelineDragMoved(mouse.x, strip.width);
+                    root.controls.timelineDragMoved(mouse.x, strip.width);
             }
             onReleased: mouse => {
                 if (dragging) {
                     dragging = false;
-                    root.playerState.timelineDragEnded();
+                    root.controls.timelineDragEnded();
                 } else {
-                    root.playerState.timelineTapped(mouse.x, strip.width);
+                    root.controls.timelineTapped(mouse.x, strip.width);
                 }
             }
             onCanceled: {
                 if (dragging) {
                     dragging = false;
-                    root.playerState.timelineDragEnded();
+                    root.controls.timelineDragEnded();
                 }
             }
         }
     }
     Rectangle {
         objectName: "playerTimelineTip"
-        visible: root.playerState.seekDragging
+        visible: root.controls.seekDragging
         y: strip.height / 2 - 3 - 40
         x: Math.max(0, Math.min(root.shownMs / root.total * strip.width - 50, strip.width - 100))
         width: 100
@@ -111,7 +111,7 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            text: root.playerState.timeText(root.shownMs)
+            text: root.controls.timeText(root.shownMs)
             textFormat: Text.PlainText
             color: Theme.accentLight
             font.family: Theme.persianFamily
@@ -123,7 +123,7 @@ Item {
         objectName: "playerPositionText"
         anchors.left: parent.left
         y: strip.height + 8
-        text: root.playerState.seekDragging ? root.playerState.timeText(root.shownMs) : root.playerState.positionText
+        text: root.controls.seekDragging ? root.controls.timeText(root.shownMs) : root.controls.positionText
         textFormat: Text.PlainText
         color: "white"
         font.family: Theme.persianFamily
@@ -134,7 +134,7 @@ Item {
         objectName: "playerDurationText"
         anchors.right: parent.right
         y: strip.height + 8
-        text: root.playerState.durationText
+        text: root.controls.durationText
         textFormat: Text.PlainText
         color: "#9A9AA5"
         font.family: Theme.persianFamily

@@ -1,0 +1,358 @@
+#include "playback_session.h"
+
+#include "features/player/domain/playback_rules.h"
+#include "features/player/domain/player_log.h"
+#include "foundation/clock.h"
+#include "platform/keep_awake.h"
+#include "presentation/media/media_module.h"
+#include "presentation/media/playback_keep_awake.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+using namespace PlayerRules;
+
+namespace {
+
+const QString kVideoFailed = QStringLiteral("خطا در بارگذاری ویدیو: ");
+// Shown when a source is refused before it reaches the engine.
+const QString kSourceRefused = QStringLiteral("نشانی پخش پذیرفته نیست.");
+
+// Runs a detached task to its end; its failures were handled inside.
+void detach(QCoro::Task<> task)
+{
+    Q_UNUSED(task)
+}
+
+} // namespace
+
+PlaybackSession::PlaybackSession(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PlaybackSession::~PlaybackSession()
+{
+    dispose();
+}
+
+bool PlaybackSession::waitForEngine(const Setup &setup, QObject *context, std::function<void()> ready)
+{
+    if (setup.createEngine || MediaModule::instance()->isFinished())
+        return false;
+    MediaModule::instance()->load();
+    connect(MediaModule::instance(), &MediaModule::finished, context, std::move(ready), Qt::SingleShotConnection);
+    return true;
+}
+
+QString PlaybackSession::failureText(const std::exception &e)
+{
+    if (const auto *media = dynamic_cast<const MediaEngineError *>(&e))
+        return scrubMediaMessage(media->message());
+    return scrubMediaMessage(QString::fromUtf8(e.what()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and end
+
+void PlaybackSession::start(Setup setup)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_clock = setup.clock ? setup.clock : Clock::system();
+
+    MediaEngine *engine = setup.createEngine ? setup.createEngine() : MediaModule::instance()->createEngine();
+    m_engine = engine;
+    Q_EMIT engineChanged();
+    KeepAwake *lock = setup.keepAwake;
+    if (!lock) {
+        m_ownKeepAwake = KeepAwake::createSystem();
+        lock = m_ownKeepAwake.get();
+    }
+    m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+    m_playingSubscription = connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
+        if (playing == m_isPlaying)
+            return;
+        m_isPlaying = playing;
+        Q_EMIT changed();
+    });
+}
+
+void PlaybackSession::dispose()
+{
+    if (!m_started || m_disposed)
+        return;
+    stopListening();
+    if (m_playingSubscription)
+        disconnect(m_playingSubscription);
+
+    m_disposed = true;
+    m_keepAwakeFollower.reset();
+
+    if (MediaEngine *engine = m_engine) {
+        engine->pause();
+        // libmpv is closed a moment later, off the path of the closing screen; should the event
+        // loop end first (the window was closed), the application object closes it on exit.
+        if (engine->parent() == nullptr)
+            engine->setParent(QCoreApplication::instance());
+        m_clock->singleShot(kEngineDisposeDelayMs, engine, [engine] {
+            engine->pause();
+            engine->stop();
+            delete engine;
+        });
+    }
+    m_engine = nullptr;
+    Q_EMIT engineChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+QCoro::Task<bool> PlaybackSession::open(OpenRequest request)
+{
+    QPointer<PlaybackSession> self(this);
+    QPointer<MediaEngine> engine = m_engine;
+    try {
+        if (!engine)
+            throw MediaEngineError(QStringLiteral("the media engine is closed"));
+        stopListening();
+        engine->stop();
+        startListening();
+
+        const QString source = request.source;
+        if (!(request.accepts ? request.accepts(source) : isStreamUrl(source))) {
+            if (!request.accepts)
+                qCWarning(lcPlayer) << "player: refused a source that is not an http(s) stream";
+            throw MediaEngineError(kSourceRefused);
+        }
+
+        const bool playNow = playAtOpen(request.autoPlay, request.startAtMs);
+        co_await ::applyMpvProperties(engine, openProperties(source, playNow));
+        if (!self || !engine)
+            co_return false;
+
+        MediaOpenOptions options;
+        options.startPaused = !playNow;
+        if (isStreamUrl(source))
+            options.httpHeaders = streamHeaders();
+        const bool loaded = co_await engine->open(source, options);
+        if (!self || !engine || !loaded)
+            co_return false;
+
+        if (request.startAtMs && *request.startAtMs >= 1000 && isActive()) {
+            co_await engine->seek(*request.startAtMs);
+            if (!self || !engine)
+                co_return false;
+        }
+        // Text subtitles are drawn by the screen itself; libmpv only keeps bitmap ones.
+        co_await setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no"));
+        if (!self || !engine)
+            co_return false;
+        engine->setSpeed(m_speed);
+        if (request.autoPlay && !playNow)
+            engine->play();
+        if (isActive() && !request.keepLoading)
+            setLoading(false);
+        co_return true;
+    } catch (const std::exception &e) {
+        if (self && isActive()) {
+            qCWarning(lcPlayer).noquote() << "player: open failed:" << failureText(e);
+            showError(kVideoFailed + failureText(e));
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<MpvPropertyResult> PlaybackSession::applyMpvProperties(MpvProperties properties)
+{
+    co_return co_await ::applyMpvProperties(m_engine, std::move(properties));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine events
+
+void PlaybackSession::startListening()
+{
+    MediaEngine *engine = m_engine;
+    if (!engine)
+        return;
+    if (engine->duration() >= 1000 && engine->duration() != m_duration)
+        m_duration = engine->duration();
+    if (engine->position() > m_position)
+        m_position = engine->position();
+    if (engine->bufferedEnd() > m_buffered)
+        m_buffered = engine->bufferedEnd();
+
+    m_subscriptions << connect(engine, &MediaEngine::positionChanged, this, &PlaybackSession::onPosition);
+    m_subscriptions << connect(engine, &MediaEngine::durationChanged, this, [this](qint64 ms) {
+        if (!isActive() || ms == m_duration)
+            return;
+        m_duration = ms;
+        Q_EMIT positionChanged();
+    });
+    m_subscriptions << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool on) {
+        if (!isActive() || on == m_isBuffering)
+            return;
+        m_isBuffering = on;
+        Q_EMIT changed();
+    });
+    m_subscriptions << connect(engine, &MediaEngine::errorOccurred, this, &PlaybackSession::onEngineError);
+    m_subscriptions << connect(engine, &MediaEngine::completedChanged, this, [this](bool done) {
+        if (done && isActive())
+            Q_EMIT completed();
+    });
+    m_subscriptions << connect(engine, &MediaEngine::bufferedEndChanged, this, [this](qint64 ms) {
+        if (!isActive() || ms == m_buffered)
+            return;
+        m_buffered = ms;
+        Q_EMIT positionChanged();
+    });
+}
+
+void PlaybackSession::stopListening()
+{
+    for (const auto &c : std::as_const(m_subscriptions))
+        disconnect(c);
+    m_subscriptions.clear();
+    if (m_errorTimer)
+        m_errorTimer->stop();
+}
+
+void PlaybackSession::onPosition(qint64 ms)
+{
+    if (!isActive())
+        return;
+    m_position = ms;
+    if (m_duration < 1000 && m_engine && m_engine->duration() >= 1000)
+        m_duration = m_engine->duration();
+    if (ms >= 1000) {
+        m_lastKnownPosition = ms;
+        m_errorRetryCount = 0;
+    }
+    Q_EMIT positionChanged();
+}
+
+void PlaybackSession::onEngineError(const QString &message)
+{
+    if (!isActive() || message.isEmpty())
+        return;
+    if (!m_errorTimer) {
+        m_errorTimer = m_clock->createTimer(this);
+        m_errorTimer->setSingleShot(true);
+    }
+    disconnect(m_errorTimer, &ClockTimer::timeout, this, nullptr);
+    if (isTransientError(message)) {
+        ++m_errorRetryCount;
+        if (m_errorRetryCount <= kMaxTransientErrors) {
+            qCDebug(lcPlayer).noquote() << "player: waiting out" << message;
+            // libmpv keeps trying by itself; a quiet stretch forgives the errors seen so far.
+            connect(m_errorTimer, &ClockTimer::timeout, this, [this] {
+                if (isActive() && !m_hasError)
+                    m_errorRetryCount = 0;
+            });
+            m_errorTimer->start(kTransientQuietMs);
+            return;
+        }
+    } else {
+        ++m_errorRetryCount;
+    }
+    qCWarning(lcPlayer).noquote() << "player: engine error:" << message;
+    m_lastKnownPosition = m_position;
+    connect(m_errorTimer, &ClockTimer::timeout, this, [this, message] { showError(message); });
+    m_errorTimer->start(kErrorPanelDelayMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback and state
+
+void PlaybackSession::togglePlay()
+{
+    if (!m_engine || !isActive())
+        return;
+    if (m_engine->isPlaying()) {
+        m_engine->pause();
+    } else if (m_engine->isCompleted()) {
+        detach([](QPointer<MediaEngine> engine) -> QCoro::Task<> {
+            try {
+                co_await engine->seek(0);
+            } catch (...) {
+            }
+            if (engine)
+                engine->play();
+        }(m_engine));
+    } else {
+        m_engine->play();
+    }
+}
+
+void PlaybackSession::seekTo(qint64 ms)
+{
+    if (!isActive() || !m_engine)
+        return;
+    const qint64 target = std::max<qint64>(ms, 0);
+    detach([](QPointer<MediaEngine> engine, qint64 to) -> QCoro::Task<> {
+        try {
+            if (engine)
+                co_await engine->seek(to);
+        } catch (const std::exception &e) {
+            qCDebug(lcPlayer).noquote() << "player: seek failed:" << failureText(e);
+        }
+    }(m_engine, target));
+    m_position = target;
+    Q_EMIT positionChanged();
+}
+
+void PlaybackSession::setSpeed(double rate)
+{
+    if (m_engine)
+        m_engine->setSpeed(rate);
+    m_speed = rate;
+}
+
+void PlaybackSession::showError(const QString &message)
+{
+    if (!isActive())
+        return;
+    m_hasError = true;
+    m_errorMessage = message;
+    m_isLoading = false;
+    Q_EMIT changed();
+}
+
+void PlaybackSession::setLoading(bool on)
+{
+    if (m_isLoading == on)
+        return;
+    m_isLoading = on;
+    Q_EMIT changed();
+}
+
+bool PlaybackSession::beginRetry()
+{
+    if (!isActive())
+        return false;
+    m_hasError = false;
+    m_errorMessage.clear();
+    m_errorRetryCount = 0;
+    m_isLoading = true;
+    Q_EMIT changed();
+    return true;
+}
+
+qint64 PlaybackSession::retryPosition() const
+{
+    return retryStartMs(m_lastKnownPosition);
+}
+
+void PlaybackSession::resetForNewMedia()
+{
+    m_isLoading = true;
+    m_hasError = false;
+    m_errorMessage.clear();
+    m_position = 0;
+    m_lastKnownPosition = 0;
+    Q_EMIT changed();
+    Q_EMIT positionChanged();
+}

@@ -1,0 +1,615 @@
+#include "player_controls_state.h"
+
+#include "features/player/domain/playback_rules.h"
+#include "features/player/domain/player_controls.h"
+#include "features/player/domain/player_log.h"
+#include "features/player/domain/player_prefs.h"
+#include "features/player/domain/player_rules.h"
+#include "foundation/clock.h"
+#include "foundation/persian_utils.h"
+#include "presentation/navigation/back_handling.h"
+#include "presentation/navigation/hardware_keyboard.h"
+#include "presentation/navigation/navigation_provider.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PlayerControlRules;
+
+PlayerControlsState::PlayerControlsState(PlaybackSession *session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+    connect(m_session, &PlaybackSession::positionChanged, this, &PlayerControlsState::positionChanged);
+}
+
+PlayerControlsState::~PlayerControlsState()
+{
+    dispose();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and end
+
+void PlayerControlsState::start(Setup setup)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_prefs = setup.prefs;
+    m_navigation = setup.navigation;
+    m_routeName = setup.routeName;
+    m_setFullscreen = std::move(setup.setFullscreen);
+
+    Clock *clock = setup.clock ? setup.clock : m_session->clock();
+    m_controls = new PlayerControls(clock ? clock : Clock::system(), this);
+    connect(m_controls, &PlayerControls::changed, this, &PlayerControlsState::controlsChanged);
+    if (MediaEngine *engine = m_session->engine()) {
+        m_volume = clampVolume(engine->volume());
+        m_tracksConnection = connect(engine, &MediaEngine::tracksChanged, this, &PlayerControlsState::refreshAudioTracks);
+        m_currentTrackConnection = connect(engine, &MediaEngine::currentTracksChanged, this, &PlayerControlsState::refreshAudioTracks);
+        refreshAudioTracks();
+    }
+    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
+    loadPlaybackPrefs();
+}
+
+void PlayerControlsState::dispose()
+{
+    if (!m_started || m_disposed)
+        return;
+    m_disposed = true;
+    HardwareKeyboard::instance()->removeHandler(this);
+    if (m_tracksConnection)
+        disconnect(m_tracksConnection);
+    if (m_currentTrackConnection)
+        disconnect(m_currentTrackConnection);
+    if (m_controls)
+        m_controls->stop();
+    // The window does not stay in full screen after the player.
+    if (m_isFullscreen && m_setFullscreen && m_setFullscreen(false))
+        m_isFullscreen = false;
+}
+
+void PlayerControlsState::loadPlaybackPrefs()
+{
+    if (!m_prefs)
+        return;
+    const std::optional<double> volume = m_prefs->volume();
+    const std::optional<bool> muted = m_prefs->muted();
+    const std::optional<double> brightness = m_prefs->brightness();
+    if (brightness)
+        m_brightness = clampBrightness(*brightness);
+    if (volume)
+        setEngineVolume(*volume);
+    if (muted) {
+        m_muted = *muted;
+        if (m_muted) {
+            // Unmuting returns to the stored volume, not to full volume.
+            if (volume && *volume > 0)
+                m_volumeBeforeMute = *volume;
+            setEngineVolume(0);
+        } else if (volume) {
+            setEngineVolume(*volume);
+        }
+    }
+    const auto text = [](const auto &v) { return v ? QString::number(double(*v)) : QStringLiteral("null"); };
+    qCDebug(lcPlayer).noquote() << "player: playback prefs: vol=" + text(volume) + " muted="
+            + (muted ? QString::fromLatin1(*muted ? "true" : "false") : QStringLiteral("null")) + " brightness=" + text(brightness);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::setEngineVolume(double volume)
+{
+    m_volume = clampVolume(volume);
+    if (MediaEngine *engine = m_session->engine())
+        engine->setVolume(m_volume);
+}
+
+void PlayerControlsState::refreshAudioTracks()
+{
+    MediaEngine *engine = m_session->engine();
+    if (!engine)
+        return;
+    QList<AudioTrack> listed;
+    for (const MediaTrack &t : engine->audioTracks()) {
+        if (isListedAudioTrack(t.title, t.language))
+            listed.append({t.id, audioTrackLabel(t.id, t.title, t.language)});
+    }
+    const int current = engine->currentAudioTrack().id;
+    const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
+        && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
+                      [](const AudioTrack &a, const AudioTrack &b) { return a.id == b.id && a.label == b.label; });
+    if (same)
+        return;
+    m_audioTracks = listed;
+    m_currentAudioTrackId = current;
+    Q_EMIT audioTracksChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the controls show
+
+bool PlayerControlsState::hideTimerActive() const
+{
+    return m_controls && m_controls->hideTimerActive();
+}
+
+bool PlayerControlsState::controlsVisible() const
+{
+    return m_controls ? m_controls->visible() : true;
+}
+
+bool PlayerControlsState::controlsShown() const
+{
+    return m_controls ? m_controls->shown() : true;
+}
+
+bool PlayerControlsState::locked() const
+{
+    return m_controls && m_controls->locked();
+}
+
+bool PlayerControlsState::lockButtonShown() const
+{
+    return m_controls ? m_controls->lockButtonShown() : true;
+}
+
+bool PlayerControlsState::speedPickerOpen() const
+{
+    return m_controls && m_controls->speedPickerOpen();
+}
+
+bool PlayerControlsState::audioPickerOpen() const
+{
+    return m_controls && m_controls->audioPickerOpen();
+}
+
+bool PlayerControlsState::levelShown() const
+{
+    return m_controls && (m_controls->levelVolume() || m_controls->levelBrightness());
+}
+
+bool PlayerControlsState::levelIsBrightness() const
+{
+    return m_controls && m_controls->levelBrightness().has_value();
+}
+
+QString PlayerControlsState::levelText() const
+{
+    if (!m_controls)
+        return {};
+    const std::optional<double> value = m_controls->levelBrightness() ? m_controls->levelBrightness() : m_controls->levelVolume();
+    if (!value)
+        return {};
+    return PersianUtils::toFaDigits(QString::number(qRound(*value))) + QStringLiteral("٪");
+}
+
+QVariantList PlayerControlsState::speedOptions() const
+{
+    QVariantList out;
+    for (double rate : speeds())
+        out.append(QVariantMap{{QStringLiteral("value"), rate}, {QStringLiteral("label"), speedLabel(rate)}});
+    return out;
+}
+
+QVariantList PlayerControlsState::audioTracks() const
+{
+    QVariantList out;
+    for (const AudioTrack &t : m_audioTracks)
+        out.append(QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("label"), t.label}});
+    return out;
+}
+
+QString PlayerControlsState::timeText(double ms) const
+{
+    return PlayerRules::resumeTimeText(std::isfinite(ms) ? std::max<qint64>(qint64(ms), 0) : 0);
+}
+
+double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const
+{
+    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, pickerWidth, screenWidth);
+}
+
+QString PlayerControlsState::positionText() const
+{
+    return timeText(std::clamp<qint64>(m_session->position(), 0, timelineTotal(m_session->duration())));
+}
+
+QString PlayerControlsState::durationText() const
+{
+    return timeText(m_session->duration());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool PlayerControlsState::keysActive() const
+{
+    if (!active())
+        return false;
+    if (m_navigation && m_navigation->pushedRouteText() != m_routeName)
+        return false;
+    if (RootNavigator::instance()->canPop())
+        return false;
+    if (const QObject *focus = QGuiApplication::focusObject()) {
+        if (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"))
+            return false;
+    }
+    return true;
+}
+
+bool PlayerControlsState::handleKey(const QKeyEvent &event)
+{
+    if (!keysActive())
+        return false;
+    const PlayerKeys::Decision decision
+        = PlayerKeys::decide(event.key(), event.type() == QEvent::KeyPress, event.isAutoRepeat(), locked());
+    switch (decision.action) {
+    case PlayerKeys::Action::None:
+        break;
+    case PlayerKeys::Action::TogglePlay:
+        playPause();
+        break;
+    case PlayerKeys::Action::ToggleMute:
+        toggleMute();
+        break;
+    case PlayerKeys::Action::SeekBack:
+        seekBy(-kSeekStepMs);
+        break;
+    case PlayerKeys::Action::SeekForward:
+        seekBy(kSeekStepMs);
+        break;
+    case PlayerKeys::Action::VolumeUp:
+        adjustVolume(kVolumeStep);
+        break;
+    case PlayerKeys::Action::VolumeDown:
+        adjustVolume(-kVolumeStep);
+        break;
+    case PlayerKeys::Action::Fullscreen:
+        toggleFullscreen();
+        break;
+    case PlayerKeys::Action::Leave:
+        // An open panel over the controls closes first; the next Escape leaves the player.
+        if (m_closeOpenPanel && m_closeOpenPanel())
+            break;
+        escape();
+        break;
+    case PlayerKeys::Action::Lock:
+        toggleLock();
+        break;
+    }
+    return decision.consumed;
+}
+
+void PlayerControlsState::escape()
+{
+    if (m_isFullscreen)
+        toggleFullscreen();
+    if (!active())
+        return;
+    if (MediaEngine *engine = m_session->engine())
+        engine->pause();
+    // Left after the key event has been dispatched: the shell's own Escape handling sees the
+    // same event and must still find the player on top, so that one press goes back once.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT exitRequested(); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Visibility and seeking
+
+void PlayerControlsState::showControls()
+{
+    if (m_controls)
+        m_controls->show();
+}
+
+void PlayerControlsState::hideControls()
+{
+    if (m_controls)
+        m_controls->hide();
+}
+
+void PlayerControlsState::resetHideTimer()
+{
+    if (m_controls)
+        m_controls->resetHideTimer();
+}
+
+void PlayerControlsState::playPause()
+{
+    m_session->togglePlay();
+    resetHideTimer();
+}
+
+void PlayerControlsState::seekTo(qint64 ms)
+{
+    m_session->seekTo(ms);
+}
+
+void PlayerControlsState::seekBy(qint64 offsetMs)
+{
+    seekTo(seekByTarget(m_session->position(), offsetMs, m_session->duration()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointer
+
+void PlayerControlsState::pointerMoved(double x, double y)
+{
+    if (m_controls && active())
+        m_controls->pointerMoved(QPointF(x, y));
+}
+
+void PlayerControlsState::videoTapped()
+{
+    if (!m_controls || locked() || !active())
+        return;
+    if (m_controls->tap())
+        playPause();
+}
+
+void PlayerControlsState::horizontalDragStarted(double x)
+{
+    if (!m_controls || locked() || !active())
+        return;
+    m_controls->cancelHideTimer();
+    m_hDragStartX = x;
+    m_hDragBasePosition = m_session->position();
+    m_hDragActive = true;
+}
+
+void PlayerControlsState::horizontalDragMoved(double x, double windowWidth)
+{
+    if (!m_hDragActive || locked())
+        return;
+    m_controls->cancelHideTimer();
+    m_seekDragMs = dragSeekTarget(m_hDragStartX, x, windowWidth, m_hDragBasePosition, m_session->duration());
+    m_seekDragging = true;
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::horizontalDragEnded()
+{
+    if (m_hDragActive) {
+        m_hDragActive = false;
+        if (m_seekDragging) {
+            seekTo(m_seekDragMs);
+            m_seekDragging = false;
+            Q_EMIT controlsChanged();
+        }
+    }
+    resetHideTimer();
+}
+
+void PlayerControlsState::verticalDragStarted(double x, double y, double windowWidth)
+{
+    if (!m_controls || locked() || !active())
+        return;
+    m_controls->cancelHideTimer();
+    m_vDragStartY = y;
+    m_vDragStartVolume = m_muted ? 0.0 : m_volume;
+    m_vDragStartBrightness = m_brightness;
+    m_vDragAdjustsBrightness = dragAdjustsBrightness(x, windowWidth);
+    m_vDragActive = true;
+}
+
+void PlayerControlsState::verticalDragMoved(double y, double windowHeight)
+{
+    if (!m_vDragActive || locked())
+        return;
+    m_controls->cancelHideTimer();
+    if (m_vDragAdjustsBrightness) {
+        m_brightness = dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
+        m_controls->showBrightnessLevel(m_brightness * 100.0);
+    } else {
+        setEngineVolume(dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight));
+        m_muted = mutedAfter(m_volume);
+        m_controls->showVolumeLevel(m_volume);
+    }
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::verticalDragEnded()
+{
+    const bool wasActive = m_vDragActive;
+    m_vDragActive = false;
+    resetHideTimer();
+    if (!wasActive)
+        return;
+    if (m_prefs) {
+        const double volume = m_muted ? 0.0 : m_volume;
+        m_prefs->setVolume(volume);
+        m_prefs->setMuted(volume <= 0);
+        m_prefs->setBrightness(m_brightness);
+    }
+}
+
+void PlayerControlsState::timelineTapped(double x, double width)
+{
+    if (locked())
+        return;
+    seekTo(timelineTarget(x, width, m_session->duration()));
+}
+
+void PlayerControlsState::timelineDragStarted()
+{
+    if (!m_controls || locked() || !active())
+        return;
+    m_controls->cancelHideTimer();
+    m_seekDragMs = std::clamp<qint64>(m_session->position(), 0, timelineTotal(m_session->duration()));
+    m_seekDragging = true;
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::timelineDragMoved(double x, double width)
+{
+    if (!m_seekDragging || locked())
+        return;
+    m_controls->cancelHideTimer();
+    m_seekDragMs = timelineTarget(x, width, m_session->duration());
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::timelineDragEnded()
+{
+    if (m_seekDragging) {
+        seekTo(m_seekDragMs);
+        m_seekDragging = false;
+        Q_EMIT controlsChanged();
+    }
+    resetHideTimer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Volume and brightness
+
+void PlayerControlsState::toggleMute()
+{
+    if (!active())
+        return;
+    if (m_muted) {
+        setEngineVolume(unmuteVolume(m_volumeBeforeMute));
+        m_muted = false;
+    } else {
+        m_volumeBeforeMute = m_volume;
+        setEngineVolume(0);
+        m_muted = true;
+    }
+    if (m_prefs)
+        m_prefs->setMuted(m_muted);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::adjustVolume(double step)
+{
+    if (!active() || !m_controls)
+        return;
+    setEngineVolume(adjustedVolume(m_volume, m_muted, step));
+    m_muted = mutedAfter(m_volume);
+    m_controls->showVolumeLevel(m_volume);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::levelGroupEntered()
+{
+    resetHideTimer();
+}
+
+void PlayerControlsState::volumeSliderStarted()
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+}
+
+void PlayerControlsState::volumeSliderMoved(double volume)
+{
+    if (!active() || !m_controls)
+        return;
+    m_controls->cancelHideTimer();
+    setEngineVolume(volume);
+    m_muted = mutedAfter(m_volume);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::volumeSliderReleased(double volume)
+{
+    volumeSliderMoved(volume);
+    resetHideTimer();
+    if (m_prefs) {
+        m_prefs->setVolume(m_volume);
+        m_prefs->setMuted(mutedAfter(m_volume));
+    }
+}
+
+void PlayerControlsState::brightnessSliderStarted()
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+}
+
+void PlayerControlsState::brightnessSliderMoved(double brightness)
+{
+    if (!active() || !m_controls)
+        return;
+    m_controls->cancelHideTimer();
+    m_brightness = clampBrightness(brightness);
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::brightnessSliderReleased(double brightness)
+{
+    brightnessSliderMoved(brightness);
+    resetHideTimer();
+    if (m_prefs)
+        m_prefs->setBrightness(m_brightness);
+}
+
+void PlayerControlsState::resetBrightness()
+{
+    // Not stored: the stored brightness returns when the player opens again.
+    m_brightness = 1.0;
+    Q_EMIT controlsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Speed, audio tracks, pickers, full screen, lock
+
+void PlayerControlsState::setSpeed(double rate)
+{
+    m_session->setSpeed(clampSpeed(rate));
+    if (m_controls)
+        m_controls->closePickers();
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::selectAudioTrack(int id)
+{
+    MediaEngine *engine = m_session->engine();
+    if (engine && std::any_of(m_audioTracks.cbegin(), m_audioTracks.cend(), [id](const AudioTrack &t) { return t.id == id; }))
+        engine->selectAudioTrack(id);
+    if (m_controls) {
+        m_controls->closePickers();
+        m_controls->resetHideTimer();
+    }
+}
+
+void PlayerControlsState::toggleSpeedPicker()
+{
+    if (m_controls && !locked())
+        m_controls->toggleSpeedPicker();
+}
+
+void PlayerControlsState::toggleAudioPicker()
+{
+    if (m_controls && !locked())
+        m_controls->toggleAudioPicker();
+}
+
+void PlayerControlsState::closePickers()
+{
+    if (m_controls)
+        m_controls->closePickers();
+}
+
+void PlayerControlsState::toggleFullscreen()
+{
+    const bool wanted = !m_isFullscreen;
+    // The flag follows the window manager's answer, so the icon shows the real window state.
+    if (!active() || !m_setFullscreen || !m_setFullscreen(wanted)) {
+        qCWarning(lcPlayer).noquote() << "⚠️ _toggleFullscreen failed: the window manager refused";
+        return;
+    }
+    m_isFullscreen = wanted;
+    Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::toggleLock()
+{
+    if (m_controls && active())
+        m_controls->toggleLock();
+}

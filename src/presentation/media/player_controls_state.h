@@ -1,0 +1,224 @@
+#pragma once
+
+#include "presentation/media/playback_session.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+class Clock;
+class NavigationProvider;
+class PlayerControls;
+class PlayerPrefs;
+class QKeyEvent;
+
+// What a player's controls do over its playback session, and all the controls' QML binds to:
+// the overlay's visibility and auto-hide, the pointer gestures on the video (taps, seek drags,
+// the vertical level drags), the timeline, volume, mute, brightness and speed with their
+// clamping and storing, the audio tracks and the pickers, full screen, the lock, and the
+// player's keys through the application-wide key handler. The title player, a room player and
+// the reels compose one each; what leaving means is the owner's (exitRequested()).
+class PlayerControlsState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A player's state object owns its controls")
+
+    Q_PROPERTY(PlaybackSession *session READ session CONSTANT)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsChanged)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY controlsChanged)
+    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY controlsChanged)
+    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY controlsChanged)
+    Q_PROPERTY(bool levelShown READ levelShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY controlsChanged)
+    Q_PROPERTY(QString levelText READ levelText NOTIFY controlsChanged)
+    Q_PROPERTY(bool seekDragging READ seekDragging NOTIFY controlsChanged)
+    Q_PROPERTY(double seekDragMs READ seekDragMsValue NOTIFY controlsChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY controlsChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY controlsChanged)
+    Q_PROPERTY(double brightness READ brightness NOTIFY controlsChanged)
+    Q_PROPERTY(double speed READ speed NOTIFY controlsChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY controlsChanged)
+    Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
+    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
+    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
+    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
+    // The times as numbers for the timeline's geometry (milliseconds).
+    Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
+    Q_PROPERTY(double durationMs READ durationMsValue NOTIFY positionChanged)
+    Q_PROPERTY(double bufferedMs READ bufferedMsValue NOTIFY positionChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY positionChanged)
+
+public:
+    struct Setup
+    {
+        // Null: the session's clock.
+        Clock *clock = nullptr;
+        // Null: the levels are neither restored nor stored.
+        PlayerPrefs *prefs = nullptr;
+        // With `routeName`: the keys act only while that route is the top pushed one. Null: the
+        // route stack is not asked.
+        NavigationProvider *navigation = nullptr;
+        QString routeName;
+        // Puts the window into full screen (true) or out of it; false when the window manager
+        // refused. Empty: full screen is not available.
+        std::function<bool(bool)> setFullscreen;
+    };
+
+    // `session` is not owned and outlives the controls (it is usually their sibling).
+    explicit PlayerControlsState(PlaybackSession *session, QObject *parent = nullptr);
+    ~PlayerControlsState() override;
+
+    // Once the session has its engine: follows its volume and tracks, restores the stored
+    // levels and takes the player's keys. Once only.
+    void start(Setup setup);
+    // Gives the keys back, stops the timers and leaves full screen; once only.
+    void dispose();
+    // A panel of the owner's own over the controls (the subtitle sheet) that Escape closes
+    // before it leaves: answers true when it closed one.
+    void setPanelCloser(std::function<bool()> closeOpenPanel) { m_closeOpenPanel = std::move(closeOpenPanel); }
+
+    [[nodiscard]] PlaybackSession *session() const { return m_session; }
+    // The overlay's timers and visibility; null before start().
+    [[nodiscard]] PlayerControls *overlay() const { return m_controls; }
+    [[nodiscard]] bool hideTimerActive() const;
+    [[nodiscard]] bool controlsVisible() const;
+    [[nodiscard]] bool controlsShown() const;
+    [[nodiscard]] bool locked() const;
+    [[nodiscard]] bool lockButtonShown() const;
+    [[nodiscard]] bool speedPickerOpen() const;
+    [[nodiscard]] bool audioPickerOpen() const;
+    [[nodiscard]] bool levelShown() const;
+    [[nodiscard]] bool levelIsBrightness() const;
+    [[nodiscard]] QString levelText() const;
+    [[nodiscard]] bool seekDragging() const { return m_seekDragging; }
+    [[nodiscard]] qint64 seekDragMs() const { return m_seekDragMs; }
+    [[nodiscard]] double seekDragMsValue() const { return double(m_seekDragMs); }
+    [[nodiscard]] double positionMsValue() const { return double(m_session->position()); }
+    [[nodiscard]] double durationMsValue() const { return double(m_session->duration()); }
+    [[nodiscard]] double bufferedMsValue() const { return double(m_session->buffered()); }
+    [[nodiscard]] double volume() const { return m_volume; }
+    [[nodiscard]] bool muted() const { return m_muted; }
+    [[nodiscard]] double volumeBeforeMute() const { return m_volumeBeforeMute; }
+    [[nodiscard]] double brightness() const { return m_brightness; }
+    [[nodiscard]] double speed() const { return m_session->speed(); }
+    [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
+    [[nodiscard]] QVariantList speedOptions() const;
+    // The listed tracks as maps {id, label}, in the engine's order.
+    [[nodiscard]] QVariantList audioTracks() const;
+    [[nodiscard]] int currentAudioTrackId() const { return m_currentAudioTrackId; }
+    [[nodiscard]] bool audioButtonShown() const { return m_audioTracks.size() > 1; }
+    [[nodiscard]] QString positionText() const;
+    [[nodiscard]] QString durationText() const;
+    // A time as the controls write it: "mm:ss", "h:mm:ss" at an hour or more, Persian digits.
+    Q_INVOKABLE QString timeText(double ms) const;
+    // Where a picker `pickerWidth` wide opens beside its button, kept 8 px inside the screen.
+    Q_INVOKABLE double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const;
+
+    // Whether the player's keys act now: its route is the top pushed route, nothing is open on
+    // the root navigator (dialog, sheet, menu or full screen) and no text field has the focus.
+    [[nodiscard]] bool keysActive() const;
+    // The player's key handling (the application-wide handler): true when the key was consumed.
+    bool handleKey(const QKeyEvent &event);
+
+    Q_INVOKABLE void showControls();
+    Q_INVOKABLE void hideControls();
+    Q_INVOKABLE void resetHideTimer();
+    // Play/pause from a control: also restarts the hide timer.
+    Q_INVOKABLE void playPause();
+    Q_INVOKABLE void seekTo(qint64 ms);
+    Q_INVOKABLE void seekBy(qint64 offsetMs);
+    // Pointer input on the whole screen and the video area, in window coordinates.
+    Q_INVOKABLE void pointerMoved(double x, double y);
+    Q_INVOKABLE void videoTapped();
+    Q_INVOKABLE void horizontalDragStarted(double x);
+    Q_INVOKABLE void horizontalDragMoved(double x, double windowWidth);
+    Q_INVOKABLE void horizontalDragEnded();
+    Q_INVOKABLE void verticalDragStarted(double x, double y, double windowWidth);
+    Q_INVOKABLE void verticalDragMoved(double y, double windowHeight);
+    Q_INVOKABLE void verticalDragEnded();
+    // The timeline: x on a bar `width` wide.
+    Q_INVOKABLE void timelineTapped(double x, double width);
+    Q_INVOKABLE void timelineDragStarted();
+    Q_INVOKABLE void timelineDragMoved(double x, double width);
+    Q_INVOKABLE void timelineDragEnded();
+    // Volume and brightness.
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void adjustVolume(double step);
+    Q_INVOKABLE void levelGroupEntered();
+    Q_INVOKABLE void volumeSliderStarted();
+    Q_INVOKABLE void volumeSliderMoved(double volume);
+    Q_INVOKABLE void volumeSliderReleased(double volume);
+    Q_INVOKABLE void brightnessSliderStarted();
+    Q_INVOKABLE void brightnessSliderMoved(double brightness);
+    Q_INVOKABLE void brightnessSliderReleased(double brightness);
+    Q_INVOKABLE void resetBrightness();
+    // Speed, audio tracks, pickers, full screen, lock.
+    Q_INVOKABLE void setSpeed(double rate);
+    Q_INVOKABLE void selectAudioTrack(int id);
+    Q_INVOKABLE void toggleSpeedPicker();
+    Q_INVOKABLE void toggleAudioPicker();
+    Q_INVOKABLE void closePickers();
+    Q_INVOKABLE void toggleFullscreen();
+    Q_INVOKABLE void toggleLock();
+    // Escape: leaves full screen and pauses; exitRequested() follows once the key event is
+    // over.
+    Q_INVOKABLE void escape();
+
+Q_SIGNALS:
+    void controlsChanged();
+    // The listed audio tracks or the current one changed (the picker's rows are rebuilt only then).
+    void audioTracksChanged();
+    void positionChanged();
+    // Escape asked to leave the player.
+    void exitRequested();
+
+private:
+    [[nodiscard]] bool active() const { return m_session->isActive(); }
+    void loadPlaybackPrefs();
+    void refreshAudioTracks();
+    void setEngineVolume(double volume);
+
+    PlaybackSession *m_session;
+    PlayerControls *m_controls = nullptr;
+    PlayerPrefs *m_prefs = nullptr;
+    QPointer<NavigationProvider> m_navigation;
+    QString m_routeName;
+    std::function<bool(bool)> m_setFullscreen;
+    std::function<bool()> m_closeOpenPanel;
+    bool m_started = false;
+    bool m_disposed = false;
+
+    bool m_seekDragging = false;
+    qint64 m_seekDragMs = 0;
+    double m_volume = 100.0;
+    bool m_muted = false;
+    double m_volumeBeforeMute = 100.0;
+    double m_brightness = 1.0;
+    bool m_isFullscreen = false;
+    struct AudioTrack
+    {
+        int id = 0;
+        QString label;
+    };
+    QList<AudioTrack> m_audioTracks;
+    int m_currentAudioTrackId = 0;
+    bool m_hDragActive = false;
+    double m_hDragStartX = 0;
+    qint64 m_hDragBasePosition = 0;
+    bool m_vDragActive = false;
+    bool m_vDragAdjustsBrightness = false;
+    double m_vDragStartY = 0;
+    double m_vDragStartVolume = 0;
+    double m_vDragStartBrightness = 1.0;
+    QMetaObject::Connection m_tracksConnection;
+    QMetaObject::Connection m_currentTrackConnection;
+};

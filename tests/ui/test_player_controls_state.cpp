@@ -1,0 +1,377 @@
+// The player controls every player shares, over a playback session with the fake engine and a
+// fake clock, without any player screen: the overlay hiding on the injected clock and waking on
+// movement, the lock holding back gestures, pickers and keys, clamped levels and speed, the
+// levels stored and restored, the keys acting only while their route is on top, Escape asking
+// the owner to leave after an open panel, full screen, and the keys given back on closing.
+#include "features/player/domain/player_controls.h"
+#include "features/player/domain/player_prefs.h"
+#include "foundation/preferences.h"
+#include "platform/keep_awake.h"
+#include "presentation/media/player_controls_state.h"
+#include "presentation/navigation/hardware_keyboard.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "fake_clock.h"
+#include "fake_media_engine.h"
+#include "test_support.h"
+#include "ui_test_support.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace nivra::test;
+
+namespace {
+
+const QString kRoute = QStringLiteral("/room");
+
+// A playing session and its controls; preferences and the route stack outlive each player.
+struct Rig
+{
+    FakeClock clock;
+    NullKeepAwake lock;
+    Preferences preferences;
+    PlayerPrefs prefs{&preferences};
+    NavigationProvider nav;
+    QList<bool> fullscreenRequests;
+    QPointer<FakeMediaEngine> engine;
+    std::unique_ptr<PlaybackSession> session;
+    std::unique_ptr<PlayerControlsState> controls;
+
+    Rig() { open(); }
+
+    void open()
+    {
+        controls.reset();
+        session = std::make_unique<PlaybackSession>();
+        PlaybackSession::Setup playback;
+        playback.clock = &clock;
+        playback.keepAwake = &lock;
+        playback.createEngine = [this] {
+            engine = new FakeMediaEngine;
+            engine->openDuration = 600000;
+            return engine.data();
+        };
+        session->start(playback);
+        controls = std::make_unique<PlayerControlsState>(session.get());
+        PlayerControlsState::Setup setup;
+        setup.clock = &clock;
+        setup.prefs = &prefs;
+        setup.navigation = &nav;
+        setup.routeName = kRoute;
+        setup.setFullscreen = [this](bool on) {
+            fullscreenRequests << on;
+            return true;
+        };
+        controls->start(setup);
+        if (nav.pushedRouteText() != kRoute)
+            nav.push(kRoute, {});
+        PlaybackSession::OpenRequest request;
+        request.source = QStringLiteral("https://cdn.example.com/v/room.mp4");
+        await(session->open(request));
+    }
+
+    void advance(qint64 ms, qint64 step = 50)
+    {
+        for (qint64 done = 0; done < ms; done += step) {
+            clock.advance(std::min(step, ms - done));
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+// A key press through the application-wide handlers, as the window delivers it.
+bool key(int k)
+{
+    QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+    return HardwareKeyboard::instance()->dispatch(event);
+}
+
+} // namespace
+
+class TestPlayerControlsState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    // ---- showing and hiding ----
+
+    void theControlsHideOnTheClockAndWakeOnMovement()
+    {
+        Rig rig;
+        QVERIFY(rig.controls->controlsShown());
+        rig.controls->resetHideTimer();
+        rig.clock.advance(2999);
+        QVERIFY(rig.controls->controlsShown());
+        rig.clock.advance(1);
+        // Fading out: still laid out for the fade, then gone.
+        QVERIFY(!rig.controls->controlsShown());
+        QVERIFY(rig.controls->controlsVisible());
+        rig.clock.advance(159);
+        QVERIFY(rig.controls->controlsVisible());
+        rig.clock.advance(1);
+        QVERIFY(!rig.controls->controlsVisible());
+
+        // A movement under 2 px is not one; from 2 px the controls wake and hide 3 s later.
+        rig.controls->pointerMoved(400, 300);
+        QVERIFY(rig.controls->controlsShown());
+        QVERIFY(rig.controls->hideTimerActive());
+        rig.clock.advance(3160);
+        QVERIFY(!rig.controls->controlsVisible());
+        rig.controls->pointerMoved(401, 300);
+        QVERIFY(!rig.controls->controlsVisible());
+        rig.controls->pointerMoved(402, 300);
+        QVERIFY(rig.controls->controlsVisible());
+
+        // An open picker keeps nothing open once the controls have faded.
+        rig.controls->toggleSpeedPicker();
+        QVERIFY(rig.controls->speedPickerOpen());
+        rig.clock.advance(3160);
+        QVERIFY(!rig.controls->speedPickerOpen());
+    }
+
+    void aTapTogglesTheControlsAndADoubleTapPlayback()
+    {
+        Rig rig;
+        QVERIFY(rig.engine->isPlaying());
+        rig.controls->videoTapped();
+        QVERIFY(!rig.controls->controlsShown());
+        rig.clock.advance(299);
+        rig.controls->videoTapped();
+        QVERIFY(rig.controls->controlsShown());
+        QVERIFY(!rig.engine->isPlaying());
+        QVERIFY(!rig.session->isPlaying());
+    }
+
+    // ---- the lock ----
+
+    void theLockHoldsBackGesturesAndKeys()
+    {
+        Rig rig;
+        rig.engine->emitPosition(60000);
+        rig.controls->toggleLock();
+        QVERIFY(rig.controls->locked());
+        QVERIFY(!rig.controls->controlsShown());
+        rig.engine->clearCalls();
+
+        // Taps, drags, the timeline and the pickers do nothing.
+        rig.controls->videoTapped();
+        rig.clock.advance(100);
+        rig.controls->videoTapped();
+        rig.controls->horizontalDragStarted(0);
+        rig.controls->horizontalDragMoved(1280, 1280);
+        rig.controls->horizontalDragEnded();
+        rig.controls->verticalDragStarted(1000, 800, 1280);
+        rig.controls->verticalDragMoved(0, 800);
+        rig.controls->verticalDragEnded();
+        rig.controls->timelineTapped(500, 1000);
+        rig.controls->timelineDragStarted();
+        rig.controls->timelineDragMoved(900, 1000);
+        rig.controls->timelineDragEnded();
+        rig.controls->toggleSpeedPicker();
+        rig.controls->toggleAudioPicker();
+        QVERIFY(!rig.controls->seekDragging());
+        QVERIFY(!rig.controls->speedPickerOpen());
+        QVERIFY(!rig.controls->audioPickerOpen());
+        QCOMPARE(rig.controls->volume(), 100.0);
+        QCOMPARE(rig.controls->brightness(), 1.0);
+
+        // Every key-down is swallowed and does nothing, the lock's own key included.
+        for (int k : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Up, Qt::Key_M, Qt::Key_F, Qt::Key_L, Qt::Key_Escape})
+            QVERIFY2(key(k), qPrintable(QString::number(k)));
+        QCoreApplication::processEvents();
+        QVERIFY(rig.controls->locked());
+        QVERIFY(!rig.controls->muted());
+        QVERIFY(!rig.controls->isFullscreen());
+        QVERIFY(rig.engine->calls().isEmpty());
+        QVERIFY(rig.engine->isPlaying());
+        QCOMPARE(rig.session->position(), 60000);
+
+        // A movement shows the lock button alone, for 2 s.
+        rig.controls->pointerMoved(10, 10);
+        QVERIFY(rig.controls->lockButtonShown());
+        QVERIFY(!rig.controls->controlsShown());
+        rig.clock.advance(2000);
+        QVERIFY(!rig.controls->lockButtonShown());
+
+        // Only the button unlocks; then the same gestures act again.
+        rig.controls->toggleLock();
+        QVERIFY(!rig.controls->locked());
+        QVERIFY(rig.controls->controlsShown());
+        rig.controls->timelineTapped(500, 1000);
+        QCOMPARE(rig.engine->calls(), QStringList{QStringLiteral("seek 300000")});
+        QVERIFY(key(Qt::Key_Space));
+        QVERIFY(!rig.engine->isPlaying());
+    }
+
+    // ---- levels and speed ----
+
+    void levelsAndSpeedAreClamped_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("expected");
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("speed above") << QStringLiteral("speed") << 8.0 << 2.0;
+        QTest::newRow("speed below") << QStringLiteral("speed") << 0.0 << 0.5;
+        QTest::newRow("speed in range") << QStringLiteral("speed") << 1.25 << 1.25;
+        QTest::newRow("speed not a number") << QStringLiteral("speed") << nan << 1.0;
+        QTest::newRow("volume above") << QStringLiteral("volume") << 250.0 << 100.0;
+        QTest::newRow("volume below") << QStringLiteral("volume") << -3.0 << 0.0;
+        QTest::newRow("volume not a number") << QStringLiteral("volume") << nan << 0.0;
+        QTest::newRow("brightness above") << QStringLiteral("brightness") << 3.0 << 1.0;
+        QTest::newRow("brightness below") << QStringLiteral("brightness") << -1.0 << 0.0;
+        QTest::newRow("brightness not a number") << QStringLiteral("brightness") << nan << 1.0;
+        QTest::newRow("volume key at the top") << QStringLiteral("volume key") << 5.0 << 100.0;
+        QTest::newRow("volume drag past the top") << QStringLiteral("volume drag") << -400.0 << 100.0;
+        QTest::newRow("brightness drag past the bottom") << QStringLiteral("brightness drag") << 1600.0 << 0.0;
+    }
+
+    void levelsAndSpeedAreClamped()
+    {
+        QFETCH(QString, control);
+        QFETCH(double, value);
+        QFETCH(double, expected);
+        Rig rig;
+        PlayerControlsState *c = rig.controls.get();
+        if (control == QLatin1String("speed")) {
+            c->setSpeed(value);
+            QCOMPARE(c->speed(), expected);
+            QCOMPARE(rig.session->speed(), expected);
+            QCOMPARE(rig.engine->speed(), expected);
+        } else if (control == QLatin1String("volume")) {
+            c->volumeSliderReleased(value);
+            QCOMPARE(c->volume(), expected);
+            QCOMPARE(rig.engine->volume(), expected);
+            QCOMPARE(rig.prefs.volume(), std::optional<double>(expected));
+            QCOMPARE(c->muted(), expected == 0.0);
+        } else if (control == QLatin1String("brightness")) {
+            c->brightnessSliderReleased(value);
+            QCOMPARE(c->brightness(), expected);
+            QCOMPARE(rig.prefs.brightness(), std::optional<double>(expected));
+        } else if (control == QLatin1String("volume key")) {
+            c->adjustVolume(value);
+            QCOMPARE(c->volume(), expected);
+            QCOMPARE(c->levelText(), QStringLiteral("۱۰۰٪"));
+        } else if (control == QLatin1String("volume drag")) {
+            c->volumeSliderReleased(50);
+            // From the bottom of an 800 px window, right half.
+            c->verticalDragStarted(1000, 400, 1280);
+            c->verticalDragMoved(value, 800);
+            QCOMPARE(c->volume(), expected);
+            QVERIFY(c->levelShown());
+            QVERIFY(!c->levelIsBrightness());
+        } else {
+            c->verticalDragStarted(100, 0, 1280);
+            c->verticalDragMoved(value, 800);
+            QCOMPARE(c->brightness(), expected);
+            QVERIFY(c->levelIsBrightness());
+            QCOMPARE(c->levelText(), QStringLiteral("۰٪"));
+        }
+    }
+
+    void storedLevelsComeBackWithTheNextPlayer()
+    {
+        Rig rig;
+        rig.controls->volumeSliderReleased(60);
+        rig.controls->brightnessSliderReleased(0.4);
+        rig.controls->toggleMute();
+        QCOMPARE(rig.engine->volume(), 0.0);
+        QCOMPARE(rig.prefs.muted(), std::optional<bool>(true));
+
+        rig.open();
+        QVERIFY(rig.controls->muted());
+        QCOMPARE(rig.engine->volume(), 0.0);
+        QCOMPARE(rig.controls->brightness(), 0.4);
+        // Unmuting returns to the stored volume.
+        rig.controls->toggleMute();
+        QCOMPARE(rig.engine->volume(), 60.0);
+        // The speed is the session's: a new one starts at the normal rate.
+        QCOMPARE(rig.controls->speed(), 1.0);
+    }
+
+    // ---- keys ----
+
+    void keysActOnlyWhileTheirRouteIsOnTop()
+    {
+        Rig rig;
+        rig.engine->emitPosition(30000);
+        rig.engine->clearCalls();
+        QVERIFY(key(Qt::Key_Right));
+        QCOMPARE(rig.engine->calls(), QStringList{QStringLiteral("seek 40000")});
+        QVERIFY(key(Qt::Key_F));
+        QVERIFY(rig.controls->isFullscreen());
+        QVERIFY(!key(Qt::Key_A));
+
+        rig.nav.push(QStringLiteral("/movie"), 12);
+        rig.engine->clearCalls();
+        QVERIFY(!key(Qt::Key_Space));
+        QVERIFY(!key(Qt::Key_Escape));
+        QVERIFY(rig.engine->calls().isEmpty());
+        rig.nav.pop();
+        QVERIFY(key(Qt::Key_Space));
+        QVERIFY(!rig.engine->isPlaying());
+    }
+
+    void escapeClosesAPanelFirstThenAsksToLeave()
+    {
+        Rig rig;
+        rig.controls->toggleFullscreen();
+        bool panelOpen = true;
+        rig.controls->setPanelCloser([&panelOpen] {
+            const bool was = panelOpen;
+            panelOpen = false;
+            return was;
+        });
+        QSignalSpy exit(rig.controls.get(), &PlayerControlsState::exitRequested);
+        QVERIFY(key(Qt::Key_Escape));
+        QCoreApplication::processEvents();
+        QVERIFY(!panelOpen);
+        QCOMPARE(exit.count(), 0);
+        QVERIFY(rig.engine->isPlaying());
+        QVERIFY(rig.controls->isFullscreen());
+
+        // The next Escape leaves full screen and pauses at once; leaving is asked once the key
+        // event is over.
+        QVERIFY(key(Qt::Key_Escape));
+        QVERIFY(!rig.controls->isFullscreen());
+        QVERIFY(!rig.engine->isPlaying());
+        QCOMPARE(exit.count(), 0);
+        QTRY_COMPARE(exit.count(), 1);
+        QCOMPARE(rig.fullscreenRequests, (QList<bool>{true, false}));
+    }
+
+    void closingGivesTheKeysBackAndLeavesFullScreen()
+    {
+        Rig rig;
+        rig.controls->toggleFullscreen();
+        QVERIFY(key(Qt::Key_M));
+        QVERIFY(rig.controls->muted());
+        rig.controls->dispose();
+        QCOMPARE(rig.fullscreenRequests, (QList<bool>{true, false}));
+        QVERIFY(!rig.controls->isFullscreen());
+        QVERIFY(!key(Qt::Key_M));
+        QVERIFY(rig.controls->muted());
+        // Controls over a closed session take no more input either.
+        rig.open();
+        rig.session->dispose();
+        QVERIFY(!rig.controls->keysActive());
+        QVERIFY(!key(Qt::Key_L));
+        const bool muted = rig.controls->muted();
+        rig.controls->toggleMute();
+        rig.controls->toggleLock();
+        QCOMPARE(rig.controls->muted(), muted);
+        QVERIFY(!rig.controls->locked());
+    }
+};
+
+QTEST_MAIN(TestPlayerControlsState)
+#include "test_player_controls_state.moc"
