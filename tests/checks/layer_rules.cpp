@@ -170,7 +170,7 @@ QString srcRefusal(const Place &from, const Place &to, const AllowList &allow, Q
     if (to.rank == kApp && from.rank != kApp)
         return QStringLiteral("nothing includes app/");
     if (from.kit && !to.feature.isEmpty())
-        return QStringLiteral("presentation/kit/ includes no feature (%1): the kit is shared by every screen; move the type down to data/")
+        return QStringLiteral("presentation/kit/ includes no feature (%1): the kit serves every screen; move what it needs down to data/")
             .arg(to.layer);
     if (to.rank > from.rank)
         return QStringLiteral("%1 may not include %2 (layers depend one way)").arg(from.layer, to.layer);
@@ -306,12 +306,15 @@ QList<Violation> check(const QString &repoRoot)
                         break;
                     }
                 }
-                if (!hidden.isEmpty())
-                    out.append({rel, lineNo, inc, angled,
-                                QStringLiteral("reaches %1 only through a folder's include path, which hides the direction: "
-                                               "write its path from src/ or from beside the file")
-                                    .arg(hidden)});
-                else if (!angled)
+                if (!hidden.isEmpty()) {
+                    // Against the direction is the graver fault; else the name alone.
+                    QString why = refusal(from, placeOf(hidden), allow, used);
+                    if (why.isEmpty())
+                        why = QStringLiteral("reaches %1 only through a folder's include path, which hides the direction: "
+                                             "write its path from src/ or from beside the file")
+                                  .arg(hidden);
+                    out.append({rel, lineNo, inc, angled, why});
+                } else if (!angled)
                     out.append({rel, lineNo, inc, angled, QStringLiteral("names no file beside it or on its include path")});
                 continue; // an angle-bracket include of no file of ours: a system or library header
             }

@@ -55,7 +55,8 @@ private Q_SLOTS:
         QTest::newRow("shared presentation includes a screen") << "src/presentation/shell/shell.cpp" << QByteArray("#include \"features/settings/presentation/s.h\"\n") << noReadme << "presentation may not include features/settings/presentation";
         QTest::newRow("domain includes another feature") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "another feature";
         QTest::newRow("domain includes another feature's data") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"features/reels/data/feed.h\"\n") << noReadme << "another feature";
-        QTest::newRow("bare name found only by the include path") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"reel.h\"\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("bare name found only by the include path") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"x.h\"\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("bare name of another feature") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"reel.h\"\n") << noReadme << "another feature";
         QTest::newRow("quoted name of no file") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"nowhere.h\"\n") << noReadme << "names no file";
         QTest::newRow("domain includes data") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"data/models/movie.h\"\n") << noReadme << "";
         QTest::newRow("screen includes its own domain and the kit") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"features/settings/domain/x.h\"\n#include \"presentation/kit/k.h\"\n#include \"s.h\"\n#include <QObject>\n#include \"s.moc\"\n") << noReadme << "";
@@ -84,7 +85,8 @@ private Q_SLOTS:
         QTest::newRow("angle brackets reach up") << "src/data/models/movie.cpp" << QByteArray("#include <services/app_services.h>\n") << noReadme << "data may not include services";
         QTest::newRow("angle brackets name another feature's screen") << "src/features/settings/presentation/s.cpp" << QByteArray("\n\n#include <features/player/presentation/p.h>\n") << noReadme << "another feature's screens";
         QTest::newRow("angle brackets name a kit's feature") << "src/presentation/kit/k.cpp" << QByteArray("#include <features/reels/domain/reel.h>\n") << noReadme << "presentation/kit/ includes no feature";
-        QTest::newRow("angle-bracket bare name of our header") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <reel.h>\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("angle-bracket bare name of our header") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <x.h>\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("angle-bracket bare name of another feature") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <reel.h>\n") << noReadme << "another feature's domain or data";
         QTest::newRow("system and library headers") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <QObject>\n#include <optional>\n#include <mpv/client.h>\n#include <qt6keychain/keychain.h>\n") << noReadme << "";
 
         // Tools, tests and benches.
@@ -92,7 +94,7 @@ private Q_SLOTS:
         QTest::newRow("bench includes app") << "bench/bench_x.cpp" << QByteArray("\n\n#include <app/app_window.h>\n") << noReadme << "bench may not include src/app/";
         QTest::newRow("nivra-shot includes app") << "tools/shot/main.cpp" << QByteArray("#include \"app/app_window.h\"\n") << noReadme << "tools/shot may not include src/app/";
         QTest::newRow("dev server includes src") << "tools/devserver/src/api.cpp" << QByteArray("#include \"../../../src/data/models/movie.h\"\n") << noReadme << "tools/devserver includes no file of src/";
-        QTest::newRow("dev server names src by its include path") << "tools/devserver/src/api.cpp" << QByteArray("#include <data/models/movie.h>\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("dev server names src by its include path") << "tools/devserver/src/api.cpp" << QByteArray("#include <data/models/movie.h>\n") << noReadme << "tools/devserver includes no file of src/";
         QTest::newRow("src includes test support") << "src/services/app_services.cpp" << QByteArray("#include \"../../tests/support/core/test_support.h\"\n") << noReadme << "src/ includes nothing of tests/, tools/ or bench/";
         QTest::newRow("src includes the dev server") << "src/data/api/api.cpp" << QByteArray("#include \"../../../tools/devserver/src/dev_server.h\"\n") << noReadme << "src/ includes nothing of tests/, tools/ or bench/";
         QTest::newRow("test includes the dev server's program") << "tests/integration/test_x.cpp" << QByteArray("#include \"../../tools/devserver/main.cpp\"\n") << noReadme << "public headers";
