@@ -240,7 +240,7 @@ QString Violation::toString() const
 
 QList<Violation> check(const QString &repoRoot)
 {
-    const QDir root(repoRoot);
+    const QDir root(QFileInfo(repoRoot).absoluteFilePath());
     QSet<QString> files;
     QHash<QString, QStringList> byName; // file name -> paths, to recognise our headers behind a bare name
     for (const char *top : {"src", "tests", "tools", "bench"}) {
