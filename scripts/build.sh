@@ -19,12 +19,4 @@ elif { [ -f "$args_file" ] && [ "$(cat "$args_file")" != "$configure_args" ]; } 
   cmake --fresh -S . -B "$BUILD_DIR" -G Ninja $configure_args
   echo "$configure_args" > "$args_file"
 fi
-# CMake 3.25's AUTOMOC misses headers added to an already configured folder (the target's
-# autogen timestamp stays current). When the set of source files changes, make it rescan.
-list_file="$BUILD_DIR/.nivra-source-list"
-current=$(find src tests tools bench -name '*.h' -o -name '*.cpp' 2>/dev/null | LC_ALL=C sort | md5sum | cut -d' ' -f1)
-if [ -f "$list_file" ] && [ "$(cat "$list_file")" != "$current" ]; then
-  find "$BUILD_DIR" -path '*_autogen/timestamp' -delete
-fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
-echo "$current" > "$list_file"

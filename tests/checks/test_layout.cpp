@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The include direction of the source tree, checked on the tree itself and on small planted
-// trees that show each kind of fault is caught.
+// The include direction of the repository, checked on the repository itself and on small
+// planted trees that show each kind of fault is caught and what stays allowed.
 class TestLayout : public QObject
 {
     Q_OBJECT
@@ -20,57 +20,122 @@ private:
         f.write(text);
     }
 
-private Q_SLOTS:
-    void sourceTreeIncludesRunOneWay()
+    static QString listed(const QList<LayerRules::Violation> &violations)
     {
-        const auto violations = LayerRules::check(QStringLiteral(NIVRA_SOURCE_DIR "/src"));
         QStringList lines;
         for (const auto &v : violations)
             lines << v.toString();
-        if (!lines.isEmpty())
-            QFAIL(qPrintable(QStringLiteral("Includes against the layer direction:\n") + lines.join(u'\n')));
+        return lines.join(u'\n');
+    }
+
+private Q_SLOTS:
+    void repositoryIncludesRunOneWay()
+    {
+        const auto violations = LayerRules::check(QStringLiteral(NIVRA_SOURCE_DIR));
+        if (!violations.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("Includes against the layer direction:\n") + listed(violations)));
     }
 
     void plantedFaults_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("reason"); // empty: allowed
+        QTest::addColumn<QString>("file");      // relative to the planted repository root
+        QTest::addColumn<QByteArray>("text");   // a leading blank line puts the fault on line 3
+        QTest::addColumn<QByteArray>("readme"); // README.md listing one screen pair; none when empty
+        QTest::addColumn<QString>("reason");    // empty: allowed
 
-        QTest::newRow("data reaches up to services") << "data/models/movie.cpp" << QByteArray("#include \"services/app_services.h\"\n") << "data may not include services";
-        QTest::newRow("foundation reaches data") << "foundation/clock.cpp" << QByteArray("\n\n#include \"data/models/movie.h\"\n") << "foundation may not include data";
-        QTest::newRow("screen includes app") << "features/settings/presentation/s.cpp" << QByteArray("#include \"app/app_runtime.h\"\n") << "nothing includes app/";
-        QTest::newRow("shared presentation includes a screen") << "presentation/shell/shell.cpp" << QByteArray("#include \"features/settings/presentation/s.h\"\n") << "presentation may not include features/settings/presentation";
-        QTest::newRow("domain includes another feature") << "features/home/domain/rows.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << "another feature";
-        QTest::newRow("screen includes another feature's screen") << "features/settings/presentation/s.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n") << "another feature's screens";
-        QTest::newRow("bare name found only by the include path") << "features/settings/presentation/s.cpp" << QByteArray("#include \"reel.h\"\n") << "names no file";
-        QTest::newRow("domain includes data") << "features/home/domain/rows.cpp" << QByteArray("#include \"data/models/movie.h\"\n") << "";
-        QTest::newRow("screen includes its own domain and the kit") << "features/settings/presentation/s.cpp" << QByteArray("#include \"features/settings/domain/x.h\"\n#include \"presentation/kit/k.h\"\n#include <QObject>\n#include \"s.moc\"\n") << "";
-        QTest::newRow("screen reads another feature's domain") << "features/settings/presentation/s.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << "";
-        QTest::newRow("app includes anything") << "app/main.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n#include \"runtime/app_runtime.h\"\n") << "";
+        const QByteArray noReadme;
+        const QByteArray allowsSettingsReels("# Tree\n### Screens that include another feature\n"
+                                             "- `features/settings/presentation` → `features/reels/domain`: the reel record shown in a setting\n");
+
+        // The direction of src/'s layers.
+        QTest::newRow("data reaches up to services") << "src/data/models/movie.cpp" << QByteArray("#include \"services/app_services.h\"\n") << noReadme << "data may not include services";
+        QTest::newRow("foundation reaches data") << "src/foundation/clock.cpp" << QByteArray("\n\n#include \"data/models/movie.h\"\n") << noReadme << "foundation may not include data";
+        QTest::newRow("screen includes app") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"app/app_window.h\"\n") << noReadme << "nothing includes app/";
+        QTest::newRow("runtime includes app") << "src/runtime/app_runtime.cpp" << QByteArray("#include \"app/app_window.h\"\n") << noReadme << "nothing includes app/";
+        QTest::newRow("shared presentation includes a screen") << "src/presentation/shell/shell.cpp" << QByteArray("#include \"features/settings/presentation/s.h\"\n") << noReadme << "presentation may not include features/settings/presentation";
+        QTest::newRow("domain includes another feature") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "another feature";
+        QTest::newRow("domain includes another feature's data") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"features/reels/data/feed.h\"\n") << noReadme << "another feature";
+        QTest::newRow("bare name found only by the include path") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"x.h\"\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("bare name of another feature") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"reel.h\"\n") << noReadme << "another feature";
+        QTest::newRow("quoted name of no file") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"nowhere.h\"\n") << noReadme << "names no file";
+        QTest::newRow("domain includes data") << "src/features/home/domain/rows.cpp" << QByteArray("#include \"data/models/movie.h\"\n") << noReadme << "";
+        QTest::newRow("screen includes its own domain and the kit") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"features/settings/domain/x.h\"\n#include \"presentation/kit/k.h\"\n#include \"s.h\"\n#include <QObject>\n#include \"s.moc\"\n") << noReadme << "";
+        QTest::newRow("runtime includes screens and the kit") << "src/runtime/app_runtime.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n#include \"presentation/kit/k.h\"\n#include \"services/app_services.h\"\n") << noReadme << "";
+        QTest::newRow("app includes anything") << "src/app/main.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n#include \"runtime/app_runtime.h\"\n#include \"app_window.h\"\n") << noReadme << "";
+
+        // A feature's screens include no other feature's code, unless README.md lists the pair.
+        QTest::newRow("screen includes another feature's screen") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n") << noReadme << "another feature's screens";
+        QTest::newRow("screen includes another feature's domain") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "another feature's domain or data";
+        QTest::newRow("screen includes another feature's data") << "src/features/settings/presentation/s.cpp" << QByteArray("\n\n#include \"features/reels/data/feed.h\"\n") << noReadme << "another feature's domain or data";
+        QTest::newRow("screen includes a listed pair") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << allowsSettingsReels << "";
+        QTest::newRow("a listed pair allows that pair alone") << "src/features/settings/presentation/s.cpp" << QByteArray("\n\n#include \"features/reels/data/feed.h\"\n#include \"features/reels/domain/reel.h\"\n") << allowsSettingsReels << "another feature's domain or data";
+        QTest::newRow("a listed pair allows that screen alone") << "src/features/player/presentation/p.cpp" << QByteArray("\n\n#include \"features/reels/domain/reel.h\"\n") << allowsSettingsReels
+                                                              << "another feature's domain or data";
+        QTest::newRow("allow-list entry without its reason") << "README.md" << QByteArray("\n### Screens that include another feature\n- `features/settings/presentation` → `features/reels/domain`\n") << noReadme << "allow-list entry not understood";
+        QTest::newRow("allow-list entry no include needs") << "README.md" << QByteArray("\n### Screens that include another feature\n- `features/settings/presentation` → `features/reels/domain`: shows a reel\n") << noReadme << "no include needs";
+        QTest::newRow("allow-list that says none") << "README.md" << QByteArray("### Screens that include another feature\n- none\n\n## Next\n- `features/a` is any list\n") << noReadme << "";
+
+        // The design kit includes no feature; the rest of presentation/ may read a feature's domain.
+        QTest::newRow("kit includes a feature's domain") << "src/presentation/kit/k.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "presentation/kit/ includes no feature";
+        QTest::newRow("kit includes a feature's screen") << "src/presentation/kit/k.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n") << noReadme << "presentation/kit/ includes no feature";
+        QTest::newRow("kit reads data") << "src/presentation/kit/k.cpp" << QByteArray("#include \"data/models/movie.h\"\n") << noReadme << "";
+        QTest::newRow("shell reads a feature's domain") << "src/presentation/shell/shell.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "";
+
+        // Angle brackets count when they name a file of the tree.
+        QTest::newRow("angle brackets reach up") << "src/data/models/movie.cpp" << QByteArray("#include <services/app_services.h>\n") << noReadme << "data may not include services";
+        QTest::newRow("angle brackets name another feature's screen") << "src/features/settings/presentation/s.cpp" << QByteArray("\n\n#include <features/player/presentation/p.h>\n") << noReadme << "another feature's screens";
+        QTest::newRow("angle brackets name a kit's feature") << "src/presentation/kit/k.cpp" << QByteArray("#include <features/reels/domain/reel.h>\n") << noReadme << "presentation/kit/ includes no feature";
+        QTest::newRow("angle-bracket bare name of our header") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <x.h>\n") << noReadme << "only through a folder's include path";
+        QTest::newRow("angle-bracket bare name of another feature") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <reel.h>\n") << noReadme << "another feature's domain or data";
+        QTest::newRow("system and library headers") << "src/features/settings/presentation/s.cpp" << QByteArray("#include <QObject>\n#include <optional>\n#include <mpv/client.h>\n#include <qt6keychain/keychain.h>\n") << noReadme << "";
+
+        // Tools, tests and benches.
+        QTest::newRow("test includes app") << "tests/ui/test_x.cpp" << QByteArray("#include \"app/app_window.h\"\n") << noReadme << "tests may not include src/app/";
+        QTest::newRow("bench includes app") << "bench/bench_x.cpp" << QByteArray("\n\n#include <app/app_window.h>\n") << noReadme << "bench may not include src/app/";
+        QTest::newRow("nivra-shot includes app") << "tools/shot/main.cpp" << QByteArray("#include \"app/app_window.h\"\n") << noReadme << "tools/shot may not include src/app/";
+        QTest::newRow("dev server includes src") << "tools/devserver/src/api.cpp" << QByteArray("#include \"../../../src/data/models/movie.h\"\n") << noReadme << "tools/devserver includes no file of src/";
+        QTest::newRow("dev server names src by its include path") << "tools/devserver/src/api.cpp" << QByteArray("#include <data/models/movie.h>\n") << noReadme << "tools/devserver includes no file of src/";
+        QTest::newRow("src includes test support") << "src/services/app_services.cpp" << QByteArray("#include \"../../tests/support/core/test_support.h\"\n") << noReadme << "src/ includes nothing of tests/, tools/ or bench/";
+        QTest::newRow("src includes the dev server") << "src/data/api/api.cpp" << QByteArray("#include \"../../../tools/devserver/src/dev_server.h\"\n") << noReadme << "src/ includes nothing of tests/, tools/ or bench/";
+        QTest::newRow("test includes the dev server's program") << "tests/integration/test_x.cpp" << QByteArray("#include \"../../tools/devserver/main.cpp\"\n") << noReadme << "public headers";
+        QTest::newRow("test includes nivra-shot") << "tests/ui/test_x.cpp" << QByteArray("#include \"../../tools/shot/shot_options.h\"\n") << noReadme << "tests may not include tools/shot";
+        QTest::newRow("test includes a bench helper") << "tests/ui/test_x.cpp" << QByteArray("#include \"../../bench/bench_support.h\"\n") << noReadme << "tests may not include bench";
+        QTest::newRow("nivra-shot includes the dev server") << "tools/shot/main.cpp" << QByteArray("#include \"../devserver/src/dev_server.h\"\n") << noReadme << "tools/shot includes src/ and its own files only";
+        QTest::newRow("tests include the layers, the dev server's headers and their helpers") << "tests/integration/test_x.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n#include \"runtime/app_runtime.h\"\n#include <features/reels/domain/reel.h>\n#include \"dev_server.h\"\n#include \"test_support.h\"\n") << noReadme << "";
+        QTest::newRow("nivra-shot includes the runtime") << "tools/shot/main.cpp" << QByteArray("#include \"runtime/app_runtime.h\"\n#include \"shot_options.h\"\n") << noReadme << "";
+        QTest::newRow("bench includes the layers, test helpers and the dev server") << "bench/bench_x.cpp" << QByteArray("#include \"services/app_services.h\"\n#include \"test_support.h\"\n#include \"dev_server.h\"\n#include \"bench_support.h\"\n") << noReadme << "";
+        QTest::newRow("dev server includes its own headers") << "tools/devserver/main.cpp" << QByteArray("#include \"dev_server.h\"\n") << noReadme << "";
     }
 
     void plantedFaults()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
+        QFETCH(QByteArray, readme);
         QFETCH(QString, reason);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QDir root(dir.path());
-        for (const char *rel : {"foundation/clock.h", "data/models/movie.h", "services/app_services.h", "runtime/app_runtime.h",
-                                "features/settings/presentation/s.h", "features/settings/domain/x.h", "features/reels/domain/reel.h",
-                                "features/player/presentation/p.h", "presentation/kit/k.h"})
+        for (const char *rel : {"src/foundation/clock.h", "src/data/models/movie.h", "src/services/app_services.h", "src/runtime/app_runtime.h",
+                                "src/app/app_window.h", "src/features/settings/presentation/s.h", "src/features/settings/domain/x.h",
+                                "src/features/reels/domain/reel.h", "src/features/reels/data/feed.h", "src/features/player/presentation/p.h",
+                                "src/presentation/kit/k.h", "tests/support/core/test_support.h", "tools/devserver/src/dev_server.h",
+                                "tools/devserver/main.cpp", "tools/shot/shot_options.h", "bench/bench_support.h"})
             plant(root, QString::fromLatin1(rel), "#pragma once\n");
+        if (!readme.isEmpty()) {
+            // The planted list's one pair, and the include that needs it.
+            plant(root, QStringLiteral("README.md"), readme);
+            plant(root, QStringLiteral("src/features/settings/presentation/reel_setting.cpp"), "#include \"features/reels/domain/reel.h\"\n");
+        }
         plant(root, file, text);
 
         const auto violations = LayerRules::check(dir.path());
         if (reason.isEmpty()) {
-            QVERIFY2(violations.isEmpty(), qPrintable(violations.value(0).toString()));
+            QVERIFY2(violations.isEmpty(), qPrintable(listed(violations)));
             return;
         }
-        QCOMPARE(violations.size(), 1);
+        QVERIFY2(violations.size() == 1, qPrintable(listed(violations)));
         QCOMPARE(violations.first().file, file);
         QCOMPARE(violations.first().line, text.startsWith('\n') ? 3 : 1);
         QVERIFY2(violations.first().reason.contains(reason), qPrintable(violations.first().toString()));

@@ -1,6 +1,6 @@
 nivra_add_test(test_shell_navigation UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell_navigation.cpp)
 nivra_add_test(test_shell_back UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell_back.cpp)
-nivra_add_test(test_shell UI LABELS shell review SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell.cpp)
+nivra_add_test(test_shell UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell.cpp)
 
 # nivra-shot renders the signed-in shell in its desktop and its narrow layout.
 add_test(NAME shot_shell_desktop

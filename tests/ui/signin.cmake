@@ -1,3 +1,3 @@
-nivra_add_test(test_toast UI LABELS signin review SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_toast.cpp)
-nivra_add_test(test_signin_gate UI LABELS signin review SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signin_gate.cpp)
-nivra_add_test(test_signin_forms UI LABELS signin review SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signin_forms.cpp)
+nivra_add_test(test_toast UI LABELS signin SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_toast.cpp)
+nivra_add_test(test_signin_gate UI LABELS signin SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signin_gate.cpp)
+nivra_add_test(test_signin_forms UI LABELS signin SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signin_forms.cpp)

@@ -1,7 +1,6 @@
 // The title player's state with the fake engine: the resume wiring, engine
 // error rules, the save schedule and its order (dev server log and stores), leaving, the
 // window close with a hanging save, minimising, and offline playback rules.
-#include "../core/canned_http_server.h"
 #include "data/api/api_service.h"
 #include "data/download/download_database.h"
 #include "data/stores/cw_hidden_store.h"
@@ -15,6 +14,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "services/change_channels.h"
+#include "canned_http_server.h"
 #include "fake_clock.h"
 #include "services_rig.h"
 #include "fake_media_engine.h"
