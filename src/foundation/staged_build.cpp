@@ -26,16 +26,55 @@ ClockTimer *StagedBuild::makeTimer()
     return (clock ? clock : Clock::system())->createTimer(this);
 }
 
+StagedBuild::Seen StagedBuild::seen() const
+{
+    return {m_count, m_sync, m_eager, builtSections(), dueSections(), m_warmed,
+            m_planned, m_frameShown, m_restMayBuild, allSectionsBuilt(), m_warmPaused, warming(), warmedAll()};
+}
+
+bool StagedBuild::announce(const Seen &before)
+{
+    // A listener may call back in; what it changes it announces itself.
+    const int generation = m_generation;
+    const Seen now = seen();
+    if (now.count != before.count)
+        Q_EMIT sectionCountChanged();
+    if (now.planned != before.planned)
+        Q_EMIT firstScreenPlannedChanged();
+    if (now.sync != before.sync)
+        Q_EMIT syncSectionsChanged();
+    if (now.eager != before.eager)
+        Q_EMIT eagerSectionsChanged();
+    if (now.frameShown != before.frameShown)
+        Q_EMIT firstFrameShownChanged();
+    if (now.restMayBuild != before.restMayBuild)
+        Q_EMIT restMayBuildChanged();
+    if (now.built != before.built)
+        Q_EMIT builtSectionsChanged();
+    if (now.due != before.due)
+        Q_EMIT dueSectionsChanged();
+    if (now.allBuilt != before.allBuilt)
+        Q_EMIT allSectionsBuiltChanged();
+    if (now.warmPaused != before.warmPaused)
+        Q_EMIT warmPausedChanged();
+    if (now.warmed != before.warmed)
+        Q_EMIT warmedSectionsChanged();
+    if (now.warming != before.warming)
+        Q_EMIT warmingChanged();
+    if (now.warmedAll != before.warmedAll)
+        Q_EMIT warmedAllChanged();
+    return generation == m_generation;
+}
+
 void StagedBuild::setSectionCount(int count)
 {
     count = std::max(0, count);
     if (count == m_count)
         return;
+    const Seen before = seen();
     m_count = count;
-    Q_EMIT planChanged();
-    Q_EMIT buildChanged();
-    Q_EMIT warmChanged();
     updateWarmTimer();
+    announce(before);
 }
 
 int StagedBuild::dueSections() const
@@ -69,40 +108,37 @@ int StagedBuild::planFirstScreen(qreal reach)
 {
     if (m_planned || m_count <= 0)
         return -1;
+    const Seen before = seen();
+    // Planned and measuring at once: nothing of the rest becomes due before the plan is made.
     m_planned = true;
+    m_measuring = true;
     m_reach = reach;
     m_placedHeight = 0;
-    return admitNext();
+    return admitNext(before);
 }
 
 int StagedBuild::placeInFirstScreen(qreal height)
 {
     if (!m_measuring)
         return -1;
-    m_measuring = false;
+    const Seen before = seen();
     m_placedHeight += std::max<qreal>(0, height);
-    return admitNext();
+    return admitNext(before);
 }
 
-int StagedBuild::admitNext()
+int StagedBuild::admitNext(const Seen &before)
 {
     if (m_eager >= m_count || m_placedHeight >= m_reach) {
         // The plan is made: the rest may follow at once if it was let build already.
-        Q_EMIT buildChanged();
+        m_measuring = false;
+        announce(before);
         return -1;
     }
     // Both counts move before anyone hears of it: a view that builds the section as soon as it
     // is due finds it is to be built at once, never in the background.
     ++m_sync;
     ++m_eager;
-    m_measuring = true;
-    const int generation = m_generation;
-    Q_EMIT planChanged();
-    if (generation == m_generation)
-        Q_EMIT buildChanged();
-    if (generation != m_generation)
-        return -1;
-    return m_eager - 1;
+    return announce(before) ? m_eager - 1 : -1;
 }
 
 // ---- the rest ----
@@ -111,6 +147,7 @@ void StagedBuild::frameShown()
 {
     if (m_frameShown)
         return;
+    const Seen before = seen();
     m_frameShown = true;
     if (!m_restTimer) {
         m_restTimer = makeTimer();
@@ -118,26 +155,23 @@ void StagedBuild::frameShown()
         connect(m_restTimer, &ClockTimer::timeout, this, [this] {
             if (m_restMayBuild)
                 return;
+            const Seen was = seen();
             m_restMayBuild = true;
-            Q_EMIT buildChanged();
+            announce(was);
         });
     }
     m_restTimer->start(kRestDelayMs);
-    Q_EMIT buildChanged();
+    announce(before);
 }
 
 void StagedBuild::sectionBuilt(int index)
 {
     if (index < 0 || m_built.contains(index))
         return;
-    const bool allBefore = allSectionsBuilt();
+    const Seen before = seen();
     m_built.append(index);
-    const int generation = m_generation;
-    Q_EMIT buildChanged();
-    if (generation != m_generation || allBefore == allSectionsBuilt())
-        return;
-    Q_EMIT warmChanged();
     updateWarmTimer();
+    announce(before);
 }
 
 // ---- the warm-up ----
@@ -146,9 +180,10 @@ void StagedBuild::setWarmPaused(bool paused)
 {
     if (paused == m_warmPaused)
         return;
+    const Seen before = seen();
     m_warmPaused = paused;
-    Q_EMIT warmChanged();
     updateWarmTimer();
+    announce(before);
 }
 
 void StagedBuild::updateWarmTimer()
@@ -173,21 +208,22 @@ void StagedBuild::sectionSettled(int index)
         m_headSettled = true;
 }
 
-void StagedBuild::setWarmed(int warmed)
+bool StagedBuild::setWarmed(int warmed)
 {
+    const Seen before = seen();
     m_warmed = warmed;
     m_warmTicks = 0;
     m_headSettled = false;
-    Q_EMIT warmChanged();
     updateWarmTimer();
+    return announce(before);
 }
 
 void StagedBuild::warmStep()
 {
     const int generation = m_generation;
     const int before = m_warmed;
-    // As far as the sections have settled: each one passed is shown to the view (the next one
-    // drawn off screen) before the next is checked.
+    // As far as the sections have settled, each one passed announced before the next is
+    // checked (the view may show the next one meanwhile).
     while (m_warmed < m_count) {
         if (!m_headSettled)
             Q_EMIT warmCheck(m_warmed);
@@ -195,8 +231,7 @@ void StagedBuild::warmStep()
             return;
         if (!m_headSettled)
             break;
-        setWarmed(m_warmed + 1);
-        if (generation != m_generation)
+        if (!setWarmed(m_warmed + 1))
             return;
     }
     if (m_warmed == before && m_warmed < m_count && ++m_warmTicks >= kWarmGiveUpTicks)
@@ -205,6 +240,7 @@ void StagedBuild::warmStep()
 
 void StagedBuild::reset()
 {
+    const Seen before = seen();
     ++m_generation;
     if (m_restTimer)
         m_restTimer->stop();
@@ -223,7 +259,5 @@ void StagedBuild::reset()
     m_warmed = 0;
     m_warmTicks = 0;
     m_headSettled = false;
-    Q_EMIT planChanged();
-    Q_EMIT buildChanged();
-    Q_EMIT warmChanged();
+    announce(before);
 }

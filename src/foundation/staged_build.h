@@ -18,7 +18,7 @@ class ClockTimer;
 //   screen's own pieces, built a few per frame, go first), then build one at a time from the
 //   top, each once the one above it is done: the page fills in where the user looks first;
 // - once all are built and the page is idle, the sections are warmed one at a time from the
-//   top (a poster row pictures its cards before it is scrolled to): every kWarmTickMs the
+//   top (say, a row pictures its cards before it is scrolled to): every kWarmTickMs the
 //   section being warmed is checked and the walk moves past it once it has settled; one that
 //   does not settle within kWarmGiveUpTicks checks is left. Scrolling pauses the walk.
 //
@@ -30,29 +30,31 @@ class StagedBuild : public QObject
     Q_OBJECT
 
     // Set by the view (its list's count).
-    Q_PROPERTY(int sectionCount READ sectionCount WRITE setSectionCount NOTIFY planChanged)
-    Q_PROPERTY(bool firstScreenPlanned READ firstScreenPlanned NOTIFY planChanged)
+    Q_PROPERTY(int sectionCount READ sectionCount WRITE setSectionCount NOTIFY sectionCountChanged)
+    Q_PROPERTY(bool firstScreenPlanned READ firstScreenPlanned NOTIFY firstScreenPlannedChanged)
     // Sections below this index are built at once (not in the background) when they are due.
-    Q_PROPERTY(int syncSections READ syncSections NOTIFY planChanged)
+    Q_PROPERTY(int syncSections READ syncSections NOTIFY syncSectionsChanged)
     // Sections below this index belong to the first screen.
-    Q_PROPERTY(int eagerSections READ eagerSections NOTIFY planChanged)
+    Q_PROPERTY(int eagerSections READ eagerSections NOTIFY eagerSectionsChanged)
 
-    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY buildChanged)
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
     // The sections below the first screen may start building.
-    Q_PROPERTY(bool restMayBuild READ restMayBuild NOTIFY buildChanged)
+    Q_PROPERTY(bool restMayBuild READ restMayBuild NOTIFY restMayBuildChanged)
     // How many sections are built (or failed to build).
-    Q_PROPERTY(int builtSections READ builtSections NOTIFY buildChanged)
-    // Sections below this index may build now: a view builds a section once its index falls below.
-    Q_PROPERTY(int dueSections READ dueSections NOTIFY buildChanged)
-    Q_PROPERTY(bool allSectionsBuilt READ allSectionsBuilt NOTIFY buildChanged)
+    Q_PROPERTY(int builtSections READ builtSections NOTIFY builtSectionsChanged)
+    // Sections below this index may build now: a view builds a section once its index falls
+    // below. Like every property here it notifies only a real change, so a section that is
+    // built at once from its own binding's change does not wake that binding again.
+    Q_PROPERTY(int dueSections READ dueSections NOTIFY dueSectionsChanged)
+    Q_PROPERTY(bool allSectionsBuilt READ allSectionsBuilt NOTIFY allSectionsBuiltChanged)
 
     // Set by the view: true while the warm-up must rest (a scroll, tickers off).
-    Q_PROPERTY(bool warmPaused READ warmPaused WRITE setWarmPaused NOTIFY warmChanged)
+    Q_PROPERTY(bool warmPaused READ warmPaused WRITE setWarmPaused NOTIFY warmPausedChanged)
     // Sections above this index are warmed (or given up on); the one at it is being warmed.
-    Q_PROPERTY(int warmedSections READ warmedSections NOTIFY warmChanged)
+    Q_PROPERTY(int warmedSections READ warmedSections NOTIFY warmedSectionsChanged)
     // The walk is running: all built, not paused, not done.
-    Q_PROPERTY(bool warming READ warming NOTIFY warmChanged)
-    Q_PROPERTY(bool warmedAll READ warmedAll NOTIFY warmChanged)
+    Q_PROPERTY(bool warming READ warming NOTIFY warmingChanged)
+    Q_PROPERTY(bool warmedAll READ warmedAll NOTIFY warmedAllChanged)
 
 public:
     static constexpr qint64 kRestDelayMs = 250;
@@ -109,9 +111,19 @@ public:
     Q_INVOKABLE void reset();
 
 Q_SIGNALS:
-    void planChanged();
-    void buildChanged();
-    void warmChanged();
+    void sectionCountChanged();
+    void firstScreenPlannedChanged();
+    void syncSectionsChanged();
+    void eagerSectionsChanged();
+    void firstFrameShownChanged();
+    void restMayBuildChanged();
+    void builtSectionsChanged();
+    void dueSectionsChanged();
+    void allSectionsBuiltChanged();
+    void warmPausedChanged();
+    void warmedSectionsChanged();
+    void warmingChanged();
+    void warmedAllChanged();
     // Time to call planFirstScreen() (see requestPlan()).
     void planWanted();
     // A step of the warm-up asks whether section `index` has settled; answer with
@@ -119,11 +131,22 @@ Q_SIGNALS:
     void warmCheck(int index);
 
 private:
+    // What the properties read, taken before a change and compared after it.
+    struct Seen
+    {
+        int count, sync, eager, built, due, warmed;
+        bool planned, frameShown, restMayBuild, allBuilt, warmPaused, warming, warmedAll;
+    };
+    [[nodiscard]] Seen seen() const;
+    // Notifies each property that differs from `before`; false when a reset() came meanwhile.
+    bool announce(const Seen &before);
     ClockTimer *makeTimer();
-    int admitNext();
+    // Lets the next section of the first screen build, or ends the plan.
+    int admitNext(const Seen &before);
     void warmStep();
     void updateWarmTimer();
-    void setWarmed(int warmed);
+    // Moves the walk on; false when a reset() came meanwhile.
+    bool setWarmed(int warmed);
 
     std::function<Clock *()> m_clock;
     ClockTimer *m_restTimer = nullptr;

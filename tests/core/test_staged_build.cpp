@@ -33,7 +33,7 @@ struct FakePage
         , heights(std::move(sectionHeights))
     {
         staging.setSectionCount(int(heights.size()));
-        QObject::connect(&staging, &StagedBuild::buildChanged, &listening, [this] { startDue(); });
+        QObject::connect(&staging, &StagedBuild::dueSectionsChanged, &listening, [this] { startDue(); });
         QObject::connect(&staging, &StagedBuild::warmCheck, &listening, [this](int index) {
             if (settled.contains(index))
                 staging.sectionSettled(index);
@@ -104,7 +104,9 @@ class TestStagedBuild : public QObject
 
 private Q_SLOTS:
     // The sections that start within the reach are built at once, in order; the first one
-    // past it ends the screen. A hidden (0 px) section takes no room.
+    // past it ends the screen. A hidden (0 px) section takes no room. The due count moves once
+    // a section, never again for a section of the first screen reporting itself built: a view
+    // binds each section to it and builds from inside that binding's change.
     void firstScreenBuiltAtOnce_data()
     {
         QTest::addColumn<QList<qreal>>("heights");
@@ -124,7 +126,9 @@ private Q_SLOTS:
         FakeClock clock;
         StagedBuild staging(&clock);
         FakePage page(staging, heights);
+        QSignalSpy due(&staging, &StagedBuild::dueSectionsChanged);
         page.plan(reach);
+        QCOMPARE(due.size(), eager);
         QVERIFY(staging.firstScreenPlanned());
         QCOMPARE(staging.eagerSections(), eager);
         QCOMPARE(staging.syncSections(), eager);
@@ -185,7 +189,7 @@ private Q_SLOTS:
         FakeClock clock;
         StagedBuild staging(&clock);
         FakePage page(staging, {400, 400, 400, 400, 400, 400});
-        QSignalSpy built(&staging, &StagedBuild::buildChanged);
+        QSignalSpy built(&staging, &StagedBuild::builtSectionsChanged);
         page.plan(500);
         staging.frameShown();
         clock.advance(250);
@@ -201,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(page.startedLater, (QList<int>{2, 3, 4, 5}));
         QCOMPARE(staging.builtSections(), 6);
         QVERIFY(staging.allSectionsBuilt());
-        QVERIFY(!built.isEmpty());
+        QCOMPARE(built.size(), 6);
     }
 
     // Nothing is built before the plan, and the plan waits for the event loop: asked for many
