@@ -15,105 +15,51 @@ Item {
     property bool keepAlive: true
     property real topInset: 0
     readonly property alias homeState: homeState
-    // Set once the window has shown a frame of this page: the sections below the first screen
-    // start building only then, so their building and painting stay out of the tab's first frame.
-    property bool firstFrameShown: false
-    // The sections below the first screen start building a moment after its first frame: the
-    // cards of the rows on screen are built a few per frame too, and go first.
-    property bool restMayBuild: false
-    Timer {
-        running: page.firstFrameShown && !page.restMayBuild
-        interval: 250
-        onTriggered: page.restMayBuild = true
-    }
+    // When the sections are built (StagedBuild): the view tells it the page's first frame, each
+    // section built or settled, its measures and scrolls, and builds what it lets.
+    readonly property StagedBuild staging: homeState.staging
+    readonly property bool allSectionsBuilt: page.staging.allSectionsBuilt
+    readonly property bool warmedAll: page.staging.warmedAll
 
     Connections {
         target: page.Window.window
-        enabled: !page.firstFrameShown
+        enabled: !page.staging.firstFrameShown
 
         function onFrameSwapped() {
-            page.firstFrameShown = true;
+            page.staging.frameShown();
         }
     }
 
     // Builds, in their order and at once, the sections that start within the first screen (and
     // about a row beyond it, so the first moves of a scroll find them built), each one's height
-    // known before the next is placed; the rest wait for the tab's first frame and are then built
-    // a piece per frame. Runs once, when the page has its size (the slider's and the rows'
-    // heights follow the width) and its sections are filled in (the state fills them right
-    // after the page is complete).
-    property bool firstScreenPlanned: false
-    // Sections below these indices are built at once (set one by one by planFirstScreen: first
-    // the loading mode, then the building itself).
-    property int syncSections: 0
-    property int eagerSections: 0
-    // Sections whose view is built (or failed to build). After the first frame the next section
-    // down starts building when the one above it is done: the feed fills in from the top, where
-    // the user looks first. Nothing starts before the plan, so each section is built either at
-    // once or in the background, never begun in one way and finished in the other.
-    property int builtSections: 0
-    readonly property bool allSectionsBuilt: repeater.count > 0 && page.builtSections >= repeater.count
-    // Poster rows beyond the viewport get their resting cards' still pictures while the page is
-    // idle, a row at a time, so that the first scroll down to a row draws its pictures rather
-    // than drawing every card live and picturing it in the same frame. The row being pictured is
-    // drawn off screen meanwhile; one whose pictures do not come (a poster that never loads) is
-    // left after 3 s. A scroll pauses this.
-    property int warmedSections: 0
-    property int warmTicks: 0
-    readonly property bool warmedAll: page.allSectionsBuilt && page.warmedSections >= repeater.count
-    readonly property bool mayWarm: page.allSectionsBuilt && page.tickersEnabled && !scroll.moving && !page.warmedAll
-    onWarmedSectionsChanged: page.warmTicks = 0
-    function warmNext() {
-        while (page.warmedSections < repeater.count) {
-            const section = repeater.itemAt(page.warmedSections);
-            const row = section ? section["posterRow"] as HomePosterRow : null;
-            if (row && !row.picturesSettled())
-                return;
-            ++page.warmedSections;
-        }
-    }
-    Timer {
-        running: page.mayWarm
-        interval: 100
-        repeat: true
-        onTriggered: {
-            const before = page.warmedSections;
-            page.warmNext();
-            if (page.warmedSections === before && ++page.warmTicks >= 30)
-                ++page.warmedSections;
-        }
-    }
-
+    // known before the next is placed. Asked for whenever the page's size or content changes, and
+    // made from the event loop, after the state's own queued filling of the sections: once the
+    // page has its size (the slider's and the rows' heights follow the width) and its content.
     function planFirstScreen() {
-        if (page.firstScreenPlanned || page.width <= 0 || page.height <= 0 || repeater.count === 0
-                || homeState.viewMode !== "content")
+        if (page.width <= 0 || page.height <= 0 || homeState.viewMode !== "content")
             return;
-        page.firstScreenPlanned = true;
-        const end = scroll.contentY + scroll.height + 300;
-        let top = 0;
-        for (let i = 0; i < repeater.count && top < end; ++i) {
-            page.syncSections = i + 1;
-            page.eagerSections = i + 1;
-            const section = repeater.itemAt(i);
-            if (section)
-                top += section.height;
+        let next = page.staging.planFirstScreen(scroll.contentY + scroll.height + 300);
+        while (next >= 0) {
+            const section = repeater.itemAt(next);
+            next = page.staging.placeInFirstScreen(section ? section.height : 0);
         }
     }
-    // Plans from the event loop, after the state's own queued filling of the sections.
-    Timer {
-        id: planTimer
+    onWidthChanged: page.staging.requestPlan()
+    onHeightChanged: page.staging.requestPlan()
+    Component.onCompleted: page.staging.requestPlan()
 
-        interval: 0
-        onTriggered: page.planFirstScreen()
+    Connections {
+        target: page.staging
+
+        function onPlanWanted() {
+            page.planFirstScreen();
+        }
     }
-    onWidthChanged: planTimer.restart()
-    onHeightChanged: planTimer.restart()
-    Component.onCompleted: planTimer.restart()
     Connections {
         target: homeState
 
         function onViewChanged() {
-            planTimer.restart();
+            page.staging.requestPlan();
         }
     }
 
@@ -121,6 +67,8 @@ Item {
         id: homeState
 
         objectName: "homePageState"
+        staging.sectionCount: repeater.count
+        staging.warmPaused: !page.tickersEnabled || scroll.moving
     }
 
     // ---- loading ----
@@ -213,7 +161,7 @@ Item {
     AmbientDecor {
         objectName: "homeAmbientDecor"
         anchors.fill: parent
-        visible: homeState.viewMode === "content" && page.firstFrameShown
+        visible: homeState.viewMode === "content" && page.staging.firstFrameShown
         intensity: 0.9
         isStatic: !page.tickersEnabled
         restsWithWindow: true
@@ -271,9 +219,7 @@ Item {
                     // The section's view, built once and kept. What lies below the first screen
                     // is built a piece per frame after the tab's first frame, so that frame waits
                     // only for what it shows.
-                    // Due: within the first screen's plan, or next in line after the first frame.
-                    readonly property bool due: section.index < page.eagerSections
-                                                || (page.firstScreenPlanned && page.restMayBuild && section.index <= page.builtSections)
+                    readonly property bool due: section.index < page.staging.dueSections
                     property string viewUrl: ""
                     property var viewProps: ({})
                     property bool started: false
@@ -284,10 +230,24 @@ Item {
                         if (!section.due || section.started || section.viewUrl.length === 0)
                             return;
                         section.started = true;
-                        loader.asynchronous = section.index >= page.syncSections;
+                        loader.asynchronous = !page.staging.buildsAtOnce(section.index);
                         loader.setSource(section.viewUrl, section.viewProps);
                     }
                     onDueChanged: section.buildWhenDue()
+
+                    // Poster rows beyond the viewport get their resting cards' still pictures
+                    // while the page is idle, a row at a time, so that the first scroll down to a
+                    // row draws its pictures rather than drawing every card live and picturing it
+                    // in the same frame. The row being pictured is drawn off screen meanwhile; a
+                    // section without a poster row has nothing to picture.
+                    Connections {
+                        target: page.staging
+
+                        function onWarmCheck(index) {
+                            if (index === section.index && (section.posterRow === null || section.posterRow.picturesSettled()))
+                                page.staging.sectionSettled(index);
+                        }
+                    }
 
                     Loader {
                         id: loader
@@ -295,11 +255,11 @@ Item {
                         width: section.width
                         onStatusChanged: {
                             if (loader.status === Loader.Ready || loader.status === Loader.Error)
-                                ++page.builtSections;
+                                page.staging.sectionBuilt(section.index);
                         }
                         // A section far off the viewport is left out of the frame: the feed has
                         // hundreds of cards, and without it every frame draws all of them.
-                        visible: section.near || (page.mayWarm && section.index === page.warmedSections)
+                        visible: section.near || (page.staging.warming && section.index === page.staging.warmedSections)
                         Component.onCompleted: {
                             let props = {};
                             let url = "";

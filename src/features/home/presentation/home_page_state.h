@@ -4,6 +4,7 @@
 #include "data/api/server_config.h"
 #include "features/home/domain/continue_watching_feed.h"
 #include "features/home/domain/home_sections.h"
+#include "foundation/staged_build.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -52,6 +53,10 @@ class HomePageState : public ScreenState
     Q_PROPERTY(bool removeDialogOpen READ removeDialogOpen NOTIFY removeDialogChanged)
     Q_PROPERTY(QString removeDialogText READ removeDialogText NOTIFY removeDialogChanged)
 
+    // When the page builds its sections: the first screen at once, the rest after its first
+    // frame, then the idle warm-up. Runs on the page's clock.
+    Q_PROPERTY(StagedBuild *staging READ staging CONSTANT)
+
 public:
     static inline const QString kTelegramUrl = QStringLiteral("https://t.me/nivra_app");
     static inline const QString kInstagramUrl = QStringLiteral("https://www.instagram.com/nivra.app");
@@ -81,6 +86,8 @@ public:
 
     [[nodiscard]] bool removeDialogOpen() const { return m_pendingRemoval.has_value(); }
     [[nodiscard]] QString removeDialogText() const;
+
+    [[nodiscard]] StagedBuild *staging() const { return m_staging; }
 
     // True when the text holds a letter of the Arabic block (U+0600..U+06FF).
     static bool isPersian(const QString &text);
@@ -134,4 +141,7 @@ private:
     ContinueWatchingFeed *m_feed = nullptr;
     HomeLifeCycle *m_lifeCycle = nullptr;
     std::optional<QJsonObject> m_pendingRemoval;
+    // Asks for the clock when it first needs one: a page made by QML learns its clock when it
+    // is attached to the app.
+    StagedBuild *m_staging = new StagedBuild([this] { return clock(); }, this);
 };
