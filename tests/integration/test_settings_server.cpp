@@ -11,7 +11,6 @@
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "api_answers.h"
-#include "database.h"
 #include "fake_clock.h"
 #include "test_support.h"
 
@@ -50,19 +49,15 @@ class TestSettingsServer : public QObject
     }
     void setServerPrivate(bool isPrivate)
     {
-        fx->server().database().exec(QStringLiteral("UPDATE users SET is_private = ? WHERE id = ?"),
-                                     {isPrivate ? 1 : 0, fx->demoUserId()});
+        fx->server().seed().setPrivate(fx->demoUserId(), isPrivate);
     }
     bool serverPrivate()
     {
-        return fx->server().database().count(QStringLiteral("SELECT is_private FROM users WHERE id = ?"),
-                                             {fx->demoUserId()}) == 1;
+        return fx->server().seed().isPrivate(fx->demoUserId());
     }
     int pendingRequests()
     {
-        return int(fx->server().database().count(
-            QStringLiteral("SELECT COUNT(*) FROM follows WHERE following_id = ? AND status = 'pending'"),
-            {fx->demoUserId()}));
+        return fx->server().seed().pendingFollowRequestsTo(fx->demoUserId());
     }
 
 private Q_SLOTS:

@@ -18,7 +18,6 @@
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
-#include "database.h"
 #include "fake_clock.h"
 #include "foundation/persian_utils.h"
 #include "ui_test_support.h"
@@ -577,7 +576,7 @@ private Q_SLOTS:
 
         // A real empty answer empties both.
         fx->server().clearFaults();
-        fx->server().database().exec(QStringLiteral("DELETE FROM watch_status WHERE user_id = ?"), {fx->demoUserId()});
+        fx->server().seed().clearWatchStatus(fx->demoUserId());
         QCoro::waitFor(again.loadData());
         QCOMPARE(again.viewMode(), QStringLiteral("empty"));
         QVERIFY(again.showCount());

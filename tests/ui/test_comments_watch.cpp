@@ -11,7 +11,6 @@
 #include "features/title/presentation/watch_screen_state.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/route_table.h"
-#include "sample_data.h"
 #include "title_rig.h"
 #include "ui_test_support.h"
 
@@ -453,7 +452,7 @@ private Q_SLOTS:
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         // The 25th comment of the long list, beyond the first page, and its first reply.
-        auto probe = openPage(rig, devserver::SampleData::ManyComments);
+        auto probe = openPage(rig, devserver::DevSeed::ManyComments);
         CommentsTabState probeTab;
         probeTab.setPageState(probe.get());
         QVERIFY(waitLoaded(probe.get()));
@@ -463,7 +462,7 @@ private Q_SLOTS:
         QVERIFY(!parent.replies.isEmpty());
         const qint64 replyId = parent.replies.first().id;
 
-        auto page = openPage(rig, devserver::SampleData::ManyComments, std::nullopt, replyId);
+        auto page = openPage(rig, devserver::DevSeed::ManyComments, std::nullopt, replyId);
         CommentsTabState tab;
         QSignalSpy focus(&tab, &CommentsTabState::focusRowRequested);
         tab.setPageState(page.get());
@@ -472,7 +471,7 @@ private Q_SLOTS:
         const int replyRow = tab.model()->rowOf(replyId);
         Q_UNUSED(replyRow)
 
-        auto page2 = openPage(rig, devserver::SampleData::ManyComments, parent.id, replyId);
+        auto page2 = openPage(rig, devserver::DevSeed::ManyComments, parent.id, replyId);
         CommentsTabState tab2;
         QSignalSpy focus2(&tab2, &CommentsTabState::focusRowRequested);
         tab2.setPageState(page2.get());
@@ -493,7 +492,7 @@ private Q_SLOTS:
     void sortChangesTheShownOrder()
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
-        auto page = openPage(rig, devserver::SampleData::ManyComments);
+        auto page = openPage(rig, devserver::DevSeed::ManyComments);
         CommentsTabState tab;
         tab.setPageState(page.get());
         QVERIFY(waitLoaded(page.get()));
@@ -539,7 +538,7 @@ private Q_SLOTS:
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         WatchSeasons::episodesCache().clear();
-        Movie m = titleRecord(devserver::SampleData::MultiSeason, true);
+        Movie m = titleRecord(devserver::DevSeed::MultiSeason, true);
         auto first = std::make_unique<WatchScreenState>();
         first->setEnvironment(rig.environment());
         first->setMovieValue(QVariant::fromValue(m));
@@ -583,12 +582,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("argument");
         QTest::addColumn<bool>("series");
         QTest::addColumn<QString>("title");
-        QTest::addRow("series id") << QVariant(qint64(devserver::SampleData::MultiSeason)) << true << QString();
-        QTest::addRow("film id") << QVariant(qint64(devserver::SampleData::LatinMovie)) << false << QString();
+        QTest::addRow("series id") << QVariant(qint64(devserver::DevSeed::MultiSeason)) << true << QString();
+        QTest::addRow("film id") << QVariant(qint64(devserver::DevSeed::LatinMovie)) << false << QString();
         QTest::addRow("map with only an id")
-            << QVariant(QVariantMap{{QStringLiteral("id"), devserver::SampleData::MultiSeason}}) << true << QString();
+            << QVariant(QVariantMap{{QStringLiteral("id"), devserver::DevSeed::MultiSeason}}) << true << QString();
         // A full map keeps drawing at once, without asking for the details.
-        QTest::addRow("full map") << QVariant(QVariantMap{{QStringLiteral("id"), devserver::SampleData::LatinMovie},
+        QTest::addRow("full map") << QVariant(QVariantMap{{QStringLiteral("id"), devserver::DevSeed::LatinMovie},
                                                           {QStringLiteral("title"), QStringLiteral("نقشه")}})
                                   << false << QStringLiteral("نقشه");
     }
@@ -646,7 +645,7 @@ private Q_SLOTS:
         fx->server().setFault(QStringLiteral("get_movie_details"), f);
         WatchScreenState page;
         page.setEnvironment(rig.environment());
-        page.setMovieIdValue(qint64(devserver::SampleData::MultiSeason));
+        page.setMovieIdValue(qint64(devserver::DevSeed::MultiSeason));
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QCOMPARE(page.error(), QStringLiteral("عنوان پیدا نشد"));
@@ -714,7 +713,7 @@ private Q_SLOTS:
         WatchSeasons::episodesCache().clear();
         WatchScreenState page;
         page.setEnvironment(rig.environment());
-        page.setMovieValue(QVariant::fromValue(titleRecord(devserver::SampleData::MultiSeason, true)));
+        page.setMovieValue(QVariant::fromValue(titleRecord(devserver::DevSeed::MultiSeason, true)));
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() > 0, 10000);
         QSignalSpy sheet(&page, &WatchScreenState::seasonSheetRequested);

@@ -13,7 +13,6 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "data/api/api_service.h"
-#include "database.h"
 #include "ui_test_support.h"
 
 #include <QDate>

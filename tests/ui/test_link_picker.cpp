@@ -111,7 +111,7 @@ private Q_SLOTS:
         TitleRig rig(fx->origin(), std::nullopt);
         const Movie movie = titleRecord(1, QStringLiteral("Silent River"));
         auto state = picker(rig, movie, false);
-        const qint64 episodeId = fx->server().database().count(QStringLiteral("SELECT MIN(id) FROM episodes WHERE title_id = 4"));
+        const qint64 episodeId = fx->server().seed().firstEpisodeOf(4);
         if (episode) {
             state->setEpisodeIdValue(episodeId);
             state->setSeasonNumberValue(1);

@@ -8,7 +8,6 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
-#include "database.h"
 #include "ui_test_support.h"
 
 #include <QJsonDocument>
@@ -97,9 +96,7 @@ class TestSearchScreen : public QObject
 
     QString sampleQuery()
     {
-        const QJsonArray rows = fx->server().database().rows(QStringLiteral("SELECT json FROM titles ORDER BY views DESC LIMIT 1"));
-        const QString json = rows.at(0).toObject().value(QStringLiteral("json")).toString();
-        const QString title = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("title")).toString();
+        const QString title = fx->server().seed().titleRecords(devserver::DevSeed::Order::MostViewed, 1).value(0).value(QStringLiteral("title")).toString();
         return title.left(4).trimmed();
     }
 
@@ -195,11 +192,8 @@ private Q_SLOTS:
         window()->resize(width, 800);
         RecentSearches *recents = RecentSearches::shared(services()->preferences(), services()->server());
         recents->clearAll();
-        const QJsonArray rows = fx->server().database().rows(QStringLiteral("SELECT json FROM titles ORDER BY rating DESC LIMIT 4"));
-        for (const QJsonValue &row : rows) {
-            const QJsonObject json = QJsonDocument::fromJson(row.toObject().value(QStringLiteral("json")).toString().toUtf8()).object();
+        for (const QJsonObject &json : fx->server().seed().titleRecords(devserver::DevSeed::Order::BestRated, 4))
             recents->addTitle(Movie::fromJson(json, services()->server()));
-        }
         for (const QString &q : {QStringLiteral("اینسپشن"), QStringLiteral("breaking bad"), QStringLiteral("دارک"),
                                  QStringLiteral("interstellar"), QStringLiteral("جومونگ")})
             recents->addQuery(q);

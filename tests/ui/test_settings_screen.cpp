@@ -8,7 +8,6 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "api_answers.h"
-#include "database.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -80,8 +79,7 @@ class TestSettingsScreen : public QObject
     }
     void setServerPrivate(bool isPrivate)
     {
-        fx->server().database().exec(QStringLiteral("UPDATE users SET is_private = ? WHERE id = ?"),
-                                     {isPrivate ? 1 : 0, fx->demoUserId()});
+        fx->server().seed().setPrivate(fx->demoUserId(), isPrivate);
     }
 
 private Q_SLOTS:
@@ -181,7 +179,7 @@ private Q_SLOTS:
     void noRequestsShowNoPill()
     {
         setServerPrivate(true);
-        fx->server().database().exec(QStringLiteral("DELETE FROM follows WHERE status = 'pending'"));
+        fx->server().seed().clearPendingFollows();
         ApiAnswers answers(app->runtime()->services()->api());
         auto shown = openScreen();
         QVERIFY(shown->root());

@@ -170,9 +170,7 @@ private Q_SLOTS:
                  (QStringList{"add_favorite", "remove_favorite", "add_favorite"}));
         QVERIFY(state->isSaved());
         QCOMPARE(rig.toast->message(), TitlePageState::kSavedText);
-        QCOMPARE(fx->server().database().count(QStringLiteral("SELECT COUNT(*) FROM favorites WHERE user_id = ? AND title_id = 3"),
-                                               {fx->demoUserId()}),
-                 1);
+        QVERIFY(fx->server().seed().isFavorite(fx->demoUserId(), 3));
         // Leave the server as it was.
         state->toggleSave();
         QVERIFY(settled.wait(10000));
@@ -196,11 +194,9 @@ private Q_SLOTS:
         QCOMPARE(rig.toast->message(), TitlePageState::kSaveFailedText);
         // Read back rather than guessed: the flag shows what the server holds now.
         QCOMPARE(actionsOf(fx->server().requestLog()), (QStringList{"remove_favorite", "get_favorites"}));
-        const bool held = fx->server().database().count(QStringLiteral("SELECT COUNT(*) FROM favorites WHERE user_id = ? AND title_id = 4"),
-                                                        {fx->demoUserId()}) > 0;
+        const bool held = fx->server().seed().isFavorite(fx->demoUserId(), 4);
         QCOMPARE(state->isSaved(), held);
-        fx->server().database().exec(QStringLiteral("INSERT OR IGNORE INTO favorites (user_id, title_id, created_at) VALUES (?, 4, 0)"),
-                                     {fx->demoUserId()});
+        fx->server().seed().addFavorite(fx->demoUserId(), 4);
     }
 
     void saveWithoutUserAsksToSignIn()
