@@ -311,7 +311,7 @@ private Q_SLOTS:
         }
         // What an older cache writer kept of each title: no Persian or original title, no
         // year, no views.
-        QJsonObject cached = QJsonDocument::fromJson(prefs.string(AppBootstrap::kCacheKey).toUtf8()).object();
+        QJsonObject cached = QJsonDocument::fromJson(prefs.string(QStringLiteral("nivra_home_cache")).toUtf8()).object();
         QJsonArray rowAll = cached.value("all").toArray();
         QVERIFY(!rowAll.isEmpty());
         QString persianTitle;
@@ -328,7 +328,7 @@ private Q_SLOTS:
         for (const char *row : {"trending", "movies", "series", "new_releases", "updated_series", "best_recent_movies",
                                 "best_recent_series", "anime", "continue_watching"})
             cached.remove(QLatin1String(row));
-        prefs.setString(AppBootstrap::kCacheKey, QString::fromUtf8(QJsonDocument(cached).toJson(QJsonDocument::Compact)));
+        prefs.setString(QStringLiteral("nivra_home_cache"), QString::fromUtf8(QJsonDocument(cached).toJson(QJsonDocument::Compact)));
 
         // Restart, offline at first: only the cached rows are shown and warmed.
         devserver::Fault down;

@@ -412,7 +412,7 @@ private Q_SLOTS:
         st->runSearch(QStringLiteral("q"));
         st->commitRecent();
         QVERIFY(!recents->queries().contains(QStringLiteral("q")));
-        QCOMPARE(prefs->getStringList(RecentSearches::kQueriesKey).value_or(QStringList()), recents->queries());
+        QCOMPARE(prefs->getStringList(QStringLiteral("nivra_recent_searches")).value_or(QStringList()), recents->queries());
     }
 
     void restingQueryEntersOnlyWithResults()
@@ -461,10 +461,10 @@ private Q_SLOTS:
             Preferences p(file);
             RecentSearches r(&p, api->server());
             r.addTitle(m);
-            QStringList raw = p.getStringList(RecentSearches::kTitlesKey).value_or(QStringList());
+            QStringList raw = p.getStringList(QStringLiteral("nivra_recent_search_movies")).value_or(QStringList());
             raw.append(QStringLiteral("[1, 2]"));
             raw.append(QStringLiteral("not json"));
-            p.setStringList(RecentSearches::kTitlesKey, raw);
+            p.setStringList(QStringLiteral("nivra_recent_search_movies"), raw);
             QVERIFY(p.flush());
         }
         Preferences p(file);
@@ -476,7 +476,7 @@ private Q_SLOTS:
         Movie other;
         other.id = 43;
         r.addTitle(other);
-        QCOMPARE(p.getStringList(RecentSearches::kTitlesKey)->size(), 2);
+        QCOMPARE(p.getStringList(QStringLiteral("nivra_recent_search_movies"))->size(), 2);
     }
 
     void oneSharedListForEveryScreen()
@@ -498,7 +498,7 @@ private Q_SLOTS:
         tab.commitRecent();
         pushed.runSearch(QStringLiteral("again"));
         pushed.commitRecent();
-        QCOMPARE(prefs->getStringList(RecentSearches::kQueriesKey).value_or(QStringList()),
+        QCOMPARE(prefs->getStringList(QStringLiteral("nivra_recent_searches")).value_or(QStringList()),
                  (QStringList{QStringLiteral("again"), QStringLiteral("from tab"), QStringLiteral("from route")}));
     }
 

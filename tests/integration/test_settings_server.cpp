@@ -316,9 +316,9 @@ private Q_SLOTS:
     void signOutEmptiesNavigationAndSelectsTabZero()
     {
         Preferences *prefs = services->preferences();
-        prefs->setString(AppBootstrap::kCacheKey, QStringLiteral("{}"));
-        prefs->setInt(AppBootstrap::kCacheTimeKey, clock->nowMs());
-        prefs->setBool(AppBootstrap::kEverLoadedKey, true);
+        prefs->setString(QStringLiteral("nivra_home_cache"), QStringLiteral("{}"));
+        prefs->setInt(QStringLiteral("nivra_home_cache_ts"), clock->nowMs());
+        prefs->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
         NavigationProvider *nav = app->navigation();
         nav->setCurrentIndex(3);
         nav->push(QStringLiteral("/movie"), 5);
@@ -349,10 +349,10 @@ private Q_SLOTS:
         QCOMPARE(nav->depth(), 0);
         QVERIFY(!nav->canForward());
         QCOMPARE(nav->currentIndex(), 0);
-        QVERIFY(!prefs->contains(AppBootstrap::kCacheKey));
-        QVERIFY(!prefs->contains(AppBootstrap::kCacheTimeKey));
-        QVERIFY(!prefs->contains(AppBootstrap::kEverLoadedKey));
-        QVERIFY(!prefs->contains(AuthProvider::kUserIdKey));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_home_cache")));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_home_cache_ts")));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_was_ever_loaded")));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_user_id")));
     }
 
     void screenGoneBeforeThePauseEndsSignsNobodyOut()

@@ -18,7 +18,6 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "fake_clock.h"
-#include "foundation/persian_utils.h"
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
@@ -139,7 +138,7 @@ private Q_SLOTS:
             QTRY_COMPARE(first.viewMode(), QStringLiteral("grid"));
             QCOMPARE(first.titles().size(), AllMoviesState::kPageSize);
             QVERIFY(first.total() > AllMoviesState::kPageSize);
-            QCOMPARE(first.countText(), PersianUtils::toFaDigits(QString::number(first.total())) + QStringLiteral(" مورد"));
+            QCOMPARE(first.countText(), QStringLiteral("۸۰ مورد")); // the sample catalogue's 80 films
         }
         AllMoviesState second(appState());
         second.setCategory(QStringLiteral("latest-movies"));
@@ -557,7 +556,7 @@ private Q_SLOTS:
             st.start();
             QTRY_COMPARE(st.viewMode(), QStringLiteral("grid"));
         }
-        const auto cached = cache()->get<QList<Movie>>(ArchiveState::kCacheKey);
+        const auto cached = cache()->get<QList<Movie>>(QStringLiteral("archive"));
         QVERIFY(cached && !cached->isEmpty());
 
         // Cached: no placeholders; a failed reload keeps the list and the cache.
@@ -573,7 +572,7 @@ private Q_SLOTS:
         QCoro::waitFor(again.loadData());
         QVERIFY(requestsOf(QStringLiteral("get_continue_watching")) > asked);
         QCOMPARE(again.items().size(), cached->size());
-        QCOMPARE(cache()->get<QList<Movie>>(ArchiveState::kCacheKey)->size(), cached->size());
+        QCOMPARE(cache()->get<QList<Movie>>(QStringLiteral("archive"))->size(), cached->size());
 
         // A real empty answer empties both.
         server().clearFaults();
@@ -582,7 +581,7 @@ private Q_SLOTS:
         QCOMPARE(again.viewMode(), QStringLiteral("empty"));
         QVERIFY(again.showCount());
         QCOMPARE(again.countText(), QStringLiteral("۰ مورد در حال تماشا"));
-        QVERIFY(cache()->get<QList<Movie>>(ArchiveState::kCacheKey)->isEmpty());
+        QVERIFY(cache()->get<QList<Movie>>(QStringLiteral("archive"))->isEmpty());
     }
 
     void archiveEmptyAndLeaving()
@@ -600,7 +599,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server().requestsFor(QStringLiteral("get_continue_watching")).last().status, 200);
         // A later answer on the same client has come in after the first one.
         (void)QCoro::waitFor(api()->tryGetContinueWatching());
-        QVERIFY(!cache()->contains(ArchiveState::kCacheKey));
+        QVERIFY(!cache()->contains(QStringLiteral("archive")));
     }
 
     // ---- shots ----

@@ -9,7 +9,6 @@
 #include "features/title/presentation/comments_tab_state.h"
 #include "features/title/presentation/title_page_state.h"
 #include "features/title/presentation/watch_screen_state.h"
-#include "foundation/persian_utils.h"
 #include "presentation/navigation/route_table.h"
 #include "title_rig.h"
 #include "ui_test_support.h"
@@ -271,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(field(sent.first(), QStringLiteral("comment")), QStringLiteral("نظر آزمایشی"));
         QCOMPARE(field(sent.first(), QStringLiteral("has_spoiler")), spoiler ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(field(sent.first(), QStringLiteral("rating")), rating);
-        QCOMPARE(rig.toast->message(), CommentComposerState::kPostedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("نظر شما ثبت شد"));
     }
     void replySendsParentAndTextOnly()
     {
@@ -304,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(close.size(), 0);
         QCOMPARE(composer.text(), QStringLiteral("متن من"));
         QVERIFY(!composer.submitting());
-        QCOMPARE(rig.toast->message(), CommentComposerState::kSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای ثبت نظر ابتدا وارد حساب خود شوید"));
         QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("add_comment")).isEmpty());
     }
     void composerFailureKeepsTheSheet()
@@ -399,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(page.get()));
         fx->server().clearRequestLog();
         tab.toggleLike(tab.model()->commentAt(0)->id);
-        QCOMPARE(rig.toast->message(), CommentsTabState::kLikeSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای پسندیدن نظر ابتدا وارد حساب خود شوید"));
         QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("like_comment")).isEmpty());
         // Nobody signed in: no delete button anywhere.
         for (int r = 0; r < tab.model()->rowCount(); ++r)
@@ -445,7 +444,7 @@ private Q_SLOTS:
         tab.deleteComment(other);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().at(1).toBool(), false);
-        QCOMPARE(rig.toast->message(), CommentsTabState::kDeleteFailedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("حذف نظر ناموفق بود — دوباره تلاش کنید"));
         QVERIFY(tab.model()->rowOf(other) >= 0);
     }
     void focusOnAReplyOpensItsParentOnce()
@@ -667,7 +666,7 @@ private Q_SLOTS:
         empty.setMovieIdValue(0);
         empty.componentComplete();
         QVERIFY(!empty.loading());
-        QCOMPARE(empty.error(), WatchScreenState::kUnavailableText);
+        QCOMPARE(empty.error(), QStringLiteral("این عنوان در دسترس نیست"));
         QVERIFY(!empty.canRetry());
         QVERIFY(fx->server().requestLog().isEmpty());
     }
@@ -726,8 +725,8 @@ private Q_SLOTS:
         page.startSeasonDownload();
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 20000);
         const int count = started.first().first().toInt();
-        QVERIFY(count > 0);
-        QVERIFY(rig.toast->message().contains(PersianUtils::toFaDigits(QString::number(count))));
+        QCOMPARE(count, 5); // the first season's five episodes, each with a link of the chosen quality
+        QCOMPARE(rig.toast->message(), QStringLiteral("دانلود ۵ قسمت از این فصل شروع شد"));
         // Every counted download has its row, titled by season and episode, with a file name
         // that keeps to the download folder.
         const QVariantList rows = rig.services->downloadDatabase()->getAllDownloads();
@@ -745,7 +744,7 @@ private Q_SLOTS:
         const int again = started.first().first().toInt();
         QVERIFY(again <= count);
         if (again == 0)
-            QCOMPARE(rig.toast->message(), WatchScreenState::kAlreadyPresentText);
+            QCOMPARE(rig.toast->message(), QStringLiteral("قسمت‌های این فصل در حال دانلود یا دانلود شده‌اند"));
     }
 };
 

@@ -59,7 +59,7 @@ struct Rig
         , offline(&prefs, Clock::system())
         , state(&manager, &api, &nav)
     {
-        prefs.setString(QLatin1String(DownloadDatabase::kDownloadDirKey), films());
+        prefs.setString(QStringLiteral("nivra_download_dir_v1"), films());
         QDir().mkpath(films());
         await(manager.init());
         DownloadsScreenState::ActionEnvironment env;

@@ -73,7 +73,7 @@ class TestDownloadPlaybackLibmpv : public QObject
         m_screen->playOffline(QStringLiteral("episode:%1").arg(episodeId));
         if (!finished.count())
             finished.wait(10000);
-        if (m_rig.nav.depth() != depth + 1 || m_rig.nav.routeStack().last() != PlayerScreenState::kRouteName)
+        if (m_rig.nav.depth() != depth + 1 || m_rig.nav.routeStack().last() != QStringLiteral("/player"))
             return {};
         return m_rig.nav.routeStackArgs().last().toMap();
     }
@@ -86,7 +86,7 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         m_rig.services->api()->setToken(m_rig.fx->demoToken());
         m_user = m_rig.fx->demoUserId();
         QDir().mkpath(filmsDir());
-        m_rig.services->preferences()->setString(QLatin1String(DownloadDatabase::kDownloadDirKey), filmsDir());
+        m_rig.services->preferences()->setString(QStringLiteral("nivra_download_dir_v1"), filmsDir());
         DownloadManager *engine = m_rig.services->downloadManager();
         await(engine->init());
 

@@ -76,7 +76,7 @@ public:
     PlayerScreenState *open(const Movie &m = titleMovie())
     {
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(m)}, {QStringLiteral("user_selected_link"), true}};
-        nav.push(PlayerScreenState::kRouteName, argument);
+        nav.push(QStringLiteral("/player"), argument);
         state = std::make_unique<PlayerScreenState>();
         state->setEnvironment(environment());
         state->start(PlayerScreenState::fromRouteArgument(argument));
@@ -88,7 +88,7 @@ public:
     {
         state.reset();
         advance(1000);
-        if (nav.pushedRouteText() == PlayerScreenState::kRouteName)
+        if (nav.pushedRouteText() == QStringLiteral("/player"))
             nav.pop();
     }
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
 
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie(true))},
                                    {QStringLiteral("episode_id"), ids.at(0)}};
-        rig.nav.push(PlayerScreenState::kRouteName, argument);
+        rig.nav.push(QStringLiteral("/player"), argument);
         rig.state = std::make_unique<PlayerScreenState>();
         rig.state->setEnvironment(rig.environment());
         rig.state->start(PlayerScreenState::fromRouteArgument(argument));
@@ -430,7 +430,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(s->locked());
         QVERIFY(rig.engine->calls().isEmpty());
-        QCOMPARE(rig.nav.pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(rig.nav.pushedRouteText(), QStringLiteral("/player"));
         // Nothing on the video reacts while locked; only the lock button unlocks.
         s->videoTapped();
         s->toggleSpeedPicker();
@@ -512,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(key(Qt::Key_Escape));
         QCoreApplication::processEvents();
         QVERIFY(closed);
-        QCOMPARE(rig.nav.pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(rig.nav.pushedRouteText(), QStringLiteral("/player"));
         QVERIFY(rig.engine->isPlaying());
         // The next Escape is the player's again.
         QVERIFY(key(Qt::Key_Escape));
@@ -574,7 +574,7 @@ private Q_SLOTS:
 
         nav->push(QStringLiteral("/movie"), 12);
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie())}, {QStringLiteral("user_selected_link"), true}};
-        nav->push(PlayerScreenState::kRouteName, argument);
+        nav->push(QStringLiteral("/player"), argument);
         QTRY_VERIFY(engine);
         QTRY_VERIFY(engine->isPlaying());
 
@@ -589,10 +589,10 @@ private Q_SLOTS:
         QTest::keyClick(screen.view(), Qt::Key_Space);
         QVERIFY(!engine->isPlaying());
         QTest::keyClick(screen.view(), Qt::Key_Escape);
-        QCOMPARE(nav->pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/player"));
         QTest::keyClick(screen.view(), Qt::Key_Escape); // locked: swallowed
         QCoreApplication::processEvents();
-        QCOMPARE(nav->pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/player"));
 
         // Unlocked, one Escape leaves the player and only the player.
         auto *state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(actionsOf(fx->server().requestLog()),
                  (QStringList{"add_favorite", "remove_favorite", "add_favorite"}));
         QVERIFY(state->isSaved());
-        QCOMPARE(rig.toast->message(), TitlePageState::kSavedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("در ذخیره‌شده‌ها ثبت شد"));
         QVERIFY(fx->server().seed().isFavorite(fx->demoUserId(), 3));
         // Leave the server as it was.
         state->toggleSave();
@@ -191,7 +191,7 @@ private Q_SLOTS:
         state->toggleSave();
         QVERIFY(!state->isSaved());
         QVERIFY(settled.wait(10000));
-        QCOMPARE(rig.toast->message(), TitlePageState::kSaveFailedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("خطا در ذخیره — دوباره تلاش کنید"));
         // Read back rather than guessed: the flag shows what the server holds now.
         QCOMPARE(actionsOf(fx->server().requestLog()), (QStringList{"remove_favorite", "get_favorites"}));
         const bool held = fx->server().seed().isFavorite(fx->demoUserId(), 4);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         auto state = open(rig, rowRecord(3, QStringLiteral("x")));
         state->toggleSave();
         QVERIFY(!state->isSaved());
-        QCOMPARE(rig.toast->message(), TitlePageState::kSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای ذخیره ابتدا وارد حساب خود شوید"));
         QCOMPARE(fx->server().requestCount(QStringLiteral("get_favorites")), 0);
     }
 
