@@ -648,7 +648,9 @@ private Q_SLOTS:
                 return y > 0 && y + viewMore->height() < s.root()->height();
             };
             QTRY_VERIFY(buttonShown());
-            QTest::qWait(500);
+            // The grid holds its top on the turn of the event loop after a change, and lays out
+            // before a frame: two frames on, a pull back to the top would have come.
+            QVERIFY(waitFrames(s.view(), 2));
             QVERIFY(grid->property("offset").toDouble() > 0); // a scrolled view is left where it is
             saveShot(s, QStringLiteral("country-view-more.png"));
         }
@@ -665,13 +667,15 @@ private Q_SLOTS:
             QVERIFY2(s.root(), qPrintable(s.errors()));
             auto *st = s.root()->property("screenState").value<ArchiveState *>();
             QTRY_COMPARE(st->viewMode(), QStringLiteral("grid"));
-            QTest::qWait(500);
             // The header grew by the count line once loaded: the grid still shows its top, and
             // the header's blocks keep to the posters' span (right to left, the view sets the
-            // header one gap further out).
+            // header one gap further out). Two frames after the line shows, the grown header is
+            // laid out and the grid has had its turn to hold its top.
             auto *grid = s.find<QQuickItem>(QStringLiteral("archiveGrid"));
-            auto *count = s.find<QQuickItem>(QStringLiteral("archiveCount"));
-            QVERIFY(grid && count && count->isVisible());
+            QVERIFY(grid);
+            QQuickItem *count = nullptr;
+            QTRY_VERIFY((count = s.find<QQuickItem>(QStringLiteral("archiveCount"))) && count->isVisible());
+            QVERIFY(waitFrames(s.view(), 2));
             QCOMPARE(grid->property("offset").toDouble(), 0.0);
             const double padding = s.root()->property("padding").toDouble();
             QCOMPARE(count->mapToScene(QPointF(count->width(), 0)).x(), s.root()->width() - padding);

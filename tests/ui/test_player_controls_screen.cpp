@@ -595,12 +595,14 @@ private Q_SLOTS:
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/player"));
 
         // Unlocked, one Escape leaves the player and only the player.
-        auto *state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));
+        QPointer<PlayerScreenState> state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));
         QVERIFY(state);
         state->toggleLock();
         QTest::keyClick(screen.view(), Qt::Key_Escape);
         QTRY_COMPARE(nav->depth(), 1);
-        QTest::qWait(50);
+        // The player's page goes once it has slid out: whatever the key and the leaving set
+        // off has happened by then.
+        QTRY_VERIFY_WITH_TIMEOUT(!state, 10000);
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/movie"));
         PlayerEnvironment::setDefault(std::nullopt);
     }
@@ -704,8 +706,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!controls->isVisible());
         const bool playing = rig.engine->isPlaying();
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, QPoint(640, 400));
-        QTest::qWait(50);
+        QVERIFY(runQueuedCalls()); // whatever the first tap set off has run
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, QPoint(640, 400));
+        QVERIFY(runQueuedCalls());
         QCOMPARE(rig.engine->isPlaying(), playing);
         QVERIFY(!controls->isVisible());
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, lockButton->mapToScene(QPointF(19, 19)).toPoint());
