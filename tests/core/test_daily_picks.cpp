@@ -166,7 +166,7 @@ private Q_SLOTS:
             picks.load();
             // Pools from the cached home data do not fix the first picks of an installation.
             picks.setPools(movies, series, anime, false);
-            QVERIFY(!prefs.contains(QString::fromLatin1(DailyPicks::kKey)));
+            QVERIFY(!prefs.contains(QStringLiteral("nivra_daily_picks_v1")));
             picks.setPools(movies, series, anime, true);
             QCOMPARE(picks.savedDay(), 20148);
             QCOMPARE(picks.savedIds(DailyPicks::Movies), (QList<qint64>{5, 4}));
@@ -197,7 +197,7 @@ private Q_SLOTS:
             QCOMPARE(picks.savedIds(DailyPicks::Anime), QList<qint64>{201});
         }
         Preferences prefs(path);
-        const QJsonObject saved = storedObject(prefs, QString::fromLatin1(DailyPicks::kKey));
+        const QJsonObject saved = storedObject(prefs, QStringLiteral("nivra_daily_picks_v1"));
         QCOMPARE(saved.value(QStringLiteral("day")).toInteger(), 20149);
         QCOMPARE(saved.value(QStringLiteral("movies")).toArray(), (QJsonArray{4, 7}));
     }
@@ -206,7 +206,7 @@ private Q_SLOTS:
     {
         Preferences prefs;
         FakeClock clock(kNoonMar1);
-        prefs.setString(QString::fromLatin1(DailyPicks::kKey), QStringLiteral(R"({"day":20147,"movies":[1,2.9,"3"],"series":{},"anime":[5]})"));
+        prefs.setString(QStringLiteral("nivra_daily_picks_v1"), QStringLiteral(R"({"day":20147,"movies":[1,2.9,"3"],"series":{},"anime":[5]})"));
         DailyPicks picks(&prefs, &clock);
         picks.load();
         QCOMPARE(picks.savedDay(), 20147);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         Preferences prefs;
         FakeClock clock(kNoonMar1);
-        prefs.setString(QString::fromLatin1(DailyPicks::kKey), stored);
+        prefs.setString(QStringLiteral("nivra_daily_picks_v1"), stored);
         DailyPicks picks(&prefs, &clock);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nivra_daily_picks_v1|saved day")));
         picks.load();
@@ -244,7 +244,7 @@ private Q_SLOTS:
     {
         Preferences prefs;
         FakeClock clock(kNoonMar1);
-        prefs.setString(QString::fromLatin1(DailyPicks::kKey),
+        prefs.setString(QStringLiteral("nivra_daily_picks_v1"),
                         QStringLiteral(R"({"day":1e19,"movies":[1e19,7,-1e19,2.5],"series":[9.2233720368547758e18]})"));
         DailyPicks picks(&prefs, &clock);
         picks.load();

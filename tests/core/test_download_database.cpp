@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!db.customDownloadsDir());
         QCOMPARE(db.downloadsDir(), dir.path(QStringLiteral("support/downloads")));
 
-        prefs.setString(QLatin1String(DownloadDatabase::kDownloadDirKey), QStringLiteral("   "));
+        prefs.setString(QStringLiteral("nivra_download_dir_v1"), QStringLiteral("   "));
         QVERIFY(!db.customDownloadsDir()); // spaces only count as no folder
 
         const QString chosen = dir.path(QStringLiteral("my films/نیورا"));

@@ -34,7 +34,7 @@ struct Rig
         : db(dir.path(QStringLiteral("docs")), dir.path(QStringLiteral("support")), &prefs)
         , manager(&db, clock, options)
     {
-        prefs.setString(QLatin1String(DownloadDatabase::kDownloadDirKey), dir.path(QStringLiteral("films")));
+        prefs.setString(QStringLiteral("nivra_download_dir_v1"), dir.path(QStringLiteral("films")));
         await(manager.init());
     }
     QVariantMap row(const DownloadKey &key) { return db.getDownload(key).value_or(QVariantMap{}); }

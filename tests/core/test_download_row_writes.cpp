@@ -68,7 +68,7 @@ struct Engine
         : db(dir.path(QStringLiteral("docs")), dir.path(QStringLiteral("support")), &prefs)
         , manager(std::make_unique<DownloadManager>(&db, clock))
     {
-        prefs.setString(QLatin1String(DownloadDatabase::kDownloadDirKey), dir.path(QStringLiteral("films")));
+        prefs.setString(QStringLiteral("nivra_download_dir_v1"), dir.path(QStringLiteral("films")));
         await(manager->init());
     }
     QVariantMap row(const DownloadKey &key) { return db.getDownload(key).value_or(QVariantMap{}); }

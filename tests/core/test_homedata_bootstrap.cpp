@@ -57,9 +57,9 @@ class TestHomeDataBootstrap : public QObject
 
     void writeCache(const QJsonObject &answer, qint64 ageMs)
     {
-        prefs->setString(AppBootstrap::kCacheKey, jsonText(answer));
-        prefs->setInt(AppBootstrap::kCacheTimeKey, clock->nowMs() - ageMs);
-        prefs->setBool(AppBootstrap::kEverLoadedKey, true);
+        prefs->setString(QStringLiteral("nivra_home_cache"), jsonText(answer));
+        prefs->setInt(QStringLiteral("nivra_home_cache_ts"), clock->nowMs() - ageMs);
+        prefs->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
     }
 
 private Q_SLOTS:
@@ -86,9 +86,9 @@ private Q_SLOTS:
         QVERIFY(b->fatalError().isEmpty() && b->softError().isEmpty());
         QCOMPARE(ids(b->allMovies()), range(1, 5));
 
-        QCOMPARE(prefs->getBool(AppBootstrap::kEverLoadedKey), std::optional<bool>(true));
-        QCOMPARE(prefs->getInt(AppBootstrap::kCacheTimeKey), std::optional<qint64>(clock->nowMs()));
-        const auto cached = storedObject(*prefs, AppBootstrap::kCacheKey);
+        QCOMPARE(prefs->getBool(QStringLiteral("nivra_was_ever_loaded")), std::optional<bool>(true));
+        QCOMPARE(prefs->getInt(QStringLiteral("nivra_home_cache_ts")), std::optional<qint64>(clock->nowMs()));
+        const auto cached = storedObject(*prefs, QStringLiteral("nivra_home_cache"));
         QCOMPARE(cached, answerOf(1, 5));
 
         QTRY_COMPARE(finished.size(), 1);
@@ -119,7 +119,7 @@ private Q_SLOTS:
         await(std::move(task));
         QVERIFY(b->isLoaded());
         QCOMPARE(ids(b->allMovies()), range(10, 12));
-        QCOMPARE(storedObject(*prefs, AppBootstrap::kCacheKey), answerOf(10, 12));
+        QCOMPARE(storedObject(*prefs, QStringLiteral("nivra_home_cache")), answerOf(10, 12));
         QVERIFY(changed.size() >= 3); // start, cache shown, end
     }
 
@@ -152,7 +152,7 @@ private Q_SLOTS:
     void cacheWithoutTimeIsNotShown()
     {
         writeCache(answerOf(1, 3), 0);
-        prefs->remove(AppBootstrap::kCacheTimeKey);
+        prefs->remove(QStringLiteral("nivra_home_cache_ts"));
         auto b = makeBootstrap();
         home->fail("Connection refused");
         await(b->preload());
@@ -187,7 +187,7 @@ private Q_SLOTS:
         if (withCache)
             writeCache(answerOf(1, 2), kHour);
         if (everLoaded)
-            prefs->setBool(AppBootstrap::kEverLoadedKey, true);
+            prefs->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
         auto b = makeBootstrap();
         home->fail(failure);
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(b->fatalError(), fatal ? sentence : QString());
         QCOMPARE(b->softError(), fatal ? QString() : sentence);
         QCOMPARE(b->wasEverLoaded(), everLoaded);
-        QCOMPARE(prefs->contains(AppBootstrap::kEverLoadedKey), everLoaded);
+        QCOMPARE(prefs->contains(QStringLiteral("nivra_was_ever_loaded")), everLoaded);
     }
 
     void unreadableCacheIsDroppedAndServerUsed_data()
@@ -211,9 +211,9 @@ private Q_SLOTS:
     void unreadableCacheIsDroppedAndServerUsed()
     {
         QFETCH(QString, text);
-        prefs->setString(AppBootstrap::kCacheKey, text);
-        prefs->setInt(AppBootstrap::kCacheTimeKey, clock->nowMs() - kMinute);
-        prefs->setBool(AppBootstrap::kEverLoadedKey, true);
+        prefs->setString(QStringLiteral("nivra_home_cache"), text);
+        prefs->setInt(QStringLiteral("nivra_home_cache_ts"), clock->nowMs() - kMinute);
+        prefs->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
 
         // With the server down nothing half-read may appear.
         {
@@ -223,15 +223,15 @@ private Q_SLOTS:
             QVERIFY(!b->hasData());
             QVERIFY(everyHomeRowId(*b).isEmpty());
             QVERIFY(!b->softError().isEmpty());
-            QVERIFY(!prefs->contains(AppBootstrap::kCacheKey));
-            QVERIFY(!prefs->contains(AppBootstrap::kCacheTimeKey));
+            QVERIFY(!prefs->contains(QStringLiteral("nivra_home_cache")));
+            QVERIFY(!prefs->contains(QStringLiteral("nivra_home_cache_ts")));
         }
         // And the next load goes to the server and caches its answer.
         auto b = makeBootstrap();
         home->answer(answerOf(7, 8));
         await(b->preload());
         QCOMPARE(ids(b->allMovies()), range(7, 8));
-        QCOMPARE(storedObject(*prefs, AppBootstrap::kCacheKey), answerOf(7, 8));
+        QCOMPARE(storedObject(*prefs, QStringLiteral("nivra_home_cache")), answerOf(7, 8));
     }
 
     void secondPreloadWithoutForceDoesNothing()
@@ -315,7 +315,7 @@ private Q_SLOTS:
         home->answer(answerOf(1, 2));
         await(b->preload());
         await(b->clearCache());
-        for (const QString &key : {AppBootstrap::kCacheKey, AppBootstrap::kCacheTimeKey, AppBootstrap::kEverLoadedKey})
+        for (const QString &key : {QStringLiteral("nivra_home_cache"), QStringLiteral("nivra_home_cache_ts"), QStringLiteral("nivra_was_ever_loaded")})
             QVERIFY(!prefs->contains(key));
         QCOMPARE(ids(b->allMovies()), range(1, 2));
         QVERIFY(b->isLoaded());
@@ -377,7 +377,7 @@ private Q_SLOTS:
         for (qint64 id : {101, 102, 103, 104, 105})
             QVERIFY2(!seen.contains(id), qPrintable(QString::number(id)));
         QCOMPARE(ids(b->continueWatching()), (QList<qint64>{201, 202}));
-        QVERIFY(!prefs->string(AppBootstrap::kCacheKey).contains(QLatin1String("\"id\":104")));
+        QVERIFY(!prefs->string(QStringLiteral("nivra_home_cache")).contains(QLatin1String("\"id\":104")));
         QVERIFY(b->softError().isEmpty());
     }
 
@@ -509,7 +509,7 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.size(), 1);
         QVERIFY(picks.poolsReady());
         QCOMPARE(picks.savedDay(), std::optional<qint64>(picks.currentDayIndex()));
-        QVERIFY(prefs->contains(DailyPicks::kKey));
+        QVERIFY(prefs->contains(QStringLiteral("nivra_daily_picks_v1")));
     }
 
     void slidersAndTheirColours()

@@ -31,7 +31,7 @@ LinksCache::Loader returning(QJsonObject value)
 // The keys of the stored text, in the order written.
 QStringList storedKeys(const Preferences &prefs)
 {
-    const QString text = prefs.string(LinksCache::kPreferenceKey);
+    const QString text = prefs.string(QStringLiteral("nivra_links_cache_v1"));
     QStringList keys;
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
     // Order as written: find each key's position in the text.
@@ -59,7 +59,7 @@ private Q_SLOTS:
         LinksCache cache(&prefs, &clock);
         QVERIFY(cache.put(QStringLiteral("movie_1"), answer(QStringLiteral("a"))));
         clock.advance(0);
-        const QString saved = prefs.string(LinksCache::kPreferenceKey);
+        const QString saved = prefs.string(QStringLiteral("nivra_links_cache_v1"));
 
         // A malformed answer fails the fetch, is not kept and not written.
         bool failed = false;
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(!cache.contains(QStringLiteral("movie_2")));
         QVERIFY(!cache.put(QStringLiteral("movie_3"), QJsonObject{{QStringLiteral("links"), QJsonArray{1, 2}}}));
         clock.advance(0);
-        QCOMPARE(prefs.string(LinksCache::kPreferenceKey), saved);
+        QCOMPARE(prefs.string(QStringLiteral("nivra_links_cache_v1")), saved);
         QCOMPARE(cache.keys(), QStringList{QStringLiteral("movie_1")});
     }
 
@@ -136,14 +136,14 @@ private Q_SLOTS:
         TempDir tmp;
         FakeClock clock;
         Preferences prefs(tmp.path(QStringLiteral("prefs.json")));
-        prefs.setString(LinksCache::kPreferenceKey, QStringLiteral("{not json"));
+        prefs.setString(QStringLiteral("nivra_links_cache_v1"), QStringLiteral("{not json"));
         LinksCache cache(&prefs, &clock);
         cache.ensureDiskLoaded();
         QVERIFY(cache.keys().isEmpty());
         // The next save overwrites it with valid text.
         cache.put(QStringLiteral("movie_5"), answer(QStringLiteral("a")));
         clock.advance(0);
-        QVERIFY(QJsonDocument::fromJson(prefs.string(LinksCache::kPreferenceKey).toUtf8()).isObject());
+        QVERIFY(QJsonDocument::fromJson(prefs.string(QStringLiteral("nivra_links_cache_v1")).toUtf8()).isObject());
 
         // A preference file that cannot be read at all: the store starts empty, so does the cache.
         const QString broken = tmp.path(QStringLiteral("broken.json"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(fromBroken.keys().isEmpty());
 
         // A stored entry of the wrong shape is left out, the rest is read.
-        prefs.setString(LinksCache::kPreferenceKey,
+        prefs.setString(QStringLiteral("nivra_links_cache_v1"),
                         QStringLiteral(R"({"movie_1":{"links":"x"},"movie_2":{"links":[]},"movie_3":7})"));
         LinksCache other(&prefs, &clock);
         other.ensureDiskLoaded();

@@ -113,13 +113,13 @@ private Q_SLOTS:
     {
         Preferences prefs;
         QCOMPARE(SubtitleSettings::load(&prefs), SubtitleStyle());
-        prefs.setInt(SubtitleSettings::kColor, 9);         // beyond the seven text colours
-        prefs.setInt(SubtitleSettings::kFontWeight, 12);   // no such weight
-        prefs.setInt(SubtitleSettings::kStrokeColor, 12);  // teal, the last one
-        prefs.setInt(SubtitleSettings::kBgColor, -1);
-        prefs.setDouble(SubtitleSettings::kFontSize, 70);  // beyond the slider, kept
-        prefs.setInt(SubtitleSettings::kDelayMs, -2500);   // an integer where a double is usual
-        prefs.setString(SubtitleSettings::kEnabled, QStringLiteral("yes")); // wrong type: ignored
+        prefs.setInt(QStringLiteral("sub_color"), 9);         // beyond the seven text colours
+        prefs.setInt(QStringLiteral("sub_font_weight"), 12);   // no such weight
+        prefs.setInt(QStringLiteral("sub_stroke_color"), 12);  // teal, the last one
+        prefs.setInt(QStringLiteral("sub_bg_color"), -1);
+        prefs.setDouble(QStringLiteral("sub_font_size"), 70);  // beyond the slider, kept
+        prefs.setInt(QStringLiteral("sub_delay_ms"), -2500);   // an integer where a double is usual
+        prefs.setString(QStringLiteral("subtitles_enabled"), QStringLiteral("yes")); // wrong type: ignored
         const SubtitleStyle s = SubtitleSettings::load(&prefs);
         QCOMPARE(s.textColor, 1);
         QCOMPARE(s.fontWeight(), 700);
@@ -154,8 +154,8 @@ private Q_SLOTS:
         }
         Preferences reopened(file);
         QCOMPARE(SubtitleSettings::load(&reopened), chosen);
-        QCOMPARE(reopened.getInt(SubtitleSettings::kFontWeight), 3);
-        QCOMPARE(reopened.getInt(SubtitleSettings::kColor), 2);
+        QCOMPARE(reopened.getInt(QStringLiteral("sub_font_weight")), 3);
+        QCOMPARE(reopened.getInt(QStringLiteral("sub_color")), 2);
     }
 };
 

@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->flushesStarted(), 1);
 
         // A new store over the same preferences answers from the saved map.
-        const QJsonObject saved = storedObject(*m_prefs, QString::fromLatin1(ActorPhotoStore::kPreferenceKey));
+        const QJsonObject saved = storedObject(*m_prefs, QStringLiteral("nivra_actor_wiki_photos_v1"));
         QCOMPARE(saved.size(), persian.size());
         makeStore();
         ask(persian.mid(0, 10));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->requestsSent(), 0);
         // The actor without names is remembered as having none (written with the next batch).
         ask({{wikiActors(0, false).first().id, wikiActors(0, false).first().name, {}}});
-        const QJsonObject saved = storedObject(*m_prefs, QString::fromLatin1(ActorPhotoStore::kPreferenceKey));
+        const QJsonObject saved = storedObject(*m_prefs, QStringLiteral("nivra_actor_wiki_photos_v1"));
         QCOMPARE(saved.value(QStringLiteral("77777")), QJsonValue(QString()));
     }
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
         m_store = std::make_unique<ActorPhotoStore>(o);
         const auto answers = ask({{5, QStringLiteral("Tom Hanks"), {}}});
         QCOMPARE(answers.first(), std::nullopt);
-        QVERIFY(m_prefs->string(QString::fromLatin1(ActorPhotoStore::kPreferenceKey)).isEmpty());
+        QVERIFY(m_prefs->string(QStringLiteral("nivra_actor_wiki_photos_v1")).isEmpty());
     }
 
     void savedMapKeepsTheNewest4000()
@@ -273,14 +273,14 @@ private Q_SLOTS:
         for (int i = 1; i <= 4000; ++i)
             text += (i > 1 ? "," : "") + QByteArray("\"") + QByteArray::number(100000 + i) + "\":\"\"";
         text += "}";
-        m_prefs->setString(QString::fromLatin1(ActorPhotoStore::kPreferenceKey), QString::fromUtf8(text));
+        m_prefs->setString(QStringLiteral("nivra_actor_wiki_photos_v1"), QString::fromUtf8(text));
         makeStore();
         // Answered from disk, no request.
         ask({{100001, QStringLiteral("x"), {}}});
         QCOMPARE(m_store->requestsSent(), 0);
         const Actor fresh = wikiActors(0, false).first();
         ask({fresh});
-        const QJsonObject saved = storedObject(*m_prefs, QString::fromLatin1(ActorPhotoStore::kPreferenceKey));
+        const QJsonObject saved = storedObject(*m_prefs, QStringLiteral("nivra_actor_wiki_photos_v1"));
         QCOMPARE(saved.size(), 4000);
         QVERIFY(!saved.contains(QStringLiteral("100001")));
         QVERIFY(saved.contains(QStringLiteral("100002")));

@@ -273,7 +273,7 @@ private Q_SLOTS:
         });
         const QString exe = QStringLiteral("/opt/Nivra App/bin/nivra");
         QVERIFY(reg.ensureRegistered(exe));
-        QFile file(dir.path("applications/") + LinuxAppLinkRegistration::kDesktopFileName);
+        QFile file(dir.path("applications/") + QStringLiteral("nivra-link-handler.desktop"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.contains(QStringLiteral("Exec=\"/opt/Nivra App/bin/nivra\" %u\n")));

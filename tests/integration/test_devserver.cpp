@@ -347,6 +347,137 @@ private Q_SLOTS:
         QCOMPARE(c.get(QStringLiteral("get_unread_notification_count"), {{QStringLiteral("user_id"), me}}).data().toObject().value(QStringLiteral("count")).toInt(), 0);
     }
 
+    // What tests seed without SQL is what the API answers from: a new user signs in and is
+    // private, a new title is found and has its comment and its reply, a favourite, trending
+    // titles, a room with its members, read notifications, follow requests cleared away.
+    void seedingShowsThroughTheApi()
+    {
+        DevServerFixture fx;
+        devserver::DevSeed &seed = fx.server().seed();
+        Client c(fx);
+
+        devserver::DevSeed::User person;
+        person.username = QStringLiteral("seeded.user");
+        person.displayName = QStringLiteral("کاربر کاشته");
+        person.password = QStringLiteral("seeded-pass");
+        person.isPrivate = true;
+        const qint64 userId = seed.addUser(person);
+        QCOMPARE(fx.server().userId(QStringLiteral("seeded.user")), userId);
+        QVERIFY(fx.server().signIn(QStringLiteral("seeded.user"), QStringLiteral("seeded-pass")).size() >= 32);
+        QVERIFY(seed.isPrivate(userId));
+        seed.setPrivate(userId, false);
+        QVERIFY(!seed.isPrivate(userId));
+        devserver::DevSeed::User other;
+        other.username = QStringLiteral("seeded_other");
+        const qint64 otherId = seed.addUser(other);
+        QVERIFY(!fx.server().signIn(QStringLiteral("seeded_other"), QStringLiteral("nivra-sample-2024")).isEmpty());
+
+        devserver::DevSeed::Title title;
+        title.title = QStringLiteral("Zephyrine Tide");
+        title.persianTitle = QStringLiteral("موج زفیرین");
+        title.year = 2021;
+        title.rating = 8.5;
+        title.views = 42;
+        title.genres = {QStringLiteral("Drama")};
+        title.record = {{QStringLiteral("description"), QStringLiteral("شرح")}};
+        const qint64 titleId = seed.addTitle(title);
+        QVERIFY(titleId > 0);
+        QCOMPARE(seed.titleRecord(titleId).value(QStringLiteral("title")).toString(), QStringLiteral("Zephyrine Tide"));
+        Reply r = c.get(QStringLiteral("get_movie_details"), {{QStringLiteral("id"), str(titleId)}});
+        QVERIFY2(r.ok(), r.body);
+        QCOMPARE(r.data().toObject().value(QStringLiteral("persian_title")).toString(), QStringLiteral("موج زفیرین"));
+        QCOMPARE(r.data().toObject().value(QStringLiteral("description")).toString(), QStringLiteral("شرح"));
+        r = c.get(QStringLiteral("search"), {{QStringLiteral("q"), QStringLiteral("زفیرین")}});
+        QVERIFY2(r.ok(), r.body);
+        QCOMPARE(r.data().toArray().size(), 1);
+        QCOMPARE(r.data().toArray().first().toObject().value(QStringLiteral("id")).toInteger(), titleId);
+        QCOMPARE(seed.titleRecords(devserver::DevSeed::Order::ById).last().value(QStringLiteral("id")).toInteger(), titleId);
+        QCOMPARE(seed.titleRecords(devserver::DevSeed::Order::BestRated, 3).size(), 3);
+
+        devserver::DevSeed::Comment comment;
+        comment.titleId = titleId;
+        comment.userId = userId;
+        comment.text = QStringLiteral("دیدنی بود");
+        comment.rating = 4.5;
+        comment.pinned = true;
+        const qint64 commentId = seed.addComment(comment);
+        devserver::DevSeed::Comment reply;
+        reply.titleId = titleId;
+        reply.userId = otherId;
+        reply.text = QStringLiteral("موافقم");
+        reply.parentId = commentId;
+        seed.addComment(reply);
+        r = c.get(QStringLiteral("get_comments"), {{QStringLiteral("movie_id"), str(titleId)}});
+        QVERIFY2(r.ok(), r.body);
+        QCOMPARE(r.data().toArray().size(), 1);
+        const QJsonObject shown = r.data().toArray().first().toObject();
+        QCOMPARE(shown.value(QStringLiteral("display_name")).toString(), QStringLiteral("کاربر کاشته"));
+        QCOMPARE(shown.value(QStringLiteral("replies")).toArray().first().toObject().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("موافقم"));
+
+        c.token = fx.demoToken();
+        const qint64 demo = fx.demoUserId();
+        QVERIFY(!seed.isFavorite(demo, titleId));
+        seed.addFavorite(demo, titleId);
+        seed.addFavorite(demo, titleId); // once is enough
+        QVERIFY(seed.isFavorite(demo, titleId));
+        r = c.get(QStringLiteral("get_movie_details"), {{QStringLiteral("id"), str(titleId)}});
+        QCOMPARE(r.data().toObject().value(QStringLiteral("is_favorite")).toBool(), true);
+        seed.removeFavorite(demo, titleId);
+        QVERIFY(!seed.isFavorite(demo, titleId));
+
+        seed.setTrending({titleId, devserver::DevSeed::LatinMovie});
+        QCOMPARE(seed.trendingTitles(), (QList<qint64>{devserver::DevSeed::LatinMovie, titleId}));
+        r = c.get(QStringLiteral("get_top_searches"));
+        QCOMPARE(r.data().toArray().size(), 2);
+        seed.setTrending({});
+        QVERIFY(seed.trendingTitles().isEmpty());
+        QVERIFY(c.get(QStringLiteral("get_top_searches")).data().toArray().isEmpty());
+
+        const qint64 series = devserver::DevSeed::MultiSeason;
+        QVERIFY(seed.seriesIds().contains(series));
+        const auto episodes = seed.episodesOf(series);
+        QVERIFY(episodes.size() >= 3);
+        QCOMPARE(seed.firstEpisodeOf(series), episodes.first().id);
+        QCOMPARE(episodes.first().season, 1);
+        QCOMPARE(episodes.first().number, 1);
+        QCOMPARE(seed.firstEpisodeOf(titleId), 0);
+
+        devserver::DevSeed::Room room;
+        room.titleId = devserver::DevSeed::LatinMovie;
+        room.hostId = demo;
+        room.guests = {userId};
+        room.playing = true;
+        const QString code = seed.addRoom(room);
+        QCOMPARE(code.size(), 6);
+        r = c.get(QStringLiteral("wp_get"), {{QStringLiteral("room_id"), code}});
+        QVERIFY2(r.ok(), r.body);
+        const QJsonObject roomJson = r.data().toObject().value(QStringLiteral("room")).toObject();
+        QCOMPARE(roomJson.value(QStringLiteral("creator_id")).toInteger(), demo);
+        QCOMPARE(roomJson.value(QStringLiteral("members_count")).toInt(), 2);
+        QVERIFY(roomJson.value(QStringLiteral("video_url")).toString().startsWith(fx.origin() + QStringLiteral("/media/")));
+
+        seed.setNotificationsRead(demo, false);
+        const int unread = seed.unreadNotifications(demo);
+        QVERIFY(unread > 0);
+        r = c.get(QStringLiteral("get_unread_notification_count"), {{QStringLiteral("user_id"), str(demo)}});
+        QCOMPARE(r.data().toObject().value(QStringLiteral("count")).toInt(), unread);
+        seed.setNotificationsRead(demo, true);
+        QCOMPARE(seed.unreadNotifications(demo), 0);
+
+        seed.addFollow(userId, demo, true);
+        QVERIFY(seed.pendingFollowRequestsTo(demo) >= 1);
+        const int asked = c.get(QStringLiteral("get_follow_requests")).data().toArray().size();
+        QCOMPARE(asked, seed.pendingFollowRequestsTo(demo));
+        seed.clearPendingFollows();
+        QCOMPARE(seed.pendingFollowRequestsTo(demo), 0);
+        QVERIFY(c.get(QStringLiteral("get_follow_requests")).data().toArray().isEmpty());
+
+        QVERIFY(!c.get(QStringLiteral("get_continue_watching"), {{QStringLiteral("user_id"), str(demo)}}).data().toArray().isEmpty());
+        seed.clearWatchStatus(demo);
+        QVERIFY(c.get(QStringLiteral("get_continue_watching"), {{QStringLiteral("user_id"), str(demo)}}).data().toArray().isEmpty());
+    }
+
     void strictParameterForms_data()
     {
         QTest::addColumn<QString>("rating");      // "-" leaves it out

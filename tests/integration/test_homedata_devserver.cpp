@@ -65,9 +65,9 @@ private Q_SLOTS:
             QVERIFY2(b->isLoaded(), qPrintable(b->fatalError()));
             QVERIFY(b->wasEverLoaded());
             QVERIFY(!b->allMovies().isEmpty());
-            QVERIFY(prefs->boolean(AppBootstrap::kEverLoadedKey));
-            QCOMPARE(prefs->integer(AppBootstrap::kCacheTimeKey), clock->nowMs());
-            QVERIFY(QJsonDocument::fromJson(prefs->string(AppBootstrap::kCacheKey).toUtf8()).isObject());
+            QVERIFY(prefs->boolean(QStringLiteral("nivra_was_ever_loaded")));
+            QCOMPARE(prefs->integer(QStringLiteral("nivra_home_cache_ts")), clock->nowMs());
+            QVERIFY(QJsonDocument::fromJson(prefs->string(QStringLiteral("nivra_home_cache")).toUtf8()).isObject());
             waitForDerived(*b);
             QVERIFY(!b->recentlyUpdated().isEmpty());
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
         await(std::move(task));
         QVERIFY(b->isLoaded());
         QVERIFY(b->softError().isEmpty());
-        QCOMPARE(prefs->integer(AppBootstrap::kCacheTimeKey), clock->nowMs());
+        QCOMPARE(prefs->integer(QStringLiteral("nivra_home_cache_ts")), clock->nowMs());
         waitForDerived(*b);
     }
 

@@ -10,7 +10,6 @@
 #include "services/feature_wiring.h"
 #include "services/search_catalog_link.h"
 #include "fake_clock.h"
-#include "sample_data.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -225,7 +224,7 @@ private Q_SLOTS:
 
         // The fast search sees only warmed titles, not the downloaded ones.
         QVERIFY(engine->searchFast(QStringLiteral("Silent River")).isEmpty());
-        QCOMPARE(engine->searchSync(QStringLiteral("Silent River"), 5).first().id, qint64(devserver::SampleData::LatinMovie));
+        QCOMPARE(engine->searchSync(QStringLiteral("Silent River"), 5).first().id, qint64(devserver::DevSeed::LatinMovie));
         Movie extra = all.first();
         extra.id = 900001;
         extra.title = QStringLiteral("Zanzibar Nights");
@@ -263,10 +262,10 @@ private Q_SLOTS:
         QVERIFY(finish(engine->ensureCatalog()));
         Movie film;
         for (const Movie &m : engine->allMovies()) {
-            if (m.id == devserver::SampleData::AnimeMovie)
+            if (m.id == devserver::DevSeed::AnimeMovie)
                 film = m;
         }
-        QCOMPARE(film.id, qint64(devserver::SampleData::AnimeMovie));
+        QCOMPARE(film.id, qint64(devserver::DevSeed::AnimeMovie));
         QVERIFY(engine->matchesType(film, SearchContentType::Movies));
         QVERIFY(engine->matchesType(film, SearchContentType::Anime));
         QVERIFY(!engine->matchesType(film, SearchContentType::Series));
@@ -312,7 +311,7 @@ private Q_SLOTS:
         }
         // What an older cache writer kept of each title: no Persian or original title, no
         // year, no views.
-        QJsonObject cached = QJsonDocument::fromJson(prefs.string(AppBootstrap::kCacheKey).toUtf8()).object();
+        QJsonObject cached = QJsonDocument::fromJson(prefs.string(QStringLiteral("nivra_home_cache")).toUtf8()).object();
         QJsonArray rowAll = cached.value("all").toArray();
         QVERIFY(!rowAll.isEmpty());
         QString persianTitle;
@@ -329,7 +328,7 @@ private Q_SLOTS:
         for (const char *row : {"trending", "movies", "series", "new_releases", "updated_series", "best_recent_movies",
                                 "best_recent_series", "anime", "continue_watching"})
             cached.remove(QLatin1String(row));
-        prefs.setString(AppBootstrap::kCacheKey, QString::fromUtf8(QJsonDocument(cached).toJson(QJsonDocument::Compact)));
+        prefs.setString(QStringLiteral("nivra_home_cache"), QString::fromUtf8(QJsonDocument(cached).toJson(QJsonDocument::Compact)));
 
         // Restart, offline at first: only the cached rows are shown and warmed.
         devserver::Fault down;
@@ -384,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(appEngine->allMovies().size(), kTitles);
         bool sawAnimeFilm = false;
         for (const Movie &m : appEngine->allMovies()) {
-            if (m.id == devserver::SampleData::AnimeMovie) {
+            if (m.id == devserver::DevSeed::AnimeMovie) {
                 QVERIFY(services.homeSearchCatalog()->isAnime(m));
                 sawAnimeFilm = true;
             }

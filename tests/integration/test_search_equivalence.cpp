@@ -3,7 +3,6 @@
 
 #include "data/search/movie_search_engine.h"
 #include "data/search/smart_search.h"
-#include "database.h"
 #include "fake_clock.h"
 #include "test_support.h"
 
@@ -235,9 +234,8 @@ private Q_SLOTS:
         QVERIFY(fx.isListening());
         const ServerConfig server = ServerConfig::fromEnvironment();
         QList<Movie> titles;
-        for (const QJsonValue &row : fx.server().database().rows(QStringLiteral("SELECT json FROM titles ORDER BY id"))) {
-            titles.append(Movie::fromJson(QJsonDocument::fromJson(row.toObject().value("json").toString().toUtf8()).object(), server));
-        }
+        for (const QJsonObject &json : fx.server().seed().titleRecords(devserver::DevSeed::Order::ById))
+            titles.append(Movie::fromJson(json, server));
         QCOMPARE(titles.size(), 3000);
 
         FakeClock clock;

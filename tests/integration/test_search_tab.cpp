@@ -10,7 +10,6 @@
 #include "features/search/presentation/search_screen_state.h"
 #include "foundation/preferences.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "database.h"
 #include "fake_clock.h"
 #include "test_support.h"
 
@@ -56,17 +55,13 @@ class TestSearchTab : public QObject
         QList<qint64> ids;
         for (int i = 0; i < count; ++i) {
             const qint64 id = ++m_nextId;
-            const QString title = word + QStringLiteral(" ") + QString::number(i + 1);
-            const QJsonObject json{{QStringLiteral("id"), id},
-                                   {QStringLiteral("title"), title},
-                                   {QStringLiteral("is_series"), series},
-                                   {QStringLiteral("rating"), 7.0},
-                                   {QStringLiteral("views_count"), 1000 - i}};
-            fx->server().database().exec(
-                QStringLiteral("INSERT INTO titles (id, kind, is_series, views, rating, search, json) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {id, series ? QStringLiteral("series") : QStringLiteral("movie"), series ? 1 : 0, 1000 - i, 7.0,
-                 title.toLower(), QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))});
-            ids.append(id);
+            devserver::DevSeed::Title title;
+            title.id = id;
+            title.title = word + QStringLiteral(" ") + QString::number(i + 1);
+            title.series = series;
+            title.rating = 7.0;
+            title.views = 1000 - i;
+            ids.append(fx->server().seed().addTitle(title));
         }
         return ids;
     }
@@ -417,7 +412,7 @@ private Q_SLOTS:
         st->runSearch(QStringLiteral("q"));
         st->commitRecent();
         QVERIFY(!recents->queries().contains(QStringLiteral("q")));
-        QCOMPARE(prefs->getStringList(RecentSearches::kQueriesKey).value_or(QStringList()), recents->queries());
+        QCOMPARE(prefs->getStringList(QStringLiteral("nivra_recent_searches")).value_or(QStringList()), recents->queries());
     }
 
     void restingQueryEntersOnlyWithResults()
@@ -466,10 +461,10 @@ private Q_SLOTS:
             Preferences p(file);
             RecentSearches r(&p, api->server());
             r.addTitle(m);
-            QStringList raw = p.getStringList(RecentSearches::kTitlesKey).value_or(QStringList());
+            QStringList raw = p.getStringList(QStringLiteral("nivra_recent_search_movies")).value_or(QStringList());
             raw.append(QStringLiteral("[1, 2]"));
             raw.append(QStringLiteral("not json"));
-            p.setStringList(RecentSearches::kTitlesKey, raw);
+            p.setStringList(QStringLiteral("nivra_recent_search_movies"), raw);
             QVERIFY(p.flush());
         }
         Preferences p(file);
@@ -481,7 +476,7 @@ private Q_SLOTS:
         Movie other;
         other.id = 43;
         r.addTitle(other);
-        QCOMPARE(p.getStringList(RecentSearches::kTitlesKey)->size(), 2);
+        QCOMPARE(p.getStringList(QStringLiteral("nivra_recent_search_movies"))->size(), 2);
     }
 
     void oneSharedListForEveryScreen()
@@ -503,7 +498,7 @@ private Q_SLOTS:
         tab.commitRecent();
         pushed.runSearch(QStringLiteral("again"));
         pushed.commitRecent();
-        QCOMPARE(prefs->getStringList(RecentSearches::kQueriesKey).value_or(QStringList()),
+        QCOMPARE(prefs->getStringList(QStringLiteral("nivra_recent_searches")).value_or(QStringList()),
                  (QStringList{QStringLiteral("again"), QStringLiteral("from tab"), QStringLiteral("from route")}));
     }
 
@@ -546,8 +541,7 @@ private Q_SLOTS:
         std::stable_sort(byViews.begin(), byViews.end(), [](const Movie &a, const Movie &b) { return a.viewsCount > b.viewsCount; });
         // The server's top searches differ from the home row, and come late.
         const QList<qint64> top = addTitles(QStringLiteral("trendsetter"), 3);
-        fx->server().database().exec(QStringLiteral("UPDATE titles SET is_trending = 0"));
-        fx->server().database().exec(QStringLiteral("UPDATE titles SET is_trending = 1 WHERE search LIKE 'trendsetter%'"));
+        fx->server().seed().setTrending(top);
         devserver::Fault slow;
         slow.delayMs = 300;
         fx->server().setFault(QStringLiteral("get_top_searches"), slow);
@@ -575,14 +569,14 @@ private Q_SLOTS:
         QFETCH(bool, moviesFail);
         QFETCH(int, shown);
         if (noTopSearches)
-            fx->server().database().exec(QStringLiteral("UPDATE titles SET is_trending = 0"));
+            fx->server().seed().setTrending({});
         if (moviesFail) {
             devserver::Fault f;
             f.answer = devserver::Fault::Answer::ErrorEnvelope;
             fx->server().setFault(QStringLiteral("get_movies"), f);
         }
         if (shown < 0)
-            shown = int(std::min<qint64>(10, fx->server().database().count(QStringLiteral("SELECT COUNT(*) FROM titles WHERE is_trending = 1"))));
+            shown = int(std::min<qsizetype>(10, fx->server().seed().trendingTitles().size()));
         QVERIFY(shown != 0 || moviesFail);
         st = makeState();
         QVERIFY(st->trendingLoading());

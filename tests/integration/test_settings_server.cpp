@@ -12,7 +12,6 @@
 #include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "api_answers.h"
-#include "database.h"
 #include "fake_clock.h"
 #include "test_support.h"
 
@@ -51,19 +50,15 @@ class TestSettingsServer : public QObject
     }
     void setServerPrivate(bool isPrivate)
     {
-        fx->server().database().exec(QStringLiteral("UPDATE users SET is_private = ? WHERE id = ?"),
-                                     {isPrivate ? 1 : 0, fx->demoUserId()});
+        fx->server().seed().setPrivate(fx->demoUserId(), isPrivate);
     }
     bool serverPrivate()
     {
-        return fx->server().database().count(QStringLiteral("SELECT is_private FROM users WHERE id = ?"),
-                                             {fx->demoUserId()}) == 1;
+        return fx->server().seed().isPrivate(fx->demoUserId());
     }
     int pendingRequests()
     {
-        return int(fx->server().database().count(
-            QStringLiteral("SELECT COUNT(*) FROM follows WHERE following_id = ? AND status = 'pending'"),
-            {fx->demoUserId()}));
+        return fx->server().seed().pendingFollowRequestsTo(fx->demoUserId());
     }
 
 private Q_SLOTS:
@@ -322,9 +317,9 @@ private Q_SLOTS:
     void signOutEmptiesNavigationAndSelectsTabZero()
     {
         Preferences *prefs = services->preferences();
-        prefs->setString(AppBootstrap::kCacheKey, QStringLiteral("{}"));
-        prefs->setInt(AppBootstrap::kCacheTimeKey, clock->nowMs());
-        prefs->setBool(AppBootstrap::kEverLoadedKey, true);
+        prefs->setString(QStringLiteral("nivra_home_cache"), QStringLiteral("{}"));
+        prefs->setInt(QStringLiteral("nivra_home_cache_ts"), clock->nowMs());
+        prefs->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
         NavigationProvider *nav = app->navigation();
         nav->setCurrentIndex(3);
         nav->push(QStringLiteral("/movie"), 5);
@@ -355,10 +350,10 @@ private Q_SLOTS:
         QCOMPARE(nav->depth(), 0);
         QVERIFY(!nav->canForward());
         QCOMPARE(nav->currentIndex(), 0);
-        QVERIFY(!prefs->contains(AppBootstrap::kCacheKey));
-        QVERIFY(!prefs->contains(AppBootstrap::kCacheTimeKey));
-        QVERIFY(!prefs->contains(AppBootstrap::kEverLoadedKey));
-        QVERIFY(!prefs->contains(AuthProvider::kUserIdKey));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_home_cache")));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_home_cache_ts")));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_was_ever_loaded")));
+        QVERIFY(!prefs->contains(QStringLiteral("nivra_user_id")));
     }
 
     void screenGoneBeforeThePauseEndsSignsNobodyOut()

@@ -49,8 +49,10 @@ struct App
     Preferences *prefs() const { return services->preferences(); }
     ApiService *api() const { return services->api(); }
     QString origin() const { return services->server().origin(); }
-    QString tokenSecret(qint64 userId) const { return AuthProvider::tokenSecret(origin(), userId); }
-    QString passwordSecret(const QString &identifier) const { return RememberedLogin::passwordSecret(origin(), identifier); }
+    // The credential-store entry of this server's user: "session_token|<origin>|<user id>".
+    QString tokenSecret(qint64 userId) const { return QStringLiteral("session_token|%1|%2").arg(origin()).arg(userId); }
+    // The entry of a remembered password: "saved_password|<origin>|<identifier>".
+    QString passwordSecret(const QString &identifier) const { return QStringLiteral("saved_password|%1|%2").arg(origin(), identifier); }
     std::unique_ptr<LoginState> loginForm()
     {
         return std::make_unique<LoginState>(auth.get(), prefs(), services->credentialStore(), &navigation);
@@ -105,12 +107,12 @@ private Q_SLOTS:
             QVERIFY(!token.isEmpty());
             // The token lives in the credential store only.
             QCOMPARE(credentials.secrets().value(app.tokenSecret(fx.demoUserId())), token);
-            QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
+            QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_session_token")));
             // Remembered: identifier trimmed in the preferences, the password as typed in the store.
-            QCOMPARE(app.prefs()->string(RememberedLogin::kIdentifierKey), QStringLiteral("demo"));
-            QCOMPARE(app.prefs()->getBool(RememberedLogin::kRememberKey), std::optional<bool>(true));
+            QCOMPARE(app.prefs()->string(QStringLiteral("nivra_saved_identifier")), QStringLiteral("demo"));
+            QCOMPARE(app.prefs()->getBool(QStringLiteral("nivra_saved_remember")), std::optional<bool>(true));
             QCOMPARE(credentials.secrets().value(app.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
-            QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
+            QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_saved_password")));
         }
 
         fx.server().clearRequestLog();
@@ -138,11 +140,11 @@ private Q_SLOTS:
         QCOMPARE(fx.server().requestCount(QStringLiteral("logout")), 1);
         QVERIFY(!restarted.auth->signedIn());
         QVERIFY(!restarted.api()->token());
-        for (const QString &key : {AuthProvider::kUserIdKey, AuthProvider::kUsernameKey, AuthProvider::kDisplayNameKey,
-                                   AuthProvider::kIsVerifiedKey, AuthProvider::kAvatarKey, AuthProvider::kBioKey})
+        for (const QString &key : {QStringLiteral("nivra_user_id"), QStringLiteral("nivra_username"), QStringLiteral("nivra_display_name"),
+                                   QStringLiteral("nivra_is_verified"), QStringLiteral("nivra_avatar"), QStringLiteral("nivra_bio")})
             QVERIFY2(!restarted.prefs()->contains(key), qPrintable(key));
         QVERIFY(!credentials.secrets().contains(restarted.tokenSecret(fx.demoUserId())));
-        QCOMPARE(restarted.prefs()->string(RememberedLogin::kIdentifierKey), QStringLiteral("demo"));
+        QCOMPARE(restarted.prefs()->string(QStringLiteral("nivra_saved_identifier")), QStringLiteral("demo"));
         QCOMPARE(credentials.secrets().value(restarted.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
     }
 
@@ -197,17 +199,17 @@ private Q_SLOTS:
         DevServerFixture fx;
         TempDir dir;
         MemoryCredentialStore credentials;
-        QCoro::waitFor(credentials.write(AuthProvider::kLegacyTokenSecret, fx.demoToken()));
-        QCoro::waitFor(credentials.write(RememberedLogin::kLegacyPasswordSecret, kDemoPassword));
+        QCoro::waitFor(credentials.write(QStringLiteral("session_token"), fx.demoToken()));
+        QCoro::waitFor(credentials.write(QStringLiteral("saved_password"), kDemoPassword));
         {
             AppServices::Options o;
             o.paths = AppPaths::under(dir.path());
             o.credentialStore = &credentials;
             AppServices old(o);
-            old.preferences()->setInt(AuthProvider::kUserIdKey, fx.demoUserId());
-            old.preferences()->setString(AuthProvider::kUsernameKey, QStringLiteral("demo"));
-            old.preferences()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
-            old.preferences()->setBool(RememberedLogin::kRememberKey, true);
+            old.preferences()->setInt(QStringLiteral("nivra_user_id"), fx.demoUserId());
+            old.preferences()->setString(QStringLiteral("nivra_username"), QStringLiteral("demo"));
+            old.preferences()->setString(QStringLiteral("nivra_saved_identifier"), QStringLiteral("demo"));
+            old.preferences()->setBool(QStringLiteral("nivra_saved_remember"), true);
         }
         App app(dir.path(), &credentials);
         QVERIFY(!app.auth->signedIn());
@@ -220,8 +222,8 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
         QCOMPARE(credentials.secrets().value(app.tokenSecret(fx.demoUserId())), token);
         QCOMPARE(credentials.secrets().value(app.passwordSecret(QStringLiteral("demo"))), kDemoPassword);
-        QVERIFY(!credentials.secrets().contains(AuthProvider::kLegacyTokenSecret));
-        QVERIFY(!credentials.secrets().contains(RememberedLogin::kLegacyPasswordSecret));
+        QVERIFY(!credentials.secrets().contains(QStringLiteral("session_token")));
+        QVERIFY(!credentials.secrets().contains(QStringLiteral("saved_password")));
     }
 
     // Remembering another identifier drops the password remembered for the one before.
@@ -285,7 +287,7 @@ private Q_SLOTS:
         TempDir dir;
         MemoryCredentialStore credentials;
         App app(dir.path(), &credentials);
-        app.prefs()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("old"));
+        app.prefs()->setString(QStringLiteral("nivra_saved_identifier"), QStringLiteral("old"));
         QCoro::waitFor(credentials.write(app.passwordSecret(QStringLiteral("old")), QStringLiteral("old-pw")));
         auto form = app.loginForm();
         form->toggleRemember();
@@ -293,10 +295,10 @@ private Q_SLOTS:
         form->setPassword(kDemoPassword);
         QCoro::waitFor(form->loginTask());
         QVERIFY(app.auth->signedIn());
-        QVERIFY(!app.prefs()->contains(RememberedLogin::kIdentifierKey));
+        QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_saved_identifier")));
         QVERIFY(!credentials.secrets().contains(app.passwordSecret(QStringLiteral("old"))));
         QVERIFY(!credentials.secrets().contains(app.passwordSecret(QStringLiteral("demo"))));
-        QCOMPARE(app.prefs()->getBool(RememberedLogin::kRememberKey), std::optional<bool>(false));
+        QCOMPARE(app.prefs()->getBool(QStringLiteral("nivra_saved_remember")), std::optional<bool>(false));
     }
 
     void wrongPasswordShowsTheServersMessage()
@@ -389,8 +391,8 @@ private Q_SLOTS:
             QCOMPARE(failed.count(), 0);
             QVERIFY(app.auth->signedIn());
             QVERIFY(app.api()->token());
-            QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
-            QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
+            QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_session_token")));
+            QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_saved_password")));
             app.prefs()->flush();
             QFile file(app.prefs()->filePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -423,15 +425,15 @@ private Q_SLOTS:
             o.paths = AppPaths::under(dir.path());
             o.credentialStore = &credentials;
             AppServices old(o);
-            old.preferences()->setInt(AuthProvider::kUserIdKey, fx.demoUserId());
-            old.preferences()->setString(AuthProvider::kLegacyTokenKey, token);
-            old.preferences()->setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
-            old.preferences()->setBool(RememberedLogin::kRememberKey, true);
-            old.preferences()->setString(RememberedLogin::kLegacyPasswordKey, kDemoPassword);
+            old.preferences()->setInt(QStringLiteral("nivra_user_id"), fx.demoUserId());
+            old.preferences()->setString(QStringLiteral("nivra_session_token"), token);
+            old.preferences()->setString(QStringLiteral("nivra_saved_identifier"), QStringLiteral("demo"));
+            old.preferences()->setBool(QStringLiteral("nivra_saved_remember"), true);
+            old.preferences()->setString(QStringLiteral("nivra_saved_password"), kDemoPassword);
         }
         App app(dir.path(), &credentials);
-        QVERIFY(!app.prefs()->contains(AuthProvider::kLegacyTokenKey));
-        QVERIFY(!app.prefs()->contains(RememberedLogin::kLegacyPasswordKey));
+        QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_session_token")));
+        QVERIFY(!app.prefs()->contains(QStringLiteral("nivra_saved_password")));
         // The session goes on with the moved token this run.
         QVERIFY(app.auth->signedIn());
         QCOMPARE(app.api()->token(), std::optional<QString>(token));
@@ -495,12 +497,12 @@ private Q_SLOTS:
         QVERIFY(credentials.secrets().contains(app.tokenSecret(*app.auth->userId())));
 
         // A field the server no longer sends is dropped from the stored state too.
-        app.prefs()->setString(AuthProvider::kBioKey, QStringLiteral("کهنه"));
-        app.prefs()->setString(AuthProvider::kAvatarKey, QStringLiteral("/uploads/old.png"));
+        app.prefs()->setString(QStringLiteral("nivra_bio"), QStringLiteral("کهنه"));
+        app.prefs()->setString(QStringLiteral("nivra_avatar"), QStringLiteral("/uploads/old.png"));
         QCoro::waitFor(app.auth->refreshProfile());
         QVERIFY(!app.auth->avatar());
-        QVERIFY(app.prefs()->string(AuthProvider::kAvatarKey).isEmpty());
-        QVERIFY(app.prefs()->string(AuthProvider::kBioKey) != QStringLiteral("کهنه"));
+        QVERIFY(app.prefs()->string(QStringLiteral("nivra_avatar")).isEmpty());
+        QVERIFY(app.prefs()->string(QStringLiteral("nivra_bio")) != QStringLiteral("کهنه"));
     }
 
     void takenNameAndStaleAnswers()

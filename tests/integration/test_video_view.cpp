@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *view = qobject_cast<VideoView *>(screen.root());
         QVERIFY(view);
-        QCOMPARE(view->backend(), VideoView::kSoftware);
+        QCOMPARE(view->backend(), QStringLiteral("software"));
         auto *surface = qobject_cast<SoftwareVideoItem *>(view->surface());
         QVERIFY(surface);
         QCOMPARE(surface->size(), QSizeF(640, 360));

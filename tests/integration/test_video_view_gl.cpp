@@ -42,7 +42,7 @@ private Q_SLOTS:
                          {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(320, 180));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *view = qobject_cast<VideoView *>(screen.root());
-        QCOMPARE(view->backend(), VideoView::kOpenGl);
+        QCOMPARE(view->backend(), QStringLiteral("opengl"));
         auto *surface = qobject_cast<GlVideoItem *>(view->surface());
         QVERIFY(surface);
         QVERIFY(QTest::qWaitForWindowExposed(screen.view()));

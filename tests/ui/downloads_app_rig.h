@@ -9,6 +9,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QTest>
@@ -18,13 +19,13 @@
 class DownloadsAppRig
 {
 protected:
-    std::unique_ptr<nivra::test::DevServerFixture> fx;
-    std::unique_ptr<nivra::test::AppHarness> app;
+    std::unique_ptr<nivra::test::SignedInApp> app;
 
-    AppServices *services() const { return app->runtime()->services(); }
-    NavigationProvider *nav() const { return app->runtime()->state()->navigation(); }
+    nivra::test::DevServerFixture &fx() const { return app->fx(); }
+    AppServices *services() const { return app->services(); }
+    NavigationProvider *nav() const { return app->nav(); }
     QQuickWindow *window() const { return app->window(); }
-    AuthGateState *gate() const { return nivra::test::find<AuthGateState>(window(), QStringLiteral("authGateState")); }
+    AuthGateState *gate() const { return app->gate(); }
     DownloadsScreenState *screenState() const { return nivra::test::find<DownloadsScreenState>(window(), QStringLiteral("downloadsState")); }
     QQuickItem *screenItem() const { return nivra::test::find<QQuickItem>(window(), QStringLiteral("downloadsScreen")); }
 
@@ -32,27 +33,23 @@ protected:
     void startApp()
     {
         DownloadsScreenState::resetProcessStateForTests();
-        fx = std::make_unique<nivra::test::DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<nivra::test::AppHarness>();
-        QVERIFY(app->start());
+        nivra::test::SignedInApp::Options options;
+        options.skipOnboarding = true;
+        app = std::make_unique<nivra::test::SignedInApp>(options);
+        QVERIFY2(app->startApp(), qPrintable(app->failure()));
         QVERIFY(gate());
-        gate()->onOnboardingDone();
     }
 
     // Signed in as the demo user: the gate shows the shell.
     void signIn()
     {
-        auto *auth = app->runtime()->state()->auth();
-        QTRY_VERIFY(auth->isRestored());
-        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
+        QVERIFY2(app->signIn(), qPrintable(app->failure()));
         QTRY_COMPARE(gate()->view(), AuthGateState::View::Shell);
     }
 
     void stopApp()
     {
         app.reset();
-        fx.reset();
     }
 
     // Pushes the screen and waits until it has loaded and slid fully in.

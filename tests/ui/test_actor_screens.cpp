@@ -107,10 +107,10 @@ private Q_SLOTS:
         ActorRig rig(fx->origin(), std::nullopt);
         auto state = openActor(rig, id);
         QVERIFY(!state->loading());
-        QCOMPARE(state->error(), ActorPageState::kInvalidId);
+        QCOMPARE(state->error(), QStringLiteral("شناسه بازیگر نامعتبر است"));
         QVERIFY(!state->favouritePending());
         state->retry();
-        QCOMPARE(state->error(), ActorPageState::kInvalidId);
+        QCOMPARE(state->error(), QStringLiteral("شناسه بازیگر نامعتبر است"));
         QCOMPARE(countOf(fx->server().requestLog(), QStringLiteral("get_actor")), 0);
         QCOMPARE(countOf(fx->server().requestLog(), QStringLiteral("get_actor_movies")), 0);
     }
@@ -243,7 +243,7 @@ private Q_SLOTS:
         const bool before = page->favourite();
         page->toggleFavourite();
         QCOMPARE(page->favourite(), before);
-        QCOMPARE(rig.toast->message(), ActorPageState::kSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای افزودن به علاقه‌مندی‌ها وارد شوید"));
         QVERIFY(favouriteActions(fx->server().requestLog()).isEmpty());
     }
 
@@ -352,7 +352,7 @@ private Q_SLOTS:
         state.setEnvironment(rig.environment());
         state.start();
         QVERIFY(!state.loading());
-        QCOMPARE(state.error(), FavoriteActorsState::kSignedOut);
+        QCOMPARE(state.error(), QStringLiteral("وارد نشده‌اید"));
         QCOMPARE(countOf(fx->server().requestLog(), QStringLiteral("get_actor_favorites")), 0);
     }
 

@@ -11,7 +11,6 @@
 #include "features/browse/presentation/archive_state.h"
 #include "features/browse/presentation/favorites_state.h"
 #include "features/browse/presentation/filtered_movies_state.h"
-#include "data/catalogue/app_bootstrap.h"
 #include "data/search/movie_search_engine.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -19,9 +18,8 @@
 #include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
-#include "database.h"
 #include "fake_clock.h"
-#include "foundation/persian_utils.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QQuickItem>
@@ -59,21 +57,21 @@ class TestBrowseScreens : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
 
-    AppState *appState() const { return app->runtime()->state(); }
+    AppState *appState() const { return app->state(); }
+    devserver::DevServer &server() const { return app->server(); }
     // What a screen built here in C++ works with: the running app's services.
     static ScreenContext appContext() { return ScreenContext::current(); }
     AppServices *services() const { return appState()->services(); }
     ApiService *api() const { return services()->api(); }
     ScreenCache *cache() const { return services()->stores()->screenCache(); }
-    int requestsOf(const QString &action) const { return int(fx->server().requestsFor(action).size()); }
+    int requestsOf(const QString &action) const { return int(server().requestsFor(action).size()); }
     // The list pages a screen asked for (the catalogue download asks its own, larger pages).
     QList<devserver::LoggedRequest> pagesAsked(const QString &category, int limit) const
     {
         QList<devserver::LoggedRequest> out;
-        for (const auto &r : fx->server().requestsFor(QStringLiteral("get_movies_paginated"))) {
+        for (const auto &r : server().requestsFor(QStringLiteral("get_movies_paginated"))) {
             if (r.queryValue(QStringLiteral("category")) == category && r.queryValue(QStringLiteral("limit")) == QString::number(limit))
                 out.append(r);
         }
@@ -82,13 +80,15 @@ class TestBrowseScreens : public QObject
 
     void startApp(devserver::DevServer::Options options = {}, bool signIn = true)
     {
-        fx = std::make_unique<DevServerFixture>(options);
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        QTRY_VERIFY(appState()->auth()->isRestored());
-        if (signIn)
-            QVERIFY(QCoro::waitFor(appState()->auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
+        SignedInApp::Options o;
+        o.server = std::move(options);
+        app = std::make_unique<SignedInApp>(std::move(o));
+        if (signIn) {
+            QVERIFY2(app->start(), qPrintable(app->failure()));
+        } else {
+            QVERIFY2(app->startApp(), qPrintable(app->failure()));
+            QTRY_VERIFY(appState()->auth()->isRestored());
+        }
     }
     static void saveShot(const QmlScreen &screen, const QString &name)
     {
@@ -101,7 +101,6 @@ private Q_SLOTS:
     void cleanup()
     {
         app.reset();
-        fx.reset();
         qunsetenv("NIVRA_DEVSERVER_FAVORITE_SHAPES");
     }
 
@@ -142,7 +141,7 @@ private Q_SLOTS:
             QTRY_COMPARE(first.viewMode(), QStringLiteral("grid"));
             QCOMPARE(first.titles().size(), AllMoviesState::kPageSize);
             QVERIFY(first.total() > AllMoviesState::kPageSize);
-            QCOMPARE(first.countText(), PersianUtils::toFaDigits(QString::number(first.total())) + QStringLiteral(" مورد"));
+            QCOMPARE(first.countText(), QStringLiteral("۸۰ مورد")); // the sample catalogue's 80 films
         }
         AllMoviesState second(appContext());
         second.setCategory(QStringLiteral("latest-movies"));
@@ -175,7 +174,7 @@ private Q_SLOTS:
         for (int p = 1; p <= 3; ++p)
             three += QCoro::waitFor(api()->getMoviesPaginated(QStringLiteral("all"), 30, p)).movies;
         cache()->set(browse::allTitlesCacheKey(QStringLiteral("all")), QVariant::fromValue(CachedTitlePages{three, 3, true, 0}));
-        fx->server().clearRequestLog();
+        server().clearRequestLog();
 
         AllMoviesState st(appContext());
         st.setCategory(QStringLiteral("anything"));
@@ -206,7 +205,7 @@ private Q_SLOTS:
         f.answer = devserver::Fault::Answer::PatchData;
         f.dataPatch = QJsonObject{{QStringLiteral("has_more"), 1}};
         f.times = -1;
-        fx->server().setFault(QStringLiteral("get_movies_paginated"), f);
+        server().setFault(QStringLiteral("get_movies_paginated"), f);
         AllMoviesState st(appContext());
         st.setCategory(QStringLiteral("series"));
         begin(&st);
@@ -245,7 +244,7 @@ private Q_SLOTS:
         clock.advance(AllMoviesState::kDebounceMs);
         QCOMPARE(st.query(), QStringLiteral("سایه"));
         QTRY_COMPARE(requestsOf(QStringLiteral("search")), 1);
-        QCOMPARE(fx->server().requestsFor(QStringLiteral("search")).last().queryValue(QStringLiteral("limit")), QStringLiteral("60"));
+        QCOMPARE(server().requestsFor(QStringLiteral("search")).last().queryValue(QStringLiteral("limit")), QStringLiteral("60"));
         QTRY_VERIFY(st.countText().endsWith(QStringLiteral(" نتیجه در کلِ این دسته")));
         // The server's answer is in too (the count shows the engine's results before it), so
         // that it cannot arrive during the next steps.
@@ -266,11 +265,11 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(api()->searchMovies(older, 20, 1)).isEmpty());
         // The catalogue download done, so that only the answers can change the list.
         QTRY_VERIFY_WITH_TIMEOUT(services()->searchEngine()->state() == MovieSearchEngine::CatalogState::Ready, 30000);
-        fx->server().clearRequestLog();
+        server().clearRequestLog();
         devserver::Fault slow;
         slow.delayMs = 3000; // far beyond the newer answer, even on a busy machine
         slow.onlyWith = {{QStringLiteral("q"), older}};
-        fx->server().setFault(QStringLiteral("search"), slow);
+        server().setFault(QStringLiteral("search"), slow);
         QSignalSpy answered(&st, &AllMoviesState::serverAnswered);
         const auto answers = [&answered] {
             QStringList out;
@@ -303,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(st.visible()->ids(), shown);
         QCOMPARE(repainted.count(), 0);
         QVERIFY2(!answered.at(indexOf(older)).at(1).toBool(), qPrintable(answers()));
-        fx->server().clearFaults();
+        server().clearFaults();
 
         // Clearing applies at once.
         st.setSearchText(QString());
@@ -375,7 +374,7 @@ private Q_SLOTS:
         FilteredMoviesState st(appContext());
         st.setFilterType(QStringLiteral("country"));
         st.setFilterValue(QStringLiteral("آمریکا"));
-        fx->server().clearRequestLog();
+        server().clearRequestLog();
         QCoro::waitFor(st.loadFirstPage());
         // All 20 from the index matched: no walk, the index left open for view-more.
         QCOMPARE(st.titles().size(), 20);
@@ -411,7 +410,7 @@ private Q_SLOTS:
         f.answer = devserver::Fault::Answer::ErrorEnvelope;
         f.message = QStringLiteral("سرور در دسترس نیست");
         f.times = 1;
-        fx->server().setFault(QStringLiteral("get_movies_paginated"), f);
+        server().setFault(QStringLiteral("get_movies_paginated"), f);
         FilteredMoviesState st(appContext());
         st.setFilterValue(QStringLiteral("درام"));
         QCoro::waitFor(st.loadFirstPage());
@@ -421,7 +420,7 @@ private Q_SLOTS:
         QCoro::waitFor(st.loadFirstPage());
         QCOMPARE(st.viewMode(), QStringLiteral("grid"));
         const int listed = int(st.titles().size());
-        fx->server().setFault(QStringLiteral("get_movies_paginated"), f);
+        server().setFault(QStringLiteral("get_movies_paginated"), f);
         QCoro::waitFor(st.loadMore());
         QCOMPARE(st.error(), QString());
         QCOMPARE(st.titles().size(), listed);
@@ -455,7 +454,7 @@ private Q_SLOTS:
     {
         startApp({}, false);
         FavoritesState st(appContext());
-        fx->server().clearRequestLog();
+        server().clearRequestLog();
         QCoro::waitFor(st.loadFavorites());
         QCOMPARE(st.viewMode(), QStringLiteral("error"));
         QCOMPARE(st.error(), QStringLiteral("وارد نشده‌اید"));
@@ -471,7 +470,7 @@ private Q_SLOTS:
         f.message = QStringLiteral("خطا");
         f.times = 1;
         f.onlyWith = {{QStringLiteral("limit"), QStringLiteral("60")}};
-        fx->server().setFault(QStringLiteral("get_favorites"), f);
+        server().setFault(QStringLiteral("get_favorites"), f);
         FavoritesState st(appContext());
         QCoro::waitFor(st.loadFavorites());
         QCOMPARE(st.viewMode(), QStringLiteral("grid"));
@@ -505,7 +504,7 @@ private Q_SLOTS:
         toast->tapAction();
         QTRY_COMPARE(st.count(1), films);
         QTRY_COMPARE(requestsOf(QStringLiteral("add_favorite")), 1);
-        const auto log = fx->server().requestLog();
+        const auto log = server().requestLog();
         qint64 removedAt = 0, addedAt = 0;
         for (const auto &r : log) {
             if (r.action == u"remove_favorite")
@@ -514,14 +513,14 @@ private Q_SLOTS:
                 addedAt = r.id;
         }
         QVERIFY(removedAt > 0 && removedAt < addedAt);
-        QCOMPARE(fx->server().requestsFor(QStringLiteral("add_favorite")).last().formValue(QStringLiteral("movie_id")), QString::number(first.id));
+        QCOMPARE(server().requestsFor(QStringLiteral("add_favorite")).last().formValue(QStringLiteral("movie_id")), QString::number(first.id));
 
         // Refused: the card comes back with an error toast.
         devserver::Fault f;
         f.answer = devserver::Fault::Answer::ErrorEnvelope;
         f.message = QStringLiteral("حذف انجام نشد");
         f.times = 1;
-        fx->server().setFault(QStringLiteral("remove_favorite"), f);
+        server().setFault(QStringLiteral("remove_favorite"), f);
         st.removeAt(0);
         QCOMPARE(st.count(1), films - 1);
         QTRY_COMPARE(st.count(1), films);
@@ -535,7 +534,7 @@ private Q_SLOTS:
         const int adds = requestsOf(QStringLiteral("add_favorite"));
         f.message = QStringLiteral("بازگردانی انجام نشد");
         f.delayMs = 400; // long enough to see the card back before the refusal
-        fx->server().setFault(QStringLiteral("add_favorite"), f);
+        server().setFault(QStringLiteral("add_favorite"), f);
         st.removeAt(0);
         QCOMPARE(st.count(1), films - 1);
         QTRY_COMPARE(requestsOf(QStringLiteral("remove_favorite")), removals + 1);
@@ -560,15 +559,15 @@ private Q_SLOTS:
             st.start();
             QTRY_COMPARE(st.viewMode(), QStringLiteral("grid"));
         }
-        const auto cached = cache()->get<QList<Movie>>(ArchiveState::kCacheKey);
+        const auto cached = cache()->get<QList<Movie>>(QStringLiteral("archive"));
         QVERIFY(cached && !cached->isEmpty());
 
         // Cached: no placeholders; a failed reload keeps the list and the cache.
         devserver::Fault f;
         f.answer = devserver::Fault::Answer::HtmlError;
         f.times = -1;
-        fx->server().setFault(QStringLiteral("get_continue_watching"), f);
-        ArchiveState again(appState());
+        server().setFault(QStringLiteral("get_continue_watching"), f);
+        ArchiveState again(appContext());
         again.start();
         QCOMPARE(again.viewMode(), QStringLiteral("grid"));
         QCOMPARE(again.items().size(), cached->size());
@@ -576,16 +575,16 @@ private Q_SLOTS:
         QCoro::waitFor(again.loadData());
         QVERIFY(requestsOf(QStringLiteral("get_continue_watching")) > asked);
         QCOMPARE(again.items().size(), cached->size());
-        QCOMPARE(cache()->get<QList<Movie>>(ArchiveState::kCacheKey)->size(), cached->size());
+        QCOMPARE(cache()->get<QList<Movie>>(QStringLiteral("archive"))->size(), cached->size());
 
         // A real empty answer empties both.
-        fx->server().clearFaults();
-        fx->server().database().exec(QStringLiteral("DELETE FROM watch_status WHERE user_id = ?"), {fx->demoUserId()});
+        server().clearFaults();
+        server().seed().clearWatchStatus(app->fx().demoUserId());
         QCoro::waitFor(again.loadData());
         QCOMPARE(again.viewMode(), QStringLiteral("empty"));
         QVERIFY(again.showCount());
         QCOMPARE(again.countText(), QStringLiteral("۰ مورد در حال تماشا"));
-        QVERIFY(cache()->get<QList<Movie>>(ArchiveState::kCacheKey)->isEmpty());
+        QVERIFY(cache()->get<QList<Movie>>(QStringLiteral("archive"))->isEmpty());
     }
 
     void archiveEmptyAndLeaving()
@@ -594,16 +593,16 @@ private Q_SLOTS:
         // Leaving before the answer writes nothing into the cache.
         devserver::Fault slow;
         slow.delayMs = 200;
-        fx->server().setFault(QStringLiteral("get_continue_watching"), slow);
+        server().setFault(QStringLiteral("get_continue_watching"), slow);
         {
-            auto st = std::make_unique<ArchiveState>(appState());
+            auto st = std::make_unique<ArchiveState>(appContext());
             st->start();
             QTRY_COMPARE(requestsOf(QStringLiteral("get_continue_watching")), 1);
         }
-        QTRY_COMPARE(fx->server().requestsFor(QStringLiteral("get_continue_watching")).last().status, 200);
+        QTRY_COMPARE(server().requestsFor(QStringLiteral("get_continue_watching")).last().status, 200);
         // A later answer on the same client has come in after the first one.
         (void)QCoro::waitFor(api()->tryGetContinueWatching());
-        QVERIFY(!cache()->contains(ArchiveState::kCacheKey));
+        QVERIFY(!cache()->contains(QStringLiteral("archive")));
     }
 
     // ---- shots ----
@@ -611,10 +610,6 @@ private Q_SLOTS:
     void shots()
     {
         startApp();
-        AppBootstrap *home = appState()->bootstrap();
-        if (!home->isLoading() && !home->hasData())
-            QCoro::connect(home->preload(), home, [] {});
-        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
         {
             QmlScreen s(QStringLiteral("AllMoviesScreen"), {{QStringLiteral("category"), QStringLiteral("movies")}});
             QVERIFY2(s.root(), qPrintable(s.errors()));
@@ -656,7 +651,9 @@ private Q_SLOTS:
                 return y > 0 && y + viewMore->height() < s.root()->height();
             };
             QTRY_VERIFY(buttonShown());
-            QTest::qWait(500);
+            // The grid holds its top on the turn of the event loop after a change, and lays out
+            // before a frame: two frames on, a pull back to the top would have come.
+            QVERIFY(waitFrames(s.view(), 2));
             QVERIFY(grid->property("offset").toDouble() > 0); // a scrolled view is left where it is
             saveShot(s, QStringLiteral("country-view-more.png"));
         }
@@ -673,13 +670,15 @@ private Q_SLOTS:
             QVERIFY2(s.root(), qPrintable(s.errors()));
             auto *st = s.root()->property("screenState").value<ArchiveState *>();
             QTRY_COMPARE(st->viewMode(), QStringLiteral("grid"));
-            QTest::qWait(500);
             // The header grew by the count line once loaded: the grid still shows its top, and
             // the header's blocks keep to the posters' span (right to left, the view sets the
-            // header one gap further out).
+            // header one gap further out). Two frames after the line shows, the grown header is
+            // laid out and the grid has had its turn to hold its top.
             auto *grid = s.find<QQuickItem>(QStringLiteral("archiveGrid"));
-            auto *count = s.find<QQuickItem>(QStringLiteral("archiveCount"));
-            QVERIFY(grid && count && count->isVisible());
+            QVERIFY(grid);
+            QQuickItem *count = nullptr;
+            QTRY_VERIFY((count = s.find<QQuickItem>(QStringLiteral("archiveCount"))) && count->isVisible());
+            QVERIFY(waitFrames(s.view(), 2));
             QCOMPARE(grid->property("offset").toDouble(), 0.0);
             const double padding = s.root()->property("padding").toDouble();
             QCOMPARE(count->mapToScene(QPointF(count->width(), 0)).x(), s.root()->width() - padding);

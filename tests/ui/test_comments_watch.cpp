@@ -9,9 +9,7 @@
 #include "features/title/presentation/comments_tab_state.h"
 #include "features/title/presentation/title_page_state.h"
 #include "features/title/presentation/watch_screen_state.h"
-#include "foundation/persian_utils.h"
 #include "presentation/navigation/route_table.h"
-#include "sample_data.h"
 #include "title_rig.h"
 #include "ui_test_support.h"
 
@@ -272,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(field(sent.first(), QStringLiteral("comment")), QStringLiteral("نظر آزمایشی"));
         QCOMPARE(field(sent.first(), QStringLiteral("has_spoiler")), spoiler ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(field(sent.first(), QStringLiteral("rating")), rating);
-        QCOMPARE(rig.toast->message(), CommentComposerState::kPostedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("نظر شما ثبت شد"));
     }
     void replySendsParentAndTextOnly()
     {
@@ -305,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(close.size(), 0);
         QCOMPARE(composer.text(), QStringLiteral("متن من"));
         QVERIFY(!composer.submitting());
-        QCOMPARE(rig.toast->message(), CommentComposerState::kSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای ثبت نظر ابتدا وارد حساب خود شوید"));
         QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("add_comment")).isEmpty());
     }
     void composerFailureKeepsTheSheet()
@@ -400,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(page.get()));
         fx->server().clearRequestLog();
         tab.toggleLike(tab.model()->commentAt(0)->id);
-        QCOMPARE(rig.toast->message(), CommentsTabState::kLikeSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای پسندیدن نظر ابتدا وارد حساب خود شوید"));
         QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("like_comment")).isEmpty());
         // Nobody signed in: no delete button anywhere.
         for (int r = 0; r < tab.model()->rowCount(); ++r)
@@ -446,14 +444,14 @@ private Q_SLOTS:
         tab.deleteComment(other);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().at(1).toBool(), false);
-        QCOMPARE(rig.toast->message(), CommentsTabState::kDeleteFailedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("حذف نظر ناموفق بود — دوباره تلاش کنید"));
         QVERIFY(tab.model()->rowOf(other) >= 0);
     }
     void focusOnAReplyOpensItsParentOnce()
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         // The 25th comment of the long list, beyond the first page, and its first reply.
-        auto probe = openPage(rig, devserver::SampleData::ManyComments);
+        auto probe = openPage(rig, devserver::DevSeed::ManyComments);
         CommentsTabState probeTab;
         probeTab.setPageState(probe.get());
         QVERIFY(waitLoaded(probe.get()));
@@ -463,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(!parent.replies.isEmpty());
         const qint64 replyId = parent.replies.first().id;
 
-        auto page = openPage(rig, devserver::SampleData::ManyComments, std::nullopt, replyId);
+        auto page = openPage(rig, devserver::DevSeed::ManyComments, std::nullopt, replyId);
         CommentsTabState tab;
         QSignalSpy focus(&tab, &CommentsTabState::focusRowRequested);
         tab.setPageState(page.get());
@@ -472,7 +470,7 @@ private Q_SLOTS:
         const int replyRow = tab.model()->rowOf(replyId);
         Q_UNUSED(replyRow)
 
-        auto page2 = openPage(rig, devserver::SampleData::ManyComments, parent.id, replyId);
+        auto page2 = openPage(rig, devserver::DevSeed::ManyComments, parent.id, replyId);
         CommentsTabState tab2;
         QSignalSpy focus2(&tab2, &CommentsTabState::focusRowRequested);
         tab2.setPageState(page2.get());
@@ -493,7 +491,7 @@ private Q_SLOTS:
     void sortChangesTheShownOrder()
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
-        auto page = openPage(rig, devserver::SampleData::ManyComments);
+        auto page = openPage(rig, devserver::DevSeed::ManyComments);
         CommentsTabState tab;
         tab.setPageState(page.get());
         QVERIFY(waitLoaded(page.get()));
@@ -539,7 +537,7 @@ private Q_SLOTS:
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         WatchSeasons::episodesCache().clear();
-        Movie m = titleRecord(devserver::SampleData::MultiSeason, true);
+        Movie m = titleRecord(devserver::DevSeed::MultiSeason, true);
         auto first = std::make_unique<WatchScreenState>();
         first->setEnvironment(rig.environment());
         first->setMovieValue(QVariant::fromValue(m));
@@ -583,12 +581,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("argument");
         QTest::addColumn<bool>("series");
         QTest::addColumn<QString>("title");
-        QTest::addRow("series id") << QVariant(qint64(devserver::SampleData::MultiSeason)) << true << QString();
-        QTest::addRow("film id") << QVariant(qint64(devserver::SampleData::LatinMovie)) << false << QString();
+        QTest::addRow("series id") << QVariant(qint64(devserver::DevSeed::MultiSeason)) << true << QString();
+        QTest::addRow("film id") << QVariant(qint64(devserver::DevSeed::LatinMovie)) << false << QString();
         QTest::addRow("map with only an id")
-            << QVariant(QVariantMap{{QStringLiteral("id"), devserver::SampleData::MultiSeason}}) << true << QString();
+            << QVariant(QVariantMap{{QStringLiteral("id"), devserver::DevSeed::MultiSeason}}) << true << QString();
         // A full map keeps drawing at once, without asking for the details.
-        QTest::addRow("full map") << QVariant(QVariantMap{{QStringLiteral("id"), devserver::SampleData::LatinMovie},
+        QTest::addRow("full map") << QVariant(QVariantMap{{QStringLiteral("id"), devserver::DevSeed::LatinMovie},
                                                           {QStringLiteral("title"), QStringLiteral("نقشه")}})
                                   << false << QStringLiteral("نقشه");
     }
@@ -646,7 +644,7 @@ private Q_SLOTS:
         fx->server().setFault(QStringLiteral("get_movie_details"), f);
         WatchScreenState page;
         page.setEnvironment(rig.environment());
-        page.setMovieIdValue(qint64(devserver::SampleData::MultiSeason));
+        page.setMovieIdValue(qint64(devserver::DevSeed::MultiSeason));
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
         QCOMPARE(page.error(), QStringLiteral("عنوان پیدا نشد"));
@@ -668,7 +666,7 @@ private Q_SLOTS:
         empty.setMovieIdValue(0);
         empty.componentComplete();
         QVERIFY(!empty.loading());
-        QCOMPARE(empty.error(), WatchScreenState::kUnavailableText);
+        QCOMPARE(empty.error(), QStringLiteral("این عنوان در دسترس نیست"));
         QVERIFY(!empty.canRetry());
         QVERIFY(fx->server().requestLog().isEmpty());
     }
@@ -714,7 +712,7 @@ private Q_SLOTS:
         WatchSeasons::episodesCache().clear();
         WatchScreenState page;
         page.setEnvironment(rig.environment());
-        page.setMovieValue(QVariant::fromValue(titleRecord(devserver::SampleData::MultiSeason, true)));
+        page.setMovieValue(QVariant::fromValue(titleRecord(devserver::DevSeed::MultiSeason, true)));
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() > 0, 10000);
         QSignalSpy sheet(&page, &WatchScreenState::seasonSheetRequested);
@@ -727,8 +725,8 @@ private Q_SLOTS:
         page.startSeasonDownload();
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 20000);
         const int count = started.first().first().toInt();
-        QVERIFY(count > 0);
-        QVERIFY(rig.toast->message().contains(PersianUtils::toFaDigits(QString::number(count))));
+        QCOMPARE(count, 5); // the first season's five episodes, each with a link of the chosen quality
+        QCOMPARE(rig.toast->message(), QStringLiteral("دانلود ۵ قسمت از این فصل شروع شد"));
         // Every counted download has its row, titled by season and episode, with a file name
         // that keeps to the download folder.
         const QVariantList rows = rig.services->downloadDatabase()->getAllDownloads();
@@ -746,7 +744,7 @@ private Q_SLOTS:
         const int again = started.first().first().toInt();
         QVERIFY(again <= count);
         if (again == 0)
-            QCOMPARE(rig.toast->message(), WatchScreenState::kAlreadyPresentText);
+            QCOMPARE(rig.toast->message(), QStringLiteral("قسمت‌های این فصل در حال دانلود یا دانلود شده‌اند"));
     }
 };
 

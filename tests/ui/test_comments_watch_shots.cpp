@@ -9,7 +9,6 @@
 #include "features/title/presentation/comments_tab_state.h"
 #include "features/title/presentation/title_page_state.h"
 #include "features/title/presentation/watch_screen_state.h"
-#include "sample_data.h"
 #include "title_rig.h"
 #include "ui_test_support.h"
 
@@ -272,7 +271,7 @@ private Q_SLOTS:
     void watchSeries()
     {
         WatchSeasons::episodesCache().clear();
-        auto screen = watchScreen({{QStringLiteral("movie"), QVariant::fromValue(details(devserver::SampleData::MultiSeason))}});
+        auto screen = watchScreen({{QStringLiteral("movie"), QVariant::fromValue(details(devserver::DevSeed::MultiSeason))}});
         QVERIFY2(screen->root(), qPrintable(screen->errors()));
         auto *state = screen->root()->property("watchState").value<WatchScreenState *>();
         QVERIFY(state->isSeries() && state->episodes()->count() > 0);
@@ -294,7 +293,7 @@ private Q_SLOTS:
     void watchSeriesById()
     {
         WatchSeasons::episodesCache().clear();
-        auto screen = watchScreen({{QStringLiteral("movieId"), qint64(devserver::SampleData::MultiSeason)}});
+        auto screen = watchScreen({{QStringLiteral("movieId"), qint64(devserver::DevSeed::MultiSeason)}});
         QVERIFY2(screen->root(), qPrintable(screen->errors()));
         auto *state = screen->root()->property("watchState").value<WatchScreenState *>();
         QVERIFY(state->isSeries() && state->episodes()->count() > 0);
@@ -304,7 +303,7 @@ private Q_SLOTS:
 
     void watchFilm()
     {
-        auto screen = watchScreen({{QStringLiteral("movie"), QVariant::fromValue(details(devserver::SampleData::LatinMovie))}});
+        auto screen = watchScreen({{QStringLiteral("movie"), QVariant::fromValue(details(devserver::DevSeed::LatinMovie))}});
         QVERIFY2(screen->root(), qPrintable(screen->errors()));
         auto *state = screen->root()->property("watchState").value<WatchScreenState *>();
         QVERIFY(!state->isSeries());
@@ -314,7 +313,7 @@ private Q_SLOTS:
     void seasonDownloadSheet()
     {
         WatchSeasons::episodesCache().clear();
-        auto screen = watchScreen({{QStringLiteral("movie"), QVariant::fromValue(details(devserver::SampleData::MultiSeason))}});
+        auto screen = watchScreen({{QStringLiteral("movie"), QVariant::fromValue(details(devserver::DevSeed::MultiSeason))}});
         QVERIFY2(screen->root(), qPrintable(screen->errors()));
         auto *state = screen->root()->property("watchState").value<WatchScreenState *>();
         state->downloadSeason();

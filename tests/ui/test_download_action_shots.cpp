@@ -303,7 +303,7 @@ private Q_SLOTS:
         }
         seed(QStringLiteral("title"), 3, QStringLiteral("اینسپشن"), QStringLiteral("completed"), 0);
         seed(QStringLiteral("title"), 4, QStringLiteral("ماتریکس"), QStringLiteral("paused"), 0,
-             fx->mediaUrl(QStringLiteral("feature.mp4?rate=200000")), partial);
+             fx().mediaUrl(QStringLiteral("feature.mp4?rate=200000")), partial);
         // Nothing to continue from: the engine gives this one up.
         seed(QStringLiteral("title"), 5, QStringLiteral("پدرخوانده"), QStringLiteral("failed"), 0);
         openDownloads(2);

@@ -12,7 +12,6 @@
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "database.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -60,7 +59,7 @@ struct Rig
         , offline(&prefs, Clock::system())
         , state(&manager, &api, &nav)
     {
-        prefs.setString(QLatin1String(DownloadDatabase::kDownloadDirKey), films());
+        prefs.setString(QStringLiteral("nivra_download_dir_v1"), films());
         QDir().mkpath(films());
         await(manager.init());
         DownloadsScreenState::ActionEnvironment env;
@@ -143,13 +142,18 @@ class TestDownloadActions : public QObject
     // The ids of a series' first episodes on the dev server.
     QList<qint64> episodesOfSomeSeries(qint64 &seriesId)
     {
-        const auto rows = fx->server().database().rows(
-                QStringLiteral("SELECT title_id FROM episodes e WHERE EXISTS (SELECT 1 FROM links l WHERE l.episode_id = e.id) "
-                               "GROUP BY title_id HAVING COUNT(*) >= 3 ORDER BY title_id LIMIT 1"));
-        seriesId = rows.isEmpty() ? 0 : rows.first().toObject().value("title_id").toInteger();
+        devserver::DevSeed &seed = fx->server().seed();
+        seriesId = 0;
+        for (const qint64 id : seed.seriesIds()) {
+            const auto episodes = seed.episodesOf(id);
+            if (std::count_if(episodes.begin(), episodes.end(), [](const auto &e) { return e.links > 0; }) >= 3) {
+                seriesId = id;
+                break;
+            }
+        }
         QList<qint64> ids;
-        for (const auto &v : fx->server().database().rows(QStringLiteral("SELECT id FROM episodes WHERE title_id = ? ORDER BY id LIMIT 3"), {seriesId}))
-            ids.append(v.toObject().value("id").toInteger());
+        for (const auto &episode : seed.episodesOf(seriesId).mid(0, 3))
+            ids.append(episode.id);
         return ids;
     }
 

@@ -35,7 +35,7 @@ public:
 
 QString dirKey()
 {
-    return QLatin1String(DownloadDatabase::kDownloadDirKey);
+    return QStringLiteral("nivra_download_dir_v1");
 }
 
 void click(QQuickWindow *window, QQuickItem *item)

@@ -16,7 +16,6 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
-#include "database.h"
 #include "libmpv_rig.h"
 #include "ui_test_support.h"
 
@@ -76,7 +75,7 @@ class TestDownloadPlaybackLibmpv : public QObject
         m_screen->playOffline(QStringLiteral("episode:%1").arg(episodeId));
         if (!finished.count())
             finished.wait(10000);
-        if (m_rig.nav.depth() != depth + 1 || m_rig.nav.routeStack().last() != PlayerScreenState::kRouteName)
+        if (m_rig.nav.depth() != depth + 1 || m_rig.nav.routeStack().last() != QStringLiteral("/player"))
             return {};
         return m_rig.nav.routeStackArgs().last().toMap();
     }
@@ -89,22 +88,23 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         m_rig.services->api()->setToken(m_rig.fx->demoToken());
         m_user = m_rig.fx->demoUserId();
         QDir().mkpath(filmsDir());
-        m_rig.services->preferences()->setString(QLatin1String(DownloadDatabase::kDownloadDirKey), filmsDir());
+        m_rig.services->preferences()->setString(QStringLiteral("nivra_download_dir_v1"), filmsDir());
         DownloadManager *engine = m_rig.services->downloadManager();
         await(engine->init());
 
         // A series of the dev server with downloadable episodes.
-        const auto series = m_rig.fx->server().database().rows(
-                QStringLiteral("SELECT t.id AS id, json_extract(t.json, '$.title') AS title FROM titles t WHERE t.is_series = 1 AND "
-                               "(SELECT COUNT(*) FROM episodes e WHERE e.title_id = t.id) >= 2 ORDER BY t.id LIMIT 1"));
-        QVERIFY(!series.isEmpty());
-        m_seriesId = series.first().toObject().value("id").toInteger();
-        m_seriesTitle = series.first().toObject().value("title").toString();
+        devserver::DevSeed &seed = m_rig.fx->server().seed();
+        for (const qint64 id : seed.seriesIds()) {
+            if (seed.episodesOf(id).size() >= 2) {
+                m_seriesId = id;
+                break;
+            }
+        }
+        m_seriesTitle = seed.titleRecord(m_seriesId).value("title").toString();
         QVERIFY(m_seriesId > 0);
         QVERIFY(!m_seriesTitle.isEmpty());
-        for (const auto &v : m_rig.fx->server().database().rows(
-                     QStringLiteral("SELECT id FROM episodes WHERE title_id = ? ORDER BY season_number, episode_number LIMIT 2"), {m_seriesId}))
-            m_episodes.append(v.toObject().value("id").toInteger());
+        for (const auto &episode : seed.episodesOf(m_seriesId).mid(0, 2))
+            m_episodes.append(episode.id);
         QCOMPARE(m_episodes.size(), 2);
 
         // Downloaded through the engine, from the dev server's file host.

@@ -74,7 +74,7 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
                  {"error", r.error},
                  {"quality", QStringLiteral("1080p")},
                  {"poster_url", QString()},
-                 {"download_url", fx->mediaUrl(QStringLiteral("feature.mp4"))},
+                 {"download_url", fx().mediaUrl(QStringLiteral("feature.mp4"))},
                  {"file_path", QString()},
                  {"created_at", qint64(1717200000000) + m_rowNumber * 1000}});
         }
@@ -102,7 +102,7 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
     QStringList detailsAskedFor(const QStringList &of) const
     {
         QStringList asked;
-        for (const devserver::LoggedRequest &r : fx->server().requestsFor(QStringLiteral("get_movie_details")))
+        for (const devserver::LoggedRequest &r : fx().server().requestsFor(QStringLiteral("get_movie_details")))
             for (const auto &param : r.query)
                 if (param.first == QLatin1String("id") && of.contains(param.second))
                     asked << param.second;
@@ -373,7 +373,7 @@ private Q_SLOTS:
               {"episode", 502, ep("دارک", 1, 2), "completed", 20, 1, 1000},
               {"episode", 7, ep("لاست", 1, 1), "completed", 0, 1, 1000},
               {"title", 999999, "ناشناخته", "completed", 0, 1, 1000}});
-        fx->server().clearRequestLog();
+        fx().server().clearRequestLog();
         openDownloads(2);
         const QStringList rows{"20", "3", "7", "999999"};
         // Never the episode's own number 7.
@@ -416,9 +416,7 @@ private Q_SLOTS:
     void offlineModeOfTheGateHasItsOwnBack()
     {
         // A fresh start: the splash offers the downloads before anything else is ready.
-        app.reset();
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
+        QVERIFY2(app->startFreshApp(), qPrintable(app->failure()));
         auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
         QVERIFY(gate);
         QCOMPARE(gate->view(), AuthGateState::View::Splash);
@@ -480,7 +478,7 @@ private Q_SLOTS:
 
     void shotsOfARunningDownload()
     {
-        DevServerFixture &server = *fx;
+        DevServerFixture &server = fx();
         if (!server.hasSampleMedia())
             QSKIP("sample clips missing (scripts/make-sample-media.sh)");
         DownloadManager *engine = services()->downloadManager();

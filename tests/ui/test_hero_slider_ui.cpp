@@ -4,13 +4,12 @@
 // (offscreen, and through OpenGL in the _gl run).
 #include "canned_http_server.h"
 #include "fake_clock.h"
-#include "features/auth/domain/auth_provider.h"
-#include "data/catalogue/app_bootstrap.h"
 #include "features/home/domain/slider_fog_colors.h"
 #include "data/stores/slider_palette_cache.h"
 #include "features/home/presentation/hero_slider_state.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/shell/app_state.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QBuffer>
@@ -74,8 +73,7 @@ class TestHeroSliderUi : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
 
 private Q_SLOTS:
     void initTestCase() { initUiTests(); }
@@ -301,22 +299,12 @@ private Q_SLOTS:
             QSKIP("no picture: the software run covers it");
         if (name != QLatin1String("homeTab"))
             return;
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        AuthProvider *auth = app->runtime()->state()->auth();
-        QTRY_VERIFY(auth->isRestored());
-        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
-        AppBootstrap *home = app->runtime()->state()->bootstrap();
-        if (!home->isLoading() && !home->hasData())
-            QCoro::connect(home->preload(), home, [] {});
-        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
     }
     void cleanup()
     {
         app.reset();
-        fx.reset();
     }
 
     void homeTab()

@@ -3,10 +3,9 @@
 // is in front, while the window is minimised or hidden, and while a full screen covers the tab;
 // each time it goes on from the step it rested at. Without a GPU (Qt's software renderer) the
 // field stands still, as every step would repaint the whole feed under it on the CPU.
-#include "features/auth/domain/auth_provider.h"
-#include "data/catalogue/app_bootstrap.h"
 #include "presentation/kit/ambient_decor.h"
 #include "presentation/shell/app_state.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QQuickItem>
@@ -24,8 +23,7 @@ class TestHomeAmbient : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
     std::unique_ptr<QmlScreen> screen;
     AmbientDecor *decor = nullptr;
 
@@ -52,23 +50,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        AppState *state = app->runtime()->state();
-        QTRY_VERIFY(state->auth()->isRestored());
-        QVERIFY(QCoro::waitFor(state->auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
-        AppBootstrap *home = state->bootstrap();
-        if (!home->isLoading() && !home->hasData())
-            QCoro::connect(home->preload(), home, [] {});
-        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
     }
     void cleanupTestCase()
     {
         screen.reset();
         app.reset();
-        fx.reset();
     }
 
     void init()

@@ -3,7 +3,6 @@
 // continue-watching row built from the server's list, whose numbers come as text; resuming an
 // item in the player; the removal dialog answered both ways; and the page's shots.
 #include "features/auth/domain/auth_provider.h"
-#include "data/catalogue/app_bootstrap.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/home/presentation/home_page_state.h"
 #include "presentation/kit/item_snapshot.h"
@@ -13,7 +12,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "data/api/api_service.h"
-#include "database.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QDate>
@@ -32,8 +31,7 @@ class TestHomePage : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
 
     AppState *appState() const { return app->runtime()->state(); }
     NavigationProvider *nav() const { return appState()->navigation(); }
@@ -85,21 +83,12 @@ private Q_SLOTS:
 
     void init()
     {
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        QTRY_VERIFY(auth()->isRestored());
-        QVERIFY(QCoro::waitFor(auth()->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
-        AppBootstrap *home = appState()->bootstrap();
-        if (!home->isLoading() && !home->hasData())
-            QCoro::connect(home->preload(), home, [] {});
-        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
     }
     void cleanup()
     {
         app.reset();
-        fx.reset();
     }
 
     void headerShowsTheUser()
@@ -461,9 +450,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!state->removeDialogOpen());
         QCOMPARE(rows->rowCount(), before - 1);
         AppStores *stores = appState()->services()->stores();
-        QVERIFY(stores->cwHidden()->snapshot(fx->demoUserId()).contains(firstKey));
+        QVERIFY(stores->cwHidden()->snapshot(app->fx().demoUserId()).contains(firstKey));
         // Nothing was sent to the server.
-        QCOMPARE(fx->server().requestCount("remove_continue_watching"), 0);
+        QCOMPARE(app->server().requestCount("remove_continue_watching"), 0);
     }
 
     // A failed reload keeps the row on screen.
@@ -477,7 +466,7 @@ private Q_SLOTS:
         devserver::Fault f;
         f.answer = devserver::Fault::Answer::ErrorEnvelope;
         f.httpStatus = 500;
-        fx->server().setFault("get_continue_watching", f);
+        app->server().setFault("get_continue_watching", f);
         QCoro::waitFor(state->feed()->load());
         QCOMPARE(rows->rowCount(), before);
     }

@@ -1,12 +1,11 @@
 // The home tab's lucky draw, today's picks and chips in the running page against the dev
 // server: the sections take their places, two tickets scratched open show their titles, a
 // revealed ticket opens its title, a chip opens its filtered list, and the shots.
-#include "features/auth/domain/auth_provider.h"
-#include "data/catalogue/app_bootstrap.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/home/presentation/home_page_state.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QQuickItem>
@@ -20,8 +19,7 @@ class TestHomeSectionShots : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
 
     AppState *appState() const { return app->runtime()->state(); }
 
@@ -53,22 +51,12 @@ private Q_SLOTS:
 
     void init()
     {
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        AuthProvider *auth = appState()->auth();
-        QTRY_VERIFY(auth->isRestored());
-        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))));
-        AppBootstrap *home = appState()->bootstrap();
-        if (!home->isLoading() && !home->hasData())
-            QCoro::connect(home->preload(), home, [] {});
-        QTRY_VERIFY_WITH_TIMEOUT(home->hasData() && !home->isLoading(), 20000);
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
     }
     void cleanup()
     {
         app.reset();
-        fx.reset();
     }
 
     void sectionsInThePage()

@@ -115,7 +115,7 @@ private Q_SLOTS:
         // only from the profile tab.)
         {
             Preferences prefs(QDir(root.path(QStringLiteral("data"))).filePath(QStringLiteral("preferences.json")));
-            prefs.removeAll({AppBootstrap::kCacheKey, AppBootstrap::kCacheTimeKey, AppBootstrap::kEverLoadedKey});
+            prefs.removeAll({QStringLiteral("nivra_home_cache"), QStringLiteral("nivra_home_cache_ts"), QStringLiteral("nivra_was_ever_loaded")});
         }
 
         // The server is gone; the app still points at it.

@@ -111,7 +111,7 @@ private Q_SLOTS:
         TitleRig rig(fx->origin(), std::nullopt);
         const Movie movie = titleRecord(1, QStringLiteral("Silent River"));
         auto state = picker(rig, movie, false);
-        const qint64 episodeId = fx->server().database().count(QStringLiteral("SELECT MIN(id) FROM episodes WHERE title_id = 4"));
+        const qint64 episodeId = fx->server().seed().firstEpisodeOf(4);
         if (episode) {
             state->setEpisodeIdValue(episodeId);
             state->setSeasonNumberValue(1);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(!state->error().isEmpty());
         QVERIFY(!rig.links->contains(LinksCache::movieKey(1)));
         rig.clock.advance(0);
-        QVERIFY(!rig.services->preferences()->contains(LinksCache::kPreferenceKey));
+        QVERIFY(!rig.services->preferences()->contains(QStringLiteral("nivra_links_cache_v1")));
     }
 
     void onlyDownloadLinksWhenWatching()
@@ -213,8 +213,8 @@ private Q_SLOTS:
         first->confirm();
         QTRY_COMPARE(firstDone.count(), 1);
         QVERIFY(!first->isOpen());
-        QCOMPARE(rig.toast->message(), LinkPickerState::kStartedText);
-        QCOMPARE(rig.toast->actionLabel(), LinkPickerState::kGoToDownloadsText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("دانلود شروع شد"));
+        QCOMPARE(rig.toast->actionLabel(), QStringLiteral("برو به دانلودها"));
 
         // Once the file is complete, the same choice says so instead.
         DownloadDatabase *db = rig.services->downloadDatabase();
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QSignalSpy againDone(again.get(), &LinkPickerState::actionFinished);
         again->confirm();
         QTRY_COMPARE(againDone.count(), 1);
-        QCOMPARE(rig.toast->message(), LinkPickerState::kAlreadyDownloadedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("این فایل قبلاً دانلود شده است"));
     }
 };
 

@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY2(!state->session()->hasError(), qPrintable(state->session()->errorMessage()));
         auto *view = screen->find<VideoView>(QStringLiteral("playerVideo"));
         QVERIFY(view);
-        QCOMPARE(view->backend(), VideoView::kSoftware);
+        QCOMPARE(view->backend(), QStringLiteral("software"));
         QVERIFY(view->surface());
         QTRY_VERIFY_WITH_TIMEOUT(view->surface()->property("framesRendered").toInt() > 3, 10000);
 

@@ -71,7 +71,7 @@ private Q_SLOTS:
     void twoTitledTracksAndThePictures()
     {
         const QVariantMap argument = route(2, QStringLiteral("dual-audio.mkv"));
-        m_rig.nav.push(PlayerScreenState::kRouteName, argument);
+        m_rig.nav.push(QStringLiteral("/player"), argument);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(1280, 720));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void oneTrackShowsNoAudioButton()
     {
         const QVariantMap argument = route(3, QStringLiteral("short.mp4"));
-        m_rig.nav.push(PlayerScreenState::kRouteName, argument);
+        m_rig.nav.push(QStringLiteral("/player"), argument);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), argument}}, QSize(960, 540));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
         QVERIFY(state);

@@ -80,7 +80,7 @@ public:
     PlayerScreenState *open(const Movie &m = titleMovie())
     {
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(m)}, {QStringLiteral("user_selected_link"), true}};
-        nav.push(PlayerScreenState::kRouteName, argument);
+        nav.push(QStringLiteral("/player"), argument);
         state = std::make_unique<PlayerScreenState>();
         state->setEnvironment(environment());
         state->start(PlayerScreenState::fromRouteArgument(argument));
@@ -92,7 +92,7 @@ public:
     {
         state.reset();
         advance(1000);
-        if (nav.pushedRouteText() == PlayerScreenState::kRouteName)
+        if (nav.pushedRouteText() == QStringLiteral("/player"))
             nav.pop();
     }
 
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie(true))},
                                    {QStringLiteral("episode_id"), ids.at(0)}};
-        rig.nav.push(PlayerScreenState::kRouteName, argument);
+        rig.nav.push(QStringLiteral("/player"), argument);
         rig.state = std::make_unique<PlayerScreenState>();
         rig.state->setEnvironment(rig.environment());
         rig.state->start(PlayerScreenState::fromRouteArgument(argument));
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(s->controls()->locked());
         QVERIFY(rig.engine->calls().isEmpty());
-        QCOMPARE(rig.nav.pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(rig.nav.pushedRouteText(), QStringLiteral("/player"));
         // Nothing on the video reacts while locked; only the lock button unlocks.
         s->controls()->videoTapped();
         s->controls()->toggleSpeedPicker();
@@ -516,7 +516,7 @@ private Q_SLOTS:
         QVERIFY(key(Qt::Key_Escape));
         QCoreApplication::processEvents();
         QVERIFY(closed);
-        QCOMPARE(rig.nav.pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(rig.nav.pushedRouteText(), QStringLiteral("/player"));
         QVERIFY(rig.engine->isPlaying());
         // The next Escape is the player's again.
         QVERIFY(key(Qt::Key_Escape));
@@ -579,7 +579,7 @@ private Q_SLOTS:
 
         nav->push(QStringLiteral("/movie"), 12);
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie())}, {QStringLiteral("user_selected_link"), true}};
-        nav->push(PlayerScreenState::kRouteName, argument);
+        nav->push(QStringLiteral("/player"), argument);
         QTRY_VERIFY(engine);
         QTRY_VERIFY(engine->isPlaying());
 
@@ -594,18 +594,20 @@ private Q_SLOTS:
         QTest::keyClick(screen.view(), Qt::Key_Space);
         QVERIFY(!engine->isPlaying());
         QTest::keyClick(screen.view(), Qt::Key_Escape);
-        QCOMPARE(nav->pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/player"));
         QTest::keyClick(screen.view(), Qt::Key_Escape); // locked: swallowed
         QCoreApplication::processEvents();
-        QCOMPARE(nav->pushedRouteText(), PlayerScreenState::kRouteName);
+        QCOMPARE(nav->pushedRouteText(), QStringLiteral("/player"));
 
         // Unlocked, one Escape leaves the player and only the player.
-        auto *state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));
+        QPointer<PlayerScreenState> state = find<PlayerScreenState>(screen.root(), QStringLiteral("playerState"));
         QVERIFY(state);
         state->controls()->toggleLock();
         QTest::keyClick(screen.view(), Qt::Key_Escape);
         QTRY_COMPARE(nav->depth(), 1);
-        QTest::qWait(50);
+        // The player's page goes once it has slid out: whatever the key and the leaving set
+        // off has happened by then.
+        QTRY_VERIFY_WITH_TIMEOUT(!state, 10000);
         QCOMPARE(nav->pushedRouteText(), QStringLiteral("/movie"));
     }
 
@@ -706,8 +708,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!controls->isVisible());
         const bool playing = rig.engine->isPlaying();
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, QPoint(640, 400));
-        QTest::qWait(50);
+        QVERIFY(runQueuedCalls()); // whatever the first tap set off has run
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, QPoint(640, 400));
+        QVERIFY(runQueuedCalls());
         QCOMPARE(rig.engine->isPlaying(), playing);
         QVERIFY(!controls->isVisible());
         QTest::mouseClick(screen.view(), Qt::LeftButton, {}, lockButton->mapToScene(QPointF(19, 19)).toPoint());

@@ -83,7 +83,7 @@ private Q_SLOTS:
         const QVariantMap route{{QStringLiteral("movie"), QVariant::fromValue(movie)},
                                 {QStringLiteral("quality"), QStringLiteral("720p")},
                                 {QStringLiteral("user_selected_link"), true}};
-        m_rig.nav.push(PlayerScreenState::kRouteName, route);
+        m_rig.nav.push(QStringLiteral("/player"), route);
         QmlScreen screen(QStringLiteral("PlayerScreen"), {{QStringLiteral("routeArgument"), route}}, QSize(1280, 720));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
         auto *state = screen.find<PlayerScreenState>(QStringLiteral("playerState"));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         // The picture: the playing frame under the controls.
         auto *view = screen.find<VideoView>(QStringLiteral("playerVideo"));
         QVERIFY(view);
-        QCOMPARE(view->backend(), VideoView::kSoftware);
+        QCOMPARE(view->backend(), QStringLiteral("software"));
         auto *surface = qobject_cast<SoftwareVideoItem *>(view->surface());
         QVERIFY(surface);
         QTRY_VERIFY(surface->framesRendered() > 5);

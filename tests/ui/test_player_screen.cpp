@@ -61,7 +61,7 @@ public:
 
     PlayerScreenState *open(const QVariant &argument)
     {
-        nav.push(PlayerScreenState::kRouteName, argument);
+        nav.push(QStringLiteral("/player"), argument);
         state = std::make_unique<PlayerScreenState>();
         state->setEnvironment(environment());
         state->start(PlayerScreenState::fromRouteArgument(argument));

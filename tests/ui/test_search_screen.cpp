@@ -8,7 +8,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
-#include "database.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QJsonDocument>
@@ -22,22 +22,16 @@
 
 using namespace nivra::test;
 
-namespace {
-
-const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
-
-} // namespace
-
 class TestSearchScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
 
-    AppServices *services() const { return app->runtime()->services(); }
-    NavigationProvider *nav() const { return app->runtime()->state()->navigation(); }
+    AppServices *services() const { return app->services(); }
+    NavigationProvider *nav() const { return app->nav(); }
     QQuickWindow *window() const { return app->window(); }
+    devserver::DevServer &server() const { return app->server(); }
 
     // The screen of tab 4, or the pushed one (the visible one wins).
     QQuickItem *screen(bool embedded) const
@@ -97,9 +91,7 @@ class TestSearchScreen : public QObject
 
     QString sampleQuery()
     {
-        const QJsonArray rows = fx->server().database().rows(QStringLiteral("SELECT json FROM titles ORDER BY views DESC LIMIT 1"));
-        const QString json = rows.at(0).toObject().value(QStringLiteral("json")).toString();
-        const QString title = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("title")).toString();
+        const QString title = server().seed().titleRecords(devserver::DevSeed::Order::MostViewed, 1).value(0).value(QStringLiteral("title")).toString();
         return title.left(4).trimmed();
     }
 
@@ -108,25 +100,21 @@ private Q_SLOTS:
 
     void init()
     {
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        auto *gate = find<AuthGateState>(window(), QStringLiteral("authGateState"));
+        SignedInApp::Options options;
+        options.skipOnboarding = true;
+        app = std::make_unique<SignedInApp>(options);
+        QVERIFY2(app->startApp(), qPrintable(app->failure()));
+        auto *gate = app->gate();
         QVERIFY(gate);
-        gate->onOnboardingDone();
         if (isOpenGlRun() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("needs the OpenGL scene graph");
-        auto *auth = app->runtime()->state()->auth();
-        QTRY_VERIFY(auth->isRestored());
-        QVERIFY(QCoro::waitFor(auth->login(QStringLiteral("demo"), kDemoPassword)));
+        QVERIFY2(app->signIn(), qPrintable(app->failure()));
         QTRY_COMPARE(gate->view(), AuthGateState::View::Shell);
     }
 
     void cleanup()
     {
         app.reset();
-        fx.reset();
     }
 
     void escapeOnTheTabClearsFirst()
@@ -195,11 +183,8 @@ private Q_SLOTS:
         window()->resize(width, 800);
         RecentSearches *recents = RecentSearches::shared(services()->preferences(), services()->server());
         recents->clearAll();
-        const QJsonArray rows = fx->server().database().rows(QStringLiteral("SELECT json FROM titles ORDER BY rating DESC LIMIT 4"));
-        for (const QJsonValue &row : rows) {
-            const QJsonObject json = QJsonDocument::fromJson(row.toObject().value(QStringLiteral("json")).toString().toUtf8()).object();
+        for (const QJsonObject &json : server().seed().titleRecords(devserver::DevSeed::Order::BestRated, 4))
             recents->addTitle(Movie::fromJson(json, services()->server()));
-        }
         for (const QString &q : {QStringLiteral("اینسپشن"), QStringLiteral("breaking bad"), QStringLiteral("دارک"),
                                  QStringLiteral("interstellar"), QStringLiteral("جومونگ")})
             recents->addQuery(q);
@@ -225,11 +210,11 @@ private Q_SLOTS:
 
         devserver::Fault stall;
         stall.stall = true;
-        fx->server().setFault(QStringLiteral("search"), stall);
+        server().setFault(QStringLiteral("search"), stall);
         typeInto(fieldOf(page), QStringLiteral("z"));
         QTRY_COMPARE(st->view(), QStringLiteral("loading"));
         shot(QStringLiteral("loading-") + w);
-        fx->server().clearFaults();
+        server().clearFaults();
         st->softBack();
 
         const QString q = sampleQuery();

@@ -8,7 +8,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "api_answers.h"
-#include "database.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -23,8 +23,6 @@
 using namespace nivra::test;
 
 namespace {
-
-const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
 
 int visibleDividers(QObject *group)
 {
@@ -43,11 +41,11 @@ class TestSettingsScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<AppHarness> app;
+    std::unique_ptr<SignedInApp> app;
 
-    NavigationProvider *nav() const { return app->runtime()->state()->navigation(); }
-    AuthProvider *auth() const { return app->runtime()->state()->auth(); }
+    NavigationProvider *nav() const { return app->nav(); }
+    AuthProvider *auth() const { return app->auth(); }
+    devserver::DevServer &server() const { return app->server(); }
 
     static SettingsScreenState *stateOf(const QmlScreen &screen)
     {
@@ -74,14 +72,13 @@ class TestSettingsScreen : public QObject
             qWarning() << screen->errors();
         else if (!QTest::qWaitForWindowExposed(screen->view()))
             qWarning() << "the page was not shown";
-        if (!QTest::qWaitFor([this] { return fx->server().requestCount(QStringLiteral("get_profile")) == 1; }))
+        if (!QTest::qWaitFor([this] { return server().requestCount(QStringLiteral("get_profile")) == 1; }))
             qWarning() << "the profile was not asked for";
         return screen;
     }
     void setServerPrivate(bool isPrivate)
     {
-        fx->server().database().exec(QStringLiteral("UPDATE users SET is_private = ? WHERE id = ?"),
-                                     {isPrivate ? 1 : 0, fx->demoUserId()});
+        server().seed().setPrivate(app->fx().demoUserId(), isPrivate);
     }
 
 private Q_SLOTS:
@@ -89,19 +86,14 @@ private Q_SLOTS:
 
     void init()
     {
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        app = std::make_unique<AppHarness>();
-        QVERIFY(app->start());
-        QTRY_VERIFY(auth()->isRestored());
-        QVERIFY(QCoro::waitFor(auth()->login(QStringLiteral("demo"), kDemoPassword)));
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
         nav()->setCurrentIndex(3);
         nav()->push(QStringLiteral("/settings"));
     }
     void cleanup()
     {
         app.reset();
-        fx.reset();
     }
 
     void rowsPushTheirRoutes_data()
@@ -181,15 +173,15 @@ private Q_SLOTS:
     void noRequestsShowNoPill()
     {
         setServerPrivate(true);
-        fx->server().database().exec(QStringLiteral("DELETE FROM follows WHERE status = 'pending'"));
-        ApiAnswers answers(app->runtime()->services()->api());
+        server().seed().clearPendingFollows();
+        ApiAnswers answers(app->services()->api());
         auto shown = openScreen();
         QVERIFY(shown->root());
         const QmlScreen &screen = *shown;
         QTRY_VERIFY(screen.find(QStringLiteral("rowFollowRequests"))->isVisible());
         QTRY_COMPARE(answers.count(QStringLiteral("get_follow_requests")), 1);
         QVERIFY(runQueuedCalls()); // the screen has dealt with the answer
-        QCOMPARE(fx->server().requestCount(QStringLiteral("get_follow_requests")), 1);
+        QCOMPARE(server().requestCount(QStringLiteral("get_follow_requests")), 1);
         QVERIFY(!find(screen.find(QStringLiteral("rowFollowRequests")), QStringLiteral("settingsRowCount"))->isVisible());
     }
 
@@ -209,7 +201,7 @@ private Q_SLOTS:
         click(screen, QStringLiteral("privacyConfirm"));
         QTRY_VERIFY(state->isPrivate());
         QTRY_VERIFY(!opened(screen, QStringLiteral("privacySheet")));
-        QCOMPARE(fx->server().requestCount(QStringLiteral("set_user_privacy")), 1);
+        QCOMPARE(server().requestCount(QStringLiteral("set_user_privacy")), 1);
         QTRY_VERIFY(screen.find(QStringLiteral("rowFollowRequests"))->isVisible());
         QTRY_COMPARE(state->requestCount(), 2);
     }
@@ -219,7 +211,7 @@ private Q_SLOTS:
         devserver::Fault f;
         f.answer = devserver::Fault::Answer::ErrorEnvelope;
         f.message = QStringLiteral("تغییر حریم خصوصی ممکن نیست");
-        fx->server().setFault(QStringLiteral("set_user_privacy"), f);
+        server().setFault(QStringLiteral("set_user_privacy"), f);
         auto shown = openScreen();
         QVERIFY(shown->root());
         const QmlScreen &screen = *shown;
@@ -250,7 +242,7 @@ private Q_SLOTS:
         click(screen, QStringLiteral("logoutCancel"));
         QTRY_VERIFY(!opened(screen, QStringLiteral("logoutSheet")));
         QVERIFY(auth()->signedIn());
-        QCOMPARE(fx->server().requestCount(QStringLiteral("logout")), 0);
+        QCOMPARE(server().requestCount(QStringLiteral("logout")), 0);
 
         // Past the double-click interval: a quick second press would count as a double click.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
@@ -260,7 +252,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!auth()->signedIn());
         QCOMPARE(nav()->depth(), 0);
         QCOMPARE(nav()->currentIndex(), 0);
-        QCOMPARE(fx->server().requestCount(QStringLiteral("logout")), 1);
+        QCOMPARE(server().requestCount(QStringLiteral("logout")), 1);
     }
 
     void shots_data()

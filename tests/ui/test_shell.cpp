@@ -13,7 +13,6 @@
 #include "fake_clock.h"
 #include "ui_test_support.h"
 
-#include "database.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -209,9 +208,8 @@ private Q_SLOTS:
         ShellWorld w(true);
         QVERIFY(w.state->auth()->signedIn());
         const qint64 user = *w.state->auth()->userId();
-        w.fx.server().database().exec(QStringLiteral("UPDATE notifications SET is_read = 0 WHERE user_id = ?"), {user});
-        const int unread = w.fx.server().database().count(
-            QStringLiteral("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0"), {user});
+        w.fx.server().seed().setNotificationsRead(user, false);
+        const int unread = w.fx.server().seed().unreadNotifications(user);
         QVERIFY(unread > 0);
         w.state->auth()->setUnreadNotifications(0);
 
@@ -225,8 +223,7 @@ private Q_SLOTS:
         // Each answer differs from the one before, so the test knows it has arrived before it
         // moves the clock (moving it past a request still in flight would time that one out).
         auto setAllRead = [&](bool read) {
-            w.fx.server().database().exec(QStringLiteral("UPDATE notifications SET is_read = ? WHERE user_id = ?"),
-                                          {read ? 1 : 0, user});
+            w.fx.server().seed().setNotificationsRead(user, read);
         };
         setAllRead(true);
         w.clock.advance(119999);

@@ -196,11 +196,11 @@ private Q_SLOTS:
             {QStringLiteral("https://cdn.example.com/a.png"), QStringLiteral("https://cdn.example.com/a.png")},
         };
         for (const auto &[raw, expected] : rows) {
-            services.preferences()->setString(AuthProvider::kAvatarKey, raw);
+            services.preferences()->setString(QStringLiteral("nivra_avatar"), raw);
             const auto auth = FeatureWiring::makeAuthProvider(&services);
             QCOMPARE(auth->avatar(), std::optional<QString>(expected));
         }
-        services.preferences()->setString(AuthProvider::kAvatarKey, QString());
+        services.preferences()->setString(QStringLiteral("nivra_avatar"), QString());
         const auto authOwner = FeatureWiring::makeAuthProvider(&services);
         AuthProvider &auth = *authOwner;
         QVERIFY(!auth.avatar());
@@ -219,19 +219,16 @@ private Q_SLOTS:
     // may belong to someone else and never fills the form.
     void rememberedLoginFillsTheForm_data()
     {
-        const QString origin = QStringLiteral("https://example.org");
         QTest::addColumn<bool>("remembered");
         QTest::addColumn<QString>("storedUnder"); // credential-store entry holding the password, or none
         QTest::addColumn<bool>("filled");
-        const QString mine = RememberedLogin::passwordSecret(origin, QStringLiteral("demo"));
+        const QString mine = QStringLiteral("saved_password|https://example.org|demo");
         QTest::newRow("remembered") << true << mine << true;
         QTest::newRow("flag off") << false << mine << false;
         QTest::newRow("no password") << true << QString() << false;
-        QTest::newRow("only the entry older versions shared") << true << RememberedLogin::kLegacyPasswordSecret << false;
-        QTest::newRow("another server's entry")
-            << true << RememberedLogin::passwordSecret(QStringLiteral("https://other.example"), QStringLiteral("demo")) << false;
-        QTest::newRow("another identifier's entry")
-            << true << RememberedLogin::passwordSecret(origin, QStringLiteral("someone")) << false;
+        QTest::newRow("only the entry older versions shared") << true << QStringLiteral("saved_password") << false;
+        QTest::newRow("another server's entry") << true << QStringLiteral("saved_password|https://other.example|demo") << false;
+        QTest::newRow("another identifier's entry") << true << QStringLiteral("saved_password|https://example.org|someone") << false;
     }
     void rememberedLoginFillsTheForm()
     {
@@ -243,8 +240,8 @@ private Q_SLOTS:
         AuthProvider::Collaborators with;
         with.server = ServerConfig(QStringLiteral("https://example.org"), QStringLiteral("nivra"));
         AuthProvider auth(with);
-        prefs.setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
-        prefs.setBool(RememberedLogin::kRememberKey, remembered);
+        prefs.setString(QStringLiteral("nivra_saved_identifier"), QStringLiteral("demo"));
+        prefs.setBool(QStringLiteral("nivra_saved_remember"), remembered);
         if (!storedUnder.isEmpty())
             QCoro::waitFor(credentials.write(storedUnder, QStringLiteral(" pw ")));
         LoginState form(&auth, &prefs, &credentials, nullptr);

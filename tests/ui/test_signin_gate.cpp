@@ -44,13 +44,13 @@ struct Installation
     Preferences *prefs() const { return services->preferences(); }
     void storeUser(qint64 userId)
     {
-        prefs()->setInt(AuthProvider::kUserIdKey, userId);
-        prefs()->setString(AuthProvider::kUsernameKey, QStringLiteral("demo"));
+        prefs()->setInt(QStringLiteral("nivra_user_id"), userId);
+        prefs()->setString(QStringLiteral("nivra_username"), QStringLiteral("demo"));
     }
     void storeSignIn(qint64 userId)
     {
         storeUser(userId);
-        QCoro::waitFor(credentials.write(AuthProvider::tokenSecret(kOrigin, userId), QStringLiteral("tok-1")));
+        QCoro::waitFor(credentials.write(QStringLiteral("session_token|http://127.0.0.1:1|%1").arg(userId), QStringLiteral("tok-1")));
     }
 };
 
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
         s.gate->onOnboardingDone();
         QCOMPARE(s.gate->view(), View::Login);
-        QCOMPARE(inst.prefs()->getBool(AuthGateState::kSeenOnboardingKey), std::optional<bool>(true));
+        QCOMPARE(inst.prefs()->getBool(QStringLiteral("nivra_seen_onboarding")), std::optional<bool>(true));
 
         s.gate->goToRegister();
         QCOMPARE(s.gate->view(), View::Register);
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void returningUserReachesTheShellAfterTwoSeconds()
     {
         Installation inst;
-        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_seen_onboarding"), true);
         inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
         inst.storeSignIn(7);
         Start s(inst);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void neverLoadedKeepsTheSplash()
     {
         Installation inst;
-        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_seen_onboarding"), true);
         inst.storeSignIn(7);
         Start s(inst);
         inst.clock.advance(10000);
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void offlineDownloadsAndBack()
     {
         Installation inst;
-        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_seen_onboarding"), true);
         inst.storeSignIn(7);
         Start s(inst);
         inst.clock.advance(2000);
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void clearCacheRemovesTheHomeKeysAndTheFlag()
     {
         Installation inst;
-        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_seen_onboarding"), true);
         inst.prefs()->setString(QStringLiteral("nivra_home_cache"), QStringLiteral("{}"));
         inst.prefs()->setInt(QStringLiteral("nivra_home_cache_ts"), 1);
         inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
@@ -225,6 +225,24 @@ private Q_SLOTS:
         QTRY_COMPARE(s.gate->view(), View::Splash);
     }
 
+    // A session's credential-store entry names the server and the user; the origin's spelling
+    // does not matter, so an origin written in capitals finds the entry filed before.
+    void tokenEntryNamesServerAndUser_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("as configured") << QStringLiteral("http://127.0.0.1:1") << qint64(7) << QStringLiteral("session_token|http://127.0.0.1:1|7");
+        QTest::newRow("origin spelled in capitals") << QStringLiteral("HTTP://127.0.0.1:1") << qint64(7) << QStringLiteral("session_token|http://127.0.0.1:1|7");
+        QTest::newRow("another server") << QStringLiteral("https://Other.Example") << qint64(8) << QStringLiteral("session_token|https://other.example|8");
+    }
+    void tokenEntryNamesServerAndUser()
+    {
+        QFETCH(QString, origin);
+        QFETCH(qint64, user);
+        QTEST(AuthProvider::tokenSecret(origin, user), "entry");
+    }
+
     // A saved user comes back signed in only with a token of their own: one filed for this
     // server and this user, or the plain-text token this folder's preferences kept. Anything
     // else (nothing filed, no store, the entry older versions shared between folders, another
@@ -236,16 +254,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedUnder"); // credential-store entry holding "tok-1", or none
         QTest::addColumn<bool>("plainToken");     // an older installation's plain-text token
         QTest::addColumn<bool>("signedIn");
-        const QString mine = AuthProvider::tokenSecret(Installation::kOrigin, 7);
+        const QString mine = QStringLiteral("session_token|http://127.0.0.1:1|7");
         QTest::newRow("filed for this server and user") << true << mine << false << true;
-        QTest::newRow("origin spelled in capitals")
-            << true << AuthProvider::tokenSecret(QStringLiteral("HTTP://127.0.0.1:1"), 7) << false << true;
         QTest::newRow("nothing filed") << true << QString() << false << false;
         QTest::newRow("no store") << false << QString() << false << false;
-        QTest::newRow("only the entry older versions shared") << true << AuthProvider::kLegacyTokenSecret << false << false;
-        QTest::newRow("another server's entry")
-            << true << AuthProvider::tokenSecret(QStringLiteral("https://other.example"), 7) << false << false;
-        QTest::newRow("another user's entry") << true << AuthProvider::tokenSecret(Installation::kOrigin, 8) << false << false;
+        QTest::newRow("only the entry older versions shared") << true << QStringLiteral("session_token") << false << false;
+        QTest::newRow("another server's entry") << true << QStringLiteral("session_token|https://other.example|7") << false << false;
+        QTest::newRow("another user's entry") << true << QStringLiteral("session_token|http://127.0.0.1:1|8") << false << false;
         QTest::newRow("plain-text token") << true << QString() << true << true;
         QTest::newRow("plain-text token, no store") << false << QString() << true << true;
     }
@@ -256,37 +271,37 @@ private Q_SLOTS:
         QFETCH(bool, plainToken);
         QFETCH(bool, signedIn);
         Installation inst;
-        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_seen_onboarding"), true);
         inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
         inst.storeUser(7);
         if (!storedUnder.isEmpty())
             QCoro::waitFor(inst.credentials.write(storedUnder, QStringLiteral("tok-1")));
         if (plainToken)
-            inst.prefs()->setString(AuthProvider::kLegacyTokenKey, QStringLiteral("tok-1"));
+            inst.prefs()->setString(QStringLiteral("nivra_session_token"), QStringLiteral("tok-1"));
         inst.credentials.setAvailable(storeAvailable);
 
         Start s(inst);
         QVERIFY(s.auth->isRestored());
         QCOMPARE(s.auth->signedIn(), signedIn);
         QCOMPARE(inst.services->api()->token(), signedIn ? std::optional<QString>(QStringLiteral("tok-1")) : std::nullopt);
-        QVERIFY(!inst.prefs()->contains(AuthProvider::kLegacyTokenKey));
+        QVERIFY(!inst.prefs()->contains(QStringLiteral("nivra_session_token")));
         // Signed out for good: the next start does not try again with the same leftovers.
-        QCOMPARE(inst.prefs()->contains(AuthProvider::kUserIdKey), signedIn);
-        QCOMPARE(inst.prefs()->contains(AuthProvider::kUsernameKey), signedIn);
+        QCOMPARE(inst.prefs()->contains(QStringLiteral("nivra_user_id")), signedIn);
+        QCOMPARE(inst.prefs()->contains(QStringLiteral("nivra_username")), signedIn);
         inst.clock.advance(2000);
         QCOMPARE(s.gate->view(), signedIn ? View::Shell : View::Login);
         // A plain-text token moves to this user's entry; the shared entry is never adopted.
         inst.credentials.setAvailable(true);
         if (plainToken && storeAvailable)
-            QCOMPARE(inst.credentials.secrets().value(AuthProvider::tokenSecret(Installation::kOrigin, 7)), QStringLiteral("tok-1"));
-        if (storedUnder == AuthProvider::kLegacyTokenSecret)
-            QVERIFY(!inst.credentials.secrets().contains(AuthProvider::tokenSecret(Installation::kOrigin, 7)));
+            QCOMPARE(inst.credentials.secrets().value(QStringLiteral("session_token|http://127.0.0.1:1|7")), QStringLiteral("tok-1"));
+        if (storedUnder == QStringLiteral("session_token"))
+            QVERIFY(!inst.credentials.secrets().contains(QStringLiteral("session_token|http://127.0.0.1:1|7")));
     }
 
     void signOutShowsTheLogin()
     {
         Installation inst;
-        inst.prefs()->setBool(AuthGateState::kSeenOnboardingKey, true);
+        inst.prefs()->setBool(QStringLiteral("nivra_seen_onboarding"), true);
         inst.prefs()->setBool(QStringLiteral("nivra_was_ever_loaded"), true);
         inst.storeSignIn(7);
         Start s(inst);

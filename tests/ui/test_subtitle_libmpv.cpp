@@ -100,7 +100,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(subs->text().startsWith(QStringLiteral("سلام")), 15000);
         QCOMPARE(state->session()->engine()->currentSubtitleTrack().id, 0);
         state->session()->engine()->pause();
-        QTest::qWait(300);
+        // libmpv answers the pause after every line the playback before it produced: a line of
+        // the clip's own track would have reached the overlay by then.
+        QTRY_VERIFY_WITH_TIMEOUT(!state->session()->engine()->isPlaying(), 10000);
         QVERIFY(!subs->text().contains(QStringLiteral("Sample")));
         QVERIFY(screen.grab().save(shotsDir() + QStringLiteral("/cue-over-video.png")));
 

@@ -38,7 +38,7 @@ public:
 
     PlayerScreenState *open(const QVariant &argument)
     {
-        nav.push(PlayerScreenState::kRouteName, argument);
+        nav.push(QStringLiteral("/player"), argument);
         PlayerEnvironment env = PlayerEnvironment::fromServices(services.get());
         env.navigation = &nav;
         env.keepAwake = &lock;

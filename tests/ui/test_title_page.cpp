@@ -168,10 +168,8 @@ private Q_SLOTS:
         QCOMPARE(actionsOf(fx->server().requestLog()),
                  (QStringList{"add_favorite", "remove_favorite", "add_favorite"}));
         QVERIFY(state->isSaved());
-        QCOMPARE(rig.toast->message(), TitlePageState::kSavedText);
-        QCOMPARE(fx->server().database().count(QStringLiteral("SELECT COUNT(*) FROM favorites WHERE user_id = ? AND title_id = 3"),
-                                               {fx->demoUserId()}),
-                 1);
+        QCOMPARE(rig.toast->message(), QStringLiteral("در ذخیره‌شده‌ها ثبت شد"));
+        QVERIFY(fx->server().seed().isFavorite(fx->demoUserId(), 3));
         // Leave the server as it was.
         state->toggleSave();
         QVERIFY(settled.wait(10000));
@@ -192,14 +190,12 @@ private Q_SLOTS:
         state->toggleSave();
         QVERIFY(!state->isSaved());
         QVERIFY(settled.wait(10000));
-        QCOMPARE(rig.toast->message(), TitlePageState::kSaveFailedText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("خطا در ذخیره — دوباره تلاش کنید"));
         // Read back rather than guessed: the flag shows what the server holds now.
         QCOMPARE(actionsOf(fx->server().requestLog()), (QStringList{"remove_favorite", "get_favorites"}));
-        const bool held = fx->server().database().count(QStringLiteral("SELECT COUNT(*) FROM favorites WHERE user_id = ? AND title_id = 4"),
-                                                        {fx->demoUserId()}) > 0;
+        const bool held = fx->server().seed().isFavorite(fx->demoUserId(), 4);
         QCOMPARE(state->isSaved(), held);
-        fx->server().database().exec(QStringLiteral("INSERT OR IGNORE INTO favorites (user_id, title_id, created_at) VALUES (?, 4, 0)"),
-                                     {fx->demoUserId()});
+        fx->server().seed().addFavorite(fx->demoUserId(), 4);
     }
 
     void saveWithoutUserAsksToSignIn()
@@ -208,7 +204,7 @@ private Q_SLOTS:
         auto state = open(rig, rowRecord(3, QStringLiteral("x")));
         state->toggleSave();
         QVERIFY(!state->isSaved());
-        QCOMPARE(rig.toast->message(), TitlePageState::kSignInText);
+        QCOMPARE(rig.toast->message(), QStringLiteral("برای ذخیره ابتدا وارد حساب خود شوید"));
         QCOMPARE(fx->server().requestCount(QStringLiteral("get_favorites")), 0);
     }
 

@@ -14,7 +14,6 @@
 
 #include "data/api/api_service.h"
 #include "data/download/download_manager.h"
-#include "database.h"
 #include "foundation/preferences.h"
 
 #include <memory>

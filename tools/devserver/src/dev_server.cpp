@@ -156,6 +156,7 @@ struct DevServer::Private
     QString uploadsDir;
     std::unique_ptr<WatchParty> watchParty;
     std::unique_ptr<RealtimeServer> realtime;
+    std::unique_ptr<DevSeed> seed;
 };
 
 namespace {
@@ -198,6 +199,7 @@ DevServer::DevServer(Options options, QObject *parent)
     m_api = std::make_unique<ApiHandler>(*m_db, d->uploadsDir);
     d->watchParty = std::make_unique<WatchParty>(*m_db);
     d->realtime = std::make_unique<RealtimeServer>(*d->watchParty);
+    d->seed = std::make_unique<DevSeed>(*m_db, *d->watchParty);
     m_api->setWatchParty(d->watchParty.get());
     d->watchParty->setPublisher([rt = d->realtime.get()](const QString &channel, const QJsonObject &data) { rt->publish(channel, data); });
     d->watchParty->setRevoker([rt = d->realtime.get()](qint64 userId, const QStringList &channels) { rt->unsubscribeUser(userId, channels); });
@@ -325,6 +327,11 @@ qint64 DevServer::userId(const QString &username) const
 Database &DevServer::database()
 {
     return *m_db;
+}
+
+DevSeed &DevServer::seed()
+{
+    return *d->seed;
 }
 
 WatchParty &DevServer::watchParty()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev_seed.h"
 #include "http.h"
 
 #include <QDateTime>
@@ -167,7 +168,10 @@ public:
     QString signIn(const QString &identifier, const QString &password);
     // The id of a user by username (0 when unknown).
     qint64 userId(const QString &username) const;
-    // A direct handle on the state (SQL) for checks tests cannot make over HTTP.
+    // Typed calls that seed the state and read it back (users, titles, comments, rooms, ...).
+    DevSeed &seed();
+    // The state's SQL handle itself, for tests of the storage (a kept file, the sample data's
+    // version); other tests seed through seed().
     Database &database();
     // Open HTTP connections (for disconnect tests).
     [[nodiscard]] int openConnections() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dev_seed.h"
+
 #include <QString>
 
 namespace devserver {
@@ -36,22 +38,9 @@ public:
     // The text printed on a generated picture.
     static QString imageLabel(Database &db, const QString &kind, qint64 id);
 
-    // Ids of the hand-made titles, for tests.
-    enum Fixed : int {
-        LatinMovie = 1,        // "Silent River": links in three versions, SRT subtitle, imdb score
-        PersianNoPoster = 2,   // Persian title without poster
-        MixedNoBackdrop = 3,   // mixed Latin/Persian title without backdrop or imdb score
-        MultiSeason = 4,       // series with three seasons, episodes with and without subtitles
-        AiringSeries = 5,      // airing series with airing days and time
-        AnimeSeries = 6,       // anime series with two seasons
-        AnimeMovie = 7,        // anime film
-        AbsolutePaths = 8,     // absolute poster URL, folder-relative backdrop, VTT subtitle
-        ShortClip = 9,         // the short clip, ASS subtitle
-        LenientKeys = 10,      // numbers as text, lists as comma text, country under another key
-        NoLinks = 11,          // a title without any link
-        NoArtwork = 12,        // a film with neither poster nor backdrop (made so after generation)
-        ManyComments = 13,     // 2,000 comments with replies (the comments list check)
-    };
+    // Ids of the hand-made titles (listed in dev_seed.h, where tests read them).
+    using Fixed = DevSeed::SampleTitle;
+    using enum DevSeed::SampleTitle;
 
     // Sample data of the title page, applied after the catalogue is made: title 12 without any
     // picture, and more link versions and qualities for the anime film (7).

@@ -1,0 +1,468 @@
+// Every list model the screens show, under QAbstractItemModelTester from the moment it is made
+// (so each is also checked while empty), then fed the way its screen feeds it: the catalogue,
+// comments, actors and continue-watching list of the dev server where the rows come from it,
+// made-up rows where the screen builds them itself. Each model is driven through every change it
+// makes: resets, appended pages, rows inserted, removed and moved, rows changed in place.
+#include "data/catalogue/home_rows.h"
+#include "data/stores/daily_picks.h"
+#include "features/actors/presentation/actor_page_state.h"
+#include "features/actors/presentation/actor_tiles_model.h"
+#include "features/browse/domain/browse_titles_model.h"
+#include "features/downloads/presentation/download_groups_model.h"
+#include "features/home/domain/continue_watching_feed.h"
+#include "features/home/domain/home_sections.h"
+#include "features/home/presentation/hero_slider_state.h"
+#include "features/home/presentation/home_feature_states.h"
+#include "features/search/presentation/search_titles_model.h"
+#include "features/title/domain/comment.h"
+#include "features/title/domain/comment_likes.h"
+#include "features/title/presentation/comment_thread_model.h"
+#include "features/title/presentation/title_rows_model.h"
+#include "foundation/preferences.h"
+#include "presentation/navigation/sliding_overlay_state.h"
+#include "services_rig.h"
+#include "ui_test_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace nivra::test;
+
+namespace {
+
+// The checks of one model, in force for as long as the object lives, failing the running test.
+std::unique_ptr<QAbstractItemModelTester> tester(QAbstractItemModel *model)
+{
+    return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+// What a model said while the test drove it.
+struct Changes
+{
+    explicit Changes(QAbstractItemModel *model)
+        : resets(model, &QAbstractItemModel::modelReset)
+        , inserted(model, &QAbstractItemModel::rowsInserted)
+        , removed(model, &QAbstractItemModel::rowsRemoved)
+        , moved(model, &QAbstractItemModel::rowsMoved)
+        , changed(model, &QAbstractItemModel::dataChanged)
+    {
+    }
+    QSignalSpy resets;
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy moved;
+    QSignalSpy changed;
+};
+
+QList<qint64> idsOf(const QList<Movie> &titles)
+{
+    QList<qint64> ids;
+    for (const Movie &m : titles)
+        ids.append(m.id);
+    return ids;
+}
+
+// A view asks for the next page on its own turn, after a change has ended; the tester asks from
+// inside the model's signals too, while a change is still open, which a model that shows its
+// next page at once cannot take. Here only the test asks, as the view would.
+class CommentThreadUnderTest : public CommentThreadModel
+{
+public:
+    using CommentThreadModel::CommentThreadModel;
+
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return m_asking && CommentThreadModel::canFetchMore(parent);
+    }
+    // The view scrolled near the end: one page more.
+    void askForMore()
+    {
+        m_asking = true;
+        fetchMore({});
+    }
+    [[nodiscard]] bool hasNextPage() const { return CommentThreadModel::canFetchMore({}); }
+
+protected:
+    // One page for one question: what the tester asks while this page goes in is not a view's.
+    void fetchNextPage() override
+    {
+        m_asking = false;
+        CommentThreadModel::fetchNextPage();
+    }
+
+private:
+    bool m_asking = false;
+};
+
+} // namespace
+
+class TestListModels : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> fx;
+    std::unique_ptr<ServicesRig> rig;
+    QList<Movie> catalogue;
+
+    ServerConfig server() const { return rig->services->server(); }
+    ApiService *api() const { return rig->services->api(); }
+    // `count` titles of the catalogue from `first` on.
+    QList<Movie> titles(int first, int count) const { return catalogue.mid(first, count); }
+    // The same titles with other values (a reload whose numbers moved).
+    static QList<Movie> touched(QList<Movie> titles)
+    {
+        for (Movie &m : titles)
+            m.rating += 0.5;
+        return titles;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        fx = std::make_unique<DevServerFixture>();
+        QVERIFY(fx->isListening());
+        rig = std::make_unique<ServicesRig>(fx->origin(), fx->demoUserId(), fx->demoToken());
+        for (const QJsonObject &record : fx->server().seed().titleRecords(devserver::DevSeed::Order::ById))
+            catalogue.append(Movie::fromJson(record, server()));
+        QVERIFY(catalogue.size() >= 60);
+    }
+    void cleanupTestCase()
+    {
+        rig.reset();
+        fx.reset();
+    }
+
+    // ---- titles ----
+
+    void browseTitles()
+    {
+        BrowseTitlesModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setTitles(titles(0, 30));
+        model.setTitles(titles(0, 60)); // the next page: appended
+        QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(model.rowCount(), 60);
+        model.setTitles(titles(0, 60)); // the same list: nothing
+        QCOMPARE(changes.resets.count(), 1);
+        model.setTitles(titles(5, 20)); // anything else: a new list
+        QCOMPARE(model.ids(), idsOf(titles(5, 20)));
+        model.setTitles({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void searchTitles()
+    {
+        SearchTitlesModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setTitles(titles(0, 12));
+        model.setTitles(titles(0, 20)); // typed on: the tail comes in
+        model.setTitles(titles(3, 8));  // narrowed: rows change in place, the tail goes
+        model.setTitles(touched(titles(3, 8)));
+        QVERIFY(changes.inserted.count() >= 2);
+        QVERIFY(changes.removed.count() >= 1);
+        QVERIFY(changes.changed.count() >= 2);
+        QCOMPARE(changes.resets.count(), 0);
+        QCOMPARE(model.titleAt(0)->id, catalogue.at(3).id);
+        QCOMPARE(model.movieAt(7).value(QStringLiteral("id")).toLongLong(), catalogue.at(10).id);
+        model.setTitles({});
+        QCOMPARE(model.count(), 0);
+    }
+
+    void homeTitleRow()
+    {
+        HomeTitleRowModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        const QList<Movie> row = titles(0, 9);
+        model.setTitles(row);
+        // A reload sorting the same titles anew, with one gone and one new: rows are taken out,
+        // put in and moved, never the whole row made again.
+        QList<Movie> resorted = row.mid(1);
+        std::reverse(resorted.begin(), resorted.end());
+        resorted.insert(3, catalogue.at(20));
+        model.setTitles(resorted);
+        QCOMPARE(changes.resets.count(), 1);
+        QVERIFY(changes.removed.count() >= 1);
+        QVERIFY(changes.inserted.count() >= 1);
+        QVERIFY(changes.moved.count() >= 1);
+        QCOMPARE(model.rows(), resorted);
+        model.setTitles(touched(resorted)); // values only
+        QVERIFY(changes.changed.count() >= 1);
+        model.setTitles(titles(30, 9)); // other titles altogether
+        QCOMPARE(changes.resets.count(), 2);
+        model.setTitles({});
+    }
+
+    void homeCardTitles()
+    {
+        HomeCardTitlesModel model;
+        const auto checks = tester(&model);
+        model.setTitles(titles(0, 3), 1);
+        model.setTitles(touched(titles(0, 3)), 1);
+        model.setTitles(titles(10, 3), 2);
+        QCOMPARE(model.count(), 3);
+        model.setTitles({});
+        QCOMPARE(model.count(), 0);
+    }
+
+    void actorTitles()
+    {
+        ActorTitlesModel model;
+        const auto checks = tester(&model);
+        model.setTitles(titles(0, 12));
+        model.setTitles(titles(40, 4));
+        QCOMPARE(model.count(), 4);
+        model.setTitles({});
+    }
+
+    // ---- home sections ----
+
+    // The page's sections from the server's home data, then the continue-watching sections
+    // hidden and shown, then the home data again: every poster row under its own checks too.
+    void homeSections()
+    {
+        const QJsonObject answer = QCoro::waitFor(api()->homePreload());
+        const home_rows::HomeRows rows = home_rows::rowsFromPreload(answer, server(), {});
+        QVERIFY(!rows.allMovies.isEmpty());
+        Preferences prefs;
+        DailyPicks picks(&prefs, &rig->clock);
+
+        HomeSectionsModel model;
+        const auto checks = tester(&model);
+        model.update(rows, &picks, true);
+        QVERIFY(model.rowCount() > 0);
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> rowChecks;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            if (auto *row = qobject_cast<HomeTitleRowModel *>(model.data(model.index(i), HomeSectionsModel::RowRole).value<QObject *>()))
+                rowChecks.push_back(tester(row));
+        }
+        QVERIFY(!rowChecks.empty());
+        Changes changes(&model);
+        model.setContinueWatchingShown(false);
+        model.setContinueWatchingShown(true);
+        QVERIFY(changes.changed.count() >= 2);
+        home_rows::HomeRows later = rows;
+        std::reverse(later.movies.begin(), later.movies.end());
+        model.update(later, &picks, false);
+        model.update(home_rows::HomeRows{}, &picks, false);
+    }
+
+    // ---- continue watching ----
+
+    void continueWatchingRows()
+    {
+        QList<QJsonObject> items = QCoro::waitFor(api()->getContinueWatching(fx->demoUserId()));
+        QVERIFY(items.size() >= 2);
+        CwRowsModel model(server());
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setItems(items);
+        QJsonObject moved = items.first();
+        moved.insert(QStringLiteral("position"), moved.value(QStringLiteral("position")).toDouble() + 30);
+        QList<QJsonObject> later = items;
+        later[0] = moved;
+        model.setItems(later); // the same items: their rows change in place
+        QCOMPARE(changes.resets.count(), 1);
+        later.removeFirst();
+        model.setItems(later); // one fewer: a new list
+        QCOMPARE(model.rowCount(), items.size() - 1);
+        model.setItems({});
+    }
+
+    // ---- hero slider ----
+
+    // The slider's five places exist from the start; a move changes places in place.
+    void heroCards()
+    {
+        HeroCardsModel model;
+        const auto checks = tester(&model);
+        QCOMPARE(model.rowCount(), HeroSliderState::kSlots);
+        for (qint64 page = 0; page < 12; ++page) {
+            HeroCardRow row;
+            row.shown = page % 3 != 0;
+            row.card.page = page;
+            row.card.x = double(page) * 40;
+            row.card.width = 300 + double(page);
+            row.entry = int(page % 4);
+            row.title = catalogue.at(int(page)).title;
+            model.setSlot(int(page % HeroSliderState::kSlots), row);
+        }
+        QCOMPARE(model.rowCount(), HeroSliderState::kSlots);
+    }
+
+    // ---- chips ----
+
+    void chips()
+    {
+        ChipItemsModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        const QList<ChipItem> first{{QStringLiteral("drama"), QStringLiteral("درام")}, {QStringLiteral("comedy"), QStringLiteral("کمدی")}};
+        model.setChips(first); // the first chips grow an empty row
+        model.setChips(first + QList<ChipItem>{{QStringLiteral("horror"), QStringLiteral("ترسناک")}}); // "بیشتر" found one more
+        model.setChips(first + QList<ChipItem>{{QStringLiteral("horror"), QStringLiteral("ترسناک")}});
+        QCOMPARE(changes.inserted.count(), 2);
+        QCOMPARE(changes.resets.count(), 0);
+        model.setChips({{QStringLiteral("usa"), QStringLiteral("آمریکا")}});
+        QCOMPARE(changes.resets.count(), 1);
+        model.setChips({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // ---- actors ----
+
+    void actorTiles()
+    {
+        const QList<QJsonObject> records = QCoro::waitFor(api()->getActors(0));
+        QVERIFY(records.size() >= 4);
+        QList<ActorTile> tiles;
+        for (const QJsonObject &r : records)
+            tiles.append(ActorTile{r.toVariantMap(), r.value(QStringLiteral("id")).toInteger(), {}});
+        ActorTilesModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setTiles(tiles.mid(0, 2));
+        model.addTiles(tiles.mid(2)); // the next page
+        model.addTiles({});
+        QCOMPARE(model.count(), tiles.size());
+        model.setPortrait(tiles.at(1).id, QStringLiteral("https://wiki.example/portrait.jpg"));
+        QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(changes.changed.count(), 1);
+        model.setTiles({});
+        QCOMPARE(model.count(), 0);
+    }
+
+    // ---- title page ----
+
+    void titleRows()
+    {
+        TitleRowsModel model({"label", "value"});
+        const auto checks = tester(&model);
+        model.setRows({{{QStringLiteral("label"), QStringLiteral("سال")}, {QStringLiteral("value"), QStringLiteral("۲۰۲۰")}},
+                       {{QStringLiteral("label"), QStringLiteral("کشور")}, {QStringLiteral("value"), QStringLiteral("آمریکا")}}});
+        model.updateRow(1, {{QStringLiteral("label"), QStringLiteral("کشور")}, {QStringLiteral("value"), QStringLiteral("فرانسه")}});
+        model.updateRow(5, {}); // out of range: nothing
+        QCOMPARE(model.get(1).value(QStringLiteral("value")).toString(), QStringLiteral("فرانسه"));
+        model.setRows({});
+        QCOMPARE(model.count(), 0);
+    }
+
+    // The comments of the server's busiest title page by page, and a three-deep thread opened
+    // and closed level by level: the rows of the replies come and go in the middle of the list.
+    void commentThread()
+    {
+        CommentLikes likes;
+        CommentThreadUnderTest model;
+        model.setLikes(&likes);
+        model.setOwnUserId(fx->demoUserId());
+        const auto checks = tester(&model);
+        Changes changes(&model);
+
+        const QList<Comment> many = Comment::parseList(QCoro::waitFor(api()->getComments(13)), server());
+        QVERIFY(many.size() > 3 * CommentThreadModel::kPageSize);
+        model.setComments(many);
+        QCOMPARE(model.rowCount(), CommentThreadModel::kPageSize);
+        model.askForMore();
+        model.askForMore();
+        QCOMPARE(changes.inserted.count(), 2);
+        QCOMPARE(model.rowCount(), 3 * CommentThreadModel::kPageSize);
+        // A link to the last comment shows every page up to it.
+        const int lastRow = model.revealTopLevel(many.last().id);
+        QCOMPARE(lastRow, model.rowCount() - 1);
+        QCOMPARE(model.rowCount(), many.size());
+        QVERIFY(!model.hasNextPage());
+        const Comment &withReplies = *std::find_if(many.begin(), many.end(), [](const Comment &c) { return !c.replies.isEmpty(); });
+        model.toggleReplies(withReplies.id);
+        model.reveal(withReplies.replies.first().id);
+        likes.seed(withReplies.id, true, 3);
+        model.refreshLike(withReplies.id);
+        model.toggleReplies(withReplies.id);
+
+        // Title 1's pinned thread: a reply with a reply of its own.
+        QList<Comment> thread = Comment::parseList(QCoro::waitFor(api()->getComments(1)), server());
+        const auto deep = std::find_if(thread.begin(), thread.end(), [](const Comment &c) {
+            return std::any_of(c.replies.begin(), c.replies.end(), [](const Comment &r) { return !r.replies.isEmpty(); });
+        });
+        QVERIFY(deep != thread.end());
+        const Comment top = *deep;
+        const Comment middle = *std::find_if(top.replies.begin(), top.replies.end(), [](const Comment &r) { return !r.replies.isEmpty(); });
+        model.setComments(thread);
+        const int closed = model.rowCount();
+        model.toggleReplies(top.id);
+        model.toggleReplies(middle.id);
+        QVERIFY(model.rowCount() > closed + 1);
+        QVERIFY(model.rowOf(middle.replies.first().id) > model.rowOf(middle.id));
+        model.toggleReplies(top.id); // closes the deeper level with it
+        QCOMPARE(model.rowCount(), closed);
+        QVERIFY(changes.removed.count() >= 2);
+
+        // A notification about a reply opens its comment on the next list.
+        model.setFocus(top.id, middle.id);
+        model.setComments(thread);
+        QVERIFY(model.rowOf(middle.id) > model.rowOf(top.id));
+        model.setComments({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // ---- downloads ----
+
+    void downloadGroups()
+    {
+        auto card = [](const QString &key, const QString &title, double progress) {
+            DownloadCardRow row;
+            row.group.key = key;
+            row.group.title = title;
+            row.group.rows = {{{QStringLiteral("progress"), progress}}};
+            row.card = {{QStringLiteral("progressText"), QString::number(progress)}};
+            return row;
+        };
+        DownloadGroupsModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        const QList<DownloadCardRow> rows{card(QStringLiteral("movie|1"), QStringLiteral("Silent River"), 0.2),
+                                          card(QStringLiteral("series|دارک"), QStringLiteral("دارک"), 0.5)};
+        model.update(rows);
+        // A running download moves on: its card changes in place.
+        QList<DownloadCardRow> later = rows;
+        later[1] = card(QStringLiteral("series|دارک"), QStringLiteral("دارک"), 0.6);
+        later[0].expanded = true;
+        model.update(later);
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(changes.changed.count(), 2);
+        // A card finished and left this tab: a new list.
+        model.update({later.at(1)});
+        QCOMPARE(model.indexOfKey(QStringLiteral("series|دارک")), 0);
+        model.update({});
+        QCOMPARE(model.resetCount(), 3);
+    }
+
+    // ---- navigation ----
+
+    void slidingOverlaySlots()
+    {
+        SlidingOverlaySlotModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        using Row = SlidingOverlaySlotModel::Row;
+        const QUrl movie(QStringLiteral("qrc:/movie.qml"));
+        model.publish({Row{QStringLiteral("/movie"), movie, {}, true, 0.0}});
+        model.publish({Row{QStringLiteral("/movie"), movie, {}, false, -0.3},
+                       Row{QStringLiteral("/actor"), QUrl(QStringLiteral("qrc:/actor.qml")), {{QStringLiteral("id"), 4}}, true, 1.0}});
+        model.publish({Row{QStringLiteral("/movie"), movie, {}, true, 0.0}});
+        model.publish({});
+        QCOMPARE(changes.inserted.count(), 2);
+        QCOMPARE(changes.removed.count(), 2);
+        QVERIFY(changes.changed.count() >= 1);
+        QCOMPARE(model.rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestListModels)
+#include "test_list_models.moc"
