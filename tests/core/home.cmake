@@ -3,4 +3,4 @@
 nivra_add_test(test_home_cw_items LABELS home SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_home_cw_items.cpp)
 nivra_add_test(test_home_feed LABELS home SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_home_feed.cpp)
 nivra_add_test(test_home_life_cycle LABELS home SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_home_life_cycle.cpp)
-nivra_add_test(test_staged_build LABELS home SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_staged_build.cpp)
+nivra_add_test(test_staged_build LABELS home layout SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_staged_build.cpp)
