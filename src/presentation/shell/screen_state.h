@@ -3,14 +3,13 @@
 #include "screen_context.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QQmlParserStatus>
 
 // The base of every screen's state object. It takes its ScreenContext once, when it is created
 // (the running app's, or a test's ScreenContextScope), and starts once: from the event loop after
 // its QML component is complete, or when start() is called first (a state object built in C++).
-// A subclass does its first work in started(), and after every co_await checks a guard() taken
-// before it: the screen may be gone.
+// A subclass does its first work in started(), and after every co_await checks a QPointer to
+// itself taken before it: the screen may be gone.
 class ScreenState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -31,10 +30,6 @@ public:
 
 protected:
     [[nodiscard]] const ScreenContext &screenContext() const { return m_context; }
-    // Replaces the context before the start (a test's own services).
-    void useContext(ScreenContext context) { m_context = std::move(context); }
-    // A weak pointer to this state object, for the continuations of its tasks.
-    [[nodiscard]] QPointer<ScreenState> guard() { return QPointer<ScreenState>(this); }
     // The screen's first work; runs once.
     virtual void started() {}
 
