@@ -57,9 +57,14 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         const QVariantList db{QVariantMap{{QStringLiteral("file_path"), file}, {QStringLiteral("status"), QStringLiteral("completed")}}};
-        // Online: http and https only, never a local file, even a downloaded one.
+        // Online: the network schemes the engine plays, never a local file, even a downloaded one.
         QVERIFY(mayOpen(QStringLiteral("https://cdn.example.com/a.m3u8"), false, db));
         QVERIFY(mayOpen(QStringLiteral("http://cdn.example.com/a.mp4"), false, db));
+        QVERIFY(mayOpen(QStringLiteral("rtmp://live.example.com/app/stream"), false, db));
+        QVERIFY(mayOpen(QStringLiteral("rtsp://cam.example.com:554/feed"), false, db));
+        QVERIFY(mayOpen(QStringLiteral("udp://239.0.0.1:1234"), false, db));
+        QVERIFY(!mayOpen(QStringLiteral("rtsp:///no-host"), false, db));
+        QVERIFY(!mayOpen(QStringLiteral("crypto:file:///etc/passwd"), false, db));
         QVERIFY(!mayOpen(file, false, db));
         QVERIFY(!mayOpen(QStringLiteral("av://lavfi:testsrc"), false, db));
         QVERIFY(!mayOpen(QStringLiteral("edl://a.mp4"), false, db));

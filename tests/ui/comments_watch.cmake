@@ -9,3 +9,5 @@ target_compile_definitions(test_comments_watch_shots PRIVATE NIVRA_SHOTS_DIR="${
 # The kit's rounded box (the comment cards' boxes) against Qt's Rectangle, on the software scene
 # graph and through OpenGL under Xvfb.
 nivra_add_test(test_rounded_box UI GL_TWIN LABELS comments-watch kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rounded_box.cpp)
+# The season download's link requests run side by side (a delaying dev server).
+nivra_add_test(test_season_links_together UI LABELS comments-watch newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_season_links_together.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)

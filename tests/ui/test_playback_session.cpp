@@ -211,6 +211,8 @@ private Q_SLOTS:
 
         QTest::newRow("a stream") << kUrl << -1 << true;
         QTest::newRow("plain http") << QStringLiteral("http://127.0.0.1:8787/media/a.mp4") << -1 << true;
+        QTest::newRow("rtmp stream") << QStringLiteral("rtmp://live.example.com/app/stream") << -1 << true;
+        QTest::newRow("rtsp stream") << QStringLiteral("RTSP://cam.example.com:554/feed") << -1 << true;
         QTest::newRow("local path") << QStringLiteral("/etc/hosts") << -1 << false;
         QTest::newRow("file url") << QStringLiteral("file:///etc/hosts") << -1 << false;
         QTest::newRow("mpv protocol") << QStringLiteral("av://lavfi:testsrc") << -1 << false;
@@ -246,7 +248,7 @@ private Q_SLOTS:
             QVERIFY(!rig.session->isLoading());
             QVERIFY(rig.engine->calls().filter(QStringLiteral("set ")).isEmpty());
         } else if (!source.startsWith(QLatin1String("http"))) {
-            // A local file goes without request headers and referrer.
+            // A local file or a non-HTTP stream goes without request headers and referrer.
             QVERIFY(rig.engine->lastOpenOptions().httpHeaders.isEmpty());
             QVERIFY(!rig.engine->rawProperties().contains(QStringLiteral("referrer")));
         }

@@ -122,9 +122,9 @@ QCoro::Task<bool> PlaybackSession::open(OpenRequest request)
         startListening();
 
         const QString source = request.source;
-        if (!(request.accepts ? request.accepts(source) : isStreamUrl(source))) {
+        if (!(request.accepts ? request.accepts(source) : isOnlineSource(source))) {
             if (!request.accepts)
-                qCWarning(lcPlayer) << "player: refused a source that is not an http(s) stream";
+                qCWarning(lcPlayer) << "player: refused a source that is not a network stream";
             throw MediaEngineError(kSourceRefused);
         }
 

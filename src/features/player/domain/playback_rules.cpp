@@ -12,6 +12,14 @@ bool isStreamUrl(const QString &videoUrl)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool isOnlineSource(const QString &videoUrl)
+{
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
+                                     QStringLiteral("rtsp"), QStringLiteral("tcp"), QStringLiteral("udp")};
+    const QUrl url(videoUrl, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && schemes.contains(url.scheme().toLower());
+}
+
 QString referrerFor(const QString &videoUrl)
 {
     const QUrl url(videoUrl, QUrl::StrictMode);
@@ -37,7 +45,8 @@ QList<QPair<QString, QString>> openProperties(const QString &videoUrl, bool play
         {QStringLiteral("demuxer-max-bytes"), QStringLiteral("64MiB")},
         {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("60")},
     };
-    const QString referrer = referrerFor(videoUrl);
+    // Only HTTP carries a referrer; rtsp and rtmp have no such header.
+    const QString referrer = isStreamUrl(videoUrl) ? referrerFor(videoUrl) : QString();
     if (!referrer.isEmpty())
         p.append({QStringLiteral("referrer"), referrer});
     p.append({QStringLiteral("hwdec"), QStringLiteral("auto-safe")});

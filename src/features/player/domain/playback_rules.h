@@ -22,6 +22,9 @@ inline const QString kUserAgentHeader = QStringLiteral("Mozilla/5.0 (Linux; Andr
 
 // True when `videoUrl` is an http or https URL (it is then opened with request headers).
 bool isStreamUrl(const QString &videoUrl);
+// True when `videoUrl` is a network source the engine may play online: http, https, rtmp, rtsp,
+// tcp or udp (the network schemes of the engine's protocol whitelist). Local files are not.
+bool isOnlineSource(const QString &videoUrl);
 // The URL's scheme, "://", host and "/" (no port, no path); empty when it has no host.
 QString referrerFor(const QString &videoUrl);
 // Whether the open itself starts playback: autoPlay, unless a start point of 1 s or more

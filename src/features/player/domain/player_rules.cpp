@@ -11,7 +11,7 @@ namespace PlayerRules {
 bool mayOpen(const QString &videoUrl, bool offline, const QVariantList &downloadRows)
 {
     if (!offline)
-        return isStreamUrl(videoUrl);
+        return isOnlineSource(videoUrl);
     if (videoUrl.isEmpty() || videoUrl.contains(QLatin1String("://")))
         return false;
     const QString file = QFileInfo(videoUrl).canonicalFilePath();

@@ -10,6 +10,9 @@
 
 #include <QPointer>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString stripApiPrefix(QString text)
@@ -388,9 +391,12 @@ QCoro::Task<> WatchScreenState::collectSeason()
     QPointer<ApiService> api = m_env.api;
     QPointer<LinksCache> links = m_env.links;
     QHash<qint64, QJsonObject> answers;
+    // Every missing episode is asked for at once, so a slow server costs the slowest answer
+    // and not their sum; the requests start as the tasks are made.
+    std::vector<std::pair<qint64, QCoro::Task<ApiService::Map>>> pending;
     for (const QJsonObject &ep : eps) {
         const qint64 id = WatchSeasons::episodeId(ep);
-        if (id < 1)
+        if (id < 1 || answers.contains(id))
             continue;
         if (links) {
             if (const auto cached = links->get(LinksCache::episodeKey(id))) {
@@ -398,18 +404,19 @@ QCoro::Task<> WatchScreenState::collectSeason()
                 continue;
             }
         }
-        if (!api)
-            continue;
+        if (api)
+            pending.emplace_back(id, api->getEpisodeLinks(id));
+    }
+    // Each task is awaited even when the screen has gone, so none is dropped while it runs.
+    for (auto &[id, task] : pending) {
         try {
-            const QJsonObject answer = co_await api->getEpisodeLinks(id);
+            const QJsonObject answer = co_await std::move(task);
             if (links)
                 links->put(LinksCache::episodeKey(id), answer);
             answers.insert(id, answer);
         } catch (...) {
             // Left out of the sheet.
         }
-        if (!self)
-            co_return;
     }
     if (!self)
         co_return;
