@@ -23,12 +23,14 @@
 #include "presentation/shell/window_close_guard.h"
 #include "presentation/theme/app_theme.h"
 #include "root_input_filter.h"
+#include "shader_cache_check.h"
 
 #include <QGuiApplication>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
+#include <QStandardPaths>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -87,6 +89,8 @@ QPoint AppRuntime::centredFramePosition(const QRect &available, const QSize &fra
 
 bool AppRuntime::createWindow()
 {
+    // Before the first graphical effect is made: it would load a broken entry as it is.
+    ShaderCacheCheck::dropBrokenEntries(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->load(QUrl(QStringLiteral("qrc:/Nivra/NivraApp.qml")));

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
@@ -16,7 +15,6 @@ namespace nivra::test::journey {
 
 namespace {
 
-constexpr int kEpisodeClipSeconds = 600;
 // An item that has not moved for this long has come to rest.
 constexpr int kRestMs = 150;
 
@@ -38,60 +36,18 @@ QPoint scenePoint(QQuickItem *item, QPointF at)
 
 QString mediaFolder(QString *why)
 {
-    const QString dir = QStringLiteral(NIVRA_JOURNEY_MEDIA_DIR);
-    const QString sample = QStringLiteral(NIVRA_SAMPLE_MEDIA_DIR);
-    QDir().mkpath(dir);
-    const QStringList clips{QStringLiteral("feature.mp4"), QStringLiteral("dual-audio.mkv"), QStringLiteral("reel-1.mp4"),
-                            QStringLiteral("reel-2.mp4"), QStringLiteral("reel-3.mp4")};
+    // The journeys play the clips the README's demo plays: ten-minute episodes (long enough to
+    // resume, big enough to pass for a real download) and a film of over twenty minutes.
+    const QDir sample(QStringLiteral(NIVRA_SAMPLE_MEDIA_DIR));
+    const QStringList clips{QStringLiteral("feature.mp4"), QStringLiteral("episode.mp4"), QStringLiteral("dual-audio.mkv"),
+                            QStringLiteral("reel-1.mp4"), QStringLiteral("reel-2.mp4"), QStringLiteral("reel-3.mp4")};
     for (const QString &clip : clips) {
-        const QString from = QDir(sample).filePath(clip);
-        const QString to = QDir(dir).filePath(clip);
-        if (!QFileInfo::exists(from)) {
+        if (QFileInfo(sample.filePath(clip)).size() <= 0) {
             *why = QStringLiteral("the sample clips are missing (scripts/make-sample-media.sh)");
             return {};
         }
-        if (!QFileInfo::exists(to) && !QFile::link(from, to)) {
-            *why = QStringLiteral("cannot link ") + to;
-            return {};
-        }
     }
-    const QString episode = QDir(dir).filePath(QStringLiteral("short.mp4"));
-    if (QFileInfo(episode).size() > 0)
-        return dir;
-    // Small and quick to make: a moving test picture at a low rate, a key frame every 2 s.
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString seconds = QString::number(kEpisodeClipSeconds);
-    // Journeys run side by side: each writes a file of its own and moves it into place, so
-    // none ever reads a clip another one is still writing.
-    const QString partial = episode + QStringLiteral(".%1.part.mp4").arg(QCoreApplication::applicationPid());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc=size=320x180:rate=8:duration=") + seconds, QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("sine=frequency=523:sample_rate=22050:duration=") + seconds,
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                  QStringLiteral("-crf"), QStringLiteral("36"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                  QStringLiteral("-g"), QStringLiteral("16"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-                  QStringLiteral("24k"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-movflags"),
-                  QStringLiteral("+faststart"), partial});
-    if (!ffmpeg.waitForStarted(10000)) {
-        *why = QStringLiteral("ffmpeg cannot be started");
-        return {};
-    }
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
-        *why = QStringLiteral("ffmpeg could not make the episode clip");
-        return {};
-    }
-    if (!QFile::rename(partial, episode)) {
-        // Another journey finished first: its clip is the same.
-        QFile::remove(partial);
-        if (QFileInfo(episode).size() > 0)
-            return dir;
-        *why = QStringLiteral("cannot move the episode clip into place");
-        return {};
-    }
-    return dir;
+    return sample.absolutePath();
 }
 
 std::unique_ptr<DevServerFixture> journeyServer(QString *why)

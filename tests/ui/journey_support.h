@@ -19,13 +19,11 @@ namespace nivra::test::journey {
 
 constexpr int kStepTimeoutMs = 20000;
 
-// The dev server's clip folder for the journeys: the sample clips, with the episode clip
-// replaced by one of ten minutes (a twenty-second episode is always "watched to the end" by
-// the continue-watching rules, so it could never be resumed). Made once with ffmpeg and kept
-// in the build tree. Empty, with `why` set, when it cannot be made.
+// The dev server's clip folder for the journeys: the sample clips of
+// scripts/make-sample-media.sh. Empty, with `why` set, when they are missing.
 QString mediaFolder(QString *why);
 // The dev server of the journeys, serving mediaFolder()'s clips. Null, with `why` set, when the
-// clips cannot be made.
+// clips are missing.
 std::unique_ptr<DevServerFixture> journeyServer(QString *why);
 
 // The pictures of one journey: NN-step.png, numbered in the order they are taken.

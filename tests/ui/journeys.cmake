@@ -11,7 +11,6 @@ target_include_directories(nivra_journey_support PUBLIC ${NIVRA_JOURNEY_DIR})
 target_link_libraries(nivra_journey_support PUBLIC nivra_testsupport_ui)
 target_compile_definitions(nivra_journey_support PUBLIC
   NIVRA_JOURNEY_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/journeys"
-  NIVRA_JOURNEY_MEDIA_DIR="${CMAKE_BINARY_DIR}/journey-media"
   NIVRA_SAMPLE_MEDIA_DIR="${NIVRA_MEDIA_DIR}"
   NIVRA_APP_EXECUTABLE="$<TARGET_FILE:nivra>")
 

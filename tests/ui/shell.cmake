@@ -9,3 +9,5 @@ add_test(NAME shot_shell_narrow
   COMMAND nivra-shot --over MainApp --out ${CMAKE_BINARY_DIR}/shots/shell-narrow.png --size 700x900 --wait 400)
 set_tests_properties(shot_shell_desktop shot_shell_narrow PROPERTIES LABELS shell TIMEOUT 120
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+# The graphical effects' shader cache drops entries a killed run left broken (OpenGL under Xvfb).
+nivra_add_test(test_shader_cache XVFB LABELS shell newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shader_cache.cpp)

@@ -187,18 +187,26 @@ private Q_SLOTS:
         auto *last = scene.find<ContinuousGlassImage>(QStringLiteral("tile3"));
         QVERIFY(last);
         QTRY_COMPARE(last->modeName(), QStringLiteral("run"));
-        QImage shot;
         // The picture's rows run from blue at the top to red at the bottom: tile by tile the
-        // red share grows, by the same step each time (the tiles are consecutive slices).
-        QTRY_VERIFY((shot = scene.view->grabWindow(), qRed(shot.pixel(200, 420)) > qRed(shot.pixel(200, 60)) + 100));
+        // red share grows, by the same step each time (the tiles are consecutive slices). Each
+        // tile's blur is made on a pool thread and a plain box stands in until it lands, so the
+        // wait is for the whole run of tiles drawn, not for the first of them.
+        QImage shot;
         QList<int> reds;
-        for (int tile = 0; tile < 4; ++tile)
-            reds.append(qRed(shot.pixel(200, 60 + 120 * tile)));
-        for (int i = 1; i + 1 < reds.size(); ++i) {
-            const int step = reds[i] - reds[i - 1];
-            const int next = reds[i + 1] - reds[i];
-            QVERIFY2(step > 20 && std::abs(next - step) <= 3, qPrintable(QStringLiteral("tile centres %1 %2 %3 %4").arg(reds[0]).arg(reds[1]).arg(reds[2]).arg(reds[3])));
-        }
+        const auto evenSteps = [&] {
+            shot = scene.view->grabWindow();
+            reds.clear();
+            for (int tile = 0; tile < 4; ++tile)
+                reds.append(qRed(shot.pixel(200, 60 + 120 * tile)));
+            for (int i = 1; i + 1 < reds.size(); ++i) {
+                const int step = reds[i] - reds[i - 1];
+                const int next = reds[i + 1] - reds[i];
+                if (step <= 20 || std::abs(next - step) > 3)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(evenSteps(), qPrintable(QStringLiteral("tile centres %1 %2 %3 %4").arg(reds.value(0)).arg(reds.value(1)).arg(reds.value(2)).arg(reds.value(3))), 20000);
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../shots/kit");
         QDir().mkpath(dir);
         shot.save(dir + QStringLiteral("/continuous-glass-run.png"));

@@ -31,7 +31,11 @@ DevServerFixture::~DevServerFixture()
 bool DevServerFixture::hasSampleMedia() const
 {
     const QDir dir(m_server->mediaDir());
-    return QFileInfo(dir.filePath(QStringLiteral("feature.mp4"))).size() > 0 && QFileInfo(dir.filePath(QStringLiteral("short.mp4"))).size() > 0;
+    for (const char *clip : {"feature.mp4", "episode.mp4", "short.mp4"}) {
+        if (QFileInfo(dir.filePath(QLatin1String(clip))).size() <= 0)
+            return false;
+    }
+    return true;
 }
 
 QString DevServerFixture::demoToken()

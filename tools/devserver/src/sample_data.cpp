@@ -691,8 +691,8 @@ void SampleData::generate(Database &db, const Options &options)
                         {QStringLiteral("title"), e % 4 == 0 ? QString() : S("قسمت %1").arg(e)},
                         {QStringLiteral("description"), S("فصل %1، قسمت %2 از «%3»").arg(s).arg(e).arg(t.persianTitle)},
                         {QStringLiteral("duration"), 45},
-                        {QStringLiteral("duration_seconds"), 20},
-                        {QStringLiteral("video_url"), QStringLiteral("/media/short.mp4?e=%1").arg(episodeId)},
+                        {QStringLiteral("duration_seconds"), 600},
+                        {QStringLiteral("video_url"), QStringLiteral("/media/episode.mp4?e=%1").arg(episodeId)},
                         {QStringLiteral("subtitle_url"), sub},
                         {QStringLiteral("thumbnail"), QStringLiteral("/images/episode/%1.jpg").arg(episodeId)},
                         {QStringLiteral("air_date"), QStringLiteral("%1-%2-01").arg(t.year).arg(qMin(12, s + e), 2, 10, QLatin1Char('0'))},
@@ -707,11 +707,11 @@ void SampleData::generate(Database &db, const Options &options)
                     insEpisode.add({episodeId, t.id, s, e, json(stored)});
                     if (t.links) {
                         insLink.add({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("1080p WEB-DL")},
-                                                                              {QStringLiteral("url"), QStringLiteral("/media/short.mp4?e=%1&q=1080").arg(episodeId)},
+                                                                              {QStringLiteral("url"), QStringLiteral("/media/episode.mp4?e=%1&q=1080").arg(episodeId)},
                                                                               {QStringLiteral("type"), QString()},
                                                                               {QStringLiteral("size"), QStringLiteral("420 MB")}})});
                         insLink.add({QVariant(), episodeId, json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("720p Dubbed")},
-                                                                              {QStringLiteral("url"), QStringLiteral("/media/short.mp4?e=%1&v=dubbed&q=720").arg(episodeId)},
+                                                                              {QStringLiteral("url"), QStringLiteral("/media/episode.mp4?e=%1&v=dubbed&q=720").arg(episodeId)},
                                                                               {QStringLiteral("type"), QStringLiteral("watch")},
                                                                               {QStringLiteral("size"), QStringLiteral("250 MB")}})});
                     }
@@ -732,7 +732,7 @@ void SampleData::generate(Database &db, const Options &options)
                                                              {QStringLiteral("type"), QStringLiteral("watch")},
                                                              {QStringLiteral("size"), QStringLiteral("900 MB")}})});
             insLink.add({t.id, QVariant(), json(QJsonObject{{QStringLiteral("quality"), QStringLiteral("480p SoftSub")},
-                                                             {QStringLiteral("url"), QStringLiteral("/media/short.mp4?t=%1&v=softsub&q=480").arg(t.id)},
+                                                             {QStringLiteral("url"), video + QStringLiteral("?t=%1&v=softsub&q=480").arg(t.id)},
                                                              {QStringLiteral("type"), QStringLiteral("download")},
                                                              {QStringLiteral("size"), QStringLiteral("350 MB")}})});
         }
