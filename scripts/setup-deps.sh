@@ -13,6 +13,7 @@ PACKAGES=(
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev ffmpeg mpv
   xvfb xauth libgl1-mesa-dri dbus gnome-keyring libsecret-1-0 curl fonts-dejavu-core
+  stress-ng xdotool
 )
 
 missing=()
