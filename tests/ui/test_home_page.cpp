@@ -351,14 +351,22 @@ private Q_SLOTS:
             QQuickItem *view = shown->find(list);
             QVERIFY2(view, qPrintable(list));
             scroll->setProperty("contentY", std::max(0.0, view->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 200));
-            QTRY_VERIFY2(find(view, first) && find(view, second), qPrintable(list));
-            QQuickItem *a = find(view, first);
-            QQuickItem *b = find(view, second);
-            const double ax = a->mapToScene(QPointF()).x(), bx = b->mapToScene(QPointF()).x();
-            QVERIFY2(ax > bx, qPrintable(QStringLiteral("%1: %2 at %3, %4 at %5").arg(list, first).arg(ax).arg(second).arg(bx)));
-            // The row's first entry keeps the page's side margin (40 px at this width).
-            QVERIFY2(qAbs(ax + a->width() - (shown->view()->width() - 40)) <= 1,
-                     qPrintable(QStringLiteral("%1: %2 ends at %3").arg(list, first).arg(ax + a->width())));
+            // The row settles after it is scrolled into view (its entries are made and laid out
+            // as it nears), so the wait is for the very placement checked.
+            double ax = 0, bx = 0, aEnd = 0;
+            const auto placed = [&] {
+                QQuickItem *a = find(view, first);
+                QQuickItem *b = find(view, second);
+                if (!a || !b)
+                    return false;
+                ax = a->mapToScene(QPointF()).x();
+                bx = b->mapToScene(QPointF()).x();
+                aEnd = ax + a->width();
+                // The row's first entry keeps the page's side margin (40 px at this width).
+                return ax > bx && qAbs(aEnd - (shown->view()->width() - 40)) <= 1;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(placed(), qPrintable(QStringLiteral("%1: %2 at %3 (ends at %4), %5 at %6")
+                                                               .arg(list, first).arg(ax).arg(aEnd).arg(second).arg(bx)), 10000);
         };
         check(QStringLiteral("homeCwList"), QStringLiteral("cwCard0"), QStringLiteral("cwCard1"));
         check(QStringLiteral("homeActorsList"), QStringLiteral("homeActor0"), QStringLiteral("homeActor1"));
