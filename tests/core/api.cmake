@@ -1,5 +1,5 @@
 nivra_add_test(test_genre_country LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_genre_country.cpp)
-nivra_add_test(test_movie LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_movie.cpp)
+nivra_add_test(test_movie LABELS api hardening SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_movie.cpp)
 nivra_add_test(test_api_envelope LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_envelope.cpp)
 nivra_add_test(test_api_transport LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_transport.cpp)
 # The failures the client really raises, their texts and their secrets.

@@ -84,6 +84,11 @@ private Q_SLOTS:
         QTest::newRow("total episodes junk") << J({"total_episodes": "x"}) << "total_episodes"
                                              << QByteArray("null");
         QTest::newRow("episode id text") << J({"episode_id": "31"}) << "episode_id" << QByteArray("31");
+        // Text integers a JSON number cannot carry exactly are refused on the first read.
+        QTest::newRow("duration text beyond 2^53") << J({"duration": "2519739769355996728"}) << "duration" << QByteArray("0");
+        QTest::newRow("duration text just below 2^53") << J({"duration": "9007199254740991"}) << "duration"
+                                                       << QByteArray("9007199254740991");
+        QTest::newRow("episode id text beyond 2^53") << J({"episode_id": "-9007199254740993"}) << "episode_id" << QByteArray("null");
         QTest::newRow("episodes skip non-objects") << J({"episodes": [{"id": 1}, 2, "x", {"id": 3}]})
                                                    << "episodes" << J([{"id":1},{"id":3}]);
         QTest::newRow("episodes object") << J({"episodes": {"id": 1}}) << "episodes" << QByteArray("[]");
@@ -107,6 +112,23 @@ private Q_SLOTS:
         QVERIFY2(written.contains(field), qPrintable(field));
         const QJsonValue want = QJsonDocument::fromJson("[" + expected + "]").array().at(0);
         QCOMPARE(written.value(field), want);
+    }
+
+    // Whatever the reader accepts comes back the same from the cache: written, read again,
+    // written again.
+    void cacheRoundTripIsStable_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("integers as text") << J({"id": 7, "duration": "2519739769355996728", "views_count": "9007199254740991",
+                                                "position": " 12 ", "episode_id": "99999999999999999999"});
+        QTest::newRow("integers as numbers") << J({"id": 7, "duration": 1e300, "views_count": 9007199254740993, "total_episodes": -0.0});
+    }
+    void cacheRoundTripIsStable()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonObject once = Movie::fromJson(jsonObject(json), kServer).toJson();
+        const QJsonObject twice = Movie::fromJson(once, kServer).toJson();
+        QCOMPARE(twice, once);
     }
 
     void strictKeysFail_data()

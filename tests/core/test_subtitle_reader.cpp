@@ -42,6 +42,12 @@ private Q_SLOTS:
         QTest::newRow("seconds form") << "7.25" << qint64(7250);
         QTest::newRow("unreadable part") << "xx:01:00.000" << qint64(60000);
         QTest::newRow("four parts") << "1:2:3:4" << qint64(0);
+        QTest::newRow("largest time") << "99:59:59.999" << qint64(359999999);
+        QTest::newRow("hours past two digits") << "100:00:00.000" << qint64(-1);
+        QTest::newRow("hours far too big") << "9999999999999:00:00.000" << qint64(-1);
+        QTest::newRow("hours beyond a double") << (QString(400, QLatin1Char('9')) + ":00:00.000") << qint64(-1);
+        QTest::newRow("negative") << "-1:00:00.000" << qint64(-1);
+        QTest::newRow("infinite seconds") << "inf" << qint64(-1);
     }
     void timecodes()
     {
@@ -59,6 +65,10 @@ private Q_SLOTS:
         QTest::newRow("long fraction cut") << "1:00:00.12345" << qint64(3600123);
         QTest::newRow("no fraction") << "0:01:05" << qint64(65000);
         QTest::newRow("two parts") << "01:05.00" << qint64(-1);
+        QTest::newRow("hours far too big") << "9999999999999:00:00.00" << qint64(-1);
+        QTest::newRow("hours past 64 bits") << "99999999999999999999:00:00.00" << qint64(-1);
+        QTest::newRow("minutes far too big") << "0:9223372036854775807:00.00" << qint64(-1);
+        QTest::newRow("negative") << "-1:00:00.00" << qint64(-1);
     }
     void assTimes()
     {
@@ -111,6 +121,14 @@ private Q_SLOTS:
             << "1\n00:00:01,000 --> 00:00:02,000\nok" << "https://cdn.example.com/class/assets/1.srt" << "1000-2000 ok";
         QTest::newRow("srt with 'ass' in the host stays srt") << "1\n00:00:01,000 --> 00:00:02,000\nok"
                                                               << "https://assets.example.com/sub?name=x.ass" << "1000-2000 ok";
+        QTest::newRow("ass: a time out of range skips that line only")
+            << QStringLiteral("[Events]\nFormat: Layer, Start, End, Style, Text\n"
+                              "Dialogue: 0,9999999999999:00:00.00,0:00:01.00,Default,x\n"
+                              "Dialogue: 0,0:00:02.00,0:00:03.00,Default,kept\n")
+            << "" << "2000-3000 kept";
+        QTest::newRow("vtt: a time out of range skips that cue only")
+            << "WEBVTT\n\n100:00:00.000 --> 100:00:01.000\nlost\n\n00:01.000 --> 00:02.000\nkept" << "https://x/a.vtt"
+            << "1000-2000 kept";
         QTest::newRow("empty text") << "" << "https://x/a.srt" << "";
         QTest::newRow("garbage") << "\x01\x02 nothing here" << "https://x/a.ass" << "";
     }
@@ -179,6 +197,10 @@ private Q_SLOTS:
             << int(E::Windows1256);
         QTest::newRow("latin-1 fallback") << QByteArray("Le caf\xe9 est d\xe9j\xe0 pr\xeat.") << QStringLiteral("Le café est déjà prêt.")
                                           << int(E::Latin1);
+        // The last bytes begin a UTF-8 sequence they do not finish: not UTF-8, nothing lost.
+        QTest::newRow("latin-1 ending in a cut sequence") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nCaf\xe9")
+                                                          << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nCafé") << int(E::Latin1);
+        QTest::newRow("utf-8 cut inside its last letter") << QByteArray("ok \xd8") << QStringLiteral("ok \u00d8") << int(E::Latin1);
     }
     void encodings()
     {

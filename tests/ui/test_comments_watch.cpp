@@ -122,6 +122,10 @@ private Q_SLOTS:
         QTest::newRow("integer likes win") << QByteArray(R"({"id":5,"likes":7,"likes_count":9})") << qint64(5) << "کاربر" << "ک" << 7 << "";
         QTest::newRow("text likes after count") << QByteArray(R"({"id":6,"likes":"7","likes_count":9})") << qint64(6) << "کاربر" << "ک" << 9 << "";
         QTest::newRow("text likes alone") << QByteArray(R"({"id":7,"likes":"7"})") << qint64(7) << "کاربر" << "ک" << 7 << "";
+        // Numbers no record can hold read as absent, never as a wrapped value.
+        QTest::newRow("id beyond 64 bits") << QByteArray(R"({"id":1e300})") << qint64(0) << "کاربر" << "ک" << 0 << "";
+        QTest::newRow("likes beyond int") << QByteArray(R"({"id":11,"likes":1e12})") << qint64(11) << "کاربر" << "ک" << 0 << "";
+        QTest::newRow("likes count beyond int") << QByteArray(R"({"id":12,"likes_count":"4294967296"})") << qint64(12) << "کاربر" << "ک" << 0 << "";
         QTest::newRow("avatar N/A") << QByteArray(R"({"id":8,"avatar":"N/A"})") << qint64(8) << "کاربر" << "ک" << 0 << "";
         QTest::newRow("avatar from origin") << QByteArray(R"({"id":9,"avatar":"/up/a.jpg"})") << qint64(9) << "کاربر" << "ک" << 0
                                              << "http://h:1/up/a.jpg";

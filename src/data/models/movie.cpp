@@ -19,12 +19,16 @@ namespace
 
 // JSON numbers are all doubles here, so an integral double counts as an integer: the reader
 // cannot tell 95 from 95.0 apart.
+// Integers a JSON number carries exactly: the record is written back as JSON numbers, so one
+// read from text beyond them would come back another value (or none).
+constexpr qint64 kLargestExactInteger = 9007199254740992; // 2^53
+
 bool isIntegral(const QJsonValue &v)
 {
     if (!v.isDouble())
         return false;
     const double d = v.toDouble();
-    return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15;
+    return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < double(kLargestExactInteger);
 }
 
 qint64 strictInt(const QJsonObject &json, QLatin1StringView key)
@@ -99,7 +103,7 @@ std::optional<qint64> lenientIntOpt(const QJsonObject &json, QLatin1StringView k
     if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok, 10);
-        if (ok)
+        if (ok && n > -kLargestExactInteger && n < kLargestExactInteger)
             return n;
     }
     return std::nullopt;

@@ -1,4 +1,5 @@
 #include "subtitle_parser.h"
+#include "player_log.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -119,6 +120,33 @@ QList<SubtitleCue> parse(const QString &text, const QString &url)
     return parseSrt(text);
 }
 
+namespace {
+
+// No subtitle format counts hours in more than two digits; a time past that is a broken
+// line, never a time to wrap around.
+constexpr qint64 kMaxHours = 99;
+constexpr qint64 kMaxTimeMs = (kMaxHours + 1) * 3600000;
+
+// Whole hours, minutes and seconds (each at least 0) plus milliseconds, or -1 when the time
+// lies outside what a subtitle file can mean.
+qint64 boundedTime(double hours, double minutes, double seconds)
+{
+    if (!(hours >= 0 && minutes >= 0 && seconds >= 0) || hours > kMaxHours)
+        return -1;
+    const double total = std::trunc(hours) * 3600000.0 + std::trunc(minutes) * 60000.0 + std::trunc(seconds) * 1000.0
+                         + std::round((seconds - std::trunc(seconds)) * 1000.0);
+    if (!std::isfinite(total) || total >= double(kMaxTimeMs))
+        return -1;
+    return static_cast<qint64>(total);
+}
+
+void logSkippedTime(const QString &text)
+{
+    qCWarning(lcPlayer).noquote() << "subtitles: a cue whose time is out of range is skipped:" << text.left(40);
+}
+
+} // namespace
+
 qint64 parseTimecode(const QString &given)
 {
     QString text = given;
@@ -130,7 +158,10 @@ qint64 parseTimecode(const QString &given)
     auto num = [](const QString &p) {
         bool ok = false;
         const double v = p.trimmed().toDouble(&ok);
-        return ok && std::isfinite(v) ? v : 0.0;
+        // A number too big to read comes back infinite: out of range, not unreadable.
+        if (std::isinf(v))
+            return v;
+        return ok && !std::isnan(v) ? v : 0.0;
     };
     if (parts.size() == 3) {
         h = num(parts[0]);
@@ -142,11 +173,7 @@ qint64 parseTimecode(const QString &given)
     } else if (parts.size() == 1) {
         s = num(parts[0]);
     }
-    const auto hours = static_cast<qint64>(std::trunc(h));
-    const auto minutes = static_cast<qint64>(std::trunc(m));
-    const auto wholeSeconds = static_cast<qint64>(std::trunc(s));
-    const auto millis = static_cast<qint64>(std::round((s - std::trunc(s)) * 1000.0));
-    return hours * 3600000 + minutes * 60000 + wholeSeconds * 1000 + millis;
+    return boundedTime(h, m, s);
 }
 
 qint64 parseAssTime(const QString &text)
@@ -154,14 +181,20 @@ qint64 parseAssTime(const QString &text)
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 3)
         return -1;
-    const qint64 h = parts[0].toLongLong();
-    const qint64 m = parts[1].toLongLong();
     const QStringList sec = parts[2].split(QLatin1Char('.'));
-    const qint64 s = sec[0].toLongLong();
+    bool hOk = false;
+    bool mOk = false;
+    bool sOk = false;
+    const qint64 h = parts[0].toLongLong(&hOk);
+    const qint64 m = parts[1].toLongLong(&mOk);
+    const qint64 s = sec[0].toLongLong(&sOk);
     qint64 ms = 0;
     if (sec.size() > 1)
         ms = sec[1].leftJustified(3, QLatin1Char('0'), true).toLongLong();
-    return h * 3600000 + m * 60000 + s * 1000 + ms;
+    // A part too long to read at all is as out of range as one that reads too big.
+    if ((!hOk && !parts[0].isEmpty()) || (!mOk && !parts[1].isEmpty()) || (!sOk && !sec[0].isEmpty()) || ms < 0)
+        return -1;
+    return boundedTime(double(h), double(m), double(s) + double(ms) / 1000.0);
 }
 
 QList<SubtitleCue> parseSrt(const QString &source)
@@ -182,7 +215,13 @@ QList<SubtitleCue> parseSrt(const QString &source)
         const QString text = joinedText(lines, timingLine + 1);
         if (text.isEmpty())
             continue;
-        cues.append({parseTimecode(m.captured(1)), parseTimecode(m.captured(2)), text});
+        const qint64 start = parseTimecode(m.captured(1));
+        const qint64 end = parseTimecode(m.captured(2));
+        if (start < 0 || end < 0) {
+            logSkippedTime(lines[timingLine]);
+            continue;
+        }
+        cues.append({start, end, text});
     }
     return cues;
 }
@@ -215,7 +254,13 @@ QList<SubtitleCue> parseVtt(const QString &source)
         const QString cueText = joinedText(lines, timingLine + 1);
         if (cueText.isEmpty())
             continue;
-        cues.append({parseTimecode(m.captured(1)), parseTimecode(m.captured(2)), cueText});
+        const qint64 start = parseTimecode(m.captured(1));
+        const qint64 end = parseTimecode(m.captured(2));
+        if (start < 0 || end < 0) {
+            logSkippedTime(lines[timingLine]);
+            continue;
+        }
+        cues.append({start, end, cueText});
     }
     return cues;
 }
@@ -259,7 +304,11 @@ QList<SubtitleCue> parseAss(const QString &source)
         text.remove(overrideBlock);
         text.replace(QLatin1String("\\N"), QLatin1String("\n"));
         text = trimmed(text);
-        if (start < 0 || end < 0 || text.isEmpty())
+        if (start < 0 || end < 0) {
+            logSkippedTime(line);
+            continue;
+        }
+        if (text.isEmpty())
             continue;
         cues.append({start, end, text});
     }
@@ -348,8 +397,10 @@ QByteArray toWindows1256(const QString &text)
 
 Decoded decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
+    // Stateless: a stateful decoder keeps a cut sequence at the end back for more input
+    // instead of calling it an error, and a Latin-1 "Caf\xe9" would read as UTF-8 "Caf".
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return {text, Encoding::Utf8};
 

@@ -40,8 +40,9 @@ QList<SubtitleCue> parseAss(const QString &text);
 QString displayText(const QString &cueText);
 
 // "h:mm:ss,fff", "h:mm:ss.f", "mm:ss.fff" or "ss.fff"; parts that do not read count as 0.
+// -1 when the time is negative or past 99:59:59.999 (the line is then skipped).
 qint64 parseTimecode(const QString &text);
-// ASS "h:mm:ss.cc"; -1 when it is not three colon-separated parts.
+// ASS "h:mm:ss.cc"; -1 when it is not three colon-separated parts or out of range.
 qint64 parseAssTime(const QString &text);
 
 // Trimming as the readers do it: Unicode white space and the byte-order mark.

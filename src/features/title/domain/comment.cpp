@@ -1,6 +1,7 @@
 #include "comment.h"
 
 #include "data/api/server_config.h"
+#include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -37,9 +39,8 @@ QString textOf(const QJsonValue &v)
 qint64 integerOf(const QJsonValue &v)
 {
     if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::floor(d) == d)
-            return qint64(d);
+        if (const auto n = JsonRead::integerFrom(v.toDouble()))
+            return *n;
     }
     bool ok = false;
     const qint64 n = textOf(v).trimmed().toLongLong(&ok);
@@ -48,7 +49,13 @@ qint64 integerOf(const QJsonValue &v)
 
 bool isInteger(const QJsonValue &v)
 {
-    return v.isDouble() && std::floor(v.toDouble()) == v.toDouble();
+    return v.isDouble() && JsonRead::integerFrom(v.toDouble()).has_value();
+}
+
+// A count shown as an int: one beyond the int range is no count the server meant.
+int countOf(qint64 n)
+{
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n) : 0;
 }
 
 bool flagOf(const QJsonValue &v)
@@ -112,11 +119,11 @@ Comment Comment::fromMap(const QJsonObject &m, const ServerConfig &config)
     c.text = firstText(m, "comment", "text");
     const QJsonValue likes = m.value(QStringLiteral("likes"));
     if (isInteger(likes))
-        c.likes = int(likes.toDouble());
+        c.likes = countOf(integerOf(likes));
     else if (present(m, "likes_count"))
-        c.likes = int(integerOf(m.value(QStringLiteral("likes_count"))));
+        c.likes = countOf(integerOf(m.value(QStringLiteral("likes_count"))));
     else
-        c.likes = int(integerOf(likes));
+        c.likes = countOf(integerOf(likes));
     if (present(m, "is_liked"))
         c.likedByMe = flagOf(m.value(QStringLiteral("is_liked")));
     c.isPinned = flagOf(m.value(QStringLiteral("is_pinned")));

@@ -1,5 +1,6 @@
 #include "watch_seasons.h"
 
+#include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 #include "link_rules.h"
 
@@ -22,7 +23,8 @@ QString textOf(const QJsonValue &v)
         return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        return std::floor(d) == d ? QString::number(qint64(d)) : QString::number(d);
+        const auto whole = JsonRead::integerFrom(d);
+        return whole ? QString::number(*whole) : QString::number(d);
     }
     if (v.isBool())
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -74,8 +76,8 @@ QList<QJsonObject> WatchSeasons::episodesOf(const QJsonObject &season)
 qint64 WatchSeasons::episodeId(const QJsonObject &episode)
 {
     const QJsonValue v = episode.value(QStringLiteral("id"));
-    if (v.isDouble() && std::floor(v.toDouble()) == v.toDouble())
-        return qint64(v.toDouble());
+    if (v.isDouble())
+        return JsonRead::integerFrom(v.toDouble()).value_or(0);
     if (v.isString()) {
         bool ok = false;
         const qint64 id = v.toString().trimmed().toLongLong(&ok);
@@ -112,8 +114,8 @@ WatchSeasons::EpisodeTexts WatchSeasons::episodeTexts(const QJsonObject &episode
     t.title = title.isEmpty() ? QStringLiteral("قسمت ") + t.number : title;
     const QJsonValue d = episode.value(QStringLiteral("duration"));
     qint64 minutes = 0;
-    if (d.isDouble() && std::floor(d.toDouble()) == d.toDouble())
-        minutes = qint64(d.toDouble());
+    if (d.isDouble())
+        minutes = JsonRead::integerFrom(d.toDouble()).value_or(0);
     else if (d.isString())
         minutes = d.toString().trimmed().toLongLong();
     if (minutes > 0)

@@ -2,6 +2,7 @@
 
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
+#include "foundation/json_read.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "title_environment.h"
@@ -204,7 +205,7 @@ QCoro::Task<> CommentsTabState::runMention(QString name)
         try {
             const QJsonObject answer = co_await env.api->publicProfileByUsername(name);
             const QJsonValue v = answer.value(QStringLiteral("id"));
-            id = v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong();
+            id = v.isDouble() ? JsonRead::integerFrom(v.toDouble()).value_or(0) : v.toString().trimmed().toLongLong();
         } catch (...) {
             id = 0;
         }
