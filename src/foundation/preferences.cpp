@@ -84,8 +84,15 @@ void Preferences::load()
     QString problem;
     QJsonObject entries;
     if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
+        // A file that cannot be opened (its permissions, a lock) may well be healthy: it is
+        // left where it is, the store runs on defaults, and nothing is written over it, so
+        // the settings come back once it can be read again.
+        m_fileUnreadable = true;
+        qCWarning(lcPrefs).noquote() << "Preferences: cannot open" << m_filePath << "(" + file.errorString()
+                                     + "); running on defaults and leaving the file as it is";
+        return;
+    }
+    {
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
         file.close();
@@ -168,6 +175,11 @@ bool Preferences::flush()
         m_dirty = false;
         return true;
     }
+    if (m_fileUnreadable) {
+        // This run's changes stay in memory: writing would replace the settings it could not read.
+        m_dirty = false;
+        return false;
+    }
     if (!writeFile(m_filePath, m_entries)) {
         scheduleFlush(); // try again shortly; the values stay in memory meanwhile
         return false;
@@ -178,7 +190,7 @@ bool Preferences::flush()
 
 void Preferences::flushInBackground()
 {
-    if (!m_dirty || m_filePath.isEmpty()) {
+    if (!m_dirty || m_filePath.isEmpty() || m_fileUnreadable) {
         m_dirty = false;
         return;
     }

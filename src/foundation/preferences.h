@@ -70,6 +70,9 @@ public:
     [[nodiscard]] QString filePath() const { return m_filePath; }
     // Where a corrupt file was moved on load; empty when the file was fine.
     [[nodiscard]] QString backupPath() const { return m_backupPath; }
+    // True when the file is there but could not be opened: the store then runs on defaults
+    // and never writes, so the file is found as it was once it can be read again.
+    [[nodiscard]] bool fileUnreadable() const { return m_fileUnreadable; }
 
 Q_SIGNALS:
     // Emitted after every change, with the key (empty after clear()).
@@ -96,6 +99,7 @@ private:
 
     QString m_filePath;
     QString m_backupPath;
+    bool m_fileUnreadable = false;
     Entries m_entries;
     QTimer m_flushTimer;
     bool m_dirty = false;

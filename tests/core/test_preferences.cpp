@@ -1,7 +1,9 @@
 #include "foundation/preferences.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +135,61 @@ private Q_SLOTS:
         p.setBool(QStringLiteral("ok"), true);
         QVERIFY(p.flush());
         QCOMPARE(Preferences(path).getBool(QStringLiteral("ok")), true);
+    }
+
+    // A file that cannot be opened is not damaged: it stays where it is, untouched, the store
+    // runs on defaults without writing, and the settings are back once it can be read.
+    void unopenableFileIsLeftAlone()
+    {
+        TempDir dir;
+        const QString path = dir.path(QStringLiteral("prefs.json"));
+        {
+            Preferences p(path);
+            p.setString(QStringLiteral("token"), QStringLiteral("kept"));
+            QVERIFY(p.flush());
+        }
+        QFile file(path);
+        const QFileDevice::Permissions readable = file.permissions();
+        QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly)) {
+            file.setPermissions(readable);
+            QSKIP("this user reads files whatever their permissions");
+        }
+        {
+            Preferences p(path);
+            QVERIFY(p.fileUnreadable());
+            QVERIFY(p.backupPath().isEmpty());
+            QVERIFY(p.keys().isEmpty());
+            // Works on in memory, and writes nothing over the file.
+            p.setBool(QStringLiteral("later"), true);
+            QCOMPARE(p.getBool(QStringLiteral("later")), true);
+            QVERIFY(!p.flush());
+        }
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QVERIFY(file.setPermissions(readable));
+        Preferences again(path);
+        QVERIFY(!again.fileUnreadable());
+        QCOMPARE(again.string(QStringLiteral("token")), QStringLiteral("kept"));
+        QVERIFY(!again.contains(QStringLiteral("later")));
+    }
+
+    // The same for something that is there but is no file at all (a folder in its place).
+    void folderInPlaceOfTheFileIsLeftAlone()
+    {
+        TempDir dir;
+        const QString path = dir.path(QStringLiteral("prefs.json"));
+        QVERIFY(QDir().mkpath(path));
+        {
+            Preferences p(path);
+            QVERIFY(p.fileUnreadable());
+            QVERIFY(p.backupPath().isEmpty());
+            p.setInt(QStringLiteral("n"), 1);
+            QVERIFY(!p.flush());
+        }
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     }
 
     void malformedEntryIsDroppedOthersSurvive()
