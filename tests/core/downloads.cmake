@@ -1,5 +1,5 @@
 nivra_add_test(test_download_rules LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_rules.cpp)
 nivra_add_test(test_download_schema LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_schema.cpp)
-nivra_add_test(test_download_engine LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_engine.cpp)
+nivra_add_test(test_download_engine LABELS downloads hardening SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_engine.cpp)
 nivra_add_test(test_download_transfer LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_transfer.cpp)
 nivra_add_test(test_download_file_writer LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_file_writer.cpp)

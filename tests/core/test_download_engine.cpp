@@ -234,9 +234,10 @@ private Q_SLOTS:
         const QString path = rig.path(key);
         QCOMPARE(QFile::exists(path), fileKept);
         if (fileKept) {
-            // What arrived is kept, and a resume takes it from there.
+            // What arrived is kept, the failed row shows it, and a resume takes it from there.
             const qint64 kept = QFileInfo(path).size();
             QVERIFY(kept > 0 && kept < kFileSize);
+            QCOMPARE(rig.row(key).value(QStringLiteral("downloaded_bytes")).toLongLong(), kept);
             server.clearRequests();
             QCOMPARE(start(rig, server.url(QStringLiteral("ok")), key), StartResult::Resumed);
             QTRY_COMPARE_WITH_TIMEOUT(rig.status(key), QStringLiteral("completed"), 10000);

@@ -14,6 +14,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace downloadrules;
@@ -229,10 +230,12 @@ std::optional<QVariantMap> DownloadManager::lookUp(const DownloadKey &key)
     return r;
 }
 
-void DownloadManager::fail(const DownloadKey &key, const QString &error)
+void DownloadManager::fail(const DownloadKey &key, const QString &error, QVariantMap columns)
 {
     qCWarning(lcDownloads).noquote() << "❌ DownloadManager:" << key.toString() << "failed:" << error;
-    update(key, {{kStatus, downloadStatusText(DownloadStatus::Failed)}, {kError, error}});
+    columns.insert(kStatus, downloadStatusText(DownloadStatus::Failed));
+    columns.insert(kError, error);
+    update(key, columns);
     emitChanged();
 }
 
@@ -524,9 +527,27 @@ QCoro::Task<> DownloadManager::doDownload(DownloadKey key, QUrl url, QString pat
         qCInfo(lcDownloads).noquote() << "✅ DownloadManager:" << key.toString() << "completed," << result.length << "bytes";
         emitChanged();
         break;
-    case DownloadTransfer::End::Failed:
-        fail(key, result.error);
+    case DownloadTransfer::End::Failed: {
+        // The part kept on disk is what a resume continues from: the row shows it, not the
+        // last tick that happened to be written.
+        const QFileInfo part(path);
+        if (part.exists()) {
+            QVariantMap kept{{kDownloaded, part.size()}};
+            qint64 total = 0;
+            try {
+                if (const auto row = lookUp(key))
+                    total = row->value(kFileSize).toLongLong();
+            } catch (const std::exception &) {
+                total = 0;
+            }
+            if (total > 0)
+                kept.insert(kProgress, std::clamp(double(part.size()) / double(total), 0.0, 1.0));
+            fail(key, result.error, kept);
+        } else {
+            fail(key, result.error);
+        }
         break;
+    }
     case DownloadTransfer::End::Cancelled:
         // The row is as the canceller left it.
         break;

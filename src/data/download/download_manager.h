@@ -118,7 +118,8 @@ private:
     // The stored row with what the database refused laid over it.
     std::optional<QVariantMap> lookUp(const DownloadKey &key);
     void overlay(QVariantMap &row) const;
-    void fail(const DownloadKey &key, const QString &error);
+    // Marks the row failed with `error`, along with any other `columns` (what is on disk).
+    void fail(const DownloadKey &key, const QString &error, QVariantMap columns = {});
     void emitChanged();
 
     DownloadDatabase *m_db;
