@@ -7,3 +7,7 @@ set_tests_properties(test_link_picker PROPERTIES FIXTURES_REQUIRED sample_media)
 # through OpenGL under Xvfb.
 nivra_add_test(test_title_shots UI GL_TWIN LABELS title SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_title_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
 target_compile_definitions(test_title_shots PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
+# The stacked header at every narrow width: the summary as tall as its lines and above the
+# watch and download buttons (the picture at 420 px in shots/newcomer/).
+nivra_add_test(test_title_header_narrow UI LABELS newcomer title SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_title_header_narrow.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h)
+target_compile_definitions(test_title_header_narrow PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
