@@ -4,3 +4,6 @@ nivra_add_test(test_clock LABELS foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/te
 nivra_add_test(test_download_database LABELS foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_database.cpp)
 nivra_add_test(test_list_model LABELS foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_list_model.cpp)
 nivra_add_test(test_secret_redaction LABELS foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secret_redaction.cpp)
+# The reading direction of Persian text that holds names in any script: the first strong letter,
+# sentences with names, paragraphs of server text and the marks of subtitle lines.
+nivra_add_test(test_text_direction LABELS newcomer foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_direction.cpp)

@@ -520,7 +520,8 @@ private Q_SLOTS:
         st->declineDialog();
         QCOMPARE(recents->titles().size(), 1);
         st->askRemoveRecentTitle(0);
-        QCOMPARE(st->dialogMessage(), QStringLiteral("«Seven» از جستجوهای اخیر حذف بشه؟"));
+        // The Latin title kept whole (isolated) in a line that reads right to left.
+        QCOMPARE(st->dialogMessage(), QStringLiteral("\u200F«\u2068Seven\u2069» از جستجوهای اخیر حذف بشه؟"));
         st->confirmDialog();
         QVERIFY(recents->titles().isEmpty());
         st->askClearAll();

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_Escape); // closes the sheet, not the player
         QTRY_VERIFY(!shown(w->contentItem(), QStringLiteral("subtitleSheetPanel")));
         QVERIFY(shown(w->contentItem(), QStringLiteral("playerScreen")));
-        QQuickItem *cue = waitShown(w, QStringLiteral("subtitleText"), 30000);
+        QQuickItem *cue = waitShown(w, QStringLiteral("subtitleLine"), 30000);
         QVERIFY(cue);
         QVERIFY(!textOf(cue).isEmpty());
         // The file's cues are in italics: the tags are not shown as text.

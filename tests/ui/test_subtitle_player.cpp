@@ -338,8 +338,11 @@ private Q_SLOTS:
         auto *box = overlay.find(QStringLiteral("subtitleBox"));
         QVERIFY(box);
         QVERIFY(box->isVisible());
-        auto *label = box->findChild<QQuickItem *>(QStringLiteral("subtitleText"));
-        QCOMPARE(label->property("text").toString(), QStringLiteral("یک\nدو"));
+        // One line a paragraph, each after its direction mark.
+        QStringList lines;
+        for (QQuickItem *line : itemsNamed(box, QStringLiteral("subtitleLine")))
+            lines << line->property("text").toString();
+        QCOMPARE(lines, (QStringList{QStringLiteral("\u200Fیک"), QStringLiteral("\u200Fدو")}));
         // Bottom 90 px above the video's bottom.
         QTRY_COMPARE(box->y() + box->height(), 800.0 - 90.0);
 

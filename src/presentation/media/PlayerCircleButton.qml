@@ -10,6 +10,8 @@ Rectangle {
     property string glyphName: ""
     property real glyphSize: root.width === 38 ? 20 : root.width * 0.52
     property color glyphColor: Theme.textPrimary
+    // Drawn mirrored: the jump back beside its forward twin.
+    property bool glyphMirrored: false
 
     signal tapped()
 
@@ -21,11 +23,17 @@ Rectangle {
     border.width: 1
 
     KitIcon {
+        id: icon
+
         anchors.centerIn: parent
         glyph: root.glyph
         glyphName: root.glyphName
         size: root.glyphSize
         color: root.glyphColor
+        transform: Scale {
+            origin.x: icon.width / 2
+            xScale: root.glyphMirrored ? -1 : 1
+        }
     }
     TapHandler {
         onTapped: root.tapped()

@@ -173,11 +173,9 @@ Item {
             onTapped: root.nextEpisodeClicked()
         }
         Item { width: root.hasNextEpisode ? 12 : 0; height: 1 }
-        PlayerCircleButton {
+        PlayerSeekButton {
             objectName: "playerForward10"
             anchors.verticalCenter: parent.verticalCenter
-            width: 50
-            glyphName: "time-forward-ten"
             onTapped: root.controls.seekBy(10000)
         }
         Item { width: 32; height: 1 }
@@ -217,11 +215,10 @@ Item {
             }
         }
         Item { width: 32; height: 1 }
-        PlayerCircleButton {
+        PlayerSeekButton {
             objectName: "playerRewind10"
             anchors.verticalCenter: parent.verticalCenter
-            width: 50
-            glyphName: "time-past"
+            backward: true
             onTapped: root.controls.seekBy(-10000)
         }
         Item { width: root.hasPreviousEpisode ? 12 : 0; height: 1 }

@@ -6,6 +6,7 @@
 #include "presentation/media/media_module.h"
 
 #include <QDeadlineTimer>
+#include <QGlyphRun>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -59,6 +60,53 @@ QString shotFile(const QString &base, const QString &name)
     const QString dir = isOpenGlRun() ? base + QStringLiteral("/gl") : base;
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name + (name.endsWith(QLatin1String(".png")) ? QString() : QStringLiteral(".png"));
+}
+
+TextLine::TextLine(QQuickItem *textItem)
+    : m_text(textItem ? textItem->property("text").toString() : QString())
+{
+    const QFont font = textItem ? textItem->property("font").value<QFont>() : QFont();
+    // As a text item lays out plain text: its line breaks are line separators of one paragraph.
+    QString laid = m_text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    m_layout = std::make_unique<QTextLayout>(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    QTextLine line = m_layout->createLine();
+    if (line.isValid())
+        line.setLineWidth(100000);
+    m_layout->endLayout();
+}
+
+bool TextLine::rightToLeft() const
+{
+    return m_text.isRightToLeft();
+}
+
+std::optional<std::pair<qreal, qreal>> TextLine::rangeSpan(qsizetype from, qsizetype length) const
+{
+    // The glyphs drawn for those characters, wherever the reordering put them.
+    QRectF box;
+    for (const QGlyphRun &run : m_layout->glyphRuns(int(from), int(length)))
+        box = box.united(run.boundingRect());
+    if (box.isNull())
+        return std::nullopt;
+    return std::make_pair(box.left(), box.right());
+}
+
+std::optional<std::pair<qreal, qreal>> TextLine::span(const QString &part) const
+{
+    const qsizetype at = part.isEmpty() ? -1 : m_text.indexOf(part);
+    if (at < 0)
+        return std::nullopt;
+    return rangeSpan(at, part.size());
+}
+
+std::optional<std::pair<qreal, qreal>> TextLine::charSpan(qsizetype index) const
+{
+    return rangeSpan(index, 1);
 }
 
 bool waitFrames(QQuickWindow *window, int frames)

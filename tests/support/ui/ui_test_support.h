@@ -4,9 +4,14 @@
 #include "test_support.h"
 
 #include <QColor>
+#include <QTextLayout>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 class CredentialStore;
 
@@ -24,6 +29,28 @@ T *find(QObject *root, const QString &objectName)
 QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
+
+// A Text item's text as Qt lays it out: one paragraph (line breaks do not start another), in the
+// direction of its first strong letter, in the item's font, on one unbounded line.
+class TextLine
+{
+public:
+    explicit TextLine(QQuickItem *textItem);
+    [[nodiscard]] QString text() const { return m_text; }
+    // The paragraph reads right to left.
+    [[nodiscard]] bool rightToLeft() const;
+    // The left and right edges of the glyphs of `part` (its first occurrence), or null when the
+    // text does not hold it.
+    [[nodiscard]] std::optional<std::pair<qreal, qreal>> span(const QString &part) const;
+    // The edges of the glyphs of the character at `index`.
+    [[nodiscard]] std::optional<std::pair<qreal, qreal>> charSpan(qsizetype index) const;
+
+private:
+    [[nodiscard]] std::optional<std::pair<qreal, qreal>> rangeSpan(qsizetype from, qsizetype length) const;
+
+    QString m_text;
+    std::unique_ptr<QTextLayout> m_layout;
+};
 
 // No network image shown under `root` is still on its way (each has arrived or failed): a
 // picture of the screen then shows what the user sees once it has settled.

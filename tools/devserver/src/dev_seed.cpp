@@ -209,6 +209,15 @@ qint64 DevSeed::addComment(const Comment &comment)
                         comment.createdAt > 0 ? comment.createdAt : nowSeconds()});
 }
 
+// ---- Actors ---------------------------------------------------------------------------------
+
+void DevSeed::setActorBio(qint64 actorId, const QString &bio)
+{
+    QJsonObject record = parsedRecord(m_db.value(QStringLiteral("SELECT json FROM actors WHERE id = ?"), {actorId}));
+    record.insert(QStringLiteral("bio"), bio);
+    m_db.exec(QStringLiteral("UPDATE actors SET json = ? WHERE id = ?"), {compact(record), actorId});
+}
+
 // ---- Favourites -----------------------------------------------------------------------------
 
 void DevSeed::addFavorite(qint64 userId, qint64 titleId)

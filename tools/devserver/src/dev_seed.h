@@ -124,6 +124,11 @@ public:
     // Adds a comment (or a reply) without the notifications the API sends; its id.
     qint64 addComment(const Comment &comment);
 
+    // --- Actors ------------------------------------------------------------------------------
+    // Gives an actor of the sample catalogue this biography. The actor actions lay the long
+    // sample biography over every actor whose id leaves 1 when divided by 4: pick another.
+    void setActorBio(qint64 actorId, const QString &bio);
+
     // --- Favourites --------------------------------------------------------------------------
     void addFavorite(qint64 userId, qint64 titleId);
     void removeFavorite(qint64 userId, qint64 titleId);

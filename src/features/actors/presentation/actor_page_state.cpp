@@ -241,7 +241,7 @@ QString ActorPageState::nameEn() const
 
 QString ActorPageState::bio() const
 {
-    return ActorFormat::textOf(m_record.value(QStringLiteral("bio")));
+    return PersianUtils::persianParagraph(ActorFormat::textOf(m_record.value(QStringLiteral("bio"))));
 }
 
 QString ActorPageState::avatarUrl() const

@@ -76,7 +76,7 @@ QString AllActorsState::countText() const
 QString AllActorsState::emptyText() const
 {
     if (searchMode())
-        return QStringLiteral("بازیگری برای «") + m_query + QStringLiteral("» پیدا نشد");
+        return PersianUtils::sentence(QStringLiteral("بازیگری برای «%1» پیدا نشد"), {m_query});
     return QStringLiteral("هنوز بازیگری ثبت نشده");
 }
 

@@ -29,6 +29,7 @@ Item {
             color: "#6E6E73"
         }
         Text {
+            objectName: "browseStateText"
             width: parent.width
             text: root.text
             color: "#D1D1D6"

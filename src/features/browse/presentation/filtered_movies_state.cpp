@@ -102,7 +102,7 @@ QString FilteredMoviesState::countText() const
 
 QString FilteredMoviesState::emptyText() const
 {
-    return QStringLiteral("فیلمی برای «") + title() + QStringLiteral("» پیدا نشد");
+    return PersianUtils::sentence(QStringLiteral("فیلمی برای «%1» پیدا نشد"), {title()});
 }
 
 void FilteredMoviesState::publish()

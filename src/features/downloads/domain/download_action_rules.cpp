@@ -160,16 +160,16 @@ QString deleteRowText(const QVariantMap &row)
 {
     const QString title = textOf(row, "title");
     if (const auto p = DownloadsEpisodes::parseEpisodeTitle(title)) {
-        return QStringLiteral("مطمئنی می‌خوای «فصل ") + fa(p->seasonNumber) + QStringLiteral(" قسمت ") + fa(p->episodeNumber)
-             + QStringLiteral(" از ") + p->seriesTitle + QStringLiteral("» رو حذف کنی؟");
+        return PersianUtils::sentence(QStringLiteral("مطمئنی می‌خوای «فصل %1 قسمت %2 از %3» رو حذف کنی؟"),
+                                      {fa(p->seasonNumber), fa(p->episodeNumber), p->seriesTitle});
     }
-    return QStringLiteral("مطمئنی می‌خوای «") + title + QStringLiteral("» رو حذف کنی؟");
+    return PersianUtils::sentence(QStringLiteral("مطمئنی می‌خوای «%1» رو حذف کنی؟"), {title});
 }
 
 QString deleteGroupText(const DownloadGroup &group)
 {
-    return QStringLiteral("مطمئنی می‌خوای «") + group.title + QStringLiteral("» و همه‌ی ") + fa(group.rows.size())
-         + QStringLiteral(" قسمتِ دانلودشده‌ش رو حذف کنی؟");
+    return PersianUtils::sentence(QStringLiteral("مطمئنی می‌خوای «%1» و همه‌ی %2 قسمتِ دانلودشده‌ش رو حذف کنی؟"),
+                                  {group.title, fa(group.rows.size())});
 }
 
 QString partialText(int done, int total, const QString &rest)

@@ -75,6 +75,7 @@ Item {
                 font.bold: true
             }
             Text {
+                objectName: "downloadDialogText"
                 width: parent.width
                 text: root.shown ? root.dialog.text : ""
                 textFormat: Text.PlainText

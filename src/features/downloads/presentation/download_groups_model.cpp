@@ -1,5 +1,7 @@
 #include "download_groups_model.h"
 
+#include "foundation/persian_utils.h"
+
 QVariant DownloadGroupsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -9,7 +11,7 @@ QVariant DownloadGroupsModel::data(const QModelIndex &index, int role) const
     case KeyRole:
         return r.group.key;
     case TitleRole:
-        return r.group.title;
+        return PersianUtils::nameLine(r.group.title);
     case PosterUrlRole:
         return r.group.posterUrl;
     case BackdropUrlRole:

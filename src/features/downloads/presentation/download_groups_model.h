@@ -27,7 +27,7 @@ class DownloadGroupsModel : public ListModel<DownloadCardRow>
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // the group key
-        TitleRole,                  // the title, or the series name
+        TitleRole,                  // the title, or the series name, as a right-to-left line
         PosterUrlRole,
         BackdropUrlRole,
         IsSeriesRole,

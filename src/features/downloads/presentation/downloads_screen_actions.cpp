@@ -501,11 +501,11 @@ QCoro::Task<> DownloadsScreenState::pauseGroup(DownloadGroup group)
     co_await reloadNow();
     if (!self)
         co_return;
-    const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
+    const QStringList name{group.title};
     reportBulk(*paused, int(targets.size()),
-               {ToastType::Success, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" متوقف شد"),
-                QStringLiteral("توقف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"), ToastType::Success,
-                QStringLiteral("قسمت ") + quoted + QStringLiteral(" متوقف شد")});
+               {ToastType::Success, PersianUtils::sentence(QStringLiteral("همه‌ی قسمت‌های «%1» متوقف شد"), name),
+                PersianUtils::sentence(QStringLiteral("توقف قسمت‌های «%1» انجام نشد"), name), ToastType::Success,
+                PersianUtils::sentence(QStringLiteral("قسمت «%1» متوقف شد"), name)});
 }
 
 QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
@@ -533,12 +533,12 @@ QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
     co_await reloadNow();
     if (!self)
         co_return;
-    const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
+    const QStringList name{group.title};
     reportBulk(started, int(targets.size()),
                {ToastType::Success,
-                QStringLiteral("شروع همه‌ی قسمت‌های ") + quoted + QStringLiteral(" (") + fa(started) + QStringLiteral(" قسمت)"),
+                PersianUtils::sentence(QStringLiteral("شروع همه‌ی قسمت‌های «%1» (%2 قسمت)"), {group.title, fa(started)}),
                 QStringLiteral("خطا در از سرگیری دانلود"), ToastType::Success,
-                QStringLiteral("قسمت ") + quoted + QStringLiteral(" شروع شد")});
+                PersianUtils::sentence(QStringLiteral("قسمت «%1» شروع شد"), name)});
 }
 
 QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
@@ -555,11 +555,11 @@ QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
     co_await reloadNow();
     if (!self)
         co_return;
-    const QString quoted = QStringLiteral("«") + group.title + QStringLiteral("»");
+    const QStringList name{group.title};
     reportBulk(*deleted, int(group.rows.size()),
-               {ToastType::Info, QStringLiteral("همه‌ی قسمت‌های ") + quoted + QStringLiteral(" حذف شد"),
-                QStringLiteral("حذف قسمت‌های ") + quoted + QStringLiteral(" انجام نشد"), ToastType::Info,
-                QStringLiteral("قسمت ") + quoted + QStringLiteral(" حذف شد")});
+               {ToastType::Info, PersianUtils::sentence(QStringLiteral("همه‌ی قسمت‌های «%1» حذف شد"), name),
+                PersianUtils::sentence(QStringLiteral("حذف قسمت‌های «%1» انجام نشد"), name), ToastType::Info,
+                PersianUtils::sentence(QStringLiteral("قسمت «%1» حذف شد"), name)});
 }
 
 QCoro::Task<> DownloadsScreenState::clearRows(QList<QVariantMap> rows)

@@ -295,7 +295,7 @@ QString DownloadsScreenState::view() const
 
 QString DownloadsScreenState::noResultText() const
 {
-    return QStringLiteral("نتیجه‌ای برای «") + m_query.trimmed() + QStringLiteral("» پیدا نشد");
+    return PersianUtils::sentence(QStringLiteral("نتیجه‌ای برای «%1» پیدا نشد"), {m_query.trimmed()});
 }
 
 QString DownloadsScreenState::emptyTitle() const

@@ -9,6 +9,7 @@
 #include "features/home/domain/home_life_cycle.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
+#include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
@@ -300,7 +301,7 @@ QString HomePageState::removeDialogText() const
     const QString title = JsonRead::text(m_pendingRemoval->value(QStringLiteral("title")));
     if (title.isEmpty())
         return QStringLiteral("آیا مطمئنی این مورد از لیست ادامه تماشا حذف شود؟");
-    return QStringLiteral("آیا مطمئنی «") + title + QStringLiteral("» از لیست ادامه تماشا حذف شود؟");
+    return PersianUtils::sentence(QStringLiteral("آیا مطمئنی «%1» از لیست ادامه تماشا حذف شود؟"), {title});
 }
 
 // ---- actions ----

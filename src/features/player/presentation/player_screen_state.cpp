@@ -685,6 +685,11 @@ void PlayerScreenState::copyLink()
         toast->showToast(QStringLiteral("لینک کپی شد"), AppToast::ToastType::Info);
 }
 
+QString PlayerScreenState::title() const
+{
+    return PersianUtils::nameLine(m_movie.title);
+}
+
 QString PlayerScreenState::episodeBadge() const
 {
     const qint64 season = m_seasonNumber.value_or(0);

@@ -125,7 +125,8 @@ public:
     [[nodiscard]] std::optional<qint64> episodeId() const { return m_episodeId; }
     [[nodiscard]] QString quality() const { return m_quality; }
     [[nodiscard]] bool movieMissing() const { return !m_config.movie.has_value(); }
-    [[nodiscard]] QString title() const { return m_movie.title; }
+    // The title's name as the top bar shows it: a right-to-left line whatever its script.
+    [[nodiscard]] QString title() const;
     [[nodiscard]] QString episodeBadge() const;
     [[nodiscard]] bool showResumeDialog() const { return m_showResumeDialog; }
     [[nodiscard]] qint64 resumePosition() const { return m_resumePosition; }

@@ -328,6 +328,18 @@ void SubtitleState::change(const QString &setting, const QVariant &value, bool c
         save();
 }
 
+QVariantList SubtitleState::cueLines(const QString &text) const
+{
+    QVariantList out;
+    if (text.isEmpty())
+        return out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        out << QVariantMap{{QStringLiteral("text"), PersianUtils::withDirectionMark(line)},
+                           {QStringLiteral("rightToLeft"), !PersianUtils::startsLeftToRight(line)}};
+    }
+    return out;
+}
+
 QString SubtitleState::delayLabel() const
 {
     return QString::number(m_style.delayMs / 1000.0, 'f', 1) + QLatin1Char('s');

@@ -118,6 +118,12 @@ public:
     [[nodiscard]] QVariantList backgroundPalette() const;
     [[nodiscard]] QVariantList strokePalette() const;
 
+    // The lines of a cue as the box draws them, each a paragraph of its own that reads in the
+    // direction of its own first strong letter (right to left when it has none): a cue of an
+    // English line over a Persian one keeps each in its order. One map a line, split at "\n":
+    // "text" (the line after its direction mark) and "rightToLeft".
+    Q_INVOKABLE QVariantList cueLines(const QString &text) const;
+
     Q_INVOKABLE void openSheet();
     Q_INVOKABLE void closeSheet();
     // One change of the sheet: `setting` is the preference key ("sub_font_size", ...; the

@@ -7,6 +7,7 @@
 #include "features/search/domain/recent_searches.h"
 #include "features/search/domain/search_tab_ranking.h"
 #include "foundation/clock.h"
+#include "foundation/persian_utils.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
@@ -523,7 +524,7 @@ void SearchScreenState::askRemoveRecentTitle(int row)
         return;
     m_dialog = QStringLiteral("remove");
     m_dialogTitleId = m->id;
-    m_dialogMessage = QStringLiteral("«") + m->title + QStringLiteral("» از جستجوهای اخیر حذف بشه؟");
+    m_dialogMessage = PersianUtils::sentence(QStringLiteral("«%1» از جستجوهای اخیر حذف بشه؟"), {m->title});
     Q_EMIT dialogChanged();
 }
 

@@ -135,6 +135,9 @@ WatchSeasons::EpisodePick WatchSeasons::pickFor(const QString &titleName, const 
     if (!epTitle.isEmpty())
         label += QStringLiteral(" - ") + epTitle;
     p.label = titleName + QLatin1Char(' ') + label;
+    p.line = epTitle.isEmpty()
+                 ? PersianUtils::sentence(QStringLiteral("%1 فصل %2 قسمت %3"), {titleName, seasonNum, epNum})
+                 : PersianUtils::sentence(QStringLiteral("%1 فصل %2 قسمت %3 - %4"), {titleName, seasonNum, epNum, epTitle});
     p.seasonNumber = numberOf(seasonNum);
     p.episodeNumber = numberOf(epNum);
     return p;

@@ -44,8 +44,10 @@ struct EpisodePick
     qint64 episodeId = 0;
     int seasonNumber = 0;
     int episodeNumber = 0;
-    // "<title> فصل <s> قسمت <e>[ - <episode title>]"
+    // "<title> فصل <s> قسمت <e>[ - <episode title>]": the episode's name in downloads and the player.
     QString label;
+    // The same words as a line of the picker: right to left, the names isolated.
+    QString line;
 };
 EpisodePick pickFor(const QString &titleName, const std::optional<QJsonObject> &season, const QJsonObject &episode);
 

@@ -29,6 +29,7 @@ Item {
     required property string replyCountText
     required property bool repliesOpen
     required property string replyToName
+    required property string replyLine
     required property bool own
     required property bool highlighted
 
@@ -302,7 +303,8 @@ Item {
                                 }
                             }
                             Text {
-                                text: root.replyToName.length > 0 ? "در پاسخ به " + root.replyToName : root.ratingText
+                                objectName: "commentReplyLine"
+                                text: root.replyToName.length > 0 ? root.replyLine : root.ratingText
                                 color: root.replyToName.length > 0 ? "#B0B0B0" : "white"
                                 font.family: root.replyToName.length > 0 ? Theme.persianFamily : Theme.latinFamily
                                 font.pointSize: Kit.pt(root.replyToName.length > 0 ? 10 : 10.5)

@@ -36,6 +36,7 @@ PremiumSheet {
             Text {
                 id: headingText
 
+                objectName: "composerHeading"
                 anchors.right: parent.right
                 anchors.left: closeGlyph.right
                 anchors.leftMargin: 10

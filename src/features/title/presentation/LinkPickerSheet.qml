@@ -13,6 +13,7 @@ PremiumSheet {
     property var seasonNumber
     property var episodeNumber
     property var episodeTitle
+    property string episodeLine: ""
     readonly property alias pickerState: picker
 
     objectName: "linkPickerSheet"
@@ -27,6 +28,7 @@ PremiumSheet {
         seasonNumber: root.seasonNumber
         episodeNumber: root.episodeNumber
         episodeTitle: root.episodeTitle
+        episodeLine: root.episodeLine
         context: root.contentItem
         onCloseRequested: root.close()
     }
@@ -58,6 +60,7 @@ PremiumSheet {
                     font.weight: 800
                 }
                 Text {
+                    objectName: "pickerTitleLine"
                     width: parent.width
                     horizontalAlignment: Text.AlignRight
                     text: picker.title

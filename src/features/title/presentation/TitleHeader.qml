@@ -12,7 +12,10 @@ Item {
     property real padding: 28
     property real topInset: 0
 
-    implicitHeight: root.desktop ? 560 : root.width * 1.3
+    // The stacked form is at least 1.3 times as tall as it is wide, and taller when what it stacks
+    // needs more (a narrow window wraps the title and the summary onto more lines): the page's
+    // buttons follow right below it.
+    implicitHeight: root.desktop ? 560 : Math.max(root.width * 1.3, stackedColumn.implicitHeight + 16)
     height: implicitHeight
 
     TitleBackdrop {
@@ -163,6 +166,8 @@ Item {
 
     // Stacked form.
     Column {
+        id: stackedColumn
+
         visible: !root.desktop
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
@@ -276,6 +281,7 @@ Item {
         ShadowText {
             id: stackedSummary
 
+            objectName: "titleStackedSummary"
             visible: text.length > 0
             x: 28
             width: parent.width - 56

@@ -4,6 +4,7 @@
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
 #include "features/title/domain/comment.h"
+#include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
 #include "title_environment.h"
 
@@ -53,7 +54,7 @@ void CommentComposerState::setReplyToName(const QString &name)
 
 QString CommentComposerState::heading() const
 {
-    return replyMode() ? QStringLiteral("پاسخ به ") + m_replyToName : QStringLiteral("نظر بنویسید");
+    return replyMode() ? PersianUtils::sentence(QStringLiteral("پاسخ به %1"), {m_replyToName}) : QStringLiteral("نظر بنویسید");
 }
 
 QString CommentComposerState::sendLabel() const

@@ -129,6 +129,9 @@ QVariant CommentThreadModel::data(const QModelIndex &index, int role) const
         return m_open.contains(c.id);
     case ReplyToNameRole:
         return row.replyToName;
+    case ReplyLineRole:
+        return row.replyToName.isEmpty() ? QString()
+                                         : PersianUtils::sentence(QStringLiteral("در پاسخ به %1"), {row.replyToName});
     case OwnRole:
         return m_ownUserId.has_value() && *m_ownUserId == c.userId;
     case HighlightedRole:
@@ -161,6 +164,7 @@ QHash<int, QByteArray> CommentThreadModel::roleNames() const
         {ReplyCountTextRole, "replyCountText"},
         {RepliesOpenRole, "repliesOpen"},
         {ReplyToNameRole, "replyToName"},
+        {ReplyLineRole, "replyLine"},
         {OwnRole, "own"},
         {HighlightedRole, "highlighted"},
     };

@@ -51,6 +51,8 @@ public:
         ReplyCountTextRole,
         RepliesOpenRole,
         ReplyToNameRole,
+        // "در پاسخ به <name>", right to left whatever the name's script; empty for a comment of its own.
+        ReplyLineRole,
         OwnRole,
         HighlightedRole,
     };

@@ -6,6 +6,7 @@
 #include "data/api/api_service.h"
 #include "data/download/download_manager.h"
 #include "foundation/clock.h"
+#include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 
@@ -83,6 +84,12 @@ void LinkPickerState::setEpisodeTitleValue(const QVariant &value)
     Q_EMIT configChanged();
 }
 
+void LinkPickerState::setEpisodeLine(const QString &line)
+{
+    m_episodeLine = line;
+    Q_EMIT configChanged();
+}
+
 void LinkPickerState::setContext(QQuickItem *item)
 {
     m_context = item;
@@ -96,7 +103,12 @@ QString LinkPickerState::heading() const
 
 QString LinkPickerState::title() const
 {
-    return m_episodeTitle ? *m_episodeTitle : m_movie.title;
+    if (!m_episodeLine.isEmpty())
+        return m_episodeLine;
+    // An episode title made elsewhere is one piece of text: read right to left as a whole.
+    if (m_episodeTitle)
+        return PersianUtils::persianParagraph(*m_episodeTitle);
+    return PersianUtils::nameLine(m_movie.title);
 }
 
 QString LinkPickerState::cacheKey() const

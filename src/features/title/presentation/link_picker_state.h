@@ -35,6 +35,9 @@ class LinkPickerState : public ScreenState
     Q_PROPERTY(QVariant seasonNumber READ seasonNumberValue WRITE setSeasonNumberValue NOTIFY configChanged)
     Q_PROPERTY(QVariant episodeNumber READ episodeNumberValue WRITE setEpisodeNumberValue NOTIFY configChanged)
     Q_PROPERTY(QVariant episodeTitle READ episodeTitleValue WRITE setEpisodeTitleValue NOTIFY configChanged)
+    // The episode's line under the heading, right to left with the names isolated (the watch
+    // page's pick); without it the line is made from the episode title or the title's name.
+    Q_PROPERTY(QString episodeLine READ episodeLine WRITE setEpisodeLine NOTIFY configChanged)
     // The item the folder sheet opens over.
     Q_PROPERTY(QQuickItem *context READ context WRITE setContext NOTIFY configChanged)
 
@@ -77,10 +80,13 @@ public:
     void setEpisodeNumberValue(const QVariant &value);
     [[nodiscard]] QVariant episodeTitleValue() const { return m_episodeTitle ? QVariant(*m_episodeTitle) : QVariant(); }
     void setEpisodeTitleValue(const QVariant &value);
+    [[nodiscard]] QString episodeLine() const { return m_episodeLine; }
+    void setEpisodeLine(const QString &line);
     [[nodiscard]] QQuickItem *context() const { return m_context; }
     void setContext(QQuickItem *item);
 
     [[nodiscard]] QString heading() const;
+    // The line under the heading: reads right to left whatever the name's script.
     [[nodiscard]] QString title() const;
     // "movie_<id>" or "episode_<id>".
     [[nodiscard]] QString cacheKey() const;
@@ -145,6 +151,7 @@ private:
     std::optional<qint64> m_seasonNumber;
     std::optional<qint64> m_episodeNumber;
     std::optional<QString> m_episodeTitle;
+    QString m_episodeLine;
     QPointer<QQuickItem> m_context;
 
     bool m_loading = true;

@@ -371,7 +371,8 @@ void WatchScreenState::openEpisode(int row, bool download)
                                 {QStringLiteral("episodeId"), pick.episodeId},
                                 {QStringLiteral("seasonNumber"), pick.seasonNumber},
                                 {QStringLiteral("episodeNumber"), pick.episodeNumber},
-                                {QStringLiteral("episodeTitle"), pick.label}});
+                                {QStringLiteral("episodeTitle"), pick.label},
+                                {QStringLiteral("episodeLine"), pick.line}});
 }
 
 void WatchScreenState::downloadSeason()

@@ -1,0 +1,332 @@
+// Lines that put a name from the server (a title, a user or an actor name, an episode title)
+// into the right-to-left interface, in the running app signed in against the dev server: with
+// a Latin name each line the screen shows still reads right to left, the name stays whole in its
+// own order (its trailing punctuation with it), and the Persian words keep their place around
+// it. Writes the link picker's picture to shots/newcomer/.
+#include "data/download/download_database.h"
+#include "features/downloads/presentation/download_groups_model.h"
+#include "features/downloads/presentation/downloads_screen_state.h"
+#include "features/search/domain/recent_searches.h"
+#include "features/search/presentation/search_screen_state.h"
+#include "features/title/presentation/comments_tab_state.h"
+#include "features/title/presentation/comment_thread_model.h"
+#include "features/title/presentation/title_page_state.h"
+#include "features/title/presentation/watch_screen_state.h"
+#include "features/actors/presentation/all_actors_state.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+#include "signed_in_app.h"
+#include "ui_test_support.h"
+
+#include "data/api/api_service.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+// The names the rows put in; each ends in punctuation where the data allows, which drifts to
+// the far side of a right-to-left line unless the name is kept whole.
+const QString kSeriesDownload = QStringLiteral("Who Framed the River?");
+const QString kCommenter = QStringLiteral("river_");
+const QString kActorName = QStringLiteral("Noah Reed");
+constexpr qint64 kActorWithBio = 2;
+
+// The first shown item of that name under `item`.
+QQuickItem *shown(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = shown(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString episodeTitle(const QString &series, int episode)
+{
+    return series + QStringLiteral(" فصل 1 قسمت ") + QString::number(episode);
+}
+
+} // namespace
+
+class TestNamesInPersianLines : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SignedInApp> app;
+
+    QQuickWindow *window() const { return app->window(); }
+    NavigationProvider *nav() const { return app->nav(); }
+
+    // Pushes a route and waits until its screen is shown and slid fully in.
+    QQuickItem *open(const QString &route, const QVariant &argument, const QString &screenName)
+    {
+        nav()->push(route, argument);
+        QQuickItem *screen = nullptr;
+        const bool in = QTest::qWaitFor(
+            [&] {
+                screen = shown(window()->contentItem(), screenName);
+                return screen && qAbs(screen->mapToScene(QPointF(0, 0)).x()) < 0.5;
+            },
+            15000);
+        return in ? screen : nullptr;
+    }
+
+    // Waits for the first shown item of that name under `root`.
+    static QQuickItem *waitShown(QQuickItem *root, const QString &name, int timeoutMs = 15000)
+    {
+        QQuickItem *item = nullptr;
+        (void)QTest::qWaitFor([&] { return (item = shown(root, name)) != nullptr; }, timeoutMs);
+        return item;
+    }
+
+    QString m_failure;
+    QQuickItem *failed(const char *why)
+    {
+        m_failure = QString::fromUtf8(why);
+        return nullptr;
+    }
+
+    // Brings the app to the row's screen and returns the text item that shows the line.
+    QQuickItem *lineOf(const QString &row)
+    {
+        m_failure.clear();
+        if (row == QLatin1String("pickerEpisode")) {
+            QQuickItem *screen = open(QStringLiteral("/watch"), qint64(devserver::DevSeed::MultiSeason), QStringLiteral("watchScreen"));
+            auto *state = screen ? screen->property("watchState").value<WatchScreenState *>() : nullptr;
+            if (!state || !QTest::qWaitFor([state] { return !state->loading() && state->episodes()->rowCount() > 0; }, 15000))
+                return nullptr;
+            state->openEpisode(0, false);
+            // The sheet opens in the window's overlay.
+            return waitShown(window()->contentItem(), QStringLiteral("pickerTitleLine"));
+        }
+        if (row == QLatin1String("pickerTitle")) {
+            QQuickItem *screen = open(QStringLiteral("/movie"), qint64(devserver::DevSeed::LatinMovie), QStringLiteral("movieDetailsPage"));
+            auto *state = screen ? screen->property("pageState").value<TitlePageState *>() : nullptr;
+            if (!state || !QTest::qWaitFor([state] { return state->hasRecord() && !state->loadingDetails(); }, 15000))
+                return failed("the title's details did not come");
+            state->openWatch();
+            return waitShown(window()->contentItem(), QStringLiteral("pickerTitleLine"));
+        }
+        if (row == QLatin1String("playerTitle")) {
+            const Movie movie = QCoro::waitFor(app->services()->api()->getMovieDetails(devserver::DevSeed::LatinMovie));
+            QQuickItem *screen = open(QStringLiteral("/player"),
+                                      QVariantMap{{QStringLiteral("movie"), QVariant::fromValue(movie)},
+                                                  {QStringLiteral("user_selected_link"), true}},
+                                      QStringLiteral("playerScreen"));
+            // The controls (and the title with them) fade out while the video plays.
+            QQuickItem *title = screen ? find(screen, QStringLiteral("playerTitle")) : nullptr;
+            if (!title || !QTest::qWaitFor([title] { return !title->property("text").toString().isEmpty(); }, 15000))
+                return failed("no title over the player");
+            return title;
+        }
+        if (row == QLatin1String("downloadCard") || row == QLatin1String("downloadDialog") || row == QLatin1String("downloadToast")) {
+            // The completed tab.
+            QQuickItem *screen = open(QStringLiteral("/downloads"), 1, QStringLiteral("downloadsScreen"));
+            if (!screen)
+                return failed("the downloads screen did not open");
+            auto *state = find<DownloadsScreenState>(screen, QStringLiteral("downloadsState"));
+            if (!state || !QTest::qWaitFor([state] { return !state->loading(); }, 15000))
+                return failed("the downloads did not load");
+            if (row == QLatin1String("downloadCard"))
+                return waitShown(screen, QStringLiteral("downloadCardTitle"));
+            const QString key = state->firstColumn()->data(state->firstColumn()->index(0, 0), DownloadGroupsModel::KeyRole).toString();
+            state->deleteGroup(key);
+            QQuickItem *dialogText = waitShown(screen, QStringLiteral("downloadDialogText"));
+            if (!dialogText)
+                return failed("no delete dialog");
+            if (row == QLatin1String("downloadDialog"))
+                return dialogText;
+            state->answerDialog(true);
+            QQuickItem *toast = waitShown(window()->contentItem(), QStringLiteral("toastMessage"));
+            if (toast && !QTest::qWaitFor([toast] { return toast->property("text").toString().contains(kSeriesDownload); }, 15000))
+                return nullptr;
+            return toast;
+        }
+        if (row == QLatin1String("commentReply") || row == QLatin1String("composerHeading")) {
+            QQuickItem *screen = open(QStringLiteral("/movie"), qint64(devserver::DevSeed::LatinMovie), QStringLiteral("movieDetailsPage"));
+            QQuickItem *tabItem = screen ? find(screen, QStringLiteral("commentsTab")) : nullptr;
+            auto *tab = tabItem ? tabItem->property("tabState").value<CommentsTabState *>() : nullptr;
+            if (!tab || !QTest::qWaitFor([tab] { return !tab->loading() && tab->model()->rowCount() > 0; }, 15000))
+                return nullptr;
+            const Comment *parent = nullptr;
+            for (const Comment &c : tab->model()->comments()) {
+                if (c.username == kCommenter)
+                    parent = &c;
+            }
+            if (!parent)
+                return nullptr;
+            if (row == QLatin1String("composerHeading")) {
+                QMetaObject::invokeMethod(tabItem, "openComposer", Q_ARG(QVariant, parent->id), Q_ARG(QVariant, parent->username));
+                return waitShown(window()->contentItem(), QStringLiteral("composerHeading"));
+            }
+            tab->toggleReplies(parent->id);
+            // A comment of its own shows its rating in that place; the reply names its parent.
+            QQuickItem *reply = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QQuickItem *item : itemsNamed(tabItem, QStringLiteral("commentReplyLine"))) {
+                        if (item->isVisible() && item->property("text").toString().contains(kCommenter))
+                            reply = item;
+                    }
+                    return reply != nullptr;
+                },
+                15000);
+            return reply;
+        }
+        if (row == QLatin1String("searchDialog")) {
+            RecentSearches *recents = RecentSearches::shared(app->services()->preferences(), app->services()->server());
+            Movie recent;
+            recent.id = 9001;
+            recent.title = kSeriesDownload;
+            recents->addTitle(recent);
+            QQuickItem *screen = open(QStringLiteral("/search"), {}, QStringLiteral("searchScreen"));
+            auto *state = screen ? find<SearchScreenState>(screen, QStringLiteral("searchState")) : nullptr;
+            if (!state)
+                return nullptr;
+            state->askRemoveRecentTitle(0);
+            return waitShown(screen, QStringLiteral("searchConfirmText"));
+        }
+        if (row == QLatin1String("actorBio")) {
+            QQuickItem *screen = open(QStringLiteral("/actor"), kActorWithBio, QStringLiteral("actorPage"));
+            return screen ? waitShown(screen, QStringLiteral("actorBio")) : nullptr;
+        }
+        if (row == QLatin1String("actorsNotFound")) {
+            QQuickItem *screen = open(QStringLiteral("/all-actors"), {}, QStringLiteral("allActorsScreen"));
+            auto *state = screen ? screen->property("pageState").value<AllActorsState *>() : nullptr;
+            if (!state)
+                return nullptr;
+            state->runSearch(QStringLiteral("Zorro!"));
+            return waitShown(screen, QStringLiteral("actorsEmptyText"));
+        }
+        if (row == QLatin1String("filteredEmpty")) {
+            QQuickItem *screen = open(QStringLiteral("/filtered-movies"),
+                                      QVariantMap{{QStringLiteral("filterType"), QStringLiteral("genre")},
+                                                  {QStringLiteral("filterValue"), QStringLiteral("Film-Noir")}},
+                                      QStringLiteral("filteredMoviesScreen"));
+            QQuickItem *empty = screen ? waitShown(screen, QStringLiteral("filteredMoviesEmpty")) : nullptr;
+            return empty ? waitShown(empty, QStringLiteral("browseStateText")) : nullptr;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        DownloadsScreenState::resetProcessStateForTests();
+        SignedInApp::Options options;
+        options.skipOnboarding = true;
+        app = std::make_unique<SignedInApp>(options);
+        QVERIFY2(app->start(), qPrintable(app->failure()));
+
+        devserver::DevSeed &seed = app->server().seed();
+        const qint64 commenter = seed.addUser({kCommenter, {}, {}, {}, false, false});
+        const qint64 parent = seed.addComment({devserver::DevSeed::LatinMovie, commenter, QStringLiteral("فیلم خوبی بود"), 0, 4});
+        seed.addComment({devserver::DevSeed::LatinMovie, app->fx().demoUserId(), QStringLiteral("موافقم"), parent, 0});
+        seed.setActorBio(kActorWithBio, kActorName + QStringLiteral(" بازیگر سینما و تلویزیون است که کار خود را با تئاتر آغاز کرد."));
+
+        // A series of two downloaded episodes.
+        DownloadDatabase *db = app->services()->downloadDatabase();
+        for (int e = 1; e <= 2; ++e) {
+            db->insertDownload({{QStringLiteral("kind"), QStringLiteral("episode")},
+                                {QStringLiteral("movie_id"), 9100 + e},
+                                {QStringLiteral("title"), episodeTitle(kSeriesDownload, e)},
+                                {QStringLiteral("series_id"), 9100},
+                                {QStringLiteral("status"), QStringLiteral("completed")},
+                                {QStringLiteral("progress"), 1.0},
+                                {QStringLiteral("file_size"), 1000},
+                                {QStringLiteral("downloaded_bytes"), 1000},
+                                {QStringLiteral("quality"), QStringLiteral("720p")},
+                                {QStringLiteral("file_path"), QString()},
+                                {QStringLiteral("created_at"), qint64(1717200000000) + e * 1000}});
+        }
+    }
+    void cleanup()
+    {
+        // Back to the shell for the next row.
+        while (nav()->pop()) {
+        }
+        // The pushed screens slide out and go, their sheets with them.
+        for (const char *screen : {"watchScreen", "movieDetailsPage", "playerScreen", "downloadsScreen", "searchScreen", "actorPage",
+                                   "allActorsScreen", "filteredMoviesScreen", "pickerTitleLine", "composerHeading"})
+            QTRY_VERIFY2(!shown(window()->contentItem(), QString::fromLatin1(screen)), screen);
+    }
+    void cleanupTestCase()
+    {
+        app.reset();
+    }
+
+    void namesKeepTheLineRightToLeft_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        // A Persian word of the line (empty for a name shown alone) and whether the name comes
+        // before it in the text: it then lies to its right.
+        QTest::addColumn<QString>("persian");
+        QTest::addColumn<bool>("nameFirst");
+        QTest::addRow("link picker, episode line") << "pickerEpisode" << "The Frozen Kingdom" << "فصل" << true;
+        QTest::addRow("link picker, title line") << "pickerTitle" << "Silent River" << "" << false;
+        QTest::addRow("player's title line") << "playerTitle" << "Silent River" << "" << false;
+        QTest::addRow("download card title") << "downloadCard" << kSeriesDownload << "" << false;
+        QTest::addRow("download delete dialog") << "downloadDialog" << kSeriesDownload << "مطمئنی" << false;
+        QTest::addRow("download toast") << "downloadToast" << kSeriesDownload << "حذف" << true;
+        QTest::addRow("comment reply line") << "commentReply" << kCommenter << "پاسخ" << false;
+        QTest::addRow("reply composer heading") << "composerHeading" << kCommenter << "پاسخ" << false;
+        QTest::addRow("recent search dialog") << "searchDialog" << kSeriesDownload << "جستجوهای" << true;
+        QTest::addRow("actor biography") << "actorBio" << kActorName << "بازیگر" << true;
+        QTest::addRow("actor search without result") << "actorsNotFound" << "Zorro!" << "بازیگری" << false;
+        QTest::addRow("genre without titles") << "filteredEmpty" << "Film-Noir" << "فیلمی" << false;
+    }
+    void namesKeepTheLineRightToLeft()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(QString, persian);
+        QFETCH(bool, nameFirst);
+        QQuickItem *label = lineOf(row);
+        QVERIFY2(label, qPrintable(row + QLatin1Char(' ') + m_failure));
+        const TextLine line(label);
+        QVERIFY2(line.text().contains(name), qPrintable(QStringLiteral("«%1» in «%2»").arg(name, line.text())));
+        QVERIFY2(line.rightToLeft(), qPrintable(line.text()));
+
+        // The name whole, in its own order: its first letter left of its last character.
+        const qsizetype at = line.text().indexOf(name);
+        const auto first = line.charSpan(at);
+        const auto last = line.charSpan(at + name.size() - 1);
+        QVERIFY(first && last);
+        QVERIFY2(first->second <= last->first + 0.5, qPrintable(line.text()));
+
+        if (!persian.isEmpty()) {
+            const auto nameSpan = line.span(name);
+            const auto word = line.span(persian);
+            QVERIFY(nameSpan && word);
+            if (nameFirst)
+                QVERIFY2(word->second <= nameSpan->first + 0.5, qPrintable(line.text()));
+            else
+                QVERIFY2(nameSpan->second <= word->first + 0.5, qPrintable(line.text()));
+        }
+
+        if (row == QLatin1String("pickerEpisode")) {
+            QQuickItem *page = shown(window()->contentItem(), QStringLiteral("watchScreen"));
+            QObject *sheet = page ? page->property("linkPicker").value<QObject *>() : nullptr;
+            QVERIFY(sheet);
+            QTRY_VERIFY(sheet->property("opened").toBool()); // in, after its entrance
+            auto *picker = sheet->property("pickerState").value<QObject *>();
+            QVERIFY(picker);
+            QTRY_VERIFY(!picker->property("loading").toBool());
+            QVERIFY(window()->grabWindow().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/newcomer"), QStringLiteral("link-picker-episode"))));
+        }
+    }
+};
+
+QTEST_MAIN(TestNamesInPersianLines)
+#include "test_names_in_persian_lines.moc"
