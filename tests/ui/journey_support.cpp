@@ -9,7 +9,10 @@
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
+#include <QMouseEvent>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace nivra::test::journey {
 
@@ -18,13 +21,25 @@ namespace {
 // An item that has not moved for this long has come to rest.
 constexpr int kRestMs = 150;
 
-// Wheel events carry their time: a flickable reads the pace of the turns from it.
-ulong wheelTime()
+// Wheel and drag events carry their time: a flickable reads the pace of the turns and moves
+// from it. The clock's own time, or `step` ms after the last event when that is later (a drag's
+// moves a frame apart need no real time to pass between them).
+ulong eventTime(ulong step = 1)
 {
     static QElapsedTimer clock;
+    static ulong last = 0;
     if (!clock.isValid())
         clock.start();
-    return ulong(clock.elapsed()) + 1;
+    last = std::max(last + step, ulong(clock.elapsed()) + 1);
+    return last;
+}
+
+void sendMouse(QQuickWindow *window, QEvent::Type type, QPoint at, Qt::MouseButtons held, ulong time)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, at, window->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    event.setTimestamp(time);
+    QGuiApplication::sendEvent(window, &event);
 }
 
 QPoint scenePoint(QQuickItem *item, QPointF at)
@@ -231,7 +246,7 @@ bool scrollIntoView(QQuickWindow *window, QQuickItem *flickable, QQuickItem *tar
         const qreal before = flickable->property("contentY").toReal();
         QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        wheel.setTimestamp(wheelTime());
+        wheel.setTimestamp(eventTime());
         QGuiApplication::sendEvent(window, &wheel);
         // The wheel moves the content at once or over a short animation: wait for the move.
         if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
@@ -261,7 +276,7 @@ bool scrollUntilShown(QQuickWindow *window, QQuickItem *flickable, QQuickItem *r
         const qreal before = flickable->property("contentY").toReal();
         QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        wheel.setTimestamp(wheelTime());
+        wheel.setTimestamp(eventTime());
         QGuiApplication::sendEvent(window, &wheel);
         if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
             break;
@@ -269,6 +284,38 @@ bool scrollUntilShown(QQuickWindow *window, QQuickItem *flickable, QQuickItem *r
         (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);
     }
     return waitShown(window, name, 2000, root) != nullptr;
+}
+
+void dragBy(QQuickWindow *window, QPoint from, int dx, int steps)
+{
+    sendMouse(window, QEvent::MouseMove, from, Qt::NoButton, eventTime(16));
+    sendMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton, eventTime(16));
+    QPoint at = from;
+    for (int i = 1; i <= steps; ++i) {
+        at.setX(from.x() + dx * i / steps);
+        sendMouse(window, QEvent::MouseMove, at, Qt::LeftButton, eventTime(16));
+    }
+    // Held still before it is let go: the row stops where the drag leaves it.
+    sendMouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton, eventTime(300));
+}
+
+bool dragRowUntilShown(QQuickWindow *window, QQuickItem *row, QQuickItem *target)
+{
+    const QRectF windowBox(0, 0, window->width(), window->height());
+    const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto inView = [&] { return box(row).intersected(windowBox).contains(box(target)); };
+    for (int turn = 0; turn < 30 && !inView(); ++turn) {
+        const QRectF seen = box(row).intersected(windowBox);
+        // Towards the target: a drag to the right brings in what lies to the left.
+        const int dx = box(target).center().x() < seen.center().x() ? 400 : -400;
+        const QPoint from(int(seen.center().x() - dx / 2), int(seen.center().y()));
+        const qreal before = row->property("contentX").toReal();
+        dragBy(window, from, dx);
+        (void)QTest::qWaitFor([&] { return !row->property("moving").toBool(); }, 5000);
+        if (row->property("contentX").toReal() == before)
+            break;
+    }
+    return inView();
 }
 
 double litShare(const QImage &image, QRect area)

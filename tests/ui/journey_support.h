@@ -65,6 +65,13 @@ bool scrollIntoView(QQuickWindow *window, QQuickItem *flickable, QQuickItem *tar
 // inside it (lists that build their rows on the way in).
 bool scrollUntilShown(QQuickWindow *window, QQuickItem *flickable, QQuickItem *root, const QString &name);
 
+// A person's mouse drag: pressed at `from`, moved `dx` sideways in `steps` moves a frame apart,
+// held still a moment and let go (so what it drags does not fling on).
+void dragBy(QQuickWindow *window, QPoint from, int dx, int steps = 16);
+// Drags a horizontal row across its middle with the mouse, towards `target`, until the target
+// lies fully inside the row and the window (or the row moves no more). True when it is in view.
+bool dragRowUntilShown(QQuickWindow *window, QQuickItem *row, QQuickItem *target);
+
 // Share of the pixels in `area` that are not (nearly) black.
 double litShare(const QImage &image, QRect area = {});
 

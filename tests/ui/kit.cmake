@@ -27,3 +27,6 @@ nivra_add_test(test_poster_aura UI LABELS hero kit SOURCES ${CMAKE_CURRENT_LIST_
 # The kit's still picture of an item: software, OpenGL, and OpenGL at twice the pixel ratio.
 nivra_add_test(test_item_snapshot UI GL_TWIN LABELS "home;kit" SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_item_snapshot.cpp)
 nivra_add_gl_run(test_item_snapshot_hidpi test_item_snapshot LABELS home kit ENV "NIVRA_TEST_SCALE=2")
+
+# The wheel and trackpad on a horizontal row (RowScroll): directions, the page's scrolls, the ends.
+nivra_add_test(test_row_scroll UI LABELS kit newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_row_scroll.cpp)

@@ -1,6 +1,7 @@
 #include "backdrop_expand_hover.h"
 
 #include "premium_widgets.h"
+#include "row_scroll.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -108,20 +109,6 @@ bool HoverDrag::eventFilter(QObject *watched, QEvent *event)
 void HoverDrag::pointerPressed()
 {
     ++m_down;
-    if (m_down != 1)
-        return;
-    m_dragHome.clear();
-    m_dragHomeRows.clear();
-    for (const auto &c : std::as_const(m_live)) {
-        if (!c)
-            continue;
-        QQuickItem *row = c->measureRow();
-        if (!row || !RowHoverSync::hasExtents(row) || m_dragHome.contains(row))
-            continue;
-        RowHoverSync *sync = RowHoverSync::liveFor(row);
-        m_dragHome.insert(row, sync ? sync->anchor() : RowHoverSync::offset(row));
-        m_dragHomeRows.append(row);
-    }
 }
 
 void HoverDrag::pointerReleased()
@@ -130,35 +117,11 @@ void HoverDrag::pointerReleased()
         --m_down;
     if (m_down != 0)
         return;
-    releaseRowsHome();
     const auto live = m_live;
     for (const auto &c : live) {
         if (c && c->card() && c->card()->window() && c->hovered() && !c->completed() && m_down == 0)
             c->enter();
     }
-}
-
-void HoverDrag::releaseRowsHome()
-{
-    const auto rows = m_dragHomeRows;
-    for (const auto &row : rows) {
-        if (!row || !m_dragHome.contains(row))
-            continue;
-        const qreal home = m_dragHome.value(row);
-        if (!RowHoverSync::hasExtents(row) || std::abs(RowHoverSync::offset(row) - home) < 0.5)
-            continue;
-        RowHoverSync *sync = RowHoverSync::liveFor(row);
-        if (!sync) {
-            RowHoverSync::createGliding(row, home);
-        } else if (!sync->gliding()) {
-            sync->setAnchor(home);
-            sync->setLastPixels(RowHoverSync::offset(row));
-        } else {
-            sync->setAnchor(home);
-        }
-    }
-    m_dragHome.clear();
-    m_dragHomeRows.clear();
 }
 
 // ---- RowHoverSync ----
@@ -172,15 +135,16 @@ RowHoverSync::RowHoverSync(QQuickItem *flickable, qreal anchor)
     m_glideTimer.setSingleShot(true);
     m_glideTimer.setInterval(16);
     connect(&m_glideTimer, &QTimer::timeout, this, &RowHoverSync::glideStep);
+    // Rows are lists and Flickables, whose headers are private: their notifier by name.
+    if (flickable)
+        connect(flickable, SIGNAL(contentXChanged()), this, SLOT(offsetChanged()));
     s_live.append(this);
 }
 
 qreal RowHoverSync::offset(QQuickItem *f) { return f ? f->property("contentX").toReal() : 0; }
-qreal RowHoverSync::minExtent(QQuickItem *f) { return f->property("originX").toReal(); }
-qreal RowHoverSync::maxExtent(QQuickItem *f)
-{
-    return std::max(minExtent(f), minExtent(f) + f->property("contentWidth").toReal() - f->width());
-}
+// The margins count: a row's last card or tile stands inside its lead margin.
+qreal RowHoverSync::minExtent(QQuickItem *f) { return row_scroll::minOffset(f); }
+qreal RowHoverSync::maxExtent(QQuickItem *f) { return row_scroll::maxOffset(f); }
 bool RowHoverSync::hasExtents(QQuickItem *f)
 {
     return f && f->width() > 0 && f->property("contentWidth").toReal() >= 0;
@@ -214,11 +178,43 @@ RowHoverSync *RowHoverSync::join(BackdropExpandController *card, QQuickItem *fli
     return sync;
 }
 
-RowHoverSync *RowHoverSync::createGliding(QQuickItem *flickable, qreal home)
+void RowHoverSync::followUser(QQuickItem *flickable)
 {
-    auto *sync = new RowHoverSync(flickable, home);
-    sync->glideHome();
-    return sync;
+    if (RowHoverSync *sync = liveFor(flickable))
+        sync->adoptOffset();
+}
+
+void RowHoverSync::offsetChanged()
+{
+    // A drag or a flick moves the row with `moving` set; the list's own shifts as cards change
+    // width come without it, and tick() undoes them.
+    if (m_writing || m_destroyed || !m_flick || !m_flick->property("moving").toBool())
+        return;
+    adoptOffset();
+}
+
+void RowHoverSync::adoptOffset()
+{
+    if (m_destroyed)
+        return;
+    if (m_gliding) {
+        // The user took the row on its way home: it stays with them.
+        stopGlide();
+        if (m_cards.isEmpty()) {
+            destroySync();
+            return;
+        }
+    }
+    m_anchor = offset(m_flick);
+    m_lastPixels = m_anchor;
+}
+
+bool RowHoverSync::write(qreal offset)
+{
+    m_writing = true;
+    const bool done = jumpTo(m_flick, offset);
+    m_writing = false;
+    return done;
 }
 
 void RowHoverSync::tick()
@@ -234,7 +230,7 @@ void RowHoverSync::tick()
     }
     const qreal target = std::clamp(m_anchor, minExtent(m_flick), maxExtent(m_flick));
     if (std::abs(target - now) >= 0.5) {
-        if (!jumpTo(m_flick, target)) {
+        if (!write(target)) {
             destroySync();
             return;
         }
@@ -278,7 +274,7 @@ void RowHoverSync::glideStep()
     const qreal k = std::clamp<qreal>(m_glideClock.elapsed() / 260.0, 0, 1);
     const qreal pos = std::clamp(m_glideStart + (m_anchor - m_glideStart) * Kit::easeOutCubic(k), minExtent(m_flick),
                                  maxExtent(m_flick));
-    if (!jumpTo(m_flick, pos)) {
+    if (!write(pos)) {
         destroySync();
         return;
     }

@@ -47,7 +47,7 @@ private:
 };
 
 // Counts the pointers pressed anywhere in the app's windows; no card widens while one is
-// pressed, and rows dragged meanwhile go back home when the last is released.
+// pressed. A row dragged meanwhile stays where the drag leaves it.
 class HoverDrag : public QObject
 {
     Q_OBJECT
@@ -67,16 +67,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void releaseRowsHome();
     int m_down = 0;
     bool m_installed = false;
     QList<QPointer<BackdropExpandController>> m_live;
-    QHash<QQuickItem *, qreal> m_dragHome;
-    QList<QPointer<QQuickItem>> m_dragHomeRows;
 };
 
-// Holds a horizontally scrolling row's offset steady while its cards widen and shrink, and
-// glides it back to where it was held after the last card has settled.
+// Holds a horizontally scrolling row's offset steady while its cards widen and shrink (the list
+// shifts its content as their widths change), and glides it back to where it was held after the
+// last card has settled. Where the user scrolls the row (a drag, its flick, the wheel) becomes
+// the place it is held at.
 class RowHoverSync : public QObject
 {
     Q_OBJECT
@@ -84,13 +83,13 @@ class RowHoverSync : public QObject
 public:
     static RowHoverSync *join(BackdropExpandController *card, QQuickItem *flickable);
     static RowHoverSync *liveFor(QQuickItem *flickable);
-    static RowHoverSync *createGliding(QQuickItem *flickable, qreal home);
+    // The user has just moved the row by other means than a drag or a flick (the wheel): it is
+    // held where it is now.
+    static void followUser(QQuickItem *flickable);
 
     void tick();
     void leaveCard(BackdropExpandController *card);
     [[nodiscard]] qreal anchor() const { return m_anchor; }
-    void setAnchor(qreal a) { m_anchor = a; }
-    void setLastPixels(qreal p) { m_lastPixels = p; }
     [[nodiscard]] bool gliding() const { return m_gliding; }
     [[nodiscard]] bool destroyed() const { return m_destroyed; }
 
@@ -102,8 +101,13 @@ public:
 
     void glideHome();
 
+private Q_SLOTS:
+    void offsetChanged();
+
 private:
     explicit RowHoverSync(QQuickItem *flickable, qreal anchor);
+    void adoptOffset();
+    bool write(qreal offset);
     void stopGlide();
     void destroySync();
     void glideStep();
@@ -114,6 +118,7 @@ private:
     QSet<BackdropExpandController *> m_cards;
     bool m_gliding = false;
     bool m_destroyed = false;
+    bool m_writing = false;
     QTimer m_glideTimer;
     QElapsedTimer m_glideClock;
     qreal m_glideStart = 0;

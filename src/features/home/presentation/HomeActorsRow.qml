@@ -17,6 +17,8 @@ ListView {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     boundsBehavior: Flickable.DragAndOvershootBounds
+    // A sideways wheel or swipe, and Shift with the wheel, scroll the row; a plain wheel the page.
+    RowScroll.enabled: true
     leftMargin: Kit.contentPadding(root.windowWidth)
     rightMargin: Kit.contentPadding(root.windowWidth)
     topMargin: 12

@@ -21,6 +21,8 @@ ListView {
     orientation: ListView.Horizontal
     layoutDirection: Qt.RightToLeft
     boundsBehavior: Flickable.DragAndOvershootBounds
+    // A sideways wheel or swipe, and Shift with the wheel, scroll the row; a plain wheel the page.
+    RowScroll.enabled: true
     leftMargin: root.side
     rightMargin: root.side
     spacing: 8

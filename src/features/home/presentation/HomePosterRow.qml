@@ -49,6 +49,8 @@ ListView {
     }
     topMargin: 12
     boundsBehavior: Flickable.DragAndOvershootBounds
+    // A sideways wheel or swipe, and Shift with the wheel, scroll the row; a plain wheel the page.
+    RowScroll.enabled: true
     clip: false
     cacheBuffer: 0
     model: root.rowModel
