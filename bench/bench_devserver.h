@@ -2,6 +2,7 @@
 
 // Starts the dev server (a separate process, so its work never lands on the measured thread)
 // on a free port and answers its origin, or an empty text after saying why on stderr.
+// `program` is another build of it (say, an older one to compare with).
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -11,10 +12,10 @@
 
 #include <cstdio>
 
-inline QString startBenchDevServer(QProcess &server, const QStringList &extraArgs = {})
+inline QString startBenchDevServer(QProcess &server, const QStringList &extraArgs = {}, const QString &program = QStringLiteral(NIVRA_DEVSERVER_EXE))
 {
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral(NIVRA_DEVSERVER_EXE), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    server.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
     static const QRegularExpression re(QStringLiteral("listening on (http://\\S+)"));
     QByteArray out;
     QElapsedTimer wait;

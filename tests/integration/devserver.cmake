@@ -10,3 +10,6 @@ set_tests_properties(test_devserver PROPERTIES FIXTURES_REQUIRED sample_media)
 add_test(NAME devserver_mpv COMMAND ${CMAKE_CURRENT_LIST_DIR}/devserver_mpv.sh $<TARGET_FILE:nivra-devserver> ${NIVRA_MEDIA_DIR})
 set_tests_properties(devserver_mpv PROPERTIES LABELS devserver TIMEOUT 120 FIXTURES_REQUIRED sample_media
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+
+# Malformed request lines and search texts with a NUL.
+nivra_add_test(test_devserver_hardening LABELS devserver hardening SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_devserver_hardening.cpp)

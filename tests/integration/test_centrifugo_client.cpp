@@ -25,6 +25,7 @@ struct Rig
         : service(fx.server().realtimeUrl(), clock)
     {
         fx.server().realtime().setPingIntervalSec(0);
+        fx.server().realtime().setFrameLogLimit(256); // the checks read the frames the client sent
         userId = fx.demoUserId();
         WatchParty &wp = fx.server().watchParty();
         WatchParty::Room room;

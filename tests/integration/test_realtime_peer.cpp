@@ -63,6 +63,7 @@ private Q_SLOTS:
             QSKIP("The npm packages of tools/ are missing (scripts/setup-deps.sh runs npm ci there; the npm registry may be out of reach): the peer check is skipped");
 
         DevServerFixture fx;
+        fx.server().realtime().setFrameLogLimit(256); // the batched frame is read back below
         WatchParty &wp = fx.server().watchParty();
         const QString demoToken = fx.demoToken();
         const qint64 demo = fx.demoUserId();

@@ -73,6 +73,15 @@ QString tokenHash(const QByteArray &token)
 
 // ---------------------------------------------------------------------------------------------
 
+std::optional<QString> containsPattern(const QString &text)
+{
+    if (text.contains(QChar(u'\0')))
+        return std::nullopt;
+    QString escaped = text.toLower();
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 bool parseMultipart(const QByteArray &body, const QByteArray &contentType, QList<MultipartPart> &parts)
 {
     const qsizetype b = contentType.indexOf("boundary=");

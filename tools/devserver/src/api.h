@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace devserver {
@@ -32,6 +33,11 @@ struct MultipartPart
 
 // Splits a multipart/form-data body; returns false when it is not well formed.
 bool parseMultipart(const QByteArray &body, const QByteArray &contentType, QList<MultipartPart> &parts);
+
+// The LIKE pattern (with ESCAPE '\') that finds `text`, lower-cased, anywhere in a column; none when
+// no stored text can hold it. SQLite reads a pattern only up to a NUL, so "a\0b" would look for
+// "a" and a lone NUL would match every row: a text with a NUL matches nothing instead.
+std::optional<QString> containsPattern(const QString &text);
 
 // One API call being answered.
 struct ApiCall

@@ -32,13 +32,6 @@ int boundedLimit(const ApiCall &c, const QString &name, int fallback, int max)
     return int(v);
 }
 
-QString likeText(const QString &q)
-{
-    QString escaped = q.toLower();
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 } // namespace
 
 void ApiHandler::registerActions()
@@ -77,7 +70,10 @@ void ApiHandler::registerActions()
         if (page < 1)
             fail(400, S("پارامتر page باید از ۱ شروع شود"));
         m_db.exec(QStringLiteral("INSERT INTO searches (query, hits) VALUES (?, 1) ON CONFLICT(query) DO UPDATE SET hits = hits + 1"), {q.toLower()});
-        return titlesWhere(QStringLiteral("search LIKE ? ESCAPE '\\'"), {likeText(q)}, QStringLiteral("views DESC, id"), limit, int((page - 1) * limit));
+        const std::optional<QString> pattern = containsPattern(q);
+        if (!pattern)
+            return QJsonArray();
+        return titlesWhere(QStringLiteral("search LIKE ? ESCAPE '\\'"), {*pattern}, QStringLiteral("views DESC, id"), limit, int((page - 1) * limit));
     });
 
     add(QStringLiteral("get_top_searches"), Kind::Read, false, [this](ApiCall &) -> QJsonValue {
@@ -312,9 +308,11 @@ void ApiHandler::registerActions()
     });
 
     add(QStringLiteral("search_actors"), Kind::Read, false, [this](ApiCall &c) -> QJsonValue {
-        const QString q = c.text(QStringLiteral("q")).trimmed();
+        const std::optional<QString> pattern = containsPattern(c.text(QStringLiteral("q")).trimmed());
+        if (!pattern)
+            return QJsonArray();
         const QJsonArray rows = m_db.rows(QStringLiteral("SELECT id, json FROM actors WHERE lower(name) LIKE ? ESCAPE '\\' OR lower(name_en) LIKE ? ESCAPE '\\'"
-                                                         " ORDER BY id LIMIT 50"), {likeText(q), likeText(q)});
+                                                         " ORDER BY id LIMIT 50"), {*pattern, *pattern});
         QJsonArray out;
         for (const QJsonValue &v : rows)
             out.append(actorRecord(v.toObject(), c.userId));
@@ -639,9 +637,11 @@ void ApiHandler::registerActions()
     });
 
     add(QStringLiteral("search_users"), Kind::Read, true, [userList](ApiCall &c) -> QJsonValue {
-        const QString q = c.text(QStringLiteral("q")).trimmed();
+        const std::optional<QString> pattern = containsPattern(c.text(QStringLiteral("q")).trimmed());
+        if (!pattern)
+            return QJsonArray();
         return userList(c, QStringLiteral("SELECT * FROM users WHERE lower(username) LIKE ? ESCAPE '\\' OR lower(display_name) LIKE ? ESCAPE '\\'"
-                                          " ORDER BY is_verified DESC, id LIMIT 30"), {likeText(q), likeText(q)});
+                                          " ORDER BY is_verified DESC, id LIMIT 30"), {*pattern, *pattern});
     });
 
     add(QStringLiteral("get_follow_requests"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {

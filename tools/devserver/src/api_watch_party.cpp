@@ -270,11 +270,11 @@ void ApiHandler::registerWatchPartyActions()
     });
 
     add(QStringLiteral("wp_search_movies"), Kind::Read, true, [this, linksOf](ApiCall &c) -> QJsonValue {
-        const QString q = c.optText(QStringLiteral("q")).trimmed().toLower();
-        QString escaped = q;
-        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        const std::optional<QString> pattern = containsPattern(c.optText(QStringLiteral("q")).trimmed());
+        if (!pattern)
+            return QJsonObject{{QStringLiteral("movies"), QJsonArray()}};
         const QJsonArray rows = m_db.rows(QStringLiteral("SELECT id, is_series, json FROM titles WHERE search LIKE ? ESCAPE '\\' ORDER BY views DESC, id LIMIT 30"),
-                                          {QLatin1Char('%') + escaped + QLatin1Char('%')});
+                                          {*pattern});
         QJsonArray movies;
         for (const QJsonValue &v : rows) {
             const QJsonObject row = v.toObject();

@@ -216,7 +216,7 @@ DevServer::DevServer(Options options, QObject *parent)
     m_http->setUpgradeHandler([this](const HttpRequest &request, QTcpSocket *socket) {
         if (request.path != kRealtimePath || request.method != "GET")
             return false;
-        d->realtime->handleUpgrade(socket);
+        d->realtime->handleUpgrade(request, socket);
         return true;
     });
 }

@@ -51,6 +51,40 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// A method is a token (RFC 9110): letters, digits and a few marks, nothing else.
+bool isMethod(const QByteArray &method)
+{
+    static const QByteArray marks = "!#$%&'*+-.^_`|~";
+    if (method.isEmpty())
+        return false;
+    for (const char ch : method) {
+        const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (!alnum && !marks.contains(ch))
+            return false;
+    }
+    return true;
+}
+
+// A target holds no control bytes (spaces already split the line); bytes above 0x7f pass, as
+// some clients send UTF-8 paths unencoded.
+bool isTarget(const QByteArray &target)
+{
+    if (target.isEmpty())
+        return false;
+    for (const char ch : target) {
+        const auto c = uchar(ch);
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// "HTTP/1.<digit>": this server speaks HTTP/1.x only, and the name is case-sensitive.
+bool isVersion(const QByteArray &version)
+{
+    return version.size() == 8 && version.startsWith("HTTP/1.") && version[7] >= '0' && version[7] <= '9';
+}
+
 QString decodeComponent(QByteArray part)
 {
     part.replace('+', ' ');
@@ -433,7 +467,9 @@ bool HttpConnection::parseHead(const QByteArray &head)
     m_request.peer = m_socket->peerAddress();
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1."))
+    // A line of other bytes is a malformed request (400), not a request for a method this
+    // server does not offer (405).
+    if (first.size() != 3 || !isMethod(first[0]) || !isTarget(first[1]) || !isVersion(first[2]))
         return false;
     m_request.method = first[0].toUpper();
     m_request.target = first[1];

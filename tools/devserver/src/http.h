@@ -109,8 +109,8 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     // Offered each request whose head asks for "Upgrade: websocket", before anything of it is
-    // read: answering true takes the socket over (the head still unread in it, for
-    // QWebSocketServer::handleConnection); false lets the request go on as plain HTTP.
+    // read: answering true takes the socket over (the head still unread in it, for the
+    // WebSocket endpoint to answer); false lets the request go on as plain HTTP.
     using UpgradeHandler = std::function<bool(const HttpRequest &head, QTcpSocket *socket)>;
     void setUpgradeHandler(UpgradeHandler handler) { m_upgradeHandler = std::move(handler); }
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }

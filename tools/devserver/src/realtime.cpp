@@ -1,6 +1,7 @@
 #include "realtime.h"
 
 #include "watch_party.h"
+#include "websocket.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -9,8 +10,6 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace devserver {
 Q_LOGGING_CATEGORY(lcRealtime, "nivra.devserver.realtime", QtWarningMsg)
@@ -61,71 +60,75 @@ const QStringList &knownMethods()
 
 struct RealtimeServer::Connection
 {
-    QWebSocket *socket = nullptr;
+    WebSocketConnection *socket = nullptr;
     QString client;
     qint64 userId = 0;
     bool connected = false;
     QStringList channels;
-    QList<LoggedFrame> log;
+    QList<LoggedFrame> log;   // the last frames, while the log is on
+    qint64 logBytes = 0;
     bool stalled = false;
     int latencyMs = 0;
     int jitterMs = 0;
     qint64 lastDueMs = 0;
     QTimer *pingTimer = nullptr;
     QTimer *pongTimer = nullptr;
+    QTimer *connectTimer = nullptr;
 };
 
 RealtimeServer::RealtimeServer(WatchParty &watchParty, QObject *parent)
     : QObject(parent)
     , m_watchParty(watchParty)
-    , m_server(new QWebSocketServer(QStringLiteral("nivra-devserver"), QWebSocketServer::NonSecureMode, this))
 {
-    connect(m_server, &QWebSocketServer::newConnection, this, &RealtimeServer::onNewConnection);
 }
 
 RealtimeServer::~RealtimeServer()
 {
     for (Connection *c : std::as_const(m_connections)) {
         c->socket->disconnect(this);
-        c->socket->abort();
+        delete c->socket;
         delete c;
     }
 }
 
-void RealtimeServer::handleUpgrade(QTcpSocket *socket)
+void RealtimeServer::handleUpgrade(const HttpRequest &request, QTcpSocket *socket)
 {
-    m_server->handleConnection(socket);
-}
-
-void RealtimeServer::onNewConnection()
-{
-    while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        auto *c = new Connection;
-        c->socket = socket;
-        socket->setParent(this);
-        c->client = QStringLiteral("c%1-%2").arg(m_nextClient++).arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
-        c->pingTimer = new QTimer(socket);
-        c->pongTimer = new QTimer(socket);
-        c->pongTimer->setSingleShot(true);
-        m_connections.append(c);
-        connect(socket, &QWebSocket::textMessageReceived, this, [this, c](const QString &text) { onFrame(c, text); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray &) {
-            c->socket->close(QWebSocketProtocol::CloseCode(3501), QStringLiteral("bad request"));
-        });
-        connect(socket, &QWebSocket::disconnected, this, [this, c] { dropConnection(c); });
-        connect(c->pingTimer, &QTimer::timeout, this, [this, c] { sendPing(c); });
-        connect(c->pongTimer, &QTimer::timeout, this, [c] {
-            if (!c->stalled)
-                c->socket->close(QWebSocketProtocol::CloseCode(3012), QStringLiteral("no pong"));
-        });
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->deleteLater();
+        return;
     }
+    WebSocketConnection *ws = WebSocketConnection::accept(request, socket, m_maxMessageBytes, this);
+    if (!ws)
+        return;
+    auto *c = new Connection;
+    c->socket = ws;
+    c->client = QStringLiteral("c%1-%2").arg(m_nextClient++).arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+    c->pingTimer = new QTimer(ws);
+    c->pongTimer = new QTimer(ws);
+    c->pongTimer->setSingleShot(true);
+    c->connectTimer = new QTimer(ws);
+    c->connectTimer->setSingleShot(true);
+    m_connections.append(c);
+    connect(ws, &WebSocketConnection::textReceived, this, [this, c](const QByteArray &frame) { onFrame(c, frame); });
+    connect(ws, &WebSocketConnection::binaryReceived, this, [c] { c->socket->close(3501, QStringLiteral("bad request")); });
+    connect(ws, &WebSocketConnection::disconnected, this, [this, c] { dropConnection(c); });
+    connect(c->pingTimer, &QTimer::timeout, this, [this, c] { sendPing(c); });
+    connect(c->pongTimer, &QTimer::timeout, this, [c] {
+        if (!c->stalled)
+            c->socket->close(3012, QStringLiteral("no pong"));
+    });
+    // A socket that never says who it is would otherwise be held for as long as its client likes.
+    connect(c->connectTimer, &QTimer::timeout, this, [c] {
+        if (!c->connected && !c->stalled)
+            c->socket->close(3502, QStringLiteral("stale"));
+    });
+    c->connectTimer->start(m_connectTimeoutMs);
 }
 
 void RealtimeServer::dropConnection(Connection *c)
 {
     if (!m_connections.removeOne(c))
         return;
-    m_closedLogs.insert(c->client, c->log);
     const QString client = c->client;
     c->socket->disconnect(this);
     c->socket->deleteLater();
@@ -133,10 +136,9 @@ void RealtimeServer::dropConnection(Connection *c)
     Q_EMIT clientClosed(client);
 }
 
-void RealtimeServer::onFrame(Connection *c, const QString &text)
+void RealtimeServer::onFrame(Connection *c, const QByteArray &frame)
 {
-    const QByteArray frame = text.toUtf8();
-    c->log.append(LoggedFrame{true, frame});
+    logFrame(c, true, frame);
     Q_EMIT frameReceived(c->client, frame);
     if (c->stalled)
         return;
@@ -151,7 +153,7 @@ void RealtimeServer::onFrame(Connection *c, const QString &text)
         }
         const QJsonDocument doc = QJsonDocument::fromJson(line);
         if (!doc.isObject()) {
-            c->socket->close(QWebSocketProtocol::CloseCode(3501), QStringLiteral("bad request"));
+            c->socket->close(3501, QStringLiteral("bad request"));
             return;
         }
         const QJsonObject command = doc.object();
@@ -172,7 +174,7 @@ void RealtimeServer::onFrame(Connection *c, const QString &text)
             if (f.drop)
                 continue;
             if (f.delayMs > 0) {
-                QPointer<QWebSocket> socket = c->socket;
+                QPointer<WebSocketConnection> socket = c->socket;
                 QTimer::singleShot(f.delayMs, this, [this, socket, c, reply] {
                     if (socket && m_connections.contains(c))
                         send(c, reply);
@@ -210,6 +212,7 @@ QByteArray RealtimeServer::handleCommand(Connection *c, const QJsonObject &comma
         }
         c->userId = userId;
         c->connected = true;
+        c->connectTimer->stop();
         QJsonObject result{{QStringLiteral("client"), c->client}, {QStringLiteral("version"), QStringLiteral("dev")}};
         if (m_pingIntervalSec > 0) {
             result.insert(QStringLiteral("ping"), m_pingIntervalSec);
@@ -249,7 +252,7 @@ void RealtimeServer::send(Connection *c, const QByteArray &frame)
     // Frames keep their order, as on one TCP stream: none is due before the one sent earlier.
     const qint64 due = qMax(now + c->latencyMs + jitter, c->lastDueMs);
     c->lastDueMs = due;
-    QPointer<QWebSocket> socket = c->socket;
+    QPointer<WebSocketConnection> socket = c->socket;
     QTimer::singleShot(int(due - now), this, [this, socket, c, frame] {
         if (socket && m_connections.contains(c))
             writeNow(c, frame);
@@ -258,8 +261,31 @@ void RealtimeServer::send(Connection *c, const QByteArray &frame)
 
 void RealtimeServer::writeNow(Connection *c, const QByteArray &frame)
 {
-    c->log.append(LoggedFrame{false, frame});
-    c->socket->sendTextMessage(QString::fromUtf8(frame));
+    if (!c->socket->isOpen())
+        return;
+    logFrame(c, false, frame);
+    c->socket->sendText(frame);
+}
+
+void RealtimeServer::logFrame(Connection *c, bool incoming, const QByteArray &frame)
+{
+    if (m_frameLogLimit <= 0)
+        return;
+    c->log.append(LoggedFrame{incoming, frame});
+    c->logBytes += frame.size();
+    while (c->log.size() > m_frameLogLimit)
+        c->logBytes -= c->log.takeFirst().text.size();
+}
+
+void RealtimeServer::setFrameLogLimit(int frames)
+{
+    m_frameLogLimit = qMax(0, frames);
+    for (Connection *c : std::as_const(m_connections)) {
+        while (c->log.size() > m_frameLogLimit)
+            c->logBytes -= c->log.takeFirst().text.size();
+        if (c->log.isEmpty())
+            c->log = {}; // give the memory back, not only the entries
+    }
 }
 
 void RealtimeServer::sendPing(Connection *c)
@@ -302,9 +328,16 @@ QStringList RealtimeServer::subscriptionsOf(const QString &client) const
 
 QList<RealtimeServer::LoggedFrame> RealtimeServer::frameLog(const QString &client) const
 {
-    if (const Connection *c = find(client))
-        return c->log;
-    return m_closedLogs.value(client);
+    const Connection *c = find(client);
+    return c ? c->log : QList<LoggedFrame>();
+}
+
+qint64 RealtimeServer::frameLogBytes() const
+{
+    qint64 bytes = 0;
+    for (const Connection *c : m_connections)
+        bytes += c->logBytes;
+    return bytes;
 }
 
 QList<QByteArray> RealtimeServer::framesFrom(const QString &client) const
@@ -387,7 +420,7 @@ void RealtimeServer::setReplyFault(const QString &method, const ReplyFault &faul
 void RealtimeServer::closeClient(const QString &client, int code, const QString &reason)
 {
     if (Connection *c = find(client))
-        c->socket->close(QWebSocketProtocol::CloseCode(code), reason);
+        c->socket->close(code, reason);
 }
 
 void RealtimeServer::abortClient(const QString &client)

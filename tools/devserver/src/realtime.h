@@ -11,12 +11,12 @@
 
 class QTcpSocket;
 class QTimer;
-class QWebSocket;
-class QWebSocketServer;
 
 namespace devserver {
 
+struct HttpRequest;
 class WatchParty;
+class WebSocketConnection;
 
 // The real-time endpoint: the subset of the Centrifugo JSON client protocol (version 2) that
 // the watch party uses, over WebSockets handed on by the HTTP layer. Connect with a token from
@@ -50,14 +50,23 @@ public:
     explicit RealtimeServer(WatchParty &watchParty, QObject *parent = nullptr);
     ~RealtimeServer() override;
 
-    // Takes an upgrade request's socket (its head still unread).
-    void handleUpgrade(QTcpSocket *socket);
+    // Takes an upgrade request's socket (its head `request` still unread in it).
+    void handleUpgrade(const HttpRequest &request, QTcpSocket *socket);
 
     // --- Settings ----------------------------------------------------------------------------
     // Seconds between pings, announced in the connect reply (0: no pings). Default 25.
     void setPingIntervalSec(int seconds) { m_pingIntervalSec = seconds; }
     // How long a pong may take before the connection is closed with 3012. Default 10 s.
     void setPongTimeoutMs(int ms) { m_pongTimeoutMs = ms; }
+    // How long a connection may go without an accepted `connect` before it is closed with 3502
+    // "stale" (whatever else it sends). Default 10 s; for connections opened after the call.
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    // The largest frame, and message, a client may send; a larger one is closed with 1009 as
+    // soon as its header announces it. Default 256 KiB; for connections opened after the call.
+    void setMaxMessageBytes(qint64 bytes) { m_maxMessageBytes = bytes; }
+    // Keeps the last `frames` frames of each open connection for frameLog() (0, the default:
+    // none). Only tests that read the log turn it on; a lower limit trims the logs at once.
+    void setFrameLogLimit(int frames);
 
     // --- State for tests ---------------------------------------------------------------------
     // Client ids (the `client` of the connect reply) of the open connections, oldest first;
@@ -67,10 +76,13 @@ public:
     [[nodiscard]] QStringList clientsOf(qint64 userId) const;
     [[nodiscard]] int connectionCount() const;
     [[nodiscard]] QStringList subscriptionsOf(const QString &client) const;
-    // Every frame of one connection, both ways, in order (also after it closed).
+    // The last frames of one open connection, both ways, in order, while the log is on
+    // (setFrameLogLimit()); empty for a connection that has closed.
     [[nodiscard]] QList<LoggedFrame> frameLog(const QString &client) const;
-    // The frames the client sent.
+    // The frames the client sent, of those in its log.
     [[nodiscard]] QList<QByteArray> framesFrom(const QString &client) const;
+    // The bytes of frame text the logs hold, over every connection.
+    [[nodiscard]] qint64 frameLogBytes() const;
 
     // --- Hooks for tests ---------------------------------------------------------------------
     // Publishes `data` on a channel to every subscriber, in the given form.
@@ -103,8 +115,8 @@ Q_SIGNALS:
 
 private:
     struct Connection;
-    void onNewConnection();
-    void onFrame(Connection *c, const QString &text);
+    void onFrame(Connection *c, const QByteArray &frame);
+    void logFrame(Connection *c, bool incoming, const QByteArray &frame);
     QByteArray handleCommand(Connection *c, const QJsonObject &command, bool *reply);
     void send(Connection *c, const QByteArray &frame);
     void writeNow(Connection *c, const QByteArray &frame);
@@ -113,12 +125,13 @@ private:
     Connection *find(const QString &client) const;
 
     WatchParty &m_watchParty;
-    QWebSocketServer *m_server = nullptr;
     QList<Connection *> m_connections;
-    QHash<QString, QList<LoggedFrame>> m_closedLogs;
     QHash<QString, ReplyFault> m_replyFaults;
     int m_pingIntervalSec = 25;
     int m_pongTimeoutMs = 10000;
+    int m_connectTimeoutMs = 10000;
+    qint64 m_maxMessageBytes = 256 * 1024;
+    int m_frameLogLimit = 0;
     quint64 m_nextClient = 1;
 };
 
