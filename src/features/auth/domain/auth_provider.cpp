@@ -329,33 +329,47 @@ QCoro::Task<> AuthProvider::refreshProfile()
 QCoro::Task<> AuthProvider::logout()
 {
     QPointer<AuthProvider> self(this);
-    if (api())
-        co_await api()->logout();
-    if (!self)
-        co_return;
+    const std::optional<qint64> leaving = m_userId;
+    const std::optional<QString> token = m_token ? m_token : (api() ? api()->token() : std::nullopt);
+    // Everything local first, without waiting for anything: the next screen comes at once.
     if (api())
         api()->clearToken();
-    const std::optional<qint64> leaving = m_userId;
     clearUser();
     if (Preferences *p = prefs())
         p->removeAll({kUserIdKey, kLegacyTokenKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
-    CredentialStore *store = credentials();
-    if (store && leaving) {
-        const auto result = co_await store->remove(tokenSecret(serverOrigin(), *leaving));
-        if (!self)
-            co_return;
-        if (result != CredentialStore::Result::Ok)
-            qCInfo(lcAuth) << "the session token could not be removed from the credential store";
-        else
-            co_await store->remove(kLegacyTokenSecret);
-        if (!self)
-            co_return;
-    }
+    SecretFile(m_with.tokenFile).remove();
     // The next user never sees the screens or the counts cached for this one.
     if (m_with.clearUserCaches)
         m_with.clearUserCaches();
     Q_EMIT signedOut();
     Q_EMIT changed();
+
+    // Behind the next screen: the stored token goes, and the server ends the session within
+    // its own time limit. Both run at once; neither waits for the other.
+    QCoro::Task<> server = tellServer(token.value_or(QString()));
+    CredentialStore *store = credentials();
+    if (store && leaving) {
+        const QString secret = tokenSecret(serverOrigin(), *leaving);
+        const auto result = co_await store->remove(secret);
+        if (!self) {
+            co_await std::move(server);
+            co_return;
+        }
+        if (result != CredentialStore::Result::Ok)
+            qCInfo(lcAuth) << "the session token could not be removed from the credential store";
+        else
+            co_await store->remove(kLegacyTokenSecret);
+    }
+    co_await std::move(server);
+}
+
+QCoro::Task<> AuthProvider::tellServer(QString token)
+{
+    QPointer<ApiService> client = api();
+    const qint64 timeoutMs = m_with.serverLogoutTimeoutMs;
+    if (!client || token.isEmpty())
+        co_return;
+    co_await client->logoutSession(token, timeoutMs);
 }
 
 QString AuthProvider::tokenSecret(const QString &serverOrigin, qint64 userId)
