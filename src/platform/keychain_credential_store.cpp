@@ -3,7 +3,6 @@
 #include "credential_backend.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>

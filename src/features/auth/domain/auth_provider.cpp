@@ -194,6 +194,8 @@ QCoro::Task<> AuthProvider::persist()
             co_return;
         SecretFile file(m_with.tokenFile);
         if (result == CredentialStore::Result::Ok) {
+            // A store that has come back during the run holds the token from now on.
+            m_storeMissing = false;
             file.remove();
             co_await store->remove(kLegacyTokenSecret);
         } else if (!token) {
