@@ -1,5 +1,7 @@
 #include "keychain_credential_store.h"
 
+#include "credential_backend.h"
+
 #include <QLoggingCategory>
 
 #include <QCoroSignal>
@@ -7,35 +9,48 @@
 
 Q_LOGGING_CATEGORY(lcCredentials, "nivra.credentials")
 
-namespace {
-
-CredentialStore::Result resultOf(const QKeychain::Job &job, const char *what)
+KeychainCredentialStore::KeychainCredentialStore(QString service, ReachableCheck reachable)
+    : m_service(std::move(service))
+    , m_reachable(std::move(reachable))
 {
-    switch (job.error()) {
-    case QKeychain::NoError:
-        return CredentialStore::Result::Ok;
-    case QKeychain::EntryNotFound:
-        return CredentialStore::Result::NotFound;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
-        qCInfo(lcCredentials) << "credential store unavailable for" << what << "- error" << job.error();
-        return CredentialStore::Result::Unavailable;
-    case QKeychain::CouldNotDeleteEntry:
-    case QKeychain::OtherError:
-        break;
-    }
-    // Without a Secret Service every job ends in OtherError; the text never holds the secret.
-    qCInfo(lcCredentials) << "credential store failed for" << what << "- error" << job.error();
-    return CredentialStore::Result::Unavailable;
+    if (!m_reachable)
+        m_reachable = [] { return CredentialBackend::isReachable(); };
 }
 
-} // namespace
-
-KeychainCredentialStore::KeychainCredentialStore(QString service)
-    : m_service(std::move(service))
+CredentialStore::Result KeychainCredentialStore::resultFor(int keychainError, bool storeReachable)
 {
+    switch (static_cast<QKeychain::Error>(keychainError)) {
+    case QKeychain::NoError:
+        return Result::Ok;
+    case QKeychain::EntryNotFound:
+        return Result::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return Result::Unavailable;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+    case QKeychain::CouldNotDeleteEntry:
+        return Result::Failed;
+    case QKeychain::OtherError:
+        // Without a Secret Service every job ends this way on Linux.
+        return storeReachable ? Result::Failed : Result::Unavailable;
+    }
+    return Result::Failed;
+}
+
+QCoro::Task<CredentialStore::Result> KeychainCredentialStore::classify(int keychainError, const char *what)
+{
+    const auto error = static_cast<QKeychain::Error>(keychainError);
+    if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+        co_return resultFor(keychainError, true);
+    // The job's own text may name the entry, never the secret; the code says enough.
+    const bool reachable = error == QKeychain::OtherError ? co_await m_reachable() : true;
+    const Result result = resultFor(keychainError, reachable);
+    if (result == Result::Unavailable)
+        qCInfo(lcCredentials) << "credential store unavailable for" << what << "- error" << keychainError;
+    else
+        qCInfo(lcCredentials) << "credential store failed for" << what << "- error" << keychainError;
+    co_return result;
 }
 
 QCoro::Task<std::pair<CredentialStore::Result, QString>> KeychainCredentialStore::read(const QString &key)
@@ -46,8 +61,10 @@ QCoro::Task<std::pair<CredentialStore::Result, QString>> KeychainCredentialStore
     job.setKey(key);
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
-    const Result r = resultOf(job, "read");
-    co_return std::pair{r, r == Result::Ok ? job.textData() : QString()};
+    const int error = job.error();
+    const QString text = error == QKeychain::NoError ? job.textData() : QString();
+    const Result r = co_await classify(error, "read");
+    co_return std::pair{r, r == Result::Ok ? text : QString()};
 }
 
 QCoro::Task<CredentialStore::Result> KeychainCredentialStore::write(const QString &key, const QString &secret)
@@ -59,7 +76,7 @@ QCoro::Task<CredentialStore::Result> KeychainCredentialStore::write(const QStrin
     job.setTextData(secret);
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
-    co_return resultOf(job, "write");
+    co_return co_await classify(job.error(), "write");
 }
 
 QCoro::Task<CredentialStore::Result> KeychainCredentialStore::remove(const QString &key)
@@ -70,6 +87,6 @@ QCoro::Task<CredentialStore::Result> KeychainCredentialStore::remove(const QStri
     job.setKey(key);
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
-    const Result r = resultOf(job, "remove");
+    const Result r = co_await classify(job.error(), "remove");
     co_return r == Result::NotFound ? Result::Ok : r;
 }

@@ -116,8 +116,12 @@ bool AppRuntime::createWindow()
     m_lifecycle = std::make_unique<AppLifecycle>(m_window);
     // Watched before show(): a render loop may draw the first frame within it. Queued, as the
     // threaded render loop swaps on its own thread; once, as it fires for every frame.
+    // The sign-in gate counts the splash's time from this frame, not from its own start: a
+    // window that takes long to appear would otherwise never show it.
     connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
         m_firstFrameShown = true;
+        if (m_lifecycle)
+            m_lifecycle->setFirstFrameShown();
         Q_EMIT firstFrameShown();
     }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (m_options.showWindow)

@@ -74,6 +74,11 @@ AppServices::~AppServices()
     m_ownedCredentials.reset();
 }
 
+QString AppServices::tokenFilePath() const
+{
+    return QDir(m_options.paths.dataDir).filePath(QStringLiteral("session_token.json"));
+}
+
 AppServices *AppServices::instance()
 {
     return g_instance;

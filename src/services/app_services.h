@@ -57,6 +57,9 @@ public:
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }
     // Never null.
     [[nodiscard]] CredentialStore *credentialStore() const { return m_credentials; }
+    // Where the sign-in keeps its token when the system has no credential store: a file of its
+    // own in the data folder (the user's own application-data folder on Windows).
+    [[nodiscard]] QString tokenFilePath() const;
     [[nodiscard]] ApiService *api() const { return m_api.get(); }
     [[nodiscard]] ActorPhotoStore *actorPhotos() const { return m_actorPhotos.get(); }
     // Watch progress, continue-watching items and the small caches.

@@ -53,6 +53,7 @@ std::unique_ptr<AuthProvider> makeAuthProvider(AppServices *services, QObject *p
         with.credentials = services->credentialStore();
         with.api = services->api();
         with.server = services->server();
+        with.tokenFile = services->tokenFilePath();
         QPointer<AppServices> guard(services);
         with.clearUserCaches = [guard] {
             if (guard && guard->stores())

@@ -15,8 +15,9 @@ class AuthProvider;
 // each collaborator separately, so tests build them with fakes instead.
 namespace FeatureWiring {
 
-// The sign-in state over the app's preferences, credential store and API client; a sign-out
-// empties the per-user caches. Without services it remembers nothing.
+// The sign-in state over the app's preferences, credential store (with the token file of the
+// data folder for a system without one) and API client; a sign-out empties the per-user
+// caches. Without services it remembers nothing.
 std::unique_ptr<AuthProvider> makeAuthProvider(AppServices *services, QObject *parent = nullptr);
 
 // The home data over the API client, today's picks and the slider colour cache.

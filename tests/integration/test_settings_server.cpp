@@ -339,14 +339,13 @@ private Q_SLOTS:
         s->openLogoutConfirm();
         s->confirmLogout();
         QVERIFY(!s->logoutConfirmOpen()); // the popup closes first
-        QVERIFY(s->signingOut());
+        QVERIFY(s->signingOut());         // and the page shows the sign-out under way
         s->confirmLogout();
-        clock->advance(SettingsScreenState::kLogoutPauseMs - 1);
+        // Out of the tap: the sign-out starts from the event loop, with no time of its own.
         QVERIFY(app->auth()->signedIn());
-        clock->advance(1);
         QTRY_COMPARE(signedOut.count(), 1);
         QVERIFY(!app->auth()->signedIn());
-        QCOMPARE(fx->server().requestCount(QStringLiteral("logout")), 1);
+        QTRY_COMPARE(fx->server().requestCount(QStringLiteral("logout")), 1);
         QCOMPARE(nav->depth(), 0);
         QVERIFY(!nav->canForward());
         QCOMPARE(nav->currentIndex(), 0);
@@ -356,16 +355,14 @@ private Q_SLOTS:
         QVERIFY(!prefs->contains(QStringLiteral("nivra_user_id")));
     }
 
-    void screenGoneBeforeThePauseEndsSignsNobodyOut()
+    void screenGoneBeforeTheSignOutStartsSignsNobodyOut()
     {
         auto s = openScreen();
         ApiAnswers requests(services->api());
         s->openLogoutConfirm();
         s->confirmLogout();
         s.reset();
-        clock->advance(SettingsScreenState::kLogoutPauseMs);
-        // The end of the pause resumes the sign-out in a queued call, which would ask the
-        // server at once.
+        // The sign-out would start from a queued call and ask the server at once.
         QVERIFY(runQueuedCalls());
         QCOMPARE(requests.sent(QStringLiteral("logout")), 0);
         QVERIFY(app->auth()->signedIn());

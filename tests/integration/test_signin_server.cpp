@@ -1,7 +1,8 @@
 // Sign-in against the dev server: login with remember-me through the credential-store double,
 // a restart that restores the session and sends the token, two data folders sharing one
 // credential store, Enter in the password field, the server's refusal, an answer without a
-// user id, a missing credential store, sign-out, and registration with the user-name check.
+// user id, a missing credential store (secrets kept out of the preferences), sign-out, and
+// registration with the user-name check.
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/auth/domain/remembered_login.h"
@@ -374,9 +375,10 @@ private Q_SLOTS:
         QVERIFY(credentials.secrets().isEmpty());
     }
 
-    // Without a credential store the sign-in still succeeds; the token lives for this run only
-    // and is never written in plain text.
-    void noCredentialStoreKeepsTheTokenInMemory()
+    // Without a credential store the sign-in still succeeds; neither the token nor the password
+    // goes into the preferences (the token has a file of its own, see test_signin_without_store),
+    // and the next start is signed in.
+    void noCredentialStoreKeepsSecretsOutOfThePreferences()
     {
         DevServerFixture fx;
         TempDir dir;
@@ -402,7 +404,7 @@ private Q_SLOTS:
         }
         App restarted(dir.path(), &unavailable);
         QVERIFY(restarted.auth->isRestored());
-        QVERIFY(!restarted.auth->signedIn());
+        QVERIFY(restarted.auth->signedIn());
     }
 
     // A token and a password that an older installation kept in plain text move to the

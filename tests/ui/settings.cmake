@@ -3,3 +3,6 @@ nivra_add_test(test_settings_screen UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST
 target_compile_definitions(test_settings_screen PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
 # The settings group's hairlines under the OpenGL scene graph (skips without Xvfb).
 nivra_add_test(test_settings_gl XVFB LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_gl.cpp)
+# Sign-out timed from the confirmation to the login screen, with the server answering and not.
+nivra_add_test(test_sign_out_time UI LABELS shell newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sign_out_time.cpp
+  LIBS nivra_journey_support)

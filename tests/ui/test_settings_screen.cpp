@@ -12,8 +12,6 @@
 #include "ui_test_support.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +61,12 @@ class TestSettingsScreen : public QObject
     {
         QObject *p = findObject(screen.root(), popup);
         return p && p->property("opened").toBool();
+    }
+    // Visible at all: opening, open or still closing.
+    static bool popupVisible(const QmlScreen &screen, const QString &popup)
+    {
+        QObject *p = findObject(screen.root(), popup);
+        return p && p->property("visible").toBool();
     }
     // The page, shown and past its first profile read.
     std::unique_ptr<QmlScreen> openScreen(QSize size = {1280, 800})
@@ -244,15 +248,17 @@ private Q_SLOTS:
         QVERIFY(auth()->signedIn());
         QCOMPARE(server().requestCount(QStringLiteral("logout")), 0);
 
-        // Past the double-click interval: a quick second press would count as a double click.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        // The cancelled sheet covers the page until its exit has run (longer on a loaded
+        // machine): a press before then lands on the sheet, not on the row.
+        QTRY_VERIFY(!popupVisible(screen, QStringLiteral("logoutSheet")));
         click(screen, QStringLiteral("rowLogout"));
         QTRY_VERIFY(opened(screen, QStringLiteral("logoutSheet")));
         click(screen, QStringLiteral("logoutConfirm"));
         QTRY_VERIFY(!auth()->signedIn());
         QCOMPARE(nav()->depth(), 0);
         QCOMPARE(nav()->currentIndex(), 0);
-        QCOMPARE(server().requestCount(QStringLiteral("logout")), 1);
+        // The server hears of it behind the local sign-out.
+        QTRY_COMPARE(server().requestCount(QStringLiteral("logout")), 1);
     }
 
     void shots_data()

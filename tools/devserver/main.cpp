@@ -30,8 +30,34 @@ int main(int argc, char *argv[])
                                 QStringLiteral("dir"));
     QCommandLineOption folderOpt(QStringLiteral("api-folder"), QStringLiteral("Folder of api.php."), QStringLiteral("name"), QStringLiteral("nivra"));
     QCommandLineOption resetOpt(QStringLiteral("reset"), QStringLiteral("With --db: make fresh sample data even when the file has some."));
-    parser.addOptions({portOpt, dbOpt, titlesOpt, seedOpt, mediaOpt, folderOpt, resetOpt});
+    QCommandLineOption faultOpt(QStringLiteral("fault"),
+                                QStringLiteral("Fault switch KEY=stall or KEY=delay:MS (KEY: an action, \"*\" or a path "
+                                               "prefix such as /media/); repeatable."),
+                                QStringLiteral("key=fault"));
+    parser.addOptions({portOpt, dbOpt, titlesOpt, seedOpt, mediaOpt, folderOpt, resetOpt, faultOpt});
     parser.process(app);
+
+    QList<std::pair<QString, devserver::Fault>> faults;
+    for (const QString &text : parser.values(faultOpt)) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        const QString key = text.left(eq);
+        const QString what = eq > 0 ? text.mid(eq + 1) : QString();
+        devserver::Fault fault;
+        bool ok = eq > 0;
+        if (what == QLatin1String("stall")) {
+            fault.stall = true;
+        } else if (what.startsWith(QLatin1String("delay:"))) {
+            fault.delayMs = what.mid(6).toInt(&ok);
+            ok = ok && fault.delayMs > 0;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            QTextStream(stderr) << "nivra-devserver: --fault wants KEY=stall or KEY=delay:MS, not " << text << "\n";
+            return 2;
+        }
+        faults.append({key, fault});
+    }
 
     devserver::DevServer::Options options;
     options.apiFolder = parser.value(folderOpt);
@@ -52,11 +78,16 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "nivra-devserver: cannot listen on port " << parser.value(portOpt) << "\n";
         return 1;
     }
+    for (const auto &[key, fault] : faults)
+        server.setFault(key, fault);
     QTextStream out(stdout);
     out << "nivra-devserver listening on " << server.origin() << " (ready in " << timer.elapsed() << " ms)\n"
         << "  API:    " << server.apiUrl() << "\n"
         << "  media:  " << server.origin() << "/media/<file> from " << server.mediaDir() << "\n"
         << "  wiki:   " << server.wikiApiUrl() << "\n"
         << "  demo user: " << devserver::DevServer::demoUsername() << " (password: tools/devserver/README.md)" << Qt::endl;
+    for (const auto &[key, fault] : faults)
+        out << "  fault: " << key << (fault.stall ? QStringLiteral(" never answers") : QStringLiteral(" answers %1 ms late").arg(fault.delayMs))
+            << Qt::endl;
     return app.exec();
 }

@@ -285,6 +285,8 @@ struct Request
     QString toast;
     // A held mouse drag from the first point to the second, grabbed before the release.
     std::optional<std::pair<QPointF, QPointF>> drag;
+    // Shows the window this long after the app has started (a slow first start); 0: at once.
+    int showAfterMs = 0;
 };
 
 // Brings the gate to the signed-in shell: past the splash and the first-run introduction, then
@@ -418,6 +420,11 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
     // Narrow layouts are shot below the window's usual minimum size.
     window->setMinimumSize(window->minimumSize().boundedTo(req.size));
     window->resize(req.size);
+    if (req.showAfterMs > 0) {
+        // The root view has started behind a window that is not on the screen yet.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(req.showAfterMs));
+        window->show();
+    }
 
     const QDeadlineTimer deadline(req.timeout);
     if (!req.user.isEmpty() || !req.route.isEmpty()) {
@@ -538,11 +545,15 @@ int main(int argc, char *argv[])
                               QStringLiteral("name=value"));
     QCommandLineOption toastOpt(QStringLiteral("toast"), QStringLiteral("Show a toast (success|error|info:text)."),
                                 QStringLiteral("kind:text"));
+    QCommandLineOption showAfterOpt(QStringLiteral("show-after"),
+                                    QStringLiteral("Show the window this many milliseconds after the app has started "
+                                                   "(a slow first start); --wait counts from then."),
+                                    QStringLiteral("ms"), QStringLiteral("0"));
     QCommandLineOption dragOpt(QStringLiteral("drag"),
                                QStringLiteral("Hold a mouse drag from x1,y1 to x2,y2 and take the picture before the release."),
                                QStringLiteral("x1,y1:x2,y2"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt, dragOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, showAfterOpt});
     parser.process(app);
 
     Request req;
@@ -582,6 +593,7 @@ int main(int argc, char *argv[])
         req.overProperties.insert(pair.left(eq), v);
     }
     req.toast = parser.value(toastOpt);
+    req.showAfterMs = qMax(0, parser.value(showAfterOpt).toInt());
     if (parser.isSet(dragOpt)) {
         const QStringList ends = parser.value(dragOpt).split(QLatin1Char(':'));
         const auto point = [](const QString &text) -> std::optional<QPointF> {
@@ -612,6 +624,7 @@ int main(int argc, char *argv[])
     AppRuntime::Options options;
     options.services.paths = AppPaths::standard(); // below NIVRA_DATA_DIR
     options.arguments = QGuiApplication::arguments();
+    options.showWindow = req.showAfterMs == 0;
     AppRuntime runtime(std::move(options));
 
     int rc = 0;

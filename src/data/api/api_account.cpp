@@ -5,6 +5,9 @@
 #include "api_action_helpers.h"
 
 #include "foundation/json_read.h"
+#include "foundation/secret_redaction.h"
+
+#include <QNetworkRequest>
 
 using namespace ApiActionHelpers;
 
@@ -52,6 +55,25 @@ QCoro::Task<> ApiService::logout()
         qCDebug(lcApi).noquote() << "logout: ignored failure:" << redact(QString::fromUtf8(e.what()));
     }
     clearToken();
+}
+
+QCoro::Task<> ApiService::logoutSession(QString token, qint64 timeoutMs)
+{
+    const QStringList secrets{token};
+    Params query{{QStringLiteral("action"), QStringLiteral("logout")}};
+    if (!token.isEmpty())
+        query.append({QStringLiteral("token"), token});
+    QNetworkRequest req(apiUrl(query));
+    if (!token.isEmpty())
+        req.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
+    try {
+        const Answer answer = co_await transferRequest(Method::Post, QStringLiteral("logout"), req, QByteArray(),
+                                                       timeoutMs, secrets);
+        unwrap(answer.status, answer.body, secrets);
+    } catch (const std::exception &e) {
+        qCDebug(lcApi).noquote() << "logout: ignored failure:"
+                                 << SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets);
+    }
 }
 
 QCoro::Task<ApiService::Map> ApiService::checkUsername(QString username)

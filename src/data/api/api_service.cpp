@@ -306,13 +306,13 @@ QNetworkRequest ApiService::makeRequest(const QUrl &url) const
     return req;
 }
 
-TransportError ApiService::transportErrorOf(QNetworkReply *reply, bool timedOut) const
+TransportError ApiService::transportErrorOf(QNetworkReply *reply, bool timedOut, const QStringList &secrets) const
 {
     const auto code = reply->error();
     if (timedOut || code == QNetworkReply::TimeoutError)
         return TransportError(TransportError::Kind::Timeout, QStringLiteral("the server did not answer in time"));
     // errorString() repeats the whole URL, query and token included.
-    const QString description = redact(reply->errorString());
+    const QString description = SecretRedaction::forLog(reply->errorString(), secretsOf() + secrets);
     if (isConnectionFailure(code))
         return TransportError(TransportError::Kind::Connection, description);
     if (code == QNetworkReply::OperationCanceledError)
@@ -361,7 +361,12 @@ QString ApiService::decodeBody(const QByteArray &contentType, const QByteArray &
 QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, QString action, QUrl url, QByteArray body,
                                                      qint64 timeoutMs)
 {
-    QNetworkRequest req = makeRequest(url);
+    return transferRequest(method, std::move(action), makeRequest(url), std::move(body), timeoutMs, {});
+}
+
+QCoro::Task<ApiService::Answer> ApiService::transferRequest(Method method, QString action, QNetworkRequest req,
+                                                            QByteArray body, qint64 timeoutMs, QStringList secrets)
+{
     if (method == Method::Post)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
 
@@ -384,7 +389,7 @@ QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, QString acti
     const char *verb = method == Method::Get ? "GET" : "POST";
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*timedOut || !status.isValid() || isTransferFailure(reply->error())) {
-        TransportError err = transportErrorOf(reply.get(), *timedOut);
+        TransportError err = transportErrorOf(reply.get(), *timedOut, secrets);
         qCWarning(lcApi).noquote() << verb << action << "failed after" << elapsed.elapsed()
                                    << "ms:" << err.description();
         throw err;

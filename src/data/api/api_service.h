@@ -179,6 +179,10 @@ public:
     QCoro::Task<Map> registerUser(QString username, QString displayName, QString contact, QString password);
     // Never fails; the token is cleared afterwards whatever happened.
     QCoro::Task<> logout();
+    // Ends the server's session of `token`, which need not be the client's own any more (a
+    // sign-out clears that first): one try, given up after `timeoutMs`. Never fails and
+    // leaves the client's token alone.
+    QCoro::Task<> logoutSession(QString token, qint64 timeoutMs);
     QCoro::Task<Map> checkUsername(QString username);
     QCoro::Task<Map> getProfile(qint64 userId);
     // Multipart; `avatarPath` a local image file or empty.
@@ -274,9 +278,14 @@ private:
 
     QCoro::Task<QJsonValue> send(Method method, QString action, Params params);
     QCoro::Task<Answer> transfer(Method method, QString action, QUrl url, QByteArray body, qint64 timeoutMs);
+    // The same with a request built by the caller; `secrets` are what it carries besides the
+    // client's own token, kept out of every log line.
+    QCoro::Task<Answer> transferRequest(Method method, QString action, QNetworkRequest req, QByteArray body,
+                                        qint64 timeoutMs, QStringList secrets);
     QUrl apiUrl(const Params &query) const;
     QNetworkRequest makeRequest(const QUrl &url) const;
-    [[nodiscard]] TransportError transportErrorOf(QNetworkReply *reply, bool timedOut) const;
+    [[nodiscard]] TransportError transportErrorOf(QNetworkReply *reply, bool timedOut,
+                                                  const QStringList &secrets = {}) const;
     // A file part of a multipart body: the form field, the local file, the file name the server is told.
     struct UploadFile {
         QString field;

@@ -18,6 +18,15 @@ AppLifecycle::AppLifecycle(QWindow *window, QObject *parent)
         connect(m_window, &QWindow::visibilityChanged, this, &AppLifecycle::update);
     m_state = merge(QGuiApplication::applicationState(), m_window ? m_window->visibility() : QWindow::Windowed,
                     m_window != nullptr);
+    m_firstFrameShown = m_window == nullptr;
+}
+
+void AppLifecycle::setFirstFrameShown()
+{
+    if (m_firstFrameShown)
+        return;
+    m_firstFrameShown = true;
+    Q_EMIT firstFrameShownChanged();
 }
 
 AppLifecycle::~AppLifecycle()

@@ -30,16 +30,23 @@ public:
 
     [[nodiscard]] State state() const { return m_state; }
 
+    // Whether the window has put its first frame on the screen; true without a window. The
+    // one who renders it says so (start-up, from the window's first swapped frame), once.
+    [[nodiscard]] bool firstFrameShown() const { return m_firstFrameShown; }
+    void setFirstFrameShown();
+
     // Merges the two inputs; public so tests can drive every combination.
     static State merge(Qt::ApplicationState app, QWindow::Visibility visibility, bool hasWindow);
 
 Q_SIGNALS:
     void stateChanged(AppLifecycle::State state);
+    void firstFrameShownChanged();
 
 private:
     void update();
 
     QPointer<QWindow> m_window;
     State m_state = State::Resumed;
+    bool m_firstFrameShown = false;
     AppLifecycle *m_previous = nullptr;
 };

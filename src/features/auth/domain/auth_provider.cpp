@@ -3,6 +3,7 @@
 #include "foundation/credential_store.h"
 #include "foundation/json_read.h"
 #include "foundation/preferences.h"
+#include "foundation/secret_file.h"
 #include "remembered_login.h"
 
 #include "data/api/api_service.h"
@@ -85,26 +86,53 @@ QCoro::Task<> AuthProvider::load()
             }
         }
 
+        SecretFile file(m_with.tokenFile);
         if (m_userId) {
             const QString secret = tokenSecret(serverOrigin(), *m_userId);
+            auto storeAnswer = CredentialStore::Result::Unavailable;
             if (store) {
                 auto [result, stored] = co_await store->read(secret);
                 if (!self)
                     co_return;
+                storeAnswer = result;
                 if (result == CredentialStore::Result::Ok && !stored.isEmpty())
                     m_token = stored;
             }
+            if (store && storeAnswer == CredentialStore::Result::Unavailable)
+                noteStoreMissing();
+            // Kept in the file while there was no store; the store, when it is there now, takes
+            // it over and the file goes.
+            bool fromFile = false;
+            if (!m_token) {
+                m_token = file.read(secret);
+                fromFile = m_token.has_value();
+            }
             // The plain-text token sat in this folder's own preferences, so it is this user's.
+            bool fromLegacy = false;
             if (!m_token && legacyToken && !legacyToken->isEmpty()) {
                 m_token = legacyToken;
-                if (store) {
-                    const auto moved = co_await store->write(secret, *m_token);
-                    if (!self)
-                        co_return;
-                    if (moved != CredentialStore::Result::Ok)
-                        qCInfo(lcAuth) << "the session token could not be moved to the credential store; kept for this run";
+                fromLegacy = true;
+            }
+            if (m_token && (fromFile || fromLegacy) && store
+                && storeAnswer != CredentialStore::Result::Unavailable) {
+                const auto moved = co_await store->write(secret, *m_token);
+                if (!self)
+                    co_return;
+                if (moved == CredentialStore::Result::Ok) {
+                    if (fromFile)
+                        qCInfo(lcAuth) << "the credential store is available again: the session token moved into it from its file";
+                    file.remove();
+                } else if (moved == CredentialStore::Result::Unavailable) {
+                    noteStoreMissing();
+                } else if (fromLegacy) {
+                    qCInfo(lcAuth) << "the session token could not be moved to the credential store; kept for this run";
                 }
             }
+            if (m_token && fromLegacy && signInKeptInFile())
+                file.write(secret, *m_token);
+            // A copy left behind by an earlier run (the store was back, the removal failed).
+            if (m_token && !fromFile && !signInKeptInFile())
+                file.remove();
             if (!m_token) {
                 // Whatever the store answered (nothing there because the token was kept for
                 // one run only, no store now, a failure): a session without a token would
@@ -114,6 +142,13 @@ QCoro::Task<> AuthProvider::load()
                 if (Preferences *p = prefs())
                     p->removeAll({kUserIdKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
             }
+        } else if (store && !m_with.tokenFile.isEmpty()) {
+            // Nobody signed in: the login screen says before the sign-in where it will be kept.
+            const auto available = co_await store->availability();
+            if (!self)
+                co_return;
+            if (available == CredentialStore::Result::Unavailable)
+                noteStoreMissing();
         }
         if (m_token && api())
             api()->setToken(m_token);
@@ -153,16 +188,52 @@ QCoro::Task<> AuthProvider::persist()
     // A token that names no user cannot be filed; the restore would not take it back anyway.
     if (store && m_userId) {
         const QString secret = tokenSecret(serverOrigin(), *m_userId);
-        const auto result = m_token ? co_await store->write(secret, *m_token) : co_await store->remove(secret);
+        const std::optional<QString> token = m_token;
+        const auto result = token ? co_await store->write(secret, *token) : co_await store->remove(secret);
         if (!self)
             co_return;
-        // Not a failed sign-in: the user is signed in for this run and signs in again later.
-        if (result != CredentialStore::Result::Ok)
+        SecretFile file(m_with.tokenFile);
+        if (result == CredentialStore::Result::Ok) {
+            // A store that has come back during the run holds the token from now on.
+            m_storeMissing = false;
+            file.remove();
+            co_await store->remove(kLegacyTokenSecret);
+        } else if (!token) {
+            file.remove();
+        } else if (result == CredentialStore::Result::Unavailable && !m_with.tokenFile.isEmpty()) {
+            noteStoreMissing();
+            if (!file.write(secret, *token))
+                qCInfo(lcAuth) << "the session token file could not be written; the token is kept for this run only";
+        } else {
+            // Not a failed sign-in: the user is signed in for this run and signs in again later.
+            // A store that is there but refuses gets no file in its place.
             qCInfo(lcAuth) << "the session token is kept for this run only (credential store result"
                            << static_cast<int>(result) << ")";
-        else
-            co_await store->remove(kLegacyTokenSecret);
+        }
     }
+}
+
+void AuthProvider::noteStoreMissing()
+{
+    if (m_with.tokenFile.isEmpty())
+        return;
+    const bool was = signInKeptInFile();
+    m_storeMissing = true;
+    if (!m_storeMissingLogged) {
+        m_storeMissingLogged = true;
+        qCInfo(lcAuth) << "no credential store is available on this system: the sign-in is kept in a file "
+                          "readable by this user only, in the app's data folder";
+    }
+    if (!was && m_isRestored)
+        Q_EMIT changed();
+}
+
+bool AuthProvider::takeFileNotice()
+{
+    if (!signInKeptInFile() || m_fileNoticeTaken)
+        return false;
+    m_fileNoticeTaken = true;
+    return true;
 }
 
 void AuthProvider::applyUserMap(const QJsonObject &map)
@@ -260,33 +331,47 @@ QCoro::Task<> AuthProvider::refreshProfile()
 QCoro::Task<> AuthProvider::logout()
 {
     QPointer<AuthProvider> self(this);
-    if (api())
-        co_await api()->logout();
-    if (!self)
-        co_return;
+    const std::optional<qint64> leaving = m_userId;
+    const std::optional<QString> token = m_token ? m_token : (api() ? api()->token() : std::nullopt);
+    // Everything local first, without waiting for anything: the next screen comes at once.
     if (api())
         api()->clearToken();
-    const std::optional<qint64> leaving = m_userId;
     clearUser();
     if (Preferences *p = prefs())
         p->removeAll({kUserIdKey, kLegacyTokenKey, kUsernameKey, kDisplayNameKey, kIsVerifiedKey, kAvatarKey, kBioKey});
-    CredentialStore *store = credentials();
-    if (store && leaving) {
-        const auto result = co_await store->remove(tokenSecret(serverOrigin(), *leaving));
-        if (!self)
-            co_return;
-        if (result != CredentialStore::Result::Ok)
-            qCInfo(lcAuth) << "the session token could not be removed from the credential store";
-        else
-            co_await store->remove(kLegacyTokenSecret);
-        if (!self)
-            co_return;
-    }
+    SecretFile(m_with.tokenFile).remove();
     // The next user never sees the screens or the counts cached for this one.
     if (m_with.clearUserCaches)
         m_with.clearUserCaches();
     Q_EMIT signedOut();
     Q_EMIT changed();
+
+    // Behind the next screen: the stored token goes, and the server ends the session within
+    // its own time limit. Both run at once; neither waits for the other.
+    QCoro::Task<> server = tellServer(token.value_or(QString()));
+    CredentialStore *store = credentials();
+    if (store && leaving) {
+        const QString secret = tokenSecret(serverOrigin(), *leaving);
+        const auto result = co_await store->remove(secret);
+        if (!self) {
+            co_await std::move(server);
+            co_return;
+        }
+        if (result != CredentialStore::Result::Ok)
+            qCInfo(lcAuth) << "the session token could not be removed from the credential store";
+        else
+            co_await store->remove(kLegacyTokenSecret);
+    }
+    co_await std::move(server);
+}
+
+QCoro::Task<> AuthProvider::tellServer(QString token)
+{
+    QPointer<ApiService> client = api();
+    const qint64 timeoutMs = m_with.serverLogoutTimeoutMs;
+    if (!client || token.isEmpty())
+        co_return;
+    co_await client->logoutSession(token, timeoutMs);
 }
 
 QString AuthProvider::tokenSecret(const QString &serverOrigin, qint64 userId)

@@ -177,6 +177,37 @@ Item {
 
             Item { width: 1; height: 28 }
 
+            // Where the sign-in is kept on a system without a credential store (once a run).
+            Rectangle {
+                objectName: "loginStoreNotice"
+                visible: loginState.storeNotice.length > 0
+                width: parent.width
+                height: visible ? noticeText.implicitHeight + 20 : 0
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.06)
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+                border.width: 1
+
+                Text {
+                    id: noticeText
+
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    text: loginState.storeNotice
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Theme.textSecondary
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 13
+                }
+            }
+
+            Item { width: 1; height: loginState.storeNotice.length > 0 ? 16 : 0 }
+
             AuthPrimaryButton {
                 objectName: "loginButton"
                 width: parent.width

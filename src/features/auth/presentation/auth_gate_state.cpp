@@ -6,6 +6,7 @@
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 #include "foundation/secret_redaction.h"
+#include "presentation/shell/app_lifecycle.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
@@ -68,12 +69,32 @@ void AuthGateState::componentComplete()
     }
     if (!m_clock)
         m_clock = Clock::system();
+    // The root view starts behind a window that may not be on the screen yet.
+    if (AppLifecycle *lifecycle = ctx.lifecycle; lifecycle && !lifecycle->firstFrameShown()) {
+        setWindowShown(false);
+        connect(lifecycle, &AppLifecycle::firstFrameShownChanged, this, [this, lifecycle] {
+            if (lifecycle->firstFrameShown())
+                setWindowShown(true);
+        });
+    }
     start();
 }
 
-void AuthGateState::started()
+void AuthGateState::setWindowShown(bool shown)
 {
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    Q_EMIT windowShownChanged();
+    if (shown)
+        startSplashCount();
+}
 
+void AuthGateState::startSplashCount()
+{
+    // Once: the first frame comes once, and a count that has run out stays out.
+    if (!isStarted() || !m_windowShown || m_splashTimer)
+        return;
     m_splashTimer = m_clock->createTimer(this);
     m_splashTimer->setSingleShot(true);
     connect(m_splashTimer, &ClockTimer::timeout, this, [this] {
@@ -81,6 +102,11 @@ void AuthGateState::started()
         evaluate();
     });
     m_splashTimer->start(kMinSplashMs);
+}
+
+void AuthGateState::started()
+{
+    startSplashCount();
 
     if (m_bootstrap)
         connect(m_bootstrap, &AppBootstrap::changed, this, &AuthGateState::evaluate);

@@ -20,6 +20,11 @@ class Preferences;
 // splash up for at least 2 s and, on an installation whose home data never loaded, until the
 // first load has data, and starts the home data load for a signed-in user.
 //
+// The 2 s count from the later of the gate's start and the window's first frame: a window that
+// takes long to appear still shows the splash for its 2 s. In QML the gate follows the window's
+// lifecycle (AppLifecycle, told of the first frame by start-up); a gate built in C++ is told
+// with setWindowShown(), and one that nobody tells about a window counts from its start.
+//
 // In QML it takes the root view's state objects when it is completed; tests construct it
 // with their own and call start().
 class AuthGateState : public ScreenState
@@ -30,6 +35,8 @@ class AuthGateState : public ScreenState
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
     Q_PROPERTY(bool splashShowsError READ splashShowsError NOTIFY viewChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY viewChanged)
+    // Whether the window has put its first frame on the screen. Only its change to true counts.
+    Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
 
 public:
     enum class View { Splash, Onboarding, Shell, Register, Login, OfflineDownloads };
@@ -62,14 +69,15 @@ public:
                   QObject *parent = nullptr);
     ~AuthGateState() override;
 
-    // Starts the splash timer and the restore wait. Called once.
-
     // Called with the user id whenever a signed-in user is known (the profile statistics).
     void setProfileStatsPreloader(std::function<void(qint64)> preloader) { m_statsPreloader = std::move(preloader); }
 
     [[nodiscard]] View view() const { return m_view; }
     [[nodiscard]] bool splashShowsError() const { return m_splashError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] bool windowShown() const { return m_windowShown; }
+    // False before start() holds the splash's count until it turns true.
+    void setWindowShown(bool shown);
     [[nodiscard]] Inputs inputs() const;
 
     Q_INVOKABLE void onOnboardingDone();
@@ -87,12 +95,14 @@ public:
 
 Q_SIGNALS:
     void viewChanged();
+    void windowShownChanged();
 
 private:
     QCoro::Task<> init();
     QCoro::Task<> clearCacheAndRetryTask();
     void onAuthChanged();
     void startPreloadIfNeeded();
+    void startSplashCount();
     void evaluate();
 
     QPointer<AuthProvider> m_auth;
@@ -107,6 +117,7 @@ private:
     bool m_showRegister = false;
     bool m_showOfflineDownloads = false;
     bool m_minSplashElapsed = false;
+    bool m_windowShown = true;
     bool m_updateCheckStarted = false;
     bool m_updateCheckDone = false;
 

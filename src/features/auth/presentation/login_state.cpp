@@ -12,6 +12,9 @@
 
 using namespace RememberedLogin;
 
+const QString LoginState::kFileNotice = QStringLiteral(
+    "ورود شما در یک فایل نگه داشته می\u200cشود، چون نگهدارندهٔ امن گذرواژه در این سیستم در دسترس نیست");
+
 LoginState::LoginState(QObject *parent)
     : ScreenState(parent)
 {
@@ -45,7 +48,19 @@ void LoginState::started()
         m_prefs = services->preferences();
         m_credentials = services->credentialStore();
     }
+    if (m_auth)
+        connect(m_auth, &AuthProvider::changed, this, &LoginState::pickUpStoreNotice);
+    pickUpStoreNotice();
     QCoro::connect(loadSavedCredentials(), this, [] {});
+}
+
+void LoginState::pickUpStoreNotice()
+{
+    // The provider hands the notice out once a run, so a later login screen stays quiet.
+    if (!m_storeNotice.isEmpty() || !m_auth || !m_auth->takeFileNotice())
+        return;
+    m_storeNotice = kFileNotice;
+    Q_EMIT storeNoticeChanged();
 }
 
 void LoginState::setIdentifier(const QString &text)

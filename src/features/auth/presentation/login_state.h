@@ -30,8 +30,12 @@ class LoginState : public ScreenState
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // The gate whose success and register actions the screen runs.
     Q_PROPERTY(AuthGateState *gate READ gate WRITE setGate NOTIFY gateChanged)
+    // Said once a run, on a system without a credential store: the sign-in is kept in a file.
+    Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 
 public:
+    static const QString kFileNotice;
+
     explicit LoginState(QObject *parent = nullptr);
     LoginState(AuthProvider *auth, Preferences *prefs, CredentialStore *credentials, NavigationProvider *navigation,
                QObject *parent = nullptr);
@@ -45,6 +49,7 @@ public:
     [[nodiscard]] bool remember() const { return m_remember; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] AuthGateState *gate() const { return m_gate; }
+    [[nodiscard]] QString storeNotice() const { return m_storeNotice; }
     void setGate(AuthGateState *gate);
 
     Q_INVOKABLE void togglePasswordHidden();
@@ -68,6 +73,7 @@ Q_SIGNALS:
     void formChanged();
     void loadingChanged();
     void gateChanged();
+    void storeNoticeChanged();
     // After a successful sign-in (the gate's success action has run by then).
     void loggedIn();
     // After a failed sign-in, with the sentence the error toast shows.
@@ -75,6 +81,7 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
+    void pickUpStoreNotice();
     [[nodiscard]] QString serverOrigin() const;
 
     QPointer<AuthProvider> m_auth;
@@ -88,4 +95,5 @@ private:
     bool m_passwordHidden = true;
     bool m_remember = true;
     bool m_loading = false;
+    QString m_storeNotice;
 };

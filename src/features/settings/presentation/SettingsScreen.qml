@@ -290,6 +290,43 @@ Item {
             backdrop: list
             onTapped: settings.back()
         }
+
+        // From the confirmation until the login screen takes over: the page dims, shows that
+        // the sign-out runs, and takes no more input.
+        Rectangle {
+            objectName: "signOutBusy"
+            anchors.fill: parent
+            visible: settings.signingOut
+            color: Qt.rgba(0, 0, 0, 0.55)
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.AllButtons
+                onWheel: (wheel) => wheel.accepted = true
+            }
+            Column {
+                anchors.centerIn: parent
+                spacing: 14
+
+                BusyIndicator {
+                    objectName: "signOutSpinner"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: settings.signingOut
+                    width: 40
+                    height: 40
+                    palette.dark: Theme.accent
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "در حال خروج از حساب…"
+                    textFormat: Text.PlainText
+                    color: Theme.textPrimary
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 15
+                }
+            }
+        }
     }
 
     PremiumSheet {

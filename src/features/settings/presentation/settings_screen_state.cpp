@@ -362,24 +362,32 @@ void SettingsScreenState::confirmLogout()
 {
     if (m_signingOut)
         return;
-    QCoro::connect(logout(), this, [] {});
+    beginSigningOut();
+    // Not inside the tap that asked for it: the sign-out takes this screen and its popup away.
+    QMetaObject::invokeMethod(this, [this] { QCoro::connect(signOut(), this, [] {}); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> SettingsScreenState::logout()
 {
     if (m_signingOut)
         co_return;
+    beginSigningOut();
+    co_await signOut();
+}
+
+void SettingsScreenState::beginSigningOut()
+{
     m_signingOut = true;
     Q_EMIT signingOutChanged();
     closeLogoutConfirm();
+}
 
+QCoro::Task<> SettingsScreenState::signOut()
+{
     QPointer<SettingsScreenState> self(this);
-    co_await clock()->sleep(kLogoutPauseMs);
-    if (!self)
-        co_return;
-
     // The sign-out takes this screen away (the gate shows the login screen and the navigation
     // stacks are emptied on UserSession::signedOut), so nothing of `this` is used after it.
+    // The local part is done before the first suspension; the server is told behind.
     QPointer<UserSession> auth = m_auth;
     if (m_bootstrap)
         QCoro::connect(ignoringFailure(m_bootstrap->clearCache()), m_bootstrap.data(), [] {});

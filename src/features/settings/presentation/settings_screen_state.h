@@ -60,8 +60,6 @@ public:
     static inline const QString kEditProfileRoute = QStringLiteral("/edit-profile");
     static inline const QString kFollowRequestsRoute = QStringLiteral("/request");
     static inline const QString kSavedReelsRoute = QStringLiteral("/saved-reels");
-    // The popup closes before the sign-out starts; the pause lets its exit run first.
-    static constexpr qint64 kLogoutPauseMs = 200;
     static constexpr qint64 kSnackMs = 4000;
 
     explicit SettingsScreenState(QObject *parent = nullptr);
@@ -109,7 +107,9 @@ public:
     Q_INVOKABLE void reportProblem();
     Q_INVOKABLE void back();
 
-    // The sign-out popup and its buttons.
+    // The sign-out popup and its buttons. The confirmation closes the popup and shows the
+    // sign-out under way at once (`signingOut`); the sign-out itself starts right after, out of
+    // the tap, and takes the screen away as soon as it is done locally.
     Q_INVOKABLE void openLogoutConfirm();
     Q_INVOKABLE void closeLogoutConfirm();
     Q_INVOKABLE void confirmLogout();
@@ -139,6 +139,8 @@ private:
     void setChoiceOpen(bool open);
     void showSnack(const QString &text);
     QCoro::Task<> refreshRequestCount();
+    void beginSigningOut();
+    QCoro::Task<> signOut();
     [[nodiscard]] Clock *clock() const;
 
     QPointer<UserSession> m_auth;
