@@ -3,7 +3,14 @@
 // a Latin name each line the screen shows still reads right to left, the name stays whole in its
 // own order (its trailing punctuation with it), and the Persian words keep their place around
 // it. Writes the link picker's picture to shots/newcomer/.
+//
+// The checks lay the item's own text out in its own font, as the text item does (one paragraph
+// whose direction is that of its first strong letter), and read where the glyphs of the name and
+// of a Persian word went: an isolated name that Qt did not honour would show as a name out of
+// its order.
 #include "data/download/download_database.h"
+#include "features/home/domain/continue_watching_feed.h"
+#include "features/home/presentation/home_page_state.h"
 #include "features/downloads/presentation/download_groups_model.h"
 #include "features/downloads/presentation/downloads_screen_state.h"
 #include "features/search/domain/recent_searches.h"
@@ -21,6 +28,7 @@
 #include "data/api/api_service.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -89,6 +97,8 @@ class TestNamesInPersianLines : public QObject
     }
 
     QString m_failure;
+    // The name a row found on screen, for rows that take whatever the server shows.
+    QString m_name;
     QQuickItem *failed(const char *why)
     {
         m_failure = QString::fromUtf8(why);
@@ -99,6 +109,7 @@ class TestNamesInPersianLines : public QObject
     QQuickItem *lineOf(const QString &row)
     {
         m_failure.clear();
+        m_name.clear();
         if (row == QLatin1String("pickerEpisode")) {
             QQuickItem *screen = open(QStringLiteral("/watch"), qint64(devserver::DevSeed::MultiSeason), QStringLiteral("watchScreen"));
             auto *state = screen ? screen->property("watchState").value<WatchScreenState *>() : nullptr;
@@ -195,6 +206,26 @@ class TestNamesInPersianLines : public QObject
             state->askRemoveRecentTitle(0);
             return waitShown(screen, QStringLiteral("searchConfirmText"));
         }
+        if (row == QLatin1String("cwRemoveDialog")) {
+            // The home tab, under the pushed screens: the first title of its row with a Latin name.
+            HomePageState *state = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        state = find<HomePageState>(window(), QStringLiteral("homePageState"));
+                        return state && state->continueWatching()->rowCount() > 0;
+                    },
+                    15000))
+                return failed("no continue-watching row");
+            for (int i = 0; i < state->continueWatching()->rowCount(); ++i) {
+                const QString title = state->continueWatching()->itemAt(i).value(QStringLiteral("title")).toString();
+                if (title.contains(QRegularExpression(QStringLiteral("^[A-Za-z]")))) {
+                    m_name = title;
+                    state->requestRemoveContinueWatching(i);
+                    return waitShown(window()->contentItem(), QStringLiteral("homeRemoveText"));
+                }
+            }
+            return failed("no title of the row opens with a Latin letter");
+        }
         if (row == QLatin1String("actorBio")) {
             QQuickItem *screen = open(QStringLiteral("/actor"), kActorWithBio, QStringLiteral("actorPage"));
             return screen ? waitShown(screen, QStringLiteral("actorBio")) : nullptr;
@@ -255,10 +286,15 @@ private Q_SLOTS:
         // Back to the shell for the next row.
         while (nav()->pop()) {
         }
-        // The pushed screens slide out and go, their sheets with them.
-        for (const char *screen : {"watchScreen", "movieDetailsPage", "playerScreen", "downloadsScreen", "searchScreen", "actorPage",
-                                   "allActorsScreen", "filteredMoviesScreen", "pickerTitleLine", "composerHeading"})
-            QTRY_VERIFY2(!shown(window()->contentItem(), QString::fromLatin1(screen)), screen);
+        if (auto *home = find<HomePageState>(window(), QStringLiteral("homePageState")); home && home->removeDialogOpen())
+            home->answerRemoveDialog(false);
+        // The pushed screens slide out and go, their sheets and dialogs with them.
+        const QStringList gone{QStringLiteral("watchScreen"),     QStringLiteral("movieDetailsPage"), QStringLiteral("playerScreen"),
+                               QStringLiteral("downloadsScreen"), QStringLiteral("searchScreen"),     QStringLiteral("actorPage"),
+                               QStringLiteral("allActorsScreen"), QStringLiteral("filteredMoviesScreen"),
+                               QStringLiteral("pickerTitleLine"), QStringLiteral("composerHeading"),  QStringLiteral("homeRemoveText")};
+        for (const QString &name : gone)
+            QTRY_VERIFY2(!shown(window()->contentItem(), name), qPrintable(name));
     }
     void cleanupTestCase()
     {
@@ -268,6 +304,7 @@ private Q_SLOTS:
     void namesKeepTheLineRightToLeft_data()
     {
         QTest::addColumn<QString>("row");
+        // Empty: the Latin title the screen shows.
         QTest::addColumn<QString>("name");
         // A Persian word of the line (empty for a name shown alone) and whether the name comes
         // before it in the text: it then lies to its right.
@@ -281,6 +318,7 @@ private Q_SLOTS:
         QTest::addRow("download toast") << "downloadToast" << kSeriesDownload << "حذف" << true;
         QTest::addRow("comment reply line") << "commentReply" << kCommenter << "پاسخ" << false;
         QTest::addRow("reply composer heading") << "composerHeading" << kCommenter << "پاسخ" << false;
+        QTest::addRow("continue-watching removal dialog") << "cwRemoveDialog" << "" << "مطمئنی" << false;
         QTest::addRow("recent search dialog") << "searchDialog" << kSeriesDownload << "جستجوهای" << true;
         QTest::addRow("actor biography") << "actorBio" << kActorName << "بازیگر" << true;
         QTest::addRow("actor search without result") << "actorsNotFound" << "Zorro!" << "بازیگری" << false;
@@ -294,6 +332,8 @@ private Q_SLOTS:
         QFETCH(bool, nameFirst);
         QQuickItem *label = lineOf(row);
         QVERIFY2(label, qPrintable(row + QLatin1Char(' ') + m_failure));
+        if (name.isEmpty())
+            name = m_name;
         const TextLine line(label);
         QVERIFY2(line.text().contains(name), qPrintable(QStringLiteral("«%1» in «%2»").arg(name, line.text())));
         QVERIFY2(line.rightToLeft(), qPrintable(line.text()));
