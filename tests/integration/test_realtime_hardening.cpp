@@ -192,9 +192,9 @@ private Q_SLOTS:
             << QByteArrayList{clientFrame(kText, QByteArray(16, ' '), true, true, 262145)} << 1009;
         QTest::newRow("32 MB announced, 1 KiB sent")
             << QByteArrayList{clientFrame(kText, QByteArray(1024, ' '), true, true, 32 * 1024 * 1024)} << 1009;
-        QTest::newRow("message above the cap in three fragments")
+        QTest::newRow("message above the cap in three fragments, the last announced only")
             << QByteArrayList{clientFrame(kText, QByteArray(100 * 1024, ' '), false), clientFrame(kContinuation, QByteArray(100 * 1024, ' '), false),
-                              clientFrame(kContinuation, QByteArray(100 * 1024, ' '), true)}
+                              clientFrame(kContinuation, QByteArray(16, ' '), true, true, 100 * 1024)}
             << 1009;
         QTest::newRow("unmasked connect")
             << QByteArrayList{clientFrame(kText, "{\"id\":1,\"connect\":{\"token\":\"x\"}}", true, false)} << 1002;
