@@ -95,10 +95,18 @@ class TestHomeRowScrolling : public QObject
         QQuickItem *row = find(home, name);
         if (!row)
             return nullptr;
+        // The continue-watching row above takes its height when its list comes in: placed before
+        // that, the row would move away from under the pointer.
+        if (!QTest::qWaitFor([&] { QQuickItem *cw = find(home, QStringLiteral("home_cw_row")); return cw && cw->height() > 0; }, 10000))
+            return nullptr;
         QQuickItem *content = page()->property("contentItem").value<QQuickItem *>();
         page()->setProperty("contentY", std::max(0.0, std::round(row->mapToItem(content, QPointF()).y()) - 150));
         QTest::mouseMove(window(), QPoint(640, 5));
         if (!QTest::qWaitFor([&] { return row->property("count").toInt() >= 6 && row->isVisible(); }, 10000))
+            return nullptr;
+        // A poster row builds its cards a few a frame: the first screenful of them.
+        if (name == QLatin1String("homePosterRow")
+            && !QTest::qWaitFor([&] { return cardsInWindow(row).size() >= 6 && find(row, QStringLiteral("homeRowCard5")); }, 10000))
             return nullptr;
         return row;
     }
@@ -130,12 +138,32 @@ class TestHomeRowScrolling : public QObject
         }
         return nullptr;
     }
+    // Points at the card nearest to `x` in the window; true once the card under the pointer has
+    // widened (`card`, and the pointer's place in `at`). The pointer goes after the card again
+    // when the row has moved meanwhile.
+    bool widenNear(QQuickItem *row, qreal x, QPoint *at, QQuickItem **card)
+    {
+        *card = at->isNull() ? nullptr : cardAt(row, *at);
+        if (*card) {
+            if ((*card)->property("t").toReal() > 0.99)
+                return true;
+            auto *controller = (*card)->property("controller").value<BackdropExpandController *>();
+            if (controller && controller->hovered())
+                return false; // widening under the pointer
+        }
+        *at = cardNear(row, x);
+        if (!at->isNull())
+            QTest::mouseMove(window(), *at);
+        return false;
+    }
     // The middle of the card whose middle lies nearest to `x` in the window.
     static QPoint cardNear(QQuickItem *row, qreal x)
     {
         QPoint best;
         for (QQuickItem *card : cardsInWindow(row)) {
             const QPoint middle = card->mapToScene(QPointF(card->width() / 2, 120)).toPoint();
+            if (middle.x() < 0 || middle.x() >= row->window()->width())
+                continue;
             if (best.isNull() || std::abs(middle.x() - x) < std::abs(best.x() - x))
                 best = middle;
         }
@@ -179,12 +207,11 @@ private Q_SLOTS:
         const qreal pageAt = contentY(page());
         qreal before = contentX(row);
         for (int n = 0; n < 3; ++n) {
-            const QPoint from = cardNear(row, 860);
+            QPoint from = cardNear(row, 860);
             QVERIFY(!from.isNull());
             if (widenedFirst) {
-                QTest::mouseMove(window(), from);
                 QQuickItem *card = nullptr;
-                QTRY_VERIFY((card = cardAt(row, from)) && card->property("t").toReal() > 0.99);
+                QTRY_VERIFY(widenNear(row, 860, &from, &card));
             }
             // Rightwards: in a right-to-left row that brings the later cards in from the left.
             drag(window(), from, 300);
@@ -274,10 +301,9 @@ private Q_SLOTS:
     {
         QQuickItem *row = rowInView();
         QVERIFY(row);
-        const QPoint over = cardNear(row, 860);
-        QTest::mouseMove(window(), over);
+        QPoint over;
         QQuickItem *first = nullptr;
-        QTRY_VERIFY((first = cardAt(row, over)) && first->property("t").toReal() > 0.99);
+        QTRY_VERIFY(widenNear(row, 860, &over, &first));
         const qreal held = contentX(row);
 
         for (int i = 0; i < 3; ++i)
