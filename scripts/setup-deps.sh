@@ -14,6 +14,8 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev ffmpeg mpv
   xvfb xauth libgl1-mesa-dri dbus gnome-keyring libsecret-1-0 curl fonts-dejavu-core
   stress-ng xdotool
+  # scripts/fuzz.sh: clang, its sanitizer and libFuzzer runtimes, llvm-symbolizer for the stacks
+  clang libclang-rt-dev llvm
 )
 
 missing=()

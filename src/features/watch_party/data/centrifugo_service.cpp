@@ -357,12 +357,9 @@ void CentrifugoService::onFrame(quint64 generation, const QString &text)
     if (generation != m_generation)
         return;
     restartLiveness();
-    // A frame may hold several messages, one per line; each is handled in order.
-    const QList<QByteArray> lines = text.toUtf8().split('\n');
+    const QList<QByteArray> lines = frameMessages(text);
     QPointer<CentrifugoService> self(this);
     for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
         handleMessage(line);
         if (!self)
             return;
@@ -372,20 +369,63 @@ void CentrifugoService::onFrame(quint64 generation, const QString &text)
     deliverEvents();
 }
 
+QList<QByteArray> CentrifugoService::frameMessages(const QString &text)
+{
+    // A frame may hold several messages, one per line; each is handled in order.
+    QList<QByteArray> out;
+    const QList<QByteArray> lines = text.toUtf8().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.trimmed().isEmpty())
+            out.append(line);
+    }
+    return out;
+}
+
 void CentrifugoService::handleMessage(const QByteArray &line)
 {
-    if (line.trimmed() == "{}") {
-        qCDebug(lcCentrifugo).noquote() << "Centrifugo: ← Ping — sending Pong {}";
+    // Read first, then acted on: a reply is only read once the command it answers is known.
+    const Message message = readMessage(line);
+    switch (message.kind) {
+    case Message::Kind::Ignored:
+        return;
+    case Message::Kind::Ping:
         if (m_socket)
             writeFrame(QByteArrayLiteral("{}"));
         return;
+    case Message::Kind::Reply: {
+        const std::shared_ptr<Waiter> waiter = m_pending.take(message.id);
+        if (!waiter) {
+            qCInfo(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: Reply (id=%1) for no waiting command — ignored").arg(message.id);
+            return;
+        }
+        // A reply that cannot be read leaves the waiter out of the table: its own timer ends it.
+        if (const std::optional<Reply> reply = readReply(message.object, message.id, waiter->method))
+            waiter->finish(*reply);
+        return;
+    }
+    case Message::Kind::Push:
+        if (message.push.unsubscribed)
+            removeSubscription(*message.push.unsubscribed);
+        if (message.push.event)
+            emitEvent(*message.push.event);
+        return;
+    }
+}
+
+CentrifugoService::Message CentrifugoService::readMessage(const QByteArray &line)
+{
+    Message out;
+    if (line.trimmed() == "{}") {
+        qCDebug(lcCentrifugo).noquote() << "Centrifugo: ← Ping — sending Pong {}";
+        out.kind = Message::Kind::Ping;
+        return out;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
     if (!doc.isObject()) {
         qCInfo(lcCentrifugo).noquote() << "Centrifugo: Error parsing message:"
                                        << (error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object"));
-        return;
+        return out;
     }
     const QString shown = QString::fromUtf8(line);
     qCDebug(lcCentrifugo).noquote() << "Centrifugo: ← Received:" << (shown.size() > 300 ? shown.left(300) : shown);
@@ -395,111 +435,64 @@ void CentrifugoService::handleMessage(const QByteArray &line)
     const bool isReply = obj.contains(QStringLiteral("id")) && !(idValue.toInteger(-1) == 0 && obj.contains(QStringLiteral("push")));
     if (isReply) {
         if (!idValue.isDouble())
-            return;
-        const quint32 id = quint32(idValue.toInteger());
-        const std::shared_ptr<Waiter> waiter = m_pending.take(id);
-        if (!waiter) {
-            qCInfo(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: Reply (id=%1) for no waiting command — ignored").arg(id);
-            return;
-        }
-        if (obj.contains(QStringLiteral("error"))) {
-            const QJsonValue e = obj.value(QStringLiteral("error"));
-            int code = 0;
-            QString message;
-            if (e.isObject()) {
-                const QJsonValue m = e.toObject().value(QStringLiteral("message"));
-                message = m.isString() ? m.toString() : QStringLiteral("Unknown error");
-                code = int(e.toObject().value(QStringLiteral("code")).toInteger(0));
-            } else {
-                message = textForm(e);
-            }
-            qCInfo(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: ❌ Command error (id=%1, code=%2): %3").arg(id).arg(code).arg(message);
-            waiter->finish(Reply{Reply::Kind::Error, {}, code, message});
-            return;
-        }
-        QString key;
-        if (obj.contains(waiter->method)) {
-            key = waiter->method;
-        } else {
-            for (auto it = obj.begin(); it != obj.end(); ++it) {
-                if (it.key() != QLatin1String("id") && it.key() != QLatin1String("error")) {
-                    key = it.key();
-                    break;
-                }
-            }
-        }
-        if (key.isEmpty())
-            key = QStringLiteral("result");
-        const QJsonValue result = obj.value(key);
-        if (!result.isNull() && !result.isUndefined() && !result.isObject()) {
-            // The waiter is gone from the table; its own timer ends it with no reply.
-            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Error parsing message: the reply under" << key << "is a" << typeName(result);
-            return;
-        }
-        qCDebug(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: ✅ Command reply (id=%1, key=%2)").arg(id).arg(key);
-        waiter->finish(Reply{Reply::Kind::Result, result.toObject(), 0, {}});
-        return;
+            return out;
+        out.kind = Message::Kind::Reply;
+        out.id = quint32(idValue.toInteger());
+        out.object = obj;
+        return out;
     }
     if (obj.contains(QStringLiteral("push"))) {
-        handlePush(obj.value(QStringLiteral("push")));
-        return;
+        out.kind = Message::Kind::Push;
+        out.push = readPush(obj.value(QStringLiteral("push")));
+        return out;
     }
     qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unknown message format:" << obj.keys().join(QStringLiteral(", "));
+    return out;
 }
 
-void CentrifugoService::handlePush(const QJsonValue &value)
+std::optional<CentrifugoService::Reply> CentrifugoService::readReply(const QJsonObject &message, quint32 id, const QString &method)
 {
-    QJsonObject push;
-    if (value.isObject()) {
-        push = value.toObject();
-    } else if (value.isString()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8());
-        if (!doc.isObject()) {
-            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Failed to decode push string";
-            return;
+    if (message.contains(QStringLiteral("error"))) {
+        const QJsonValue e = message.value(QStringLiteral("error"));
+        int code = 0;
+        QString text;
+        if (e.isObject()) {
+            const QJsonValue m = e.toObject().value(QStringLiteral("message"));
+            text = m.isString() ? m.toString() : QStringLiteral("Unknown error");
+            code = int(e.toObject().value(QStringLiteral("code")).toInteger(0));
+        } else {
+            text = textForm(e);
         }
-        push = doc.object();
-    } else {
-        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unexpected push type:" << typeName(value);
-        return;
+        qCInfo(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: ❌ Command error (id=%1, code=%2): %3").arg(id).arg(code).arg(text);
+        return Reply{Reply::Kind::Error, {}, code, text};
     }
-    const QString channel = push.value(QStringLiteral("channel")).toString();
-    auto presence = [&](const QString &kind) {
-        QJsonObject data{{QStringLiteral("channel"), channel}};
-        const QJsonObject info = push.value(kind).toObject();
-        for (auto it = info.begin(); it != info.end(); ++it)
-            data.insert(it.key(), it.value());
-        qCInfo(lcCentrifugo).noquote() << (kind == QLatin1String("join") ? "Centrifugo: User joined" : "Centrifugo: User left") << channel << "—"
-                                       << QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
-        emitEvent(CentrifugoEvent{kind, data, channel});
-    };
-    if (push.contains(QStringLiteral("pub"))) {
-        publication(push, channel);
-    } else if (push.contains(QStringLiteral("join"))) {
-        presence(QStringLiteral("join"));
-    } else if (push.contains(QStringLiteral("leave"))) {
-        presence(QStringLiteral("leave"));
-    } else if (push.contains(QStringLiteral("unsubscribe"))) {
-        removeSubscription(channel);
-        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unsubscribed from" << channel;
-    } else if (push.contains(QStringLiteral("connect"))) {
-        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Server connect push";
-    } else if (push.contains(QStringLiteral("disconnect"))) {
-        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Server disconnect push:" << textForm(push.value(QStringLiteral("disconnect")));
+    QString key;
+    if (message.contains(method)) {
+        key = method;
     } else {
-        const QString type = push.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("publication"))
-            publication(push, channel);
-        else if (type == QLatin1String("join") || type == QLatin1String("leave"))
-            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Presence push (type=" + type + ") on" << channel;
-        else if (!type.isEmpty())
-            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unhandled push (type=" + type + ") on" << channel;
-        else
-            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unrecognized push on" << channel << "— keys:" << push.keys().join(QStringLiteral(", "));
+        for (auto it = message.begin(); it != message.end(); ++it) {
+            if (it.key() != QLatin1String("id") && it.key() != QLatin1String("error")) {
+                key = it.key();
+                break;
+            }
+        }
     }
+    if (key.isEmpty())
+        key = QStringLiteral("result");
+    const QJsonValue result = message.value(key);
+    if (!result.isNull() && !result.isUndefined() && !result.isObject()) {
+        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Error parsing message: the reply under" << key << "is a" << typeName(result);
+        return std::nullopt;
+    }
+    qCDebug(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: ✅ Command reply (id=%1, key=%2)").arg(id).arg(key);
+    return Reply{Reply::Kind::Result, result.toObject(), 0, {}};
 }
 
-void CentrifugoService::publication(const QJsonObject &push, const QString &channel)
+namespace {
+
+// The event of a publication: its payload (the `pub`'s data, else the push's own), read as an
+// object whether it came as one or as JSON text; anything else is kept as text under "raw".
+CentrifugoEvent publicationEvent(const QJsonObject &push, const QString &channel)
 {
     const QJsonValue pub = push.value(QStringLiteral("pub"));
     QJsonValue payload;
@@ -525,7 +518,63 @@ void CentrifugoService::publication(const QJsonObject &push, const QString &chan
     }
     const QJsonValue type = data.value(QStringLiteral("type"));
     qCInfo(lcCentrifugo).noquote() << QStringLiteral("Centrifugo: 📨 Publication on %1 — type=%2").arg(channel, type.isString() ? type.toString() : QStringLiteral("unknown"));
-    emitEvent(CentrifugoEvent{type.toString(), data, channel});
+    return CentrifugoEvent{type.toString(), data, channel};
+}
+
+} // namespace
+
+CentrifugoService::PushOutcome CentrifugoService::readPush(const QJsonValue &value)
+{
+    PushOutcome out;
+    QJsonObject push;
+    if (value.isObject()) {
+        push = value.toObject();
+    } else if (value.isString()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8());
+        if (!doc.isObject()) {
+            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Failed to decode push string";
+            return out;
+        }
+        push = doc.object();
+    } else {
+        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unexpected push type:" << typeName(value);
+        return out;
+    }
+    const QString channel = push.value(QStringLiteral("channel")).toString();
+    auto presence = [&](const QString &kind) {
+        QJsonObject data{{QStringLiteral("channel"), channel}};
+        const QJsonObject info = push.value(kind).toObject();
+        for (auto it = info.begin(); it != info.end(); ++it)
+            data.insert(it.key(), it.value());
+        qCInfo(lcCentrifugo).noquote() << (kind == QLatin1String("join") ? "Centrifugo: User joined" : "Centrifugo: User left") << channel << "—"
+                                       << QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
+        out.event = CentrifugoEvent{kind, data, channel};
+    };
+    if (push.contains(QStringLiteral("pub"))) {
+        out.event = publicationEvent(push, channel);
+    } else if (push.contains(QStringLiteral("join"))) {
+        presence(QStringLiteral("join"));
+    } else if (push.contains(QStringLiteral("leave"))) {
+        presence(QStringLiteral("leave"));
+    } else if (push.contains(QStringLiteral("unsubscribe"))) {
+        out.unsubscribed = channel;
+        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unsubscribed from" << channel;
+    } else if (push.contains(QStringLiteral("connect"))) {
+        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Server connect push";
+    } else if (push.contains(QStringLiteral("disconnect"))) {
+        qCInfo(lcCentrifugo).noquote() << "Centrifugo: Server disconnect push:" << textForm(push.value(QStringLiteral("disconnect")));
+    } else {
+        const QString type = push.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("publication"))
+            out.event = publicationEvent(push, channel);
+        else if (type == QLatin1String("join") || type == QLatin1String("leave"))
+            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Presence push (type=" + type + ") on" << channel;
+        else if (!type.isEmpty())
+            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unhandled push (type=" + type + ") on" << channel;
+        else
+            qCInfo(lcCentrifugo).noquote() << "Centrifugo: Unrecognized push on" << channel << "— keys:" << push.keys().join(QStringLiteral(", "));
+    }
+    return out;
 }
 
 void CentrifugoService::emitEvent(CentrifugoEvent event)

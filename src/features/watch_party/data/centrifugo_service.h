@@ -89,6 +89,52 @@ public:
     // disconnect(), and no events are delivered any more.
     void dispose();
 
+    // ---- reading what the server sends ----
+    // Static and apart from the connection, so that any bytes can be put through them: the
+    // client splits a frame into messages, reads each with readMessage() and, once it knows
+    // which command a reply answers, reads the reply with readReply(). Unreadable parts are
+    // logged and left out; nothing here throws.
+
+    // A command's outcome: its result, the server's error, or none (no reply in time, no socket).
+    struct Reply
+    {
+        enum class Kind { Result, None, Error };
+        Kind kind = Kind::None;
+        QJsonObject result;
+        int code = 0;
+        QString message;
+    };
+    // What a push asks of the client: an event to deliver, or a channel the server dropped.
+    struct PushOutcome
+    {
+        std::optional<CentrifugoEvent> event;
+        std::optional<QString> unsubscribed;
+    };
+    // One message of a frame.
+    struct Message
+    {
+        enum class Kind {
+            Ignored, // not a JSON object, of no known shape, or a reply whose id is no number
+            Ping,    // "{}": answered with "{}"
+            Reply,   // a command's answer: `id` and the whole message in `object`
+            Push,    // `push` holds what it asks
+        };
+        Kind kind = Kind::Ignored;
+        quint32 id = 0;
+        QJsonObject object;
+        PushOutcome push;
+    };
+
+    // The messages of a text frame: one a line, blank lines left out.
+    static QList<QByteArray> frameMessages(const QString &text);
+    static Message readMessage(const QByteArray &line);
+    // The reply `message` (id `id`) to a command of `method`: the server's error, else the
+    // result under the method's name, else under the first other key, else under "result"
+    // (null or missing: an empty result). Absent when that result is there but no object.
+    static std::optional<Reply> readReply(const QJsonObject &message, quint32 id, const QString &method);
+    // A push (an object, or JSON text of one).
+    static PushOutcome readPush(const QJsonValue &value);
+
 Q_SIGNALS:
     // The notifier: after a connection (once its channels are subscribed again), after a loss,
     // after disconnect().
@@ -114,22 +160,12 @@ private:
         void await_suspend(std::coroutine_handle<> handle) noexcept;
         void await_resume() const noexcept {}
     };
-    struct Reply
-    {
-        enum class Kind { Result, None, Error };
-        Kind kind = Kind::None;
-        QJsonObject result;
-        int code = 0;
-        QString message;
-    };
 
     QCoro::Task<Reply> sendCommand(quint64 generation, QString method, QList<QPair<QString, QJsonValue>> params);
     QCoro::Task<> resubscribe(quint64 generation);
     QCoro::Task<> reconnectNow();
     void onFrame(quint64 generation, const QString &text);
     void handleMessage(const QByteArray &line);
-    void handlePush(const QJsonValue &value);
-    void publication(const QJsonObject &push, const QString &channel);
     void emitEvent(CentrifugoEvent event);
     void deliverEvents();
     void onSocketError(quint64 generation);
