@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <QCoroSignal>
+#include <QPointer>
 
 #include <numeric>
 
@@ -242,7 +243,16 @@ QCoro::Task<bool> AppRuntime::start()
         co_return details.description;
     });
 
-    // 6. Downloads database: open, repair, interrupted downloads paused; never fails.
+    // 6. Downloads database: open, repair, interrupted downloads paused; never fails. Opening
+    //    SQLite and repairing the table run on this thread, so they wait for the window's first
+    //    frame instead of holding it back; a window that draws nothing (hidden, minimised) waits
+    //    no longer than the fallback.
+    if (m_options.showWindow && !m_firstFrameShown) {
+        QPointer<AppRuntime> self(this);
+        co_await qCoro(this, &AppRuntime::firstFrameShown, std::chrono::milliseconds(kDatabaseAfterFrameFallbackMs));
+        if (!self)
+            co_return false;
+    }
     co_await m_services->downloadManager()->init();
 
     // 7. App links, not awaited.

@@ -53,6 +53,7 @@ public:
     // The media module loads after the window's first frame, or after this long when the
     // window draws none (launched minimised, hidden).
     static constexpr int kMediaLoadFallbackMs = 3000;
+    static constexpr int kDatabaseAfterFrameFallbackMs = 1000;
 
     explicit AppRuntime(Options options, QObject *parent = nullptr);
     ~AppRuntime() override;

@@ -31,7 +31,7 @@ Item {
             case AuthGateState.Onboarding:
                 return onboardingView;
             case AuthGateState.Shell:
-                return shellView;
+                return gate.shellView;
             case AuthGateState.Register:
                 return registerView;
             case AuthGateState.Login:
@@ -124,11 +124,9 @@ Item {
         RegisterPage {}
     }
 
-    Component {
-        id: shellView
-
-        MainApp {}
-    }
+    // The shell and every screen under it compile on the QML loader's thread while the splash
+    // shows, not before the window's first frame; the loader builds the shell once it is ready.
+    readonly property Component shellView: Qt.createComponent("MainApp.qml", Component.Asynchronous)
 
     // The downloads screen is the route table's "/downloads". While the table marks it not
     // built, a plain page with a way back stands in for it; once built, its screen loads here.
