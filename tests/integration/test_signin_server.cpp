@@ -16,6 +16,7 @@
 #include "services/app_services.h"
 #include "services/feature_wiring.h"
 #include "fake_clock.h"
+#include "started_services.h"
 #include "test_support.h"
 
 #include <QHttpServer>
@@ -30,44 +31,7 @@ namespace {
 const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
 const QString kSamplePassword = QStringLiteral("nivra-sample-2024");
 
-// One start of the app: its services over a data folder and a credential store that outlive it.
-struct App
-{
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<AuthProvider> auth;
-    NavigationProvider navigation;
-
-    App(const QString &root, CredentialStore *credentials, const ServerConfig &server = ServerConfig::fromEnvironment())
-    {
-        AppServices::Options o;
-        o.paths = AppPaths::under(root);
-        o.server = server;
-        o.credentialStore = credentials;
-        services = std::make_unique<AppServices>(o);
-        auth = FeatureWiring::makeAuthProvider(services.get());
-        QCoro::waitFor(auth->restored());
-    }
-    Preferences *prefs() const { return services->preferences(); }
-    ApiService *api() const { return services->api(); }
-    QString origin() const { return services->server().origin(); }
-    // The credential-store entry of this server's user: "session_token|<origin>|<user id>".
-    QString tokenSecret(qint64 userId) const { return QStringLiteral("session_token|%1|%2").arg(origin()).arg(userId); }
-    // The entry of a remembered password: "saved_password|<origin>|<identifier>".
-    QString passwordSecret(const QString &identifier) const { return QStringLiteral("saved_password|%1|%2").arg(origin(), identifier); }
-    std::unique_ptr<LoginState> loginForm()
-    {
-        return std::make_unique<LoginState>(auth.get(), prefs(), services->credentialStore(), &navigation);
-    }
-    // Signs in through the form, remembering the login; gives the token.
-    QString signIn(const QString &identifier, const QString &password)
-    {
-        auto form = loginForm();
-        form->setIdentifier(identifier);
-        form->setPassword(password);
-        QCoro::waitFor(form->loginTask());
-        return api()->token().value_or(QString());
-    }
-};
+using App = StartedServices;
 
 } // namespace
 

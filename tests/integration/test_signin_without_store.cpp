@@ -16,6 +16,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 #include "services/feature_wiring.h"
+#include "started_services.h"
 #include "test_support.h"
 #include "ui_test_support.h"
 
@@ -73,44 +74,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// One start of the app: its services over a data folder and a credential store that outlive it.
-struct App
-{
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<AuthProvider> auth;
-    NavigationProvider navigation;
-
-    App(const QString &root, CredentialStore *credentials, const ServerConfig &server = ServerConfig::fromEnvironment())
-    {
-        AppServices::Options o;
-        o.paths = AppPaths::under(root);
-        o.server = server;
-        o.credentialStore = credentials;
-        services = std::make_unique<AppServices>(o);
-        auth = FeatureWiring::makeAuthProvider(services.get());
-        QCoro::waitFor(auth->restored());
-    }
-    ApiService *api() const { return services->api(); }
-    QString tokenEntry(qint64 userId) const
-    {
-        return QStringLiteral("session_token|%1|%2").arg(services->server().origin()).arg(userId);
-    }
-    std::unique_ptr<LoginState> loginScreen()
-    {
-        auto form = std::make_unique<LoginState>(auth.get(), services->preferences(), services->credentialStore(), &navigation);
-        form->start();
-        return form;
-    }
-    // Signs the demo user in through the form; gives the token.
-    QString signIn()
-    {
-        auto form = loginScreen();
-        form->setIdentifier(QStringLiteral("demo"));
-        form->setPassword(kDemoPassword);
-        QCoro::waitFor(form->loginTask());
-        return api()->token().value_or(QString());
-    }
-};
+using App = StartedServices;
 
 QString tokenFileUnder(const TempDir &dir)
 {
@@ -225,7 +189,7 @@ private Q_SLOTS:
             App app(dir.path(), &keyring);
             QVERIFY(app.auth->signedIn());
             QCOMPARE(app.api()->token(), std::optional<QString>(token));
-            QCOMPARE(keyring.secrets().value(app.tokenEntry(fx.demoUserId())), token);
+            QCOMPARE(keyring.secrets().value(app.tokenSecret(fx.demoUserId())), token);
             QVERIFY(!QFile::exists(tokenFileUnder(dir)));
             QVERIFY(!app.auth->signInKeptInFile());
         }
@@ -243,7 +207,7 @@ private Q_SLOTS:
         refusing.setRefusing(true);
         {
             App app(dir.path(), &refusing);
-            auto form = app.loginScreen();
+            auto form = app.startedLoginForm();
             QVERIFY(form->storeNotice().isEmpty());
             QVERIFY(!app.signIn().isEmpty());
             QVERIFY(app.auth->signedIn());
@@ -275,7 +239,7 @@ private Q_SLOTS:
         }
         keyring.setRefusing(false);
         App app(dir.path(), &keyring);
-        QCOMPARE(keyring.secrets().value(app.tokenEntry(fx.demoUserId())), token);
+        QCOMPARE(keyring.secrets().value(app.tokenSecret(fx.demoUserId())), token);
         QVERIFY(!QFile::exists(tokenFileUnder(dir)));
     }
 
@@ -313,16 +277,16 @@ private Q_SLOTS:
         MemoryCredentialStore keyring(storeAvailable);
         LogCapture log;
         App app(dir.path(), &keyring);
-        auto first = app.loginScreen();
+        auto first = app.startedLoginForm();
         QCOMPARE(first->storeNotice(), storeAvailable ? QString() : kNotice);
-        auto second = app.loginScreen();
+        auto second = app.startedLoginForm();
         QVERIFY(second->storeNotice().isEmpty());
 
         QVERIFY(!app.signIn().isEmpty());
         QCoro::waitFor(app.auth->refreshProfile());
         QCOMPARE(log.count(kLogLine), storeAvailable ? 0 : 1);
         QCoro::waitFor(app.auth->logout());
-        auto afterSignOut = app.loginScreen();
+        auto afterSignOut = app.startedLoginForm();
         QVERIFY(afterSignOut->storeNotice().isEmpty());
         QCOMPARE(log.count(kLogLine), storeAvailable ? 0 : 1);
     }
@@ -418,7 +382,7 @@ private Q_SLOTS:
         App restarted(dir.path(), &system);
         QCOMPARE(restarted.api()->token(), std::optional<QString>(token));
         await(restarted.auth->logout());
-        QCOMPARE(await(system.read(restarted.tokenEntry(fx.demoUserId()))).first, Result::NotFound);
+        QCOMPARE(await(system.read(restarted.tokenSecret(fx.demoUserId()))).first, Result::NotFound);
     }
 
     // The login screen of the running app says it, once: not again after a trip to the
