@@ -40,7 +40,6 @@ using Result = CredentialStore::Result;
 
 namespace {
 
-const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
 const QString kNotice = QStringLiteral(
     "ورود شما در یک فایل نگه داشته می\u200cشود، چون نگهدارندهٔ امن گذرواژه در این سیستم در دسترس نیست");
 // What the log says, once a run, when the sign-in goes to the file.
