@@ -34,6 +34,7 @@ ListView {
 
     objectName: "posterRow"
     orientation: ListView.Horizontal
+    RowScroll.enabled: true
     layoutDirection: Qt.RightToLeft
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true

@@ -81,6 +81,7 @@ Rectangle {
         anchors.fill: parent
         visible: root.strip
         orientation: ListView.Horizontal
+        RowScroll.enabled: true
         layoutDirection: Qt.RightToLeft
         boundsBehavior: Flickable.StopAtBounds
         model: root.strip ? root.options.length : 0

@@ -63,6 +63,7 @@ Column {
             anchors.fill: parent
             visible: !root.screenState.trendingLoading && trendingList.count > 0
             orientation: ListView.Horizontal
+            RowScroll.enabled: true
             layoutDirection: Qt.RightToLeft
             boundsBehavior: Flickable.DragAndOvershootBounds
             leftMargin: 2
@@ -169,6 +170,7 @@ Column {
             objectName: "searchRecentQueries"
             anchors.fill: parent
             orientation: ListView.Horizontal
+            RowScroll.enabled: true
             layoutDirection: Qt.RightToLeft
             boundsBehavior: Flickable.DragAndOvershootBounds
             leftMargin: 2
@@ -256,6 +258,7 @@ Column {
         height: 200
         visible: root.screenState.recentTitles.count > 0
         orientation: ListView.Horizontal
+        RowScroll.enabled: true
         layoutDirection: Qt.RightToLeft
         boundsBehavior: Flickable.DragAndOvershootBounds
         rightMargin: 2

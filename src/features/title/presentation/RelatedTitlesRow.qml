@@ -46,6 +46,7 @@ Item {
         y: header.y + header.height + 14
         height: 261
         orientation: ListView.Horizontal
+        RowScroll.enabled: true
         layoutDirection: Qt.RightToLeft
         spacing: 18
         rightMargin: root.padding

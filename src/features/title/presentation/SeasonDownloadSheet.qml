@@ -43,6 +43,7 @@ PremiumSheet {
             width: parent.width
             height: visible ? 38 : 0
             orientation: ListView.Horizontal
+            RowScroll.enabled: true
             layoutDirection: Qt.RightToLeft
             spacing: 8
             clip: true

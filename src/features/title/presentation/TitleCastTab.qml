@@ -121,6 +121,7 @@ Item {
         anchors.fill: parent
         anchors.topMargin: 14
         orientation: ListView.Horizontal
+        RowScroll.enabled: true
         layoutDirection: Qt.RightToLeft
         spacing: 14
         leftMargin: 2
