@@ -588,8 +588,9 @@ int main(int argc, char *argv[])
         screen->root()->setProperty("tickersEnabled", true);
     }
     if (wanted("idle")) {
-        // The app's own window (the shell on the home tab) left alone: the frames it renders and
-        // the animations that keep it rendering.
+        // This harness's own window (the shell on the home tab) left alone after the parts above
+        // ran in it: the frames it renders and the animations that keep it rendering. The app as a
+        // user starts it is bench_app_idle's.
         QQuickWindow *window = harness.window();
         window->show();
         window->requestActivate();
@@ -604,7 +605,7 @@ int main(int argc, char *argv[])
         settle(3000);
         const double cpu = processCpuMs() - cpu0;
         QObject::disconnect(conn);
-        std::printf("idle app window on the home tab (%s), 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
+        std::printf("idle harness window on the home tab after the parts above (%s), 3 s: %d frames, cpu %.1f ms (%.2f %% of a core), load average %s\n",
                     window->isActive() ? "active" : "not active", frames.load(), cpu, 100.0 * cpu / t.elapsed(), qPrintable(loadAverage()));
         const auto objects = window->contentItem()->findChildren<QObject *>();
         for (QObject *o : objects) {
