@@ -7,6 +7,7 @@
 #include "platform/loaded_libraries.h"
 #include "presentation/media/media_module.h"
 #include "presentation/media/video_view.h"
+#include "first_frame_probe.h"
 #include "ui_test_support.h"
 
 #include <QFileInfo>
@@ -29,42 +30,6 @@ bool hasLibmpv(const QStringList &libraries)
         return name.startsWith(QLatin1String("libmpv")) || name.startsWith(QLatin1String("mpv-"));
     });
 }
-
-// Takes, at the first frame of the first Qt Quick window made while it exists, the process's
-// libraries and the module's state, on the thread that swaps the frame. The window is caught
-// as its platform window is made, before show() can draw anything.
-class FirstFrameProbe : public QObject
-{
-public:
-    FirstFrameProbe() { QGuiApplication::instance()->installEventFilter(this); }
-    ~FirstFrameProbe() override { QGuiApplication::instance()->removeEventFilter(this); }
-
-    std::atomic<bool> seen{false};
-    QStringList libraries;
-    MediaModule::State moduleState = MediaModule::State::Idle;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::PlatformSurface || m_window)
-            return false;
-        auto *window = qobject_cast<QQuickWindow *>(watched);
-        if (!window)
-            return false;
-        m_window = window;
-        connect(window, &QQuickWindow::frameSwapped, this, [this] {
-            if (seen)
-                return;
-            libraries = LoadedLibraries::paths();
-            moduleState = MediaModule::instance()->state();
-            seen = true;
-        }, Qt::DirectConnection);
-        return false;
-    }
-
-private:
-    QQuickWindow *m_window = nullptr;
-};
 
 } // namespace
 
