@@ -138,6 +138,9 @@ void spin(int ms)
 }
 
 const QStringList kMpvBase{QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--ao=null")};
+const QStringList kVoNull{QStringLiteral("--vo=null")};
+// mpv passes over a software OpenGL (llvmpipe) unless told to take it, as the app does.
+const QStringList kVoGpu{QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw=yes")};
 
 // The dev server in a process of its own, serving a folder of clips.
 class ServerProcess
@@ -334,7 +337,7 @@ CpuSample appCpu(const QString &url, bool gl)
 }
 
 // mpv from its first frame (read from its log as it plays) for the same window.
-double mpvCpuPercent(const QString &url, const QString &vo)
+double mpvCpuPercent(const QString &url, const QStringList &vo)
 {
     QProcess mpv;
     mpv.setProcessChannelMode(QProcess::MergedChannels);
@@ -443,17 +446,17 @@ void steadyCpu(const QString &url, bool withGl)
         };
         if (i % 2 == 0) {
             software();
-            mpvNull.add(mpvCpuPercent(url, QStringLiteral("--vo=null")));
+            mpvNull.add(mpvCpuPercent(url, kVoNull));
             if (withGl) {
                 gl();
-                mpvGpu.add(mpvCpuPercent(url, QStringLiteral("--vo=gpu")));
+                mpvGpu.add(mpvCpuPercent(url, kVoGpu));
             }
         } else {
             if (withGl) {
-                mpvGpu.add(mpvCpuPercent(url, QStringLiteral("--vo=gpu")));
+                mpvGpu.add(mpvCpuPercent(url, kVoGpu));
                 gl();
             }
-            mpvNull.add(mpvCpuPercent(url, QStringLiteral("--vo=null")));
+            mpvNull.add(mpvCpuPercent(url, kVoNull));
             software();
         }
     }
