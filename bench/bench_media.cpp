@@ -17,7 +17,7 @@
 // Sides alternate sample by sample; each figure is printed as median [min..max] of its
 // samples, then the ratio of the medians. /proc/loadavg is printed before and after.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_media [--runs N] [--no-first-frame] [--no-cpu]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_media [--runs N] [--no-first-frame] [--no-cpu] [--play-only]
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_media
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -129,12 +130,13 @@ bool waitForProcess(QProcess &process, int timeoutMs)
     return done.wait(timeoutMs);
 }
 
+// Lets the event loop run for `ms`, asleep between events: a busy loop would count against
+// the app's side, which runs in this process.
 void spin(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 const QStringList kMpvBase{QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--ao=null")};
@@ -206,6 +208,13 @@ public:
             return new LibmpvEngine(options);
         };
         m_session.start(setup);
+        // NIVRA_BENCH_MPV_SET="name=value,..." sets libmpv properties on the engine first, to try
+        // a setting out.
+        for (const QString &pair : qEnvironmentVariable("NIVRA_BENCH_MPV_SET").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                QCoro::waitFor(m_session.engine()->setRawProperty(pair.left(eq), pair.mid(eq + 1)));
+        }
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(1280, 720);
         if (gl) {
@@ -535,8 +544,14 @@ int main(int argc, char **argv)
         firstFrames(QStringLiteral("720p clip"), clipUrl);
         firstFrames(QStringLiteral("feature.mp4 (two audio tracks, a text track)"), filmUrl);
     }
-    if (!args.contains(QStringLiteral("--no-cpu")))
+    if (args.contains(QStringLiteral("--play-only"))) {
+        // One side alone, to profile it (perf record -p): the OpenGL item when there is a
+        // display with OpenGL, else the software item.
+        const CpuSample s = appCpu(clipUrl, withGl);
+        std::printf("app alone: %.1f %% of a core, %.1f frames drawn a second\n", s.percent, s.framesPerSecond);
+    } else if (!args.contains(QStringLiteral("--no-cpu"))) {
         steadyCpu(clipUrl, withGl);
+    }
     std::printf("load after: %s\n", qPrintable(loadAverage()));
     return 0;
 }
