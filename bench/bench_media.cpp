@@ -208,13 +208,6 @@ public:
             return new LibmpvEngine(options);
         };
         m_session.start(setup);
-        // NIVRA_BENCH_MPV_SET="name=value,..." sets libmpv properties on the engine first, to try
-        // a setting out.
-        for (const QString &pair : qEnvironmentVariable("NIVRA_BENCH_MPV_SET").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const qsizetype eq = pair.indexOf(QLatin1Char('='));
-            if (eq > 0)
-                QCoro::waitFor(m_session.engine()->setRawProperty(pair.left(eq), pair.mid(eq + 1)));
-        }
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(1280, 720);
         if (gl) {
@@ -242,6 +235,14 @@ public:
         request.source = url;
         request.autoPlay = true;
         m_task = std::make_unique<QCoro::Task<bool>>(m_session.open(request));
+        // NIVRA_BENCH_MPV_SET="name=value,..." sets libmpv properties right behind the open's
+        // own (the player core takes them in order, before the file's decoders start), to try
+        // a setting out.
+        for (const QString &pair : qEnvironmentVariable("NIVRA_BENCH_MPV_SET").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                m_settings.push_back(m_session.engine()->setRawProperty(pair.left(eq), pair.mid(eq + 1)));
+        }
         if (!m_frames->wait(15000))
             return -1;
         return t.nsecsElapsed() / 1e6;
@@ -263,6 +264,7 @@ private:
     QQuickItem *m_item = nullptr;
     std::unique_ptr<QSignalSpy> m_frames;
     std::unique_ptr<QCoro::Task<bool>> m_task;
+    std::vector<QCoro::Task<>> m_settings;
 };
 
 const QRegularExpression &logLine()
