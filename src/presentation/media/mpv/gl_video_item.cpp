@@ -36,7 +36,10 @@ public:
     explicit GlVideoNode(QQuickWindow *window)
         : m_window(window)
     {
-        setFiltering(QSGTexture::Linear);
+        // The texture always has the item's size in pixels, so it is shown one texel to a
+        // pixel: nearest sampling looks the same and is markedly cheaper on a software
+        // rasteriser (llvmpipe), where this quad is a good part of each frame's cost.
+        setFiltering(QSGTexture::Nearest);
         connect(window, &QQuickWindow::beforeRendering, this, &GlVideoNode::renderIfNew, Qt::DirectConnection);
     }
 
