@@ -1,22 +1,30 @@
-// Playback against the mpv player, like against like, over one dev-server URL (a 720p clip):
+// Playback against the mpv player, like against like, over one dev-server URL per clip: a
+// 720p clip of one audio track and the sample film (scripts/make-sample-media.sh: two audio
+// tracks and a text track). The dev server runs as a process of its own, so the CPU it spends
+// serving the clip is counted on neither side.
 //  1. first frame, cold: a new process from its start to its first frame, the app (this
-//     program started again with --open-once: toolkit, window, engine, open) against a new
-//     `mpv --vo=null --ao=null` process (its log's clock starts with the process); samples
-//     alternate.
+//     program started again with --open-once: toolkit, window, playback session, engine,
+//     open, as the player screen opens) against a new
+//     `mpv --vo=null --ao=null` process (its log's clock starts with the process).
 //  2. first frame, warm: later opens in one running process, the app opening again against
-//     the later entries of an mpv playlist of the same URL.
-//  3. CPU of steady playback: both sides measured over the same window (from 1 s after the
-//     start for kPlayMs), the app with the software video item (offscreen) and, when a
-//     display with OpenGL is there (xvfb-run), also with the OpenGL item.
-// Each figure is printed as median [min..max] of its samples, then the ratios of the medians.
+//     the later entries of an mpv playlist of the same URL, each timed from mpv's "Opening
+//     <url>" line to that entry's first frame.
+//  3. CPU of steady playback of the 720p clip (25 frames/s) over kPlayMs starting at each
+//     side's first frame, only the player's own process counted: the software video item
+//     (offscreen) against `mpv --vo=null`, and, when a display with OpenGL is there
+//     (xvfb-run), the OpenGL item against `mpv --vo=gpu` on the same OpenGL. The app's side
+//     also prints the frames it drew per second.
+// Sides alternate sample by sample; each figure is printed as median [min..max] of its
+// samples, then the ratio of the medians. /proc/loadavg is printed before and after.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_media
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_media [--runs N] [--no-first-frame] [--no-cpu] [--play-only]
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_media
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/media/mpv/software_video_item.h"
-#include "dev_server.h"
+#include "presentation/media/playback_session.h"
+#include "platform/keep_awake.h"
 #include "media_test_support.h"
 
 #include <QCoroTask>
@@ -28,7 +36,9 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -41,11 +51,10 @@
 
 namespace {
 
-constexpr int kColdRuns = 5;
+int g_runs = 3;
 constexpr int kWarmOpens = 6; // the first of them is cold and left out
-constexpr int kCpuRuns = 3;
-constexpr int kSettleMs = 1000;
-constexpr int kPlayMs = 6000;
+constexpr int kPlayMs = 20000;
+constexpr int kClipSeconds = 30; // covers start-up and the whole CPU window
 
 struct Figure
 {
@@ -62,7 +71,8 @@ struct Figure
             return -1;
         QList<double> s = samples;
         std::sort(s.begin(), s.end());
-        return s.at(s.size() / 2);
+        const qsizetype n = s.size();
+        return n % 2 ? s.at(n / 2) : (s.at(n / 2 - 1) + s.at(n / 2)) / 2;
     }
     [[nodiscard]] QString text(const char *unit) const
     {
@@ -77,6 +87,17 @@ struct Figure
 double ratio(const Figure &a, const Figure &b)
 {
     return a.median() > 0 && b.median() > 0 ? a.median() / b.median() : -1;
+}
+
+void printRatio(const char *label, const Figure &a, const Figure &b)
+{
+    std::printf("  %-30s %8.2f\n", label, ratio(a, b));
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QStringLiteral("?");
 }
 
 double cpuSecondsSelf()
@@ -101,7 +122,6 @@ double cpuSecondsOf(qint64 pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Child processes are waited for with the event loop running: the dev server answers from it.
 bool waitForProcess(QProcess &process, int timeoutMs)
 {
     if (process.state() == QProcess::NotRunning)
@@ -110,37 +130,97 @@ bool waitForProcess(QProcess &process, int timeoutMs)
     return done.wait(timeoutMs);
 }
 
+// Lets the event loop run for `ms`, asleep between events: a busy loop would count against
+// the app's side, which runs in this process.
 void spin(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-const QStringList kMpvBase{QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null")};
+const QStringList kMpvBase{QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--ao=null")};
+const QStringList kVoNull{QStringLiteral("--vo=null")};
+// mpv passes over a software OpenGL (llvmpipe) unless told to take it, as the app does.
+const QStringList kVoGpu{QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw=yes")};
 
-// The app's side of one open: an engine and a video item in a window of their own, as the
-// player screen makes them. Returns ms from the open to the first frame drawn.
+// The dev server in a process of its own, serving a folder of clips.
+class ServerProcess
+{
+public:
+    explicit ServerProcess(const QString &mediaDir)
+    {
+        // A free port of the bench's own range, else any.
+        quint16 port = 0;
+        for (quint16 p = 8870; p <= 8879 && port == 0; ++p) {
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, p))
+                port = p;
+        }
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(NIVRA_DEVSERVER_EXE),
+                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--media"), mediaDir});
+        QElapsedTimer t;
+        t.start();
+        static const QRegularExpression listening(QStringLiteral(R"(listening on (\S+))"));
+        QByteArray out;
+        while (t.elapsed() < 30000 && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
+            out += m_process.readAllStandardOutput();
+            const auto m = listening.match(QString::fromUtf8(out));
+            if (m.hasMatch()) {
+                m_origin = m.captured(1);
+                break;
+            }
+        }
+    }
+    ~ServerProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    [[nodiscard]] QString origin() const { return m_origin; }
+
+private:
+    QProcess m_process;
+    QString m_origin;
+};
+
+// The app's side of one open, as the player screen makes it: a playback session (which sets
+// the player's libmpv properties and opens) over a libmpv engine, and a video item in a
+// window of its own. openMs() returns ms from the open to the first frame drawn.
 class AppPlayer
 {
 public:
     explicit AppPlayer(bool gl)
     {
-        LibmpvEngine::Options options;
-        options.audioOutput = QStringLiteral("null");
-        m_engine = std::make_unique<LibmpvEngine>(options);
+        PlaybackSession::Setup setup;
+        setup.keepAwake = &m_keepAwake;
+        setup.createEngine = [] {
+            LibmpvEngine::Options options;
+            options.audioOutput = QStringLiteral("null");
+            // NIVRA_BENCH_MPV_LOG=v (with QT_MESSAGE_PATTERN="%{time process} %{message}")
+            // shows libmpv's own log next to mpv's, to see where an open spends its time.
+            if (qEnvironmentVariableIsSet("NIVRA_BENCH_MPV_LOG"))
+                options.logLevel = qEnvironmentVariable("NIVRA_BENCH_MPV_LOG");
+            return new LibmpvEngine(options);
+        };
+        m_session.start(setup);
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(1280, 720);
         if (gl) {
             auto *item = new GlVideoItem(m_window->contentItem());
             item->setSize(QSizeF(1280, 720));
-            item->setEngine(m_engine.get());
+            item->setEngine(m_session.engine());
+            m_item = item;
             m_frames = std::make_unique<QSignalSpy>(item, &GlVideoItem::framesRenderedChanged);
         } else {
             auto *item = new SoftwareVideoItem(m_window->contentItem());
             item->setSize(QSizeF(1280, 720));
-            item->setEngine(m_engine.get());
+            item->setEngine(m_session.engine());
+            m_item = item;
             m_frames = std::make_unique<QSignalSpy>(item, &SoftwareVideoItem::framesRenderedChanged);
         }
         m_window->show();
@@ -151,44 +231,70 @@ public:
         m_frames->clear();
         QElapsedTimer t;
         t.start();
-        MediaOpenOptions open;
-        open.startPaused = false;
-        m_task = std::make_unique<QCoro::Task<bool>>(m_engine->open(url, open));
+        PlaybackSession::OpenRequest request;
+        request.source = url;
+        request.autoPlay = true;
+        m_task = std::make_unique<QCoro::Task<bool>>(m_session.open(request));
+        // NIVRA_BENCH_MPV_SET="name=value,..." sets libmpv properties right behind the open's
+        // own (the player core takes them in order, before the file's decoders start), to try
+        // a setting out.
+        for (const QString &pair : qEnvironmentVariable("NIVRA_BENCH_MPV_SET").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                m_settings.push_back(m_session.engine()->setRawProperty(pair.left(eq), pair.mid(eq + 1)));
+        }
         if (!m_frames->wait(15000))
             return -1;
         return t.nsecsElapsed() / 1e6;
     }
 
+    [[nodiscard]] int framesDrawn() const { return m_item->property("framesRendered").toInt(); }
+
     // Ends the file and lets the last frames drain, so the next open counts only its own.
     void stop()
     {
-        m_engine->stop();
+        m_session.engine()->stop();
         spin(300);
     }
 
 private:
-    std::unique_ptr<LibmpvEngine> m_engine;
+    NullKeepAwake m_keepAwake;
+    PlaybackSession m_session;
     std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_item = nullptr;
     std::unique_ptr<QSignalSpy> m_frames;
     std::unique_ptr<QCoro::Task<bool>> m_task;
+    std::vector<QCoro::Task<>> m_settings;
 };
 
-// mpv's own log, with times: from each "Opening" to that file's first video frame, or with
-// `sinceStart` from mpv's start to the first file's first frame.
-QList<double> mpvFirstFrames(const QString &log, bool sinceStart = false)
+const QRegularExpression &logLine()
 {
     static const QRegularExpression line(QStringLiteral(R"RX(^\[\s*([0-9.]+)\]\s*\[([^\]]+)\]\s*(.*)$)RX"));
+    return line;
+}
+
+bool isFirstFrame(const QString &text)
+{
+    return text.contains(QLatin1String("first video frame after restart shown"));
+}
+
+// mpv's own log, with times: from each "Opening <url>" (the demuxer's first line of an entry,
+// not its later "Opening decoder" lines) to that entry's first video frame, or with
+// `sinceStart` from mpv's start to the first entry's first frame.
+QList<double> mpvFirstFrames(const QString &log, const QString &url, bool sinceStart = false)
+{
     QList<double> out;
     double start = -1;
+    const QString opening = QStringLiteral("Opening ") + url;
     for (const QString &l : log.split(QLatin1Char('\n'))) {
-        const auto m = line.match(l);
+        const auto m = logLine().match(l);
         if (!m.hasMatch())
             continue;
         const double at = m.captured(1).toDouble();
         const QString text = m.captured(3);
-        if (text.startsWith(QLatin1String("Opening ")))
+        if (start < 0 && text == opening)
             start = at;
-        else if (start >= 0 && text.contains(QLatin1String("first video frame after restart shown"))) {
+        else if (start >= 0 && isFirstFrame(text)) {
             out.append((sinceStart ? at : at - start) * 1000.0);
             start = -1;
         }
@@ -199,24 +305,21 @@ QList<double> mpvFirstFrames(const QString &log, bool sinceStart = false)
 QList<double> mpvOpens(const QString &url, int count, bool sinceStart = false)
 {
     QStringList args = kMpvBase;
-    args << QStringLiteral("--frames=1") << QStringLiteral("--msg-time") << QStringLiteral("-v");
+    args << QStringLiteral("--vo=null") << QStringLiteral("--frames=1") << QStringLiteral("--msg-time") << QStringLiteral("-v");
     for (int i = 0; i < count; ++i)
         args << url;
     QProcess mpv;
     mpv.start(QStringLiteral("mpv"), args);
     waitForProcess(mpv, 60000);
-    return mpvFirstFrames(QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError()), sinceStart);
+    return mpvFirstFrames(QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError()), url, sinceStart);
 }
 
 // The first open of a new app process: this program started again.
-double appColdOpenMs(const QString &url, bool gl)
+double appColdOpenMs(const QString &url)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    QStringList args{QStringLiteral("--open-once"), url};
-    if (gl)
-        args << QStringLiteral("--gl");
-    child.start(QCoreApplication::applicationFilePath(), args);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), url});
     if (!waitForProcess(child, 60000))
         return -1;
     bool ok = false;
@@ -224,46 +327,180 @@ double appColdOpenMs(const QString &url, bool gl)
     return ok ? ms : -1;
 }
 
-double appCpuPercent(const QString &url, bool gl)
+struct CpuSample
+{
+    double percent = -1;
+    double framesPerSecond = -1;
+};
+
+CpuSample appCpu(const QString &url, bool gl)
 {
     AppPlayer player(gl);
     if (player.openMs(url) < 0)
-        return -1;
-    spin(kSettleMs);
+        return {};
+    const int frames0 = player.framesDrawn();
     const double cpu0 = cpuSecondsSelf();
     QElapsedTimer t;
     t.start();
     spin(kPlayMs);
-    return 100.0 * (cpuSecondsSelf() - cpu0) / (t.nsecsElapsed() / 1e9);
+    const double wall = t.nsecsElapsed() / 1e9;
+    return {100.0 * (cpuSecondsSelf() - cpu0) / wall, (player.framesDrawn() - frames0) / wall};
 }
 
-double mpvCpuPercent(const QString &url)
+// mpv from its first frame (read from its log as it plays) for the same window.
+double mpvCpuPercent(const QString &url, const QStringList &vo)
 {
     QProcess mpv;
+    mpv.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args = kMpvBase;
-    args << QStringLiteral("--length=%1").arg((kSettleMs + kPlayMs + 2000) / 1000.0) << url;
+    args << vo << QStringLiteral("--msg-time") << QStringLiteral("--msg-level=all=no,cplayer=v")
+         << QStringLiteral("--length=%1").arg(kPlayMs / 1000 + 8) << url;
     mpv.start(QStringLiteral("mpv"), args);
     if (!mpv.waitForStarted(5000))
         return -1;
-    spin(kSettleMs);
+    QElapsedTimer wait;
+    wait.start();
+    QByteArray log;
+    bool shown = false;
+    while (!shown && wait.elapsed() < 15000 && mpv.state() == QProcess::Running) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        mpv.waitForReadyRead(5);
+        log += mpv.readAll();
+        shown = log.contains("first video frame after restart shown");
+    }
+    if (!shown)
+        return -1;
     const double cpu0 = cpuSecondsOf(mpv.processId());
     QElapsedTimer t;
     t.start();
     spin(kPlayMs);
     const double cpu1 = cpuSecondsOf(mpv.processId());
     const double wall = t.nsecsElapsed() / 1e9;
-    waitForProcess(mpv, 30000);
+    mpv.terminate();
+    waitForProcess(mpv, 10000);
     return cpu0 >= 0 && cpu1 >= 0 ? 100.0 * (cpu1 - cpu0) / wall : -1;
 }
 
 // From the start of main() to the first frame: the cold path of a new app process.
-int openOnce(const QString &url, bool gl, const QElapsedTimer &sinceStart)
+int openOnce(const QString &url, const QElapsedTimer &sinceStart)
 {
-    AppPlayer player(gl);
+    AppPlayer player(false);
     const double ms = player.openMs(url) < 0 ? -1 : sinceStart.nsecsElapsed() / 1e6;
     std::printf("%.3f\n", ms);
     std::fflush(stdout);
     return ms < 0 ? 1 : 0;
+}
+
+void firstFrames(const QString &name, const QString &url)
+{
+    Figure appCold, mpvCold;
+    for (int i = 0; i < g_runs * 2 - 1; ++i) {
+        // Alternated, so a slow moment of the machine falls on both sides.
+        if (i % 2 == 0) {
+            appCold.add(appColdOpenMs(url));
+            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
+        } else {
+            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
+            appCold.add(appColdOpenMs(url));
+        }
+    }
+    std::printf("%s, first frame, cold (a new process, from its start):\n", qPrintable(name));
+    std::printf("  app (software item)            %s\n", qPrintable(appCold.text("ms")));
+    std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvCold.text("ms")));
+    printRatio("ratio app/mpv", appCold, mpvCold);
+
+    // Like mpv's playlist, one player opens the URL again and again: its first open (the
+    // process's cold one) is left out, as mpv's first entry is.
+    Figure appWarm, mpvWarm;
+    for (int round = 0; round < 2; ++round) {
+        const auto app = [&] {
+            AppPlayer player(false);
+            player.openMs(url);
+            for (int i = 1; i < kWarmOpens; ++i) {
+                player.stop();
+                appWarm.add(player.openMs(url));
+            }
+        };
+        const auto mpv = [&] {
+            const QList<double> playlist = mpvOpens(url, kWarmOpens);
+            for (qsizetype i = 1; i < playlist.size(); ++i)
+                mpvWarm.add(playlist.at(i));
+        };
+        if (round == 0) {
+            app();
+            mpv();
+        } else {
+            mpv();
+            app();
+        }
+    }
+    std::printf("%s, first frame, warm (later opens in one process; mpv: later playlist entries):\n", qPrintable(name));
+    std::printf("  app (software item)            %s\n", qPrintable(appWarm.text("ms")));
+    std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvWarm.text("ms")));
+    printRatio("ratio app/mpv", appWarm, mpvWarm);
+    std::fflush(stdout);
+}
+
+void steadyCpu(const QString &url, bool withGl)
+{
+    Figure swCpu, swFps, glCpu, glFps, mpvNull, mpvGpu;
+    for (int i = 0; i < g_runs; ++i) {
+        const auto software = [&] {
+            const CpuSample s = appCpu(url, false);
+            swCpu.add(s.percent);
+            swFps.add(s.framesPerSecond);
+        };
+        const auto gl = [&] {
+            const CpuSample s = appCpu(url, true);
+            glCpu.add(s.percent);
+            glFps.add(s.framesPerSecond);
+        };
+        if (i % 2 == 0) {
+            software();
+            mpvNull.add(mpvCpuPercent(url, kVoNull));
+            if (withGl) {
+                gl();
+                mpvGpu.add(mpvCpuPercent(url, kVoGpu));
+            }
+        } else {
+            if (withGl) {
+                mpvGpu.add(mpvCpuPercent(url, kVoGpu));
+                gl();
+            }
+            mpvNull.add(mpvCpuPercent(url, kVoNull));
+            software();
+        }
+    }
+    std::printf("720p, CPU of steady playback (%d s from the first frame, %% of a core, the player's process):\n", kPlayMs / 1000);
+    std::printf("  app (software item)            %s\n", qPrintable(swCpu.text("%")));
+    std::printf("    frames drawn a second        %s\n", qPrintable(swFps.text("")));
+    std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvNull.text("%")));
+    printRatio("ratio software item/mpv null", swCpu, mpvNull);
+    if (withGl) {
+        std::printf("  app (OpenGL item)              %s\n", qPrintable(glCpu.text("%")));
+        std::printf("    frames drawn a second        %s\n", qPrintable(glFps.text("")));
+        std::printf("  mpv --vo=gpu                   %s\n", qPrintable(mpvGpu.text("%")));
+        printRatio("ratio OpenGL item/mpv gpu", glCpu, mpvGpu);
+    } else {
+        std::printf("  (run under xvfb-run with QT_QPA_PLATFORM=xcb for the OpenGL item)\n");
+    }
+    std::fflush(stdout);
+}
+
+// The sample film, made by the script when it is not there yet.
+QString sampleFilm()
+{
+    const QString dir = qEnvironmentVariable("NIVRA_MEDIA_DIR", QStringLiteral(NIVRA_SAMPLE_MEDIA_DIR));
+    const QString film = dir + QStringLiteral("/feature.mp4");
+    if (!QFile::exists(film)) {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NIVRA_MEDIA_DIR"), dir);
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral(NIVRA_SOURCE_DIR "/scripts/make-sample-media.sh"), {});
+        script.waitForFinished(600000);
+    }
+    return QFile::exists(film) ? film : QString();
 }
 
 } // namespace
@@ -281,76 +518,42 @@ int main(int argc, char **argv)
         MediaLayer::selectGraphicsApi();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--open-once"))
-        return openOnce(args.at(2), args.contains(QStringLiteral("--gl")), sinceStart);
+        return openOnce(args.at(2), sinceStart);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at > 0 && at + 1 < args.size())
+        g_runs = std::max(1, args.at(at + 1).toInt());
 
-    const QString clip = nivra::test::makeTestClip(12, QStringLiteral("1280x720"));
-    if (clip.isEmpty()) {
-        std::fprintf(stderr, "bench_media: ffmpeg could not make the clip\n");
+    const QString clip = nivra::test::makeTestClip(kClipSeconds, QStringLiteral("1280x720"));
+    const QString film = sampleFilm();
+    if (clip.isEmpty() || film.isEmpty()) {
+        std::fprintf(stderr, "bench_media: ffmpeg could not make the clips\n");
         return 1;
     }
     QTemporaryDir mediaDir;
     QFile::copy(clip, mediaDir.filePath(QStringLiteral("bench-720p.mp4")));
-    devserver::DevServer::Options options;
-    options.mediaDir = mediaDir.path();
-    devserver::DevServer server(options);
-    if (server.listen() == 0) {
+    QFile::copy(film, mediaDir.filePath(QStringLiteral("feature.mp4")));
+    ServerProcess server(mediaDir.path());
+    if (server.origin().isEmpty()) {
         std::fprintf(stderr, "bench_media: the dev server did not start\n");
         return 1;
     }
-    const QString url = server.origin() + QStringLiteral("/media/bench-720p.mp4");
-    std::printf("720p clip from the dev server: %s\n", qPrintable(url));
+    const QString clipUrl = server.origin() + QStringLiteral("/media/bench-720p.mp4");
+    const QString filmUrl = server.origin() + QStringLiteral("/media/feature.mp4");
+    std::printf("dev server (a process of its own): %s; %d samples a side\n", qPrintable(server.origin()), g_runs);
+    std::printf("load before: %s\n", qPrintable(loadAverage()));
+    std::fflush(stdout);
 
-    Figure appCold, mpvCold;
-    for (int i = 0; i < kColdRuns; ++i) {
-        // Alternated, so a slow moment of the machine falls on both sides.
-        if (i % 2 == 0) {
-            appCold.add(appColdOpenMs(url, false));
-            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
-        } else {
-            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
-            appCold.add(appColdOpenMs(url, false));
-        }
+    if (!args.contains(QStringLiteral("--no-first-frame"))) {
+        firstFrames(QStringLiteral("720p clip"), clipUrl);
+        firstFrames(QStringLiteral("feature.mp4 (two audio tracks, a text track)"), filmUrl);
     }
-    std::printf("first frame, cold (a new process, from its start):\n");
-    std::printf("  app (software item)        %s\n", qPrintable(appCold.text("ms")));
-    std::printf("  mpv --vo=null --ao=null    %s\n", qPrintable(mpvCold.text("ms")));
-    std::printf("  ratio app/mpv              %8.2f\n", ratio(appCold, mpvCold));
-
-    // Like mpv's playlist, one player opens the URL again and again: its first open (the
-    // process's cold one) is left out, as mpv's first entry is.
-    Figure appWarm, mpvWarm;
-    {
-        AppPlayer player(false);
-        player.openMs(url);
-        for (int i = 1; i < kWarmOpens; ++i) {
-            player.stop();
-            appWarm.add(player.openMs(url));
-        }
+    if (args.contains(QStringLiteral("--play-only"))) {
+        // One side alone, to profile it (perf record -p): the OpenGL item when there is a
+        // display with OpenGL, else the software item.
+        const CpuSample s = appCpu(clipUrl, withGl);
+        std::printf("app alone: %.1f %% of a core, %.1f frames drawn a second\n", s.percent, s.framesPerSecond);
+    } else if (!args.contains(QStringLiteral("--no-cpu"))) {
+        steadyCpu(clipUrl, withGl);
     }
-    const QList<double> playlist = mpvOpens(url, kWarmOpens);
-    for (qsizetype i = 1; i < playlist.size(); ++i)
-        mpvWarm.add(playlist.at(i));
-    std::printf("first frame, warm (later opens in one process; mpv: later playlist entries):\n");
-    std::printf("  app (software item)        %s\n", qPrintable(appWarm.text("ms")));
-    std::printf("  mpv --vo=null --ao=null    %s\n", qPrintable(mpvWarm.text("ms")));
-    std::printf("  ratio app/mpv              %8.2f\n", ratio(appWarm, mpvWarm));
-
-    Figure appCpu, glCpu, mpvCpu;
-    for (int i = 0; i < kCpuRuns; ++i) {
-        mpvCpu.add(mpvCpuPercent(url));
-        appCpu.add(appCpuPercent(url, false));
-        if (withGl)
-            glCpu.add(appCpuPercent(url, true));
-    }
-    std::printf("CPU of steady playback (%d s from 1 s after the start, %% of a core):\n", kPlayMs / 1000);
-    std::printf("  app (software item)        %s\n", qPrintable(appCpu.text("%")));
-    if (withGl)
-        std::printf("  app (OpenGL item)          %s\n", qPrintable(glCpu.text("%")));
-    std::printf("  mpv --vo=null --ao=null    %s\n", qPrintable(mpvCpu.text("%")));
-    std::printf("  ratio app/mpv, software    %8.2f\n", ratio(appCpu, mpvCpu));
-    if (withGl)
-        std::printf("  ratio app/mpv, OpenGL      %8.2f\n", ratio(glCpu, mpvCpu));
-    else
-        std::printf("  (run under xvfb-run with QT_QPA_PLATFORM=xcb for the OpenGL item)\n");
+    std::printf("load after: %s\n", qPrintable(loadAverage()));
     return 0;
 }

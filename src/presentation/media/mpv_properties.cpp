@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <vector>
+
 namespace {
 
 // Sets one property; returns the failure's text, empty on success.
@@ -35,12 +37,20 @@ QCoro::Task<MpvPropertyResult> applyMpvProperties(MediaEngine *engine, MpvProper
         co_return result;
 
     const QPointer<MediaEngine> guard(engine);
-    for (const auto &[name, value] : std::as_const(properties)) {
-        const QString failure = co_await trySet(guard, name, value);
+    // Every request goes out at once and the answers are awaited afterwards: the engine hands
+    // requests to the player core in the order they are made, so a later entry still finds an
+    // earlier one in place, and the batch costs one round trip to the core instead of one an
+    // entry (a dozen of them before every open).
+    std::vector<QCoro::Task<QString>> pending;
+    pending.reserve(static_cast<size_t>(properties.size()));
+    for (const auto &[name, value] : std::as_const(properties))
+        pending.push_back(trySet(guard, name, value));
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        const QString failure = co_await std::move(pending[static_cast<size_t>(i)]);
         if (failure.isEmpty())
             ++result.applied;
         else
-            result.failed.append(name);
+            result.failed.append(properties.at(i).first);
     }
     if (!result.failed.isEmpty()) {
         qCWarning(lcMedia).noquote().nospace() << "mpv properties: " << result.applied << " applied, " << result.failed.size()

@@ -23,8 +23,9 @@ struct MpvPropertyResult
 // Property names and their text values, in the order they are to be set.
 using MpvProperties = QList<QPair<QString, QString>>;
 
-// Sets libmpv's own named properties on a player's engine, one after another (a later entry
-// may rely on an earlier one, such as "sub-ass-override" before "sub-ass-style-overrides").
+// Sets libmpv's own named properties on a player's engine, in their order (a later entry may
+// rely on an earlier one, such as "sub-ass-override" before "sub-ass-style-overrides"); the
+// requests go out together and their answers are awaited afterwards.
 // Properties are best-effort: nothing throws to the caller. A failure of the media layer
 // (an engine already closed) is logged and listed in `failed`; a value libmpv itself refuses
 // keeps libmpv's previous value and is not reported. The engine is watched while the batch

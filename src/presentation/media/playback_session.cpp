@@ -129,15 +129,17 @@ QCoro::Task<bool> PlaybackSession::open(OpenRequest request)
         }
 
         const bool playNow = playAtOpen(request.autoPlay, request.startAtMs);
-        co_await ::applyMpvProperties(engine, openProperties(source, playNow));
-        if (!self || !engine)
-            co_return false;
-
         MediaOpenOptions options;
         options.startPaused = !playNow;
         if (isStreamUrl(source))
             options.httpHeaders = streamHeaders();
-        const bool loaded = co_await engine->open(source, options);
+        // The load is asked for right behind the properties, without waiting for their answers:
+        // the engine hands requests to the player core in the order they are made, so the file
+        // opens with them in place, and the wait for the answers overlaps the open.
+        QCoro::Task<MpvPropertyResult> properties = ::applyMpvProperties(engine, openProperties(source, playNow));
+        QCoro::Task<bool> opening = engine->open(source, options);
+        co_await std::move(properties);
+        const bool loaded = co_await std::move(opening);
         if (!self || !engine || !loaded)
             co_return false;
 
