@@ -82,9 +82,19 @@ private Q_SLOTS:
         QVERIFY(await(m_engine->open(m_clip)));
         await(m_engine->seek(3000));
         QTRY_VERIFY(m_item->framesRendered() > 0);
-        // Settles the frame the seek announced before counting.
-        QVERIFY(drawWindowFrames(2, false));
-        const int rendered = m_item->framesRendered();
+        // Settles what the open and the seek announced (on a loaded machine libmpv may announce
+        // the seek's frame a while after the first one) before counting: the count has to hold
+        // over three window frames in a row.
+        int rendered = -1;
+        int steady = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+            if (!drawWindowFrames(1, false))
+                return false;
+            const int now = m_item->framesRendered();
+            steady = now == rendered ? steady + 1 : 0;
+            rendered = now;
+            return steady >= 3;
+        }()), 15000);
 
         QVERIFY(drawWindowFrames(8, touchItem));
         QCOMPARE(m_item->framesRendered(), rendered);
