@@ -358,14 +358,25 @@ int main(int argc, char **argv)
 
     {
         // The catalogue handed over a page at a time, as the download does: the longest page.
+        // Thread CPU time, so a page that waited for a CPU on a loaded machine does not count.
+        const auto cpuMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+        };
         MovieSearchEngine paged(nullptr, config, {});
-        std::vector<double> pageMs;
-        for (qsizetype i = 0; i < all.size(); i += 60)
-            pageMs.push_back(timeMs([&] { paged.warm(all.mid(i, 60)); }));
-        const auto worst = std::max_element(pageMs.begin(), pageMs.end());
-        std::printf("Page by page (60 titles): longest %.2f ms at page %lld, %lld pages of 16 ms or more\n",
-                    worst == pageMs.end() ? 0.0 : *worst, qlonglong(worst - pageMs.begin()),
-                    qlonglong(std::count_if(pageMs.begin(), pageMs.end(), [](double v) { return v >= 16.0; })));
+        std::vector<std::pair<double, qsizetype>> pageMs;
+        for (qsizetype i = 0; i < all.size(); i += 60) {
+            const double from = cpuMs();
+            paged.warm(all.mid(i, 60));
+            pageMs.emplace_back(cpuMs() - from, i / 60);
+        }
+        std::sort(pageMs.begin(), pageMs.end(), std::greater<>());
+        std::printf("Warmed page by page (60 titles, documents built on this thread): %lld pages of 16 ms CPU or more; longest:",
+                    qlonglong(std::count_if(pageMs.begin(), pageMs.end(), [](const auto &v) { return v.first >= 16.0; })));
+        for (size_t i = 0; i < std::min<size_t>(5, pageMs.size()); ++i)
+            std::printf(" %.2f ms (page %lld)", pageMs[i].first, qlonglong(pageMs[i].second));
+        std::printf("\n");
     }
     MovieSearchEngine warm5k(nullptr, config, {});
     warm5k.setScoringThreads(threads);
