@@ -236,6 +236,15 @@ MovieSearchEngine::PreparedTitles MovieSearchEngine::prepareTitles(const QJsonAr
     return out;
 }
 
+// A plain function, not a coroutine: the work's captures stay outside any coroutine frame.
+QFuture<OffThread::Result<MovieSearchEngine::PreparedTitles>> MovieSearchEngine::prepareOnPool(QJsonArray items, ServerConfig server,
+                                                                                             int page, int year)
+{
+    return OffThread::run([items = std::move(items), server = std::move(server), page, year] {
+        return prepareTitles(items, server, page, year);
+    });
+}
+
 QCoro::Task<> MovieSearchEngine::loadAll()
 {
     QPointer<MovieSearchEngine> self(this);
@@ -282,11 +291,11 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             reserveFor(expectedTotal);
             // Reading the titles and building their documents is most of a page's work and
             // needs nothing of the engine: a pool thread does it while the event loop turns.
-            const ServerConfig server = m_server;
-            const PreparedTitles prepared =
-                (co_await OffThread::run([items, server, page, year] { return prepareTitles(items, server, page, year); })).take();
+            const QFuture<OffThread::Result<PreparedTitles>> job = prepareOnPool(items, m_server, page, year);
+            OffThread::Result<PreparedTitles> done = co_await job;
             if (!self)
                 co_return;
+            const PreparedTitles prepared = done.take();
             pageTimer.start();
             int added = 0;
             const int titles = int(prepared.size());

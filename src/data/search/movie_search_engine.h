@@ -2,6 +2,7 @@
 
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
+#include "foundation/off_thread.h"
 #include "search_documents.h"
 #include "search_gram_index.h"
 
@@ -159,6 +160,7 @@ private:
     // The readable titles of a page with their documents: pure work, done on a pool thread.
     using PreparedTitles = std::vector<std::pair<Movie, MovieDocPtr>>;
     static PreparedTitles prepareTitles(const QJsonArray &items, const ServerConfig &server, int page, int year);
+    static QFuture<OffThread::Result<PreparedTitles>> prepareOnPool(QJsonArray items, ServerConfig server, int page, int year);
     // Stores a title (or a fuller record of a title stored thin); true when it changed the catalogue.
     // `built`: the title's document when it was built beforehand.
     bool takeIn(const Movie &title, bool warmed, int year, const MovieDocPtr &built = {});
