@@ -367,7 +367,6 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_titleTrigrams.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
-    m_index.reserve(n * 2);
     m_isWarm.reserve(size_t(n));
     m_grams.reserve(n);
 }
