@@ -30,6 +30,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <ctime>
 #include <unistd.h>
 #endif
 
@@ -60,6 +61,24 @@ struct Spread
     double max = 0;
 };
 
+double threadCpuMs()
+{
+#ifdef Q_OS_UNIX
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#else
+    return 0;
+#endif
+}
+double gapCpuStartMs = 0;
+
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("unknown");
+}
+
 Spread spreadOf(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -75,6 +94,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 size = mib * 1024 * 1024;
+    std::printf("load average at start: %s\n", loadAverage().constData());
 
     QTemporaryDir dir;
     const QString media = dir.filePath(QStringLiteral("media"));
@@ -112,18 +132,35 @@ int main(int argc, char **argv)
     DownloadManager manager(&db, Clock::system());
     QCoro::waitFor(manager.init());
 
+    // The gap monitor: a 1 ms timer on the engine's (the UI's) event loop. Each gap also
+    // records the CPU time the thread itself spent in it: far less than the gap means the
+    // thread was waiting for a CPU (a loaded machine), not working.
     qint64 maxGapMs = 0;
+    double maxGapCpuMs = 0;
+    int longGaps = 0;
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxGapMs = std::max(maxGapMs, gap.restart());
+        const double cpu = threadCpuMs();
+        const qint64 ms = gap.restart();
+        if (ms >= 16)
+            ++longGaps;
+        if (ms > maxGapMs) {
+            maxGapMs = ms;
+            maxGapCpuMs = cpu - gapCpuStartMs;
+        }
+        gapCpuStartMs = cpu;
     });
+    const auto startGaps = [&] {
+        gap.start();
+        gapCpuStartMs = threadCpuMs();
+        ticker.start();
+    };
 
     // The same timer on an idle loop first: the machine's own noise floor.
-    gap.start();
-    ticker.start();
+    startGaps();
     {
         QEventLoop idle;
         QTimer::singleShot(1000, &idle, &QEventLoop::quit);
@@ -132,6 +169,8 @@ int main(int argc, char **argv)
     ticker.stop();
     const qint64 idleGapMs = maxGapMs;
     maxGapMs = 0;
+    maxGapCpuMs = 0;
+    longGaps = 0;
 
     QElapsedTimer t;
 
@@ -149,8 +188,7 @@ int main(int argc, char **argv)
     auto runEngine = [&](qint64 id) -> double {
         const auto key = DownloadKey::title(id);
         t.start();
-        gap.start();
-        ticker.start();
+        startGaps();
         const StartResult started = QCoro::waitFor(manager.startDownload(url, id, QString(), QStringLiteral("1080p"), 0, QStringLiteral("bench")));
         QString status;
         QEventLoop loop;
@@ -205,8 +243,10 @@ int main(int argc, char **argv)
                 mb / curl.median, mb / curl.max, mb / curl.min);
     std::printf("engine  : median %6.2f s (%.2f..%.2f)  %8.1f MiB/s (%.1f..%.1f)  (%s)\n", engine.median, engine.min,
                 engine.max, mb / engine.median, mb / engine.max, mb / engine.min, exact ? "byte-exact" : "NOT byte-exact");
-    std::printf("ratio engine/curl of the medians: %.2f (target >= 0.80)\n", curl.median / engine.median);
-    std::printf("longest event-loop gap during the downloads: %lld ms (target <= 16); idle loop: %lld ms\n",
-                static_cast<long long>(maxGapMs), static_cast<long long>(idleGapMs));
+    std::printf("ratio engine/curl of the medians: %.2f (target >= 1.00)\n", curl.median / engine.median);
+    std::printf("longest event-loop gap during the downloads: %lld ms (%.1f ms of it on the loop's CPU; target < 16),"
+                " %d gaps of 16 ms or more; idle loop: %lld ms\n",
+                static_cast<long long>(maxGapMs), maxGapCpuMs, longGaps, static_cast<long long>(idleGapMs));
+    std::printf("load average: %s\n", loadAverage().constData());
     return exact ? 0 : 2;
 }

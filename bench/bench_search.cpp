@@ -1,7 +1,10 @@
 // Search engine figures on the dev server's generated catalogue: the download with its pacing
 // and the longest stall of the event loop, building the documents and the index, and the
 // typing of about 40 queries keystroke by keystroke (searchSync over the whole catalogue,
-// searchFast with 5,000 and with all titles warmed) next to a naive linear scan.
+// searchFast with 5,000 and with all titles warmed) next to a naive scan of every title on as
+// many threads as the engine scores with. Each query is parsed afresh on both sides, and the
+// typing is repeated in several samples (alternating which side goes first) whose median and
+// spread are printed.
 //
 //   bench_search [--titles 66000] [--no-download] [--threads N]
 
@@ -19,11 +22,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <numeric>
@@ -66,7 +72,79 @@ struct Stats
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// The baseline: titles folded once at set-up; the query folded once; a containment scan.
+// Parts of one scan side by side on a fixed set of threads that wait between scans, as the
+// engine's own scoring threads do: the caller takes parts too and returns once all are done.
+class ScanPool
+{
+public:
+    explicit ScanPool(int threads)
+    {
+        for (int i = 1; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~ScanPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    [[nodiscard]] int threads() const { return int(m_threads.size()) + 1; }
+    void run(int parts, const std::function<void(int)> &job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &job;
+            m_parts = parts;
+            m_next = 0;
+            m_pending = parts;
+        }
+        m_wake.notify_all();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        take(lock);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    void take(std::unique_lock<std::mutex> &lock)
+    {
+        while (m_job && m_next < m_parts) {
+            const int part = m_next++;
+            const std::function<void(int)> *job = m_job;
+            lock.unlock();
+            (*job)(part);
+            lock.lock();
+            if (--m_pending == 0)
+                m_done.notify_all();
+        }
+    }
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || (m_job && m_next < m_parts); });
+            if (m_stop)
+                return;
+            take(lock);
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void(int)> *m_job = nullptr;
+    int m_parts = 0;
+    int m_next = 0;
+    int m_pending = 0;
+    bool m_stop = false;
+};
+
+// The baseline: titles folded once at set-up; the query folded on every call; a containment
+// scan of every title (no early stop), on as many threads as the engine scores with.
 struct NaiveScan
 {
     struct Row
@@ -75,25 +153,44 @@ struct NaiveScan
     };
     std::vector<Row> rows;
     QList<Movie> titles;
+    mutable ScanPool pool;
 
-    explicit NaiveScan(const QList<Movie> &all)
+    NaiveScan(const QList<Movie> &all, int threads)
         : titles(all)
+        , pool(threads)
     {
         rows.reserve(size_t(all.size()));
         for (const Movie &m : all)
             rows.push_back({SmartSearch::normalize(m.title), SmartSearch::normalize(m.originalTitle.value_or(QString())),
                             SmartSearch::normalize(m.persianTitle.value_or(QString()))});
     }
+    // Reads every title; answers the first 200 that match, in catalogue order.
     QList<Movie> search(const QString &query) const
     {
         const QString q = SmartSearch::normalize(query);
         QList<Movie> out;
         if (q.isEmpty())
             return out;
-        for (size_t i = 0; i < rows.size() && out.size() < 200; ++i) {
-            const Row &r = rows[i];
-            if (r.title.contains(q) || r.original.contains(q) || r.persian.contains(q))
-                out.append(titles.at(qsizetype(i)));
+        const int parts = pool.threads() * 4;
+        const size_t chunk = (rows.size() + size_t(parts) - 1) / size_t(parts);
+        std::vector<std::vector<int>> found;
+        found.resize(size_t(parts));
+        pool.run(parts, [&](int part) {
+            const size_t from = std::min(rows.size(), size_t(part) * chunk);
+            const size_t to = std::min(rows.size(), from + chunk);
+            for (size_t i = from; i < to; ++i) {
+                const Row &r = rows[i];
+                if (r.title.contains(q) || r.original.contains(q) || r.persian.contains(q))
+                    found[size_t(part)].push_back(int(i));
+            }
+        });
+        // The first 200 in catalogue order, as many as the engine hands back at most.
+        for (const std::vector<int> &part : found) {
+            for (const int i : part) {
+                if (out.size() == 200)
+                    return out;
+                out.append(titles.at(i));
+            }
         }
         return out;
     }
@@ -106,13 +203,6 @@ double timeMs(Fn fn)
     t.start();
     fn();
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-void printRow(const char *label, const Stats &engine, const Stats &naive)
-{
-    std::printf("  %-16s p50 %7.3f  p95 %7.3f  max %8.3f ms | naive p50 %7.3f p95 %7.3f max %8.3f | p95 ratio %6.2fx\n", label,
-                engine.pct(0.5), engine.pct(0.95), engine.max(), naive.pct(0.5), naive.pct(0.95), naive.max(),
-                naive.pct(0.95) > 0 ? engine.pct(0.95) / naive.pct(0.95) : 0.0);
 }
 
 } // namespace
@@ -266,6 +356,28 @@ int main(int argc, char **argv)
                 qlonglong(all.size()), buildMs, buildMs * 1000.0 / double(std::max<qsizetype>(1, all.size())),
                 double(after - before) / 1024.0);
 
+    {
+        // The catalogue handed over a page at a time, as the download does: the longest page.
+        // Thread CPU time, so a page that waited for a CPU on a loaded machine does not count.
+        const auto cpuMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+        };
+        MovieSearchEngine paged(nullptr, config, {});
+        std::vector<std::pair<double, qsizetype>> pageMs;
+        for (qsizetype i = 0; i < all.size(); i += 60) {
+            const double from = cpuMs();
+            paged.warm(all.mid(i, 60));
+            pageMs.emplace_back(cpuMs() - from, i / 60);
+        }
+        std::sort(pageMs.begin(), pageMs.end(), std::greater<>());
+        std::printf("Warmed page by page (60 titles, documents built on this thread): %lld pages of 16 ms CPU or more; longest:",
+                    qlonglong(std::count_if(pageMs.begin(), pageMs.end(), [](const auto &v) { return v.first >= 16.0; })));
+        for (size_t i = 0; i < std::min<size_t>(5, pageMs.size()); ++i)
+            std::printf(" %.2f ms (page %lld)", pageMs[i].first, qlonglong(pageMs[i].second));
+        std::printf("\n");
+    }
     MovieSearchEngine warm5k(nullptr, config, {});
     warm5k.setScoringThreads(threads);
     warm5k.warm(all.mid(0, 5000));
@@ -285,8 +397,17 @@ int main(int argc, char **argv)
         stopServer();
         return 0;
     }
-    NaiveScan naive(all);
-    NaiveScan naive5k(all.mid(0, 5000));
+    // searchFast gets engines of its own: one engine keeps the query it parsed last, and
+    // searchFast right after searchSync of the same text would skip the parse.
+    MovieSearchEngine fastAllEngine(nullptr, config, {});
+    fastAllEngine.setScoringThreads(threads);
+    fastAllEngine.warm(all);
+    NaiveScan naive(all, full.scoringThreads());
+    NaiveScan naive5k(all.mid(0, 5000), full.scoringThreads());
+    // Every timed call parses its query afresh: the engine's last query is first set to
+    // another text, outside the timing.
+    const Movie primer = all.isEmpty() ? Movie{} : all.first();
+    const auto cold = [&primer](MovieSearchEngine &engine) { (void)engine.scoreMovie(primer, QStringLiteral("\u2063prime")); };
 
     // ---- the typing ----
     QString castName = QStringLiteral("reeves");
@@ -310,12 +431,15 @@ int main(int argc, char **argv)
         {QStringLiteral("single"), {"a", "ب"}},
     };
 
-    // searchSync reads the whole catalogue the same way whether titles came in through the
-    // download or through warm().
-    MovieSearchEngine &downloaded = full;
-
-    QMap<QString, Stats> sync, fast5k, fastAll, naiveAll, naiveSmall;
-    Stats syncAll, fast5kAll, fastAllAll, naiveAllAll, naiveSmallAll;
+    // One sample types every query once, keystroke by keystroke, through each search and its
+    // naive scan; which of the two runs first alternates by keystroke and by sample.
+    struct Sample
+    {
+        QMap<QString, Stats> sync, naiveAll, fast5k, naive5k, fastAll;
+        Stats syncAll, naiveAllAll, fast5kAll, naive5kAll, fastAllAll;
+    };
+    constexpr int kSamples = 5;
+    std::vector<Sample> samples(kSamples);
     // The slowest keystrokes of each search: query, milliseconds, titles found.
     struct Slow
     {
@@ -325,59 +449,114 @@ int main(int argc, char **argv)
     };
     std::vector<Slow> slowSync, slowFast;
     int keystrokes = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int sample = 0; sample < kSamples; ++sample) {
+        Sample &S = samples[size_t(sample)];
+        int k = 0;
         for (const auto &[cls, queries] : classes) {
             for (const QString &query : queries) {
                 for (qsizetype n = 1; n <= query.size(); ++n) {
                     const QString q = query.left(n);
                     if (q.trimmed().isEmpty())
                         continue;
-                    ++keystrokes;
-                    // Alternate the order so neither side always runs with warmer caches.
-                    const bool naiveFirst = (keystrokes + round) % 2 == 0;
-                    double tn = 0, ts = 0;
-                    if (naiveFirst)
-                        tn = timeMs([&] { (void)naive.search(q); });
+                    ++k;
+                    const bool naiveFirst = (k + sample) % 2 == 0;
                     qsizetype foundSync = 0, foundFast = 0;
-                    ts = timeMs([&] { foundSync = downloaded.searchSync(q, 200).size(); });
-                    if (!naiveFirst)
-                        tn = timeMs([&] { (void)naive.search(q); });
-                    const double tf5 = timeMs([&] { (void)warm5k.searchFast(q); });
-                    const double tfa = timeMs([&] { foundFast = full.searchFast(q).size(); });
-                    slowSync.push_back({ts, q, foundSync});
-                    slowFast.push_back({tfa, q, foundFast});
-                    const double tn5 = timeMs([&] { (void)naive5k.search(q); });
-                    sync[cls].add(ts);
-                    syncAll.add(ts);
-                    naiveAll[cls].add(tn);
-                    naiveAllAll.add(tn);
-                    fast5k[cls].add(tf5);
-                    fast5kAll.add(tf5);
-                    fastAll[cls].add(tfa);
-                    fastAllAll.add(tfa);
-                    naiveSmall[cls].add(tn5);
-                    naiveSmallAll.add(tn5);
+                    const auto engineSide = [&] {
+                        cold(full);
+                        const double ts = timeMs([&] { foundSync = full.searchSync(q, 200).size(); });
+                        cold(warm5k);
+                        const double tf5 = timeMs([&] { (void)warm5k.searchFast(q); });
+                        cold(fastAllEngine);
+                        const double tfa = timeMs([&] { foundFast = fastAllEngine.searchFast(q).size(); });
+                        return std::array<double, 3>{ts, tf5, tfa};
+                    };
+                    const auto naiveSide = [&] {
+                        const double tn = timeMs([&] { (void)naive.search(q); });
+                        const double tn5 = timeMs([&] { (void)naive5k.search(q); });
+                        return std::array<double, 2>{tn, tn5};
+                    };
+                    std::array<double, 3> e{};
+                    std::array<double, 2> nv{};
+                    if (naiveFirst) {
+                        nv = naiveSide();
+                        e = engineSide();
+                    } else {
+                        e = engineSide();
+                        nv = naiveSide();
+                    }
+                    slowSync.push_back({e[0], q, foundSync});
+                    slowFast.push_back({e[2], q, foundFast});
+                    S.sync[cls].add(e[0]);
+                    S.syncAll.add(e[0]);
+                    S.fast5k[cls].add(e[1]);
+                    S.fast5kAll.add(e[1]);
+                    S.fastAll[cls].add(e[2]);
+                    S.fastAllAll.add(e[2]);
+                    S.naiveAll[cls].add(nv[0]);
+                    S.naiveAllAll.add(nv[0]);
+                    S.naive5k[cls].add(nv[1]);
+                    S.naive5kAll.add(nv[1]);
                 }
             }
         }
+        keystrokes = k;
     }
 
-    std::printf("\nTyping %d keystrokes (3 rounds, %lld queries) over %lld titles, %d scoring threads\n", keystrokes / 3,
+    // A figure over the samples: median and spread.
+    struct Over
+    {
+        double median = 0, min = 0, max = 0;
+    };
+    const auto over = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        if (n == 0)
+            return Over{};
+        return Over{n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+    };
+    // One line of a search against its naive scan: p50 and p95 of each side and the p95 ratio,
+    // each as the median of the samples with their spread.
+    const auto printLine = [&](const char *label, const std::function<const Stats &(Sample &)> &engineOf,
+                               const std::function<const Stats &(Sample &)> &naiveOf) {
+        std::vector<double> e50, e95, n50, n95, ratio;
+        for (Sample &S : samples) {
+            const Stats &e = engineOf(S);
+            const Stats &n = naiveOf(S);
+            e50.push_back(e.pct(0.5));
+            e95.push_back(e.pct(0.95));
+            n50.push_back(n.pct(0.5));
+            n95.push_back(n.pct(0.95));
+            ratio.push_back(e.pct(0.95) > 0 ? n.pct(0.95) / e.pct(0.95) : 0.0);
+        }
+        const Over a = over(e50), b = over(e95), c = over(n50), d = over(n95), r = over(ratio);
+        std::printf("  %-12s p50 %6.3f (%.3f..%.3f)  p95 %6.3f (%.3f..%.3f) | naive p50 %6.3f (%.3f..%.3f)  p95 %6.3f (%.3f..%.3f)"
+                    " | naive/engine p95 %6.2fx (%.2f..%.2f)\n",
+                    label, a.median, a.min, a.max, b.median, b.min, b.max, c.median, c.min, c.max, d.median, d.min, d.max,
+                    r.median, r.min, r.max);
+    };
+    const auto table = [&](const char *title, QMap<QString, Stats> Sample::*engine, Stats Sample::*engineAll,
+                           QMap<QString, Stats> Sample::*naiveMap, Stats Sample::*naiveAllStats) {
+        std::printf("\n%s\n", title);
+        for (const auto &[cls, queries] : classes) {
+            printLine(qPrintable(cls), [&, c = cls](Sample &S) -> const Stats & { return (S.*engine)[c]; },
+                      [&, c = cls](Sample &S) -> const Stats & { return (S.*naiveMap)[c]; });
+        }
+        printLine("overall", [&](Sample &S) -> const Stats & { return S.*engineAll; },
+                  [&](Sample &S) -> const Stats & { return S.*naiveAllStats; });
+    };
+    std::printf("\nTyping %d keystrokes (%lld queries) over %lld titles, %d samples alternating engine and naive;"
+                " engine and naive scan each on %d threads; every query parsed afresh.\n"
+                "Figures in ms: median of the samples (min..max).\n",
+                keystrokes,
                 qlonglong(std::accumulate(classes.begin(), classes.end(), qsizetype(0),
                                           [](qsizetype s, const auto &c) { return s + c.second.size(); })),
-                qlonglong(all.size()), full.scoringThreads());
-    std::printf("\nsearchSync(q, 200) over the whole catalogue vs naive scan of all titles (goal p95 < 8 ms):\n");
-    for (const auto &[cls, queries] : classes)
-        printRow(qPrintable(cls), sync[cls], naiveAll[cls]);
-    printRow("overall", syncAll, naiveAllAll);
-    std::printf("\nsearchFast(q), 5,000 titles warmed vs naive scan of 5,000:\n");
-    for (const auto &[cls, queries] : classes)
-        printRow(qPrintable(cls), fast5k[cls], naiveSmall[cls]);
-    printRow("overall", fast5kAll, naiveSmallAll);
-    std::printf("\nsearchFast(q), all %lld titles warmed vs naive scan of all:\n", qlonglong(all.size()));
-    for (const auto &[cls, queries] : classes)
-        printRow(qPrintable(cls), fastAll[cls], naiveAll[cls]);
-    printRow("overall", fastAllAll, naiveAllAll);
+                qlonglong(all.size()), kSamples, full.scoringThreads());
+    table("searchSync(q, 200) over the whole catalogue vs naive scan of all titles (goal p95 < 8 ms):", &Sample::sync,
+          &Sample::syncAll, &Sample::naiveAll, &Sample::naiveAllAll);
+    table("searchFast(q), 5,000 titles warmed vs naive scan of 5,000:", &Sample::fast5k, &Sample::fast5kAll, &Sample::naive5k,
+          &Sample::naive5kAll);
+    table("searchFast(q), all titles warmed vs naive scan of all:", &Sample::fastAll, &Sample::fastAllAll, &Sample::naiveAll,
+          &Sample::naiveAllAll);
     const auto printSlowest = [slowest](const char *label, std::vector<Slow> &list) {
         if (slowest <= 0)
             return;

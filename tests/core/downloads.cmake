@@ -3,3 +3,4 @@ nivra_add_test(test_download_schema LABELS downloads SOURCES ${CMAKE_CURRENT_LIS
 nivra_add_test(test_download_engine LABELS downloads hardening SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_engine.cpp)
 nivra_add_test(test_download_transfer LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_transfer.cpp)
 nivra_add_test(test_download_file_writer LABELS downloads SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_file_writer.cpp)
+nivra_add_test(test_download_large_file LABELS downloads performance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_large_file.cpp)

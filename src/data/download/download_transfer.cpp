@@ -23,11 +23,17 @@ using namespace downloadrules;
 
 namespace {
 
-// Replies may be read on a slow event loop; this caps what the network layer buffers.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// Replies may be read on a slow event loop; this caps what the network layer buffers. The
+// network thread stops reading the socket once the reply holds this much, and starts again
+// only after this thread has read some and told it so: a small cap makes every megabyte wait
+// for two thread hand-overs, which on a busy machine costs more than the bytes themselves.
+constexpr qint64 kReadBufferBytes = 8 * 1024 * 1024;
 // How far the disk may fall behind the network before reading pauses.
-constexpr qint64 kMaxPendingBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxPendingBytes = 16 * 1024 * 1024;
 constexpr int kSliceBytes = 256 * 1024;
+// The most one turn of the event loop moves from the reply to the disk queue: what is left
+// waits for the next turn (the writer reports every run, which drains again).
+constexpr qint64 kTurnBytes = 4 * 1024 * 1024;
 
 void removeQuietly(const QString &path)
 {
@@ -327,11 +333,13 @@ QCoro::Task<DownloadTransfer::Result> DownloadTransfer::transferInto(DownloadFil
             // the reply (whose buffer is capped, so the connection slows down instead of
             // memory filling up).
             bool gotData = false;
-            while (reply->bytesAvailable() > 0 && file.pendingBytes() < kMaxPendingBytes) {
+            qint64 moved = 0;
+            while (reply->bytesAvailable() > 0 && file.pendingBytes() < kMaxPendingBytes && moved < kTurnBytes) {
                 QByteArray piece = reply->read(kSliceBytes);
                 if (piece.isEmpty())
                     break;
                 pass.received += piece.size();
+                moved += piece.size();
                 file.write(std::move(piece));
                 gotData = true;
             }

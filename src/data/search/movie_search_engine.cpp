@@ -3,6 +3,7 @@
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "foundation/clock.h"
+#include "foundation/off_thread.h"
 #include "smart_search.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include <QCoroCore>
+#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include <algorithm>
@@ -201,14 +203,14 @@ QJsonArray MovieSearchEngine::readPage(const QJsonValue &data, bool &more) const
     return list.toArray();
 }
 
-std::optional<Movie> MovieSearchEngine::readTitle(const QJsonValue &item, int page, qsizetype index) const
+std::optional<Movie> MovieSearchEngine::readTitle(const ServerConfig &server, const QJsonValue &item, int page, qsizetype index)
 {
     if (!item.isObject()) {
         qCWarning(lcSearch).noquote() << QStringLiteral("MovieSearchEngine: ⚠️ page %1, item %2 is not a title; skipped").arg(page).arg(index);
         return std::nullopt;
     }
     try {
-        Movie m = Movie::fromJson(item.toObject(), m_server);
+        Movie m = Movie::fromJson(item.toObject(), server);
         if (m.id != 0)
             return m;
     } catch (const std::exception &e) {
@@ -218,6 +220,29 @@ std::optional<Movie> MovieSearchEngine::readTitle(const QJsonValue &item, int pa
                                              .arg(QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+MovieSearchEngine::PreparedTitles MovieSearchEngine::prepareTitles(const QJsonArray &items, const ServerConfig &server, int page,
+                                                                   int year)
+{
+    PreparedTitles out;
+    out.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (std::optional<Movie> m = readTitle(server, items.at(i), page, i)) {
+            MovieDocPtr doc = std::make_shared<const MovieDoc>(MovieDoc::build(*m, year));
+            out.emplace_back(std::move(*m), std::move(doc));
+        }
+    }
+    return out;
+}
+
+// A plain function, not a coroutine: the work's captures stay outside any coroutine frame.
+QFuture<OffThread::Result<MovieSearchEngine::PreparedTitles>> MovieSearchEngine::prepareOnPool(QJsonArray items, ServerConfig server,
+                                                                                             int page, int year)
+{
+    return OffThread::run([items = std::move(items), server = std::move(server), page, year] {
+        return prepareTitles(items, server, page, year);
+    });
 }
 
 QCoro::Task<> MovieSearchEngine::loadAll()
@@ -264,18 +289,23 @@ QCoro::Task<> MovieSearchEngine::loadAll()
 
             const int year = currentYear();
             reserveFor(expectedTotal);
+            // Reading the titles and building their documents is most of a page's work and
+            // needs nothing of the engine: a pool thread does it while the event loop turns.
+            const QFuture<OffThread::Result<PreparedTitles>> job = prepareOnPool(items, m_server, page, year);
+            OffThread::Result<PreparedTitles> done = co_await job;
+            if (!self)
+                co_return;
+            const PreparedTitles prepared = done.take();
+            pageTimer.start();
             int added = 0;
-            int titles = 0;
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                if (const std::optional<Movie> m = readTitle(items.at(i), page, i)) {
-                    ++titles;
-                    added += takeIn(*m, false, year) ? 1 : 0;
-                }
-                // A page of titles takes longer than a frame on a busy machine: between slices
-                // the event loop paints and answers input. The catalogue is whole between any
-                // two titles, so searches in between see a consistent state; `version` still rises
-                // once per page.
-                if (pageTimer.nsecsElapsed() >= kSliceNs && i + 1 < items.size()) {
+            const int titles = int(prepared.size());
+            for (size_t i = 0; i < prepared.size(); ++i) {
+                added += takeIn(prepared[i].first, false, year, prepared[i].second) ? 1 : 0;
+                // Storing a page of titles can take longer than a frame on a busy machine:
+                // between slices the event loop paints and answers input. The catalogue is
+                // whole between any two titles, so searches in between see a consistent state;
+                // `version` still rises once per page.
+                if (pageTimer.nsecsElapsed() >= kSliceNs && i + 1 < prepared.size()) {
                     m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
                     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
                     if (!self)
@@ -337,7 +367,6 @@ void MovieSearchEngine::reserveFor(qint64 total)
     m_titleTrigrams.reserve(size_t(n));
     m_pos.reserve(n);
     m_cache.reserve(n);
-    m_index.reserve(n * 2);
     m_isWarm.reserve(size_t(n));
     m_grams.reserve(n);
 }
@@ -360,7 +389,7 @@ void MovieSearchEngine::indexDoc(const MovieDoc &doc, int pos, const MovieDoc *p
     m_grams.add(doc, pos, previous);
 }
 
-bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
+bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year, const MovieDocPtr &built)
 {
     if (title.id == 0)
         return false;
@@ -371,7 +400,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         // A thin copy (home rows read back from their cache) gives way to the full record.
         if (!old->fromThinRecord || MovieDoc::isThinRecord(title))
             return false;
-        MovieDocPtr doc = m_cache.of(title, year);
+        MovieDocPtr doc = m_cache.of(title, year, nullptr, built);
         if (doc->fromThinRecord)
             doc = std::make_shared<const MovieDoc>(MovieDoc::build(title, year));
         m_movies[pos] = title;
@@ -383,7 +412,7 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year)
         indexDoc(*doc, pos, old.get());
         return true;
     }
-    const MovieDocPtr doc = m_cache.of(title, year);
+    const MovieDocPtr doc = m_cache.of(title, year, nullptr, built);
     const int pos = int(m_movies.size());
     m_movies.append(title);
     m_docs.push_back(doc);

@@ -2,6 +2,7 @@
 
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
+#include "foundation/off_thread.h"
 #include "search_documents.h"
 #include "search_gram_index.h"
 
@@ -36,7 +37,9 @@ class ScoringPool;
 // download reaches them. `version` rises whenever the catalogue grows.
 //
 // The application owns one engine; tests build their own (each with its own document cache).
-// Everything runs on the UI thread; searches do no I/O.
+// The engine lives on the UI thread, and searches do no I/O. A downloaded page's titles are
+// read and their documents built on a pool thread; the UI thread only stores and indexes them,
+// in short slices between which the event loop turns.
 class MovieSearchEngine : public QObject
 {
     Q_OBJECT
@@ -153,9 +156,14 @@ private:
     // The titles of one page as they came; throws when the page as a whole cannot be read.
     QJsonArray readPage(const QJsonValue &data, bool &more) const;
     // One title of a page; one that cannot be read is skipped and logged.
-    std::optional<Movie> readTitle(const QJsonValue &item, int page, qsizetype index) const;
+    static std::optional<Movie> readTitle(const ServerConfig &server, const QJsonValue &item, int page, qsizetype index);
+    // The readable titles of a page with their documents: pure work, done on a pool thread.
+    using PreparedTitles = std::vector<std::pair<Movie, MovieDocPtr>>;
+    static PreparedTitles prepareTitles(const QJsonArray &items, const ServerConfig &server, int page, int year);
+    static QFuture<OffThread::Result<PreparedTitles>> prepareOnPool(QJsonArray items, ServerConfig server, int page, int year);
     // Stores a title (or a fuller record of a title stored thin); true when it changed the catalogue.
-    bool takeIn(const Movie &title, bool warmed, int year);
+    // `built`: the title's document when it was built beforehand.
+    bool takeIn(const Movie &title, bool warmed, int year, const MovieDocPtr &built = {});
     void indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous);
     void bump();
     void reserveFor(qint64 total);

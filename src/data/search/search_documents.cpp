@@ -440,7 +440,7 @@ SearchKeys::TrigramMask MovieDoc::titleTrigramsOf(const MovieDoc &d)
     return m;
 }
 
-MovieDocPtr MovieDocCache::of(const Movie &movie, int currentYear, bool *replaced)
+MovieDocPtr MovieDocCache::of(const Movie &movie, int currentYear, bool *replaced, const MovieDocPtr &built)
 {
     if (replaced)
         *replaced = false;
@@ -453,7 +453,7 @@ MovieDocPtr MovieDocCache::of(const Movie &movie, int currentYear, bool *replace
                 *replaced = true;
         }
     }
-    auto doc = std::make_shared<const MovieDoc>(MovieDoc::build(movie, currentYear));
+    MovieDocPtr doc = built && built->id == movie.id ? built : std::make_shared<const MovieDoc>(MovieDoc::build(movie, currentYear));
     if (movie.id != 0)
         m_docs.insert(movie.id, doc);
     return doc;

@@ -196,8 +196,9 @@ class MovieDocCache
 {
 public:
     // The cached document, or a new one (stored unless the id is 0). `replaced` tells when a
-    // thin document gave way to this record's.
-    MovieDocPtr of(const Movie &movie, int currentYear, bool *replaced = nullptr);
+    // thin document gave way to this record's. `built`, when given, is the record's document
+    // built beforehand (on another thread): it is taken instead of building one here.
+    MovieDocPtr of(const Movie &movie, int currentYear, bool *replaced = nullptr, const MovieDocPtr &built = {});
     [[nodiscard]] MovieDocPtr find(qint64 id) const { return m_docs.value(id); }
     [[nodiscard]] qsizetype size() const { return m_docs.size(); }
     void reserve(qsizetype n) { m_docs.reserve(n); }

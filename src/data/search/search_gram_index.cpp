@@ -87,6 +87,12 @@ void SearchGramIndex::reserve(qsizetype titles)
 {
     m_marked.reserve(size_t(titles));
     m_counts.reserve(size_t(titles));
+    // Nearly every title brings a word of its own: growing these by doubling in the middle of a
+    // download moves every word stored so far at once.
+    m_words.reserve(size_t(titles));
+    m_wordFirst.reserve(size_t(titles));
+    m_wordLast.reserve(size_t(titles));
+    m_wordTitles.reserve(size_t(titles));
 }
 
 void SearchGramIndex::addTo(Postings &postings, const std::vector<quint32> &pairs, const std::vector<quint32> &skip, int pos)
