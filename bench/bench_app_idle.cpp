@@ -176,8 +176,9 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
     QProcessEnvironment env = run.env;
     env.insert(QStringLiteral("NIVRA_FRAME_STATS"), statsPath);
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What it logs goes to a file next to its frame stats (named in a failure).
     child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(statsPath + QStringLiteral(".log"));
     child.start(run.program, run.arguments);
     if (!child.waitForStarted(10000)) {
         std::fprintf(stderr, "%s did not start\n", qPrintable(run.program));
@@ -205,8 +206,9 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
         pause(100);
     }
     if (!stats || stats->frames == 0 || (run.waitForHome && !stats->home)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(side.label),
-                     child.state() != QProcess::Running ? "ended before its window was shown" : "the home did not show");
+        std::fprintf(stderr, "%s: %s (its log: %s.log)\n", qPrintable(side.label),
+                     child.state() != QProcess::Running ? "ended before its window was shown" : "the home did not show",
+                     qPrintable(statsPath));
         ++side.failed;
         stop();
         return;
@@ -425,6 +427,11 @@ int main(int argc, char *argv[])
         failed = failed || appSide.failed || quickSide.failed;
     }
     std::printf("load after: %s\n", qPrintable(loadAverage()));
+    if (failed) {
+        // The logs of the failed runs stay.
+        sandbox.setAutoRemove(false);
+        std::printf("logs kept in %s/stats\n", qPrintable(sandbox.path()));
+    }
     server.terminate();
     server.waitForFinished(5000);
     if (xvfb.state() == QProcess::Running) {

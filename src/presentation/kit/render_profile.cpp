@@ -27,6 +27,10 @@ WindowRenderProfile::WindowRenderProfile(QQuickWindow *window)
     , m_window(window)
 {
     setObjectName(QStringLiteral("windowRenderProfile"));
+    bool given = false;
+    const int wanted = qEnvironmentVariableIntValue("NIVRA_SOFTWARE_RENDERING", &given);
+    if (given)
+        m_override = wanted != 0 ? 1 : 0;
     // Direct: the threaded render loop starts the scene graph on its own thread, with the
     // context current there, the only place its renderer string can be read.
     connect(window, &QQuickWindow::sceneGraphInitialized, this, &WindowRenderProfile::readGlRenderer, Qt::DirectConnection);
@@ -54,6 +58,8 @@ bool WindowRenderProfile::softwareRendering(const QQuickWindow *window)
 
 bool WindowRenderProfile::softwareRendering() const
 {
+    if (m_override >= 0)
+        return m_override == 1;
     if (m_rasteriser)
         return true;
     const QSGRendererInterface *renderer = m_window ? m_window->rendererInterface() : nullptr;

@@ -21,6 +21,8 @@ namespace render_profile {
 // the processor, for the whole window: the decoration that moves for its own sake rests there.
 // Made once per window (a child of it) and kept; the OpenGL renderer is read on the render thread
 // when the scene graph starts, so until then only the software scene graph is known.
+// NIVRA_SOFTWARE_RENDERING=0 or 1 overrides the verdict (a fast processor may afford the motion;
+// a weak GPU may want the rest).
 class WindowRenderProfile : public QObject
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ private:
     QPointer<QQuickWindow> m_window;
     QString m_glRenderer;
     bool m_rasteriser = false;
+    // -1: as the window draws; 0 or 1: as the environment says.
+    int m_override = -1;
 };
 
 // The same for QML, attached to any item and following the item's window:
