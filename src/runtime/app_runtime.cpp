@@ -22,6 +22,8 @@
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/window_close_guard.h"
 #include "presentation/theme/app_theme.h"
+#include "frame_stats.h"
+#include "presentation/kit/render_profile.h"
 #include "root_input_filter.h"
 #include "shader_cache_check.h"
 
@@ -60,6 +62,7 @@ AppRuntime::AppRuntime(Options options, QObject *parent)
 AppRuntime::~AppRuntime()
 {
     // The window and the QML that binds to the state objects go first.
+    m_frameStats.reset();
     m_inputFilter.reset();
     m_lifecycle.reset();
     m_closeGuard.reset();
@@ -125,6 +128,9 @@ bool AppRuntime::createWindow()
             m_lifecycle->setFirstFrameShown();
         Q_EMIT firstFrameShown();
     }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // Before show(), so that the render thread reports the OpenGL renderer as it starts.
+    WindowRenderProfile::of(m_window);
+    m_frameStats = FrameStats::fromEnvironment(m_window);
     if (m_options.showWindow)
         m_window->show();
     return true;
@@ -261,6 +267,8 @@ QCoro::Task<bool> AppRuntime::start()
     // 8. Root view.
     m_window->setProperty("rootStarted", true);
     m_rootStarted = true;
+    if (m_frameStats)
+        m_frameStats->followHome();
     Q_EMIT rootViewStarted();
     co_return true;
 }

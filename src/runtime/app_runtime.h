@@ -19,6 +19,7 @@ class AppLinkRegistration;
 class AppLinkSource;
 class AppState;
 class DeepLinkService;
+class FrameStats;
 class RootInputFilter;
 class SingleInstance;
 class WindowCloseGuard;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<RootInputFilter> m_inputFilter;
     std::unique_ptr<WindowCloseGuard> m_closeGuard;
     std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<FrameStats> m_frameStats;
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
     bool m_firstFrameShown = false;

@@ -280,6 +280,46 @@ private Q_SLOTS:
         QCOMPARE(rig.slider->fogColors(), target);
     }
 
+    // Without a GPU the fog's drift holds between turns: its clock runs only while it fades in
+    // and while its colours cross-fade to a new centre's, and stops with them.
+    void fogDriftRestsBetweenTurns()
+    {
+        Rig rig(5);
+        rig.slider->setDriftRests(true);
+        QTRY_VERIFY(rig.slider->fogShown());
+        QVERIFY(rig.slider->fogRunning());
+        QVERIFY(rig.slider->fogTicking()); // the fade-in
+        rig.clock.advance(2 * HeroSliderState::kFogTickMs);
+        QCOMPARE(rig.slider->fogOpacity(), 1.0);
+        QVERIFY(!rig.slider->fogTicking());
+        QVERIFY(rig.slider->fogRunning());
+        const double held = rig.slider->fogPhase();
+        QSignalSpy frames(rig.slider.get(), &HeroSliderState::fogFrame);
+        // Less than the slider's pause: no turn comes in between.
+        rig.clock.advance(4000);
+        QCOMPARE(frames.size(), 0);
+        QCOMPARE(rig.slider->fogPhase(), held);
+
+        // A new centre: the cross-fade steps, the drift with it, then both hold again.
+        const QList<QColor> before = rig.slider->fogColors();
+        rig.slider->jumpTo(rig.start() + 1);
+        QTRY_VERIFY(rig.slider->fogSource()->colors() != before);
+        QVERIFY(rig.slider->fogTicking());
+        rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
+        QCOMPARE(rig.slider->fogColors(), rig.slider->fogSource()->colors());
+        QVERIFY(!rig.slider->fogTicking());
+        const double after = rig.slider->fogPhase();
+        QVERIFY(after != held);
+        rig.clock.advance(4000);
+        QCOMPARE(rig.slider->fogPhase(), after);
+
+        // Drawn by a GPU again: the drift goes on from where it held.
+        rig.slider->setDriftRests(false);
+        QVERIFY(rig.slider->fogTicking());
+        rig.clock.advance(HeroSliderState::kFogTickMs);
+        QVERIFY(rig.slider->fogPhase() != after);
+    }
+
     void releasesWhatItHolds()
     {
         auto rig = std::make_unique<Rig>(2);

@@ -2,12 +2,15 @@
 // window is in front, and rests (its step timer stopped, no frame asked for) while another window
 // is in front, while the window is minimised or hidden, and while a full screen covers the tab;
 // each time it goes on from the step it rested at. Without a GPU (Qt's software renderer) the
-// field stands still, as every step would repaint the whole feed under it on the CPU.
+// field stands still, as every step would repaint the whole feed under it on the CPU; the OpenGL
+// run takes its window for one with a GPU (NIVRA_SOFTWARE_RENDERING=0), whatever draws it.
 #include "presentation/kit/ambient_decor.h"
+#include "presentation/kit/render_profile.h"
 #include "presentation/shell/app_state.h"
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
@@ -27,10 +30,7 @@ class TestHomeAmbient : public QObject
     std::unique_ptr<QmlScreen> screen;
     AmbientDecor *decor = nullptr;
 
-    bool software() const
-    {
-        return screen->view()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    }
+    bool software() const { return WindowRenderProfile::softwareRendering(screen->view()); }
 
     // The field rests: its step timer is stopped, so it asks the window for no frame.
     void verifyResting() { QTRY_VERIFY(!decor->ticking()); }
@@ -49,6 +49,11 @@ class TestHomeAmbient : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The drift itself is under test in the OpenGL run. A test machine's OpenGL is often a
+        // software rasteriser, over which the app keeps the field still (test_home_at_rest); here
+        // the window is taken for one with a GPU.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            qputenv("NIVRA_SOFTWARE_RENDERING", "0");
         initUiTests();
         app = std::make_unique<SignedInApp>();
         QVERIFY2(app->start(), qPrintable(app->failure()));

@@ -1,6 +1,6 @@
 // The round top-bar button frosts an arbitrary backdrop with shader effects: under OpenGL (Mesa's
-// software rasteriser in tests) the backdrop behind an inactive button is blurred with sigma 12,
-// read beyond the button's edge, under the 45 % dark veil.
+// software rasteriser in tests, taken here for a GPU) the backdrop behind an inactive button is
+// blurred with sigma 12, read beyond the button's edge, under the 45 % dark veil.
 #include "ui_test_support.h"
 
 #include <QQmlComponent>
@@ -17,7 +17,13 @@ class TestKitFrostGl : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { initUiTests(); }
+    void initTestCase()
+    {
+        // The blur itself is under test: the window is taken for one with a GPU, though Mesa's
+        // software rasteriser draws it (where the app shows the veil alone).
+        qputenv("NIVRA_SOFTWARE_RENDERING", "0");
+        initUiTests();
+    }
 
     void inactiveButtonFrostsBackdrop()
     {

@@ -15,7 +15,8 @@ Item {
     property real size: 40
     // Optional: the item this button floats over, frosted (blur sigma 12) behind the inactive
     // disc. A live blur of an arbitrary backdrop needs shader effects: the software scene graph
-    // has none and shows the veil alone.
+    // has none and shows the veil alone, and so does a software OpenGL rasteriser, where the blur
+    // would cost the processor for every frame of what moves under it.
     property Item backdrop: null
     // The reach of the blur (3 sigma): the backdrop is read this far around the button, so its
     // edge blurs with what lies beside it.
@@ -33,7 +34,7 @@ Item {
     Item {
         objectName: "iconFrost"
         anchors.fill: parent
-        visible: !root.active && root.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+        visible: !root.active && root.backdrop !== null && !RenderProfile.softwareRendering
         layer.enabled: visible
         layer.effect: OpacityMask {
             maskSource: Rectangle {

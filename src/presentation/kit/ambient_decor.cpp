@@ -1,4 +1,5 @@
 #include "ambient_decor.h"
+#include "render_profile.h"
 
 #include "foundation/off_thread.h"
 
@@ -864,21 +865,25 @@ bool AmbientDecor::inSoftware() const
     return w && w->rendererInterface() && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
 }
 
+// Whatever draws it: OpenGL over a software rasteriser costs the processor as much as Qt's
+// software scene graph (more: it repaints the whole window for every step).
 bool AmbientDecor::softwareStill() const
 {
-    const QQuickWindow *w = window();
-    return m_stillInSoftware && w && w->rendererInterface()
-        && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    return m_stillInSoftware && WindowRenderProfile::softwareRendering(window());
 }
 
 void AmbientDecor::watchWindow(QQuickWindow *window)
 {
     disconnect(m_windowActive);
     disconnect(m_windowVisibility);
+    disconnect(m_windowProfile);
     if (!window)
         return;
     m_windowActive = connect(window, &QWindow::activeChanged, this, &AmbientDecor::updateTimer);
     m_windowVisibility = connect(window, &QWindow::visibilityChanged, this, &AmbientDecor::updateTimer);
+    // The OpenGL renderer is known only once the window's scene graph has started.
+    m_windowProfile = connect(WindowRenderProfile::of(window), &WindowRenderProfile::softwareRenderingChanged, this,
+                              &AmbientDecor::updateTimer);
 }
 
 // Nobody watches a window in the background or out of sight: the drift waits there without a

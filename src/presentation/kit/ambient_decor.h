@@ -111,7 +111,8 @@ class AmbientDecor : public QQuickItem
     Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
     // Also rest while the window is inactive, hidden or minimised (off by default).
     Q_PROPERTY(bool restsWithWindow READ restsWithWindow WRITE setRestsWithWindow NOTIFY restsWithWindowChanged)
-    // Stands still (drawn once) where the window draws with Qt's software renderer (off by default).
+    // Stands still (drawn once) where the window draws without a GPU: Qt's software renderer, or
+    // OpenGL over a software rasteriser (off by default).
     Q_PROPERTY(bool stillInSoftware READ stillInSoftware WRITE setStillInSoftware NOTIFY stillInSoftwareChanged)
 
 public:
@@ -172,4 +173,5 @@ private:
     int m_due = 3;
     QMetaObject::Connection m_windowActive;
     QMetaObject::Connection m_windowVisibility;
+    QMetaObject::Connection m_windowProfile;
 };

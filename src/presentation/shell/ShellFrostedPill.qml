@@ -1,9 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Nivra
 
 // The translucent dark body of the narrow bar and its search button: fully rounded, over a
-// blur of what lies behind (where the renderer has shader effects).
+// blur of what lies behind (where a GPU draws: see AppBarIconButton).
 Item {
     id: root
 
@@ -13,7 +14,7 @@ Item {
 
     Item {
         anchors.fill: parent
-        visible: root.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+        visible: root.backdrop !== null && !RenderProfile.softwareRendering
         layer.enabled: visible
         layer.effect: OpacityMask {
             maskSource: Rectangle {

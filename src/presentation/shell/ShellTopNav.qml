@@ -11,7 +11,7 @@ Item {
     property var items: []
     property int currentIndex: 0
     property real topInset: 0
-    // What the pill floats over, frosted behind it where the renderer has shader effects.
+    // What the pill floats over, frosted behind it where a GPU draws (see AppBarIconButton).
     property Item backdrop: null
 
     signal chosen(int tab)
@@ -36,7 +36,7 @@ Item {
 
         Item {
             anchors.fill: parent
-            visible: bar.backdrop !== null && GraphicsInfo.api !== GraphicsInfo.Software
+            visible: bar.backdrop !== null && !RenderProfile.softwareRendering
             layer.enabled: visible
             layer.effect: OpacityMask {
                 maskSource: Rectangle {

@@ -24,8 +24,11 @@ Item {
         objectName: "heroSliderState"
         width: root.width
         devicePixelRatio: Screen.devicePixelRatio
-        // About thirty steps a second without a GPU (see stepIntervalMs); every tick with one.
-        stepIntervalMs: root.GraphicsInfo.api === GraphicsInfo.Software ? 30 : 0
+        // Without a GPU (Qt's software renderer, or OpenGL over a software rasteriser): about
+        // thirty steps a second (see stepIntervalMs), and the fog holds still between turns;
+        // with one, every tick and a drifting fog.
+        stepIntervalMs: root.RenderProfile.softwareRendering ? 30 : 0
+        driftRests: root.RenderProfile.softwareRendering
         active: root.active && root.visible
         onEntryTapped: (entry) => {
             if (root.homeState)
@@ -181,8 +184,16 @@ Item {
                     radius: 3
                     color: dot.current ? "white" : Qt.rgba(1, 1, 1, 0.4)
 
-                    Behavior on width { NumberAnimation { duration: 400; easing.type: Easing.OutQuart } }
-                    Behavior on color { ColorAnimation { duration: 400; easing.type: Easing.OutQuart } }
+                    // Without a GPU the dot changes at once: its own animation would draw frames
+                    // of the whole window between the paced steps of the cards.
+                    Behavior on width {
+                        enabled: !root.RenderProfile.softwareRendering
+                        NumberAnimation { duration: 400; easing.type: Easing.OutQuart }
+                    }
+                    Behavior on color {
+                        enabled: !root.RenderProfile.softwareRendering
+                        ColorAnimation { duration: 400; easing.type: Easing.OutQuart }
+                    }
                 }
                 TapHandler {
                     onTapped: slider.tapDot(dot.index)

@@ -379,6 +379,15 @@ void HeroSliderState::setStepIntervalMs(int ms)
     Q_EMIT stepIntervalChanged();
 }
 
+void HeroSliderState::setDriftRests(bool rests)
+{
+    if (rests == m_driftRests)
+        return;
+    m_driftRests = rests;
+    updateFogClock();
+    Q_EMIT driftRestsChanged();
+}
+
 void HeroSliderState::restartAutoTimer()
 {
     if (!m_autoTimer)
@@ -551,14 +560,24 @@ bool HeroSliderState::fogRunning() const
     return fogShown() && m_active;
 }
 
+bool HeroSliderState::fogClockWanted() const
+{
+    return fogRunning() && (!m_driftRests || m_blendStart >= 0 || m_introStart >= 0);
+}
+
+bool HeroSliderState::fogTicking() const
+{
+    return m_fogTimer && m_fogTimer->isActive();
+}
+
 void HeroSliderState::updateFogClock()
 {
     if (!m_fogTimer)
         return;
-    if (fogRunning() && !m_fogTimer->isActive()) {
+    if (fogClockWanted() && !m_fogTimer->isActive()) {
         m_phaseAt = clock()->nowMs();
         m_fogTimer->start(kFogTickMs);
-    } else if (!fogRunning() && m_fogTimer->isActive()) {
+    } else if (!fogClockWanted() && m_fogTimer->isActive()) {
         fogTick();
         m_fogTimer->stop();
     }
@@ -574,6 +593,9 @@ void HeroSliderState::fogTick()
     if (m_introStart >= 0 && now - m_introStart >= kIntroMs)
         m_introStart = -1;
     Q_EMIT fogFrame();
+    // A resting drift: the cross-fade or the fade-in has just ended, and with it the steps.
+    if (m_driftRests && m_fogTimer && m_fogTimer->isActive() && !fogClockWanted())
+        m_fogTimer->stop();
 }
 
 double HeroSliderState::fogPhase() const

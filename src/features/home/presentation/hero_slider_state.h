@@ -96,6 +96,10 @@ class HeroSliderState : public ScreenState
     // a GPU every step repaints the tilted cards, the whole band and what lies under it, and an
     // offscreen or unsynchronised window would draw as many steps as the processor allows.
     Q_PROPERTY(int stepIntervalMs READ stepIntervalMs WRITE setStepIntervalMs NOTIFY stepIntervalChanged)
+    // The fog's drift holds between turns: it steps only while its colours cross-fade to a new
+    // centre's or while it fades in. Without a GPU each drift step repaints the whole slider on
+    // the processor, twice a second, for a change nobody sees from one step to the next.
+    Q_PROPERTY(bool driftRests READ driftRests WRITE setDriftRests NOTIFY driftRestsChanged)
 
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
@@ -149,6 +153,10 @@ public:
 
     [[nodiscard]] int stepIntervalMs() const { return m_stepIntervalMs; }
     void setStepIntervalMs(int ms);
+    [[nodiscard]] bool driftRests() const { return m_driftRests; }
+    void setDriftRests(bool rests);
+    // Whether the fog's clock runs now (it may run and still hold its drift: see driftRests).
+    [[nodiscard]] bool fogTicking() const;
 
     [[nodiscard]] int count() const { return int(m_entries.size()); }
     [[nodiscard]] double position() const { return m_position; }
@@ -198,6 +206,7 @@ Q_SIGNALS:
     void currentEntryChanged();
     void activeChanged();
     void stepIntervalChanged();
+    void driftRestsChanged();
     void fogChanged();
     void fogFrame();
     // The centre card was tapped.
@@ -216,6 +225,7 @@ private:
     void precacheImages();
     void pin(const QString &url, int decodeWidth);
     void updateFogClock();
+    [[nodiscard]] bool fogClockWanted() const;
     void fogTick();
     [[nodiscard]] Clock *clock() const;
 
@@ -252,5 +262,6 @@ private:
     qint64 m_phaseAt = 0;       // when m_phase was last advanced
     // The pacing of a move's steps (stepIntervalMs) and the move's time of the last step shown.
     int m_stepIntervalMs = 0;
+    bool m_driftRests = false;
     int m_lastStepAt = -1;
 };

@@ -1,0 +1,121 @@
+#include "render_profile.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickItem>
+#include <QRunnable>
+#include <QSGRendererInterface>
+
+namespace render_profile {
+
+bool isSoftwareRasteriser(QStringView glRenderer)
+{
+    // Mesa names its processor rasterisers so ("llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe",
+    // "Software Rasterizer" of the old swrast driver); a GPU's string names the GPU.
+    static constexpr QStringView kNames[] = {u"llvmpipe", u"softpipe", u"swrast", u"software rasterizer"};
+    for (QStringView name : kNames) {
+        if (glRenderer.contains(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace render_profile
+
+WindowRenderProfile::WindowRenderProfile(QQuickWindow *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("windowRenderProfile"));
+    bool given = false;
+    const int wanted = qEnvironmentVariableIntValue("NIVRA_SOFTWARE_RENDERING", &given);
+    if (given)
+        m_override = wanted != 0 ? 1 : 0;
+    // Direct: the threaded render loop starts the scene graph on its own thread, with the
+    // context current there, the only place its renderer string can be read.
+    connect(window, &QQuickWindow::sceneGraphInitialized, this, &WindowRenderProfile::readGlRenderer, Qt::DirectConnection);
+    if (window->isSceneGraphInitialized()) {
+        // Made after the scene graph started: read it with the next frame. The window owns the
+        // profile and ends its render thread before its children go.
+        window->scheduleRenderJob(QRunnable::create([this] { readGlRenderer(); }), QQuickWindow::BeforeSynchronizingStage);
+        window->update();
+    }
+}
+
+WindowRenderProfile *WindowRenderProfile::of(QQuickWindow *window)
+{
+    if (!window)
+        return nullptr;
+    if (auto *own = window->findChild<WindowRenderProfile *>(QString(), Qt::FindDirectChildrenOnly))
+        return own;
+    return new WindowRenderProfile(window);
+}
+
+bool WindowRenderProfile::softwareRendering(const QQuickWindow *window)
+{
+    return window && of(const_cast<QQuickWindow *>(window))->softwareRendering();
+}
+
+bool WindowRenderProfile::softwareRendering() const
+{
+    if (m_override >= 0)
+        return m_override == 1;
+    if (m_rasteriser)
+        return true;
+    const QSGRendererInterface *renderer = m_window ? m_window->rendererInterface() : nullptr;
+    return renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
+}
+
+// On the render thread.
+void WindowRenderProfile::readGlRenderer()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    const auto *name = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromLatin1(name) : QString();
+    QMetaObject::invokeMethod(this, [this, renderer] { setGlRenderer(renderer); });
+}
+
+void WindowRenderProfile::setGlRenderer(const QString &renderer)
+{
+    const bool before = softwareRendering();
+    m_glRenderer = renderer;
+    m_rasteriser = render_profile::isSoftwareRasteriser(renderer);
+    if (softwareRendering() != before)
+        Q_EMIT softwareRenderingChanged();
+}
+
+RenderProfile::RenderProfile(QObject *owner)
+    : QObject(owner)
+{
+    if (auto *item = qobject_cast<QQuickItem *>(owner)) {
+        connect(item, &QQuickItem::windowChanged, this, &RenderProfile::follow);
+        follow(item->window());
+    } else if (auto *window = qobject_cast<QQuickWindow *>(owner)) {
+        follow(window);
+    }
+}
+
+RenderProfile *RenderProfile::qmlAttachedProperties(QObject *object)
+{
+    return new RenderProfile(object);
+}
+
+void RenderProfile::follow(QQuickWindow *window)
+{
+    disconnect(m_profileChanged);
+    m_window = window;
+    if (WindowRenderProfile *profile = WindowRenderProfile::of(window))
+        m_profileChanged = connect(profile, &WindowRenderProfile::softwareRenderingChanged, this, &RenderProfile::refresh);
+    refresh();
+}
+
+void RenderProfile::refresh()
+{
+    const bool software = WindowRenderProfile::softwareRendering(m_window);
+    if (software == m_software)
+        return;
+    m_software = software;
+    Q_EMIT softwareRenderingChanged();
+}

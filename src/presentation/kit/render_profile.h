@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringView>
+#include <QtQml/qqmlregistration.h>
+
+namespace render_profile {
+
+// Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that draws on the processor
+// (Mesa's llvmpipe, softpipe and swrast): such a window has no GPU behind it, whatever its API.
+[[nodiscard]] bool isSoftwareRasteriser(QStringView glRenderer);
+
+} // namespace render_profile
+
+// What one window draws with, as far as the cost of a frame goes. Every frame of a window
+// without a GPU (Qt's software scene graph, or OpenGL over a software rasteriser) is paid for by
+// the processor, for the whole window: the decoration that moves for its own sake rests there.
+// Made once per window (a child of it) and kept; the OpenGL renderer is read on the render thread
+// when the scene graph starts, so until then only the software scene graph is known.
+// NIVRA_SOFTWARE_RENDERING=0 or 1 overrides the verdict (a fast processor may afford the motion;
+// a weak GPU may want the rest).
+class WindowRenderProfile : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The window's own, made on first use.
+    static WindowRenderProfile *of(QQuickWindow *window);
+    // False for no window.
+    static bool softwareRendering(const QQuickWindow *window);
+
+    [[nodiscard]] bool softwareRendering() const;
+    // The OpenGL renderer string, empty until known (or for another API).
+    [[nodiscard]] QString glRenderer() const { return m_glRenderer; }
+
+Q_SIGNALS:
+    void softwareRenderingChanged();
+
+private:
+    explicit WindowRenderProfile(QQuickWindow *window);
+    void readGlRenderer();
+    void setGlRenderer(const QString &renderer);
+
+    QPointer<QQuickWindow> m_window;
+    QString m_glRenderer;
+    bool m_rasteriser = false;
+    // -1: as the window draws; 0 or 1: as the environment says.
+    int m_override = -1;
+};
+
+// The same for QML, attached to any item and following the item's window:
+//
+//     stepIntervalMs: RenderProfile.softwareRendering ? 30 : 0
+class RenderProfile : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("RenderProfile is an attached property")
+    QML_ATTACHED(RenderProfile)
+
+    // The item's window draws without a GPU.
+    Q_PROPERTY(bool softwareRendering READ softwareRendering NOTIFY softwareRenderingChanged)
+
+public:
+    explicit RenderProfile(QObject *owner);
+    static RenderProfile *qmlAttachedProperties(QObject *object);
+
+    [[nodiscard]] bool softwareRendering() const { return m_software; }
+
+Q_SIGNALS:
+    void softwareRenderingChanged();
+
+private:
+    void follow(QQuickWindow *window);
+    void refresh();
+
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_profileChanged;
+    bool m_software = false;
+};

@@ -1,0 +1,106 @@
+// The home tab at rest, against the dev server: once its sections are built and its pictures
+// in, the page draws nothing until the hero slider turns, and the turn draws again. Without a
+// GPU (Qt's software scene graph, or OpenGL over a software rasteriser such as llvmpipe) the
+// pictogram field stands still all along; on a GPU it drifts and the window keeps drawing.
+#include "features/home/presentation/hero_slider_state.h"
+#include "foundation/staged_build.h"
+#include "presentation/kit/ambient_decor.h"
+#include "presentation/kit/render_profile.h"
+#include "signed_in_app.h"
+#include "ui_test_support.h"
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace nivra::test;
+
+namespace {
+// Longer than any run of frames at rest would leave between two frames, shorter than the
+// slider's pause between turns (5 s, less the colours' cross-fade after a turn).
+constexpr int kQuietMs = 1500;
+} // namespace
+
+class TestHomeAtRest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SignedInApp> app;
+    std::unique_ptr<QmlScreen> screen;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
+    }
+    void cleanupTestCase()
+    {
+        screen.reset();
+        app.reset();
+    }
+
+    void stopsDrawingBetweenTurns()
+    {
+        screen = std::make_unique<QmlScreen>(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
+        QVERIFY2(screen->root(), qPrintable(screen->errors()));
+        QQuickView *view = screen->view();
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+
+        // Every frame from now on is timed, on the thread that swaps it.
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        std::atomic<qint64> lastFrameAt{0};
+        std::atomic<int> frames{0};
+        // Goes first when the test ends, and the connection with it.
+        QObject frameWatch;
+        QObject::connect(view, &QQuickWindow::frameSwapped, &frameWatch, [&] {
+            lastFrameAt = sinceFrame.elapsed();
+            ++frames;
+        }, Qt::DirectConnection);
+
+        auto *staging = screen->root()->property("staging").value<StagedBuild *>();
+        QVERIFY(staging);
+        QTRY_VERIFY_WITH_TIMEOUT(staging->allSectionsBuilt() && staging->warmedAll(), 30000);
+        auto *decor = screen->find<AmbientDecor>(QStringLiteral("homeAmbientDecor"));
+        auto *slider = screen->find<HeroSliderState>(QStringLiteral("heroSliderState"));
+        QVERIFY(decor);
+        QVERIFY(slider);
+        QTRY_VERIFY(decor->isVisible());
+        QVERIFY(slider->count() > 1);
+
+        // The renderer is known once the scene graph has drawn.
+        WindowRenderProfile *profile = WindowRenderProfile::of(view);
+        QTRY_VERIFY(view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                    || !profile->glRenderer().isEmpty());
+        if (!profile->softwareRendering())
+            QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): the pictogram field drifts").arg(profile->glRenderer())));
+        QVERIFY(!decor->ticking());
+
+        const auto quiet = [&] { return sinceFrame.elapsed() - lastFrameAt.load() >= kQuietMs; };
+        QVERIFY2(QTest::qWaitFor(quiet, 45000),
+                 qPrintable(QStringLiteral("%1 frames, the last %2 ms ago").arg(frames.load()).arg(sinceFrame.elapsed() - lastFrameAt.load())));
+        QCOMPARE(decor->tickCount(), 0);
+        QVERIFY(!decor->ticking());
+
+        // The slider's next turn draws again, and the page rests again after it.
+        QSignalSpy turned(slider, &HeroSliderState::currentEntryChanged);
+        const int before = frames.load();
+        QVERIFY(turned.wait(15000));
+        QTRY_VERIFY(frames.load() > before);
+        QVERIFY2(QTest::qWaitFor(quiet, 15000),
+                 qPrintable(QStringLiteral("the last frame %1 ms ago").arg(sinceFrame.elapsed() - lastFrameAt.load())));
+        QCOMPARE(decor->tickCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestHomeAtRest)
+#include "test_home_at_rest.moc"
