@@ -17,6 +17,7 @@
 // Without --display, DISPLAY is taken; without either, the bench starts an Xvfb of its own.
 // The sign-in is made once, by nivra-shot through the login form, into a data folder the app then
 // starts with; the credential store is pointed at nothing, so the sign-in is kept in that folder.
+#include "bench_figure.h"
 #include "bench_devserver.h"
 
 #include <QCommandLineParser>
@@ -39,27 +40,6 @@
 #include <optional>
 
 namespace {
-
-struct Figure
-{
-    QList<double> samples;
-
-    [[nodiscard]] double median() const
-    {
-        if (samples.isEmpty())
-            return -1;
-        QList<double> s = samples;
-        std::sort(s.begin(), s.end());
-        return s.size() % 2 ? s.at(s.size() / 2) : (s.at(s.size() / 2 - 1) + s.at(s.size() / 2)) / 2;
-    }
-    [[nodiscard]] QString text(int decimals = 1) const
-    {
-        if (samples.isEmpty())
-            return QStringLiteral("n/a");
-        const auto [lo, hi] = std::minmax_element(samples.cbegin(), samples.cend());
-        return QStringLiteral("%1 [%2..%3]").arg(median(), 0, 'f', decimals).arg(*lo, 0, 'f', decimals).arg(*hi, 0, 'f', decimals);
-    }
-};
 
 struct Stats
 {

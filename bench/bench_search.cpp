@@ -10,6 +10,7 @@
 
 #include "data/api/api_service.h"
 #include "data/search/movie_search_engine.h"
+#include "data/search/scoring_pool.h"
 #include "data/search/smart_search.h"
 #include "database.h"
 #include "dev_server.h"
@@ -22,7 +23,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -72,77 +72,6 @@ struct Stats
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// Parts of one scan side by side on a fixed set of threads that wait between scans, as the
-// engine's own scoring threads do: the caller takes parts too and returns once all are done.
-class ScanPool
-{
-public:
-    explicit ScanPool(int threads)
-    {
-        for (int i = 1; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~ScanPool()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-    [[nodiscard]] int threads() const { return int(m_threads.size()) + 1; }
-    void run(int parts, const std::function<void(int)> &job)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = &job;
-            m_parts = parts;
-            m_next = 0;
-            m_pending = parts;
-        }
-        m_wake.notify_all();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        take(lock);
-        m_done.wait(lock, [this] { return m_pending == 0; });
-        m_job = nullptr;
-    }
-
-private:
-    void take(std::unique_lock<std::mutex> &lock)
-    {
-        while (m_job && m_next < m_parts) {
-            const int part = m_next++;
-            const std::function<void(int)> *job = m_job;
-            lock.unlock();
-            (*job)(part);
-            lock.lock();
-            if (--m_pending == 0)
-                m_done.notify_all();
-        }
-    }
-    void work()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || (m_job && m_next < m_parts); });
-            if (m_stop)
-                return;
-            take(lock);
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::vector<std::thread> m_threads;
-    const std::function<void(int)> *m_job = nullptr;
-    int m_parts = 0;
-    int m_next = 0;
-    int m_pending = 0;
-    bool m_stop = false;
-};
-
 // The baseline: titles folded once at set-up; the query folded on every call; a containment
 // scan of every title (no early stop), on as many threads as the engine scores with.
 struct NaiveScan
@@ -153,11 +82,12 @@ struct NaiveScan
     };
     std::vector<Row> rows;
     QList<Movie> titles;
-    mutable ScanPool pool;
+    // The engine's own kind of scoring threads, as many as it scores on.
+    mutable ScoringPool pool;
 
     NaiveScan(const QList<Movie> &all, int threads)
         : titles(all)
-        , pool(threads)
+        , pool(threads - 1)
     {
         rows.reserve(size_t(all.size()));
         for (const Movie &m : all)
@@ -171,7 +101,7 @@ struct NaiveScan
         QList<Movie> out;
         if (q.isEmpty())
             return out;
-        const int parts = pool.threads() * 4;
+        const int parts = (pool.helpers() + 1) * 4;
         const size_t chunk = (rows.size() + size_t(parts) - 1) / size_t(parts);
         std::vector<std::vector<int>> found;
         found.resize(size_t(parts));

@@ -9,6 +9,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [samples]
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_startup [samples]
+#include "bench_figure.h"
 #include "startup_probe.h"
 
 #include <QCoreApplication>
@@ -21,31 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-struct Figure
-{
-    QList<double> samples;
-
-    [[nodiscard]] double median() const
-    {
-        if (samples.isEmpty())
-            return -1;
-        QList<double> s = samples;
-        std::sort(s.begin(), s.end());
-        return s.size() % 2 ? s.at(s.size() / 2) : (s.at(s.size() / 2 - 1) + s.at(s.size() / 2)) / 2;
-    }
-    [[nodiscard]] QString text(const char *unit, int decimals = 1) const
-    {
-        if (samples.isEmpty())
-            return QStringLiteral("no sample");
-        const auto [lo, hi] = std::minmax_element(samples.cbegin(), samples.cend());
-        return QStringLiteral("%1 %2 [%3..%4]")
-            .arg(median(), 7, 'f', decimals)
-            .arg(QLatin1String(unit))
-            .arg(*lo, 0, 'f', decimals)
-            .arg(*hi, 0, 'f', decimals);
-    }
-};
 
 struct Side
 {
