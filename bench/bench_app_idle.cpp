@@ -79,6 +79,17 @@ double processCpuSeconds(qint64 pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
+// Resident memory of a process (VmRSS), in MiB.
+double residentMiB(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression re(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
+    const auto m = re.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
+}
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -103,6 +114,8 @@ struct Side
 {
     QString label;
     Figure cpuAll, fpsAll, cpuBetween, fpsBetween;
+    // At the end of the window, the home shown and at rest.
+    Figure residentMiB;
     int turns = 0;
     int notActive = 0;
     int failed = 0;
@@ -243,6 +256,8 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
         stop();
         return;
     }
+    if (const double rss = residentMiB(child.processId()); rss > 0)
+        side.residentMiB.samples.append(rss);
     side.cpuAll.samples.append(100.0 * (lastCpu - firstCpu) / seconds);
     side.fpsAll.samples.append(double(last->frames - first->frames) / seconds);
     if (secondsBetween > 1) {
@@ -381,8 +396,8 @@ int main(int argc, char *argv[])
             env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
         const Run appRun{parser.value(appOpt), {}, env, true};
         const Run quickRun{dir + QStringLiteral("/bench_idle_quick"), {}, env, false};
-        Side appSide{QStringLiteral("app"), {}, {}, {}, {}, 0, 0, 0, 0};
-        Side quickSide{QStringLiteral("minimal Qt Quick"), {}, {}, {}, {}, 0, 0, 0, 0};
+        Side appSide{QStringLiteral("app"), {}, {}, {}, {}, {}, 0, 0, 0, 0};
+        Side quickSide{QStringLiteral("minimal Qt Quick"), {}, {}, {}, {}, {}, 0, 0, 0, 0};
         for (int i = 0; i < samples; ++i) {
             if (i % 2 == 0) {
                 measure(appSide, appRun, settings, ++index);
@@ -393,11 +408,12 @@ int main(int argc, char *argv[])
             }
         }
         std::printf("\n%s (%s):\n", qPrintable(mode.name), mode.software ? "QT_QUICK_BACKEND=software" : "QSG_RHI_BACKEND=opengl");
-        std::printf("  %-18s %-26s %-26s %-26s %-26s\n", "", "cpu % of a core (all)", "frames/s (all)", "cpu % between turns",
-                    "frames/s between turns");
+        std::printf("  %-18s %-26s %-26s %-26s %-26s %s\n", "", "cpu % of a core (all)", "frames/s (all)", "cpu % between turns",
+                    "frames/s between turns", "resident MiB at the end");
         for (const Side *side : {&appSide, &quickSide}) {
-            std::printf("  %-18s %-26s %-26s %-26s %-26s\n", qPrintable(side->label), qPrintable(side->cpuAll.text()),
-                        qPrintable(side->fpsAll.text()), qPrintable(side->cpuBetween.text()), qPrintable(side->fpsBetween.text()));
+            std::printf("  %-18s %-26s %-26s %-26s %-26s %s\n", qPrintable(side->label), qPrintable(side->cpuAll.text()),
+                        qPrintable(side->fpsAll.text()), qPrintable(side->cpuBetween.text()), qPrintable(side->fpsBetween.text()),
+                        qPrintable(side->residentMiB.text("", 0)));
         }
         std::printf("  app: slider turns seen %d in %lld samples; drew without a GPU (its own verdict) in %d; window not active in %d;"
                     " failed runs: app %d, minimal %d\n",
