@@ -74,9 +74,10 @@ private Q_SLOTS:
         DownloadTransfer dropped(&network, Clock::system(), context, setupFor(server.url(QStringLiteral("drop")), path, 0, 0));
         const DownloadTransfer::Result failed = await(dropped.run());
         QCOMPARE(failed.end, DownloadTransfer::End::Failed);
-        // The server sent half of the file before it closed; all of it is on disk, in order.
-        const qint64 kept = kFileSize / 2;
-        QCOMPARE(QFileInfo(path).size(), kept);
+        // The server wrote half of the file before it closed; what reached this end (on a
+        // loaded machine the close may beat the last bytes still in flight) is on disk, in order.
+        const qint64 kept = QFileInfo(path).size();
+        QVERIFY2(kept > 0 && kept <= kFileSize / 2, qPrintable(QString::number(kept)));
         QVERIFY(readFile(path) == server.blob().left(kept));
 
         server.clearRequests();
