@@ -8,6 +8,7 @@
 #include "foundation/clock.h"
 #include "scripted_file_server.h"
 #include "test_support.h"
+#include "transfer_setup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,24 +22,9 @@ using namespace nivra::test;
 namespace {
 constexpr qint64 kFileSize = 40 * 1024 * 1024 + 12345; // not a whole number of any buffer
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 DownloadTransfer::Setup setupFor(const QString &url, const QString &path, qint64 offset, qint64 knownTotal)
 {
-    DownloadTransfer::Setup s;
-    s.url = QUrl(url);
-    s.path = path;
-    s.offset = offset;
-    s.knownTotal = knownTotal;
-    s.headers = {{"accept", "*/*"}};
-    s.receiveTimeoutMs = 60000;
-    s.probeTimeoutMs = 60000;
-    s.name = QStringLiteral("large");
-    return s;
+    return transferSetup(url, path, offset, knownTotal, 60000, QStringLiteral("large"));
 }
 } // namespace
 
@@ -78,7 +64,7 @@ private Q_SLOTS:
         // loaded machine the close may beat the last bytes still in flight) is on disk, in order.
         const qint64 kept = QFileInfo(path).size();
         QVERIFY2(kept > 0 && kept <= kFileSize / 2, qPrintable(QString::number(kept)));
-        QVERIFY(readFile(path) == server.blob().left(kept));
+        QVERIFY(readWholeFile(path) == server.blob().left(kept));
 
         server.clearRequests();
         DownloadTransfer rest(&network, Clock::system(), context,
@@ -91,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(!server.gets().isEmpty());
         for (const auto &get : server.gets())
             QCOMPARE(get.range, "bytes=" + QByteArray::number(kept) + '-');
-        QVERIFY(readFile(path) == server.blob());
+        QVERIFY(readWholeFile(path) == server.blob());
     }
 };
 

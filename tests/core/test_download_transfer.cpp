@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "scripted_file_server.h"
 #include "test_support.h"
+#include "transfer_setup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,12 +22,6 @@ using namespace nivra::test;
 namespace {
 constexpr qint64 kFileSize = 1536 * 1024; // above the smallest valid file
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -35,16 +30,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 DownloadTransfer::Setup setupFor(const QString &url, const QString &path, qint64 offset, qint64 knownTotal)
 {
-    DownloadTransfer::Setup s;
-    s.url = QUrl(url);
-    s.path = path;
-    s.offset = offset;
-    s.knownTotal = knownTotal;
-    s.headers = {{"accept", "*/*"}};
-    s.receiveTimeoutMs = 5000;
-    s.probeTimeoutMs = 5000;
-    s.name = QStringLiteral("test");
-    return s;
+    return transferSetup(url, path, offset, knownTotal, 5000, QStringLiteral("test"));
 }
 
 // What a finished run() handed back, and how many `ended` signals had fired by then.
@@ -126,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(r.end, DownloadTransfer::End::Completed);
         QCOMPARE(r.length, kFileSize);
         QCOMPARE(getRanges(server), ranges);
-        QCOMPARE(readFile(path), server.blob());
+        QCOMPARE(readWholeFile(path), server.blob());
     }
 
     // A connection that drops in the middle of a resumed answer keeps the earlier part and
@@ -153,7 +139,7 @@ private Q_SLOTS:
         // The server sent half of the rest before it closed.
         const qint64 kept = offset + (kFileSize - offset) / 2;
         QCOMPARE(QFileInfo(path).size(), kept);
-        QCOMPARE(readFile(path), server.blob().left(kept));
+        QCOMPARE(readWholeFile(path), server.blob().left(kept));
 
         server.clearRequests();
         DownloadTransfer rest(&network, Clock::system(), nullptr,
@@ -161,7 +147,7 @@ private Q_SLOTS:
         const DownloadTransfer::Result done = await(rest.run());
         QCOMPARE(done.end, DownloadTransfer::End::Completed);
         QCOMPARE(getRanges(server), QList<QByteArray>{"bytes=" + QByteArray::number(kept) + '-'});
-        QCOMPARE(readFile(path), server.blob());
+        QCOMPARE(readWholeFile(path), server.blob());
     }
 
     // Cancelled while it still waits for the probe: no GET goes out and the partial file is
@@ -188,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.endedAtCompletion, 0);
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(server.gets().isEmpty());
-        QCOMPARE(readFile(path), head);
+        QCOMPARE(readWholeFile(path), head);
     }
 };
 
