@@ -406,6 +406,9 @@ private Q_SLOTS:
     void failures()
     {
         startApp();
+        // The search catalogue's own download reads the same action after sign-in: once it is
+        // done, the one-shot fault below can only meet this screen's request.
+        QTRY_VERIFY_WITH_TIMEOUT(app->services()->searchEngine()->state() == MovieSearchEngine::CatalogState::Ready, 30000);
         devserver::Fault f;
         f.answer = devserver::Fault::Answer::ErrorEnvelope;
         f.message = QStringLiteral("سرور در دسترس نیست");
