@@ -100,7 +100,10 @@ class TestHomeRowScrolling : public QObject
         if (!QTest::qWaitFor([&] { QQuickItem *cw = find(home, QStringLiteral("home_cw_row")); return cw && cw->height() > 0; }, 10000))
             return nullptr;
         QQuickItem *content = page()->property("contentItem").value<QQuickItem *>();
-        page()->setProperty("contentY", std::max(0.0, std::round(row->mapToItem(content, QPointF()).y()) - 150));
+        // Within the page's bounds: a row near the end placed 150 px from the top would put the
+        // page past its end, where a wheel notch only brings it partly back.
+        const qreal end = std::max(0.0, page()->property("contentHeight").toReal() - page()->height());
+        page()->setProperty("contentY", std::clamp(std::round(row->mapToItem(content, QPointF()).y()) - 150, 0.0, end));
         QTest::mouseMove(window(), QPoint(640, 5));
         if (!QTest::qWaitFor([&] { return row->property("count").toInt() >= 6 && row->isVisible(); }, 10000))
             return nullptr;
