@@ -4,3 +4,5 @@ nivra_add_test(test_api_envelope LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/te
 nivra_add_test(test_api_transport LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_transport.cpp)
 # The failures the client really raises, their texts and their secrets.
 nivra_add_test(test_api_errors LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_api_errors.cpp)
+# The server settings and the media-path rule.
+nivra_add_test(test_server_config LABELS api SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_server_config.cpp)

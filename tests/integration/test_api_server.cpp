@@ -5,7 +5,11 @@
 #include "fake_clock.h"
 #include "test_support.h"
 
+#include <QAtomicInt>
+#include <QHostAddress>
 #include <QJsonArray>
+#include <QLoggingCategory>
+#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -44,6 +48,34 @@ QStringList q(std::initializer_list<const char *> names)
         out.append(QString::fromLatin1(n));
     return out;
 }
+
+// Counts the client's failed tries of one action from its log lines, for a server that never
+// sees them (a refused connection leaves nothing in the request log).
+class TryLog
+{
+public:
+    explicit TryLog(const QString &action)
+    {
+        s_needle = action + QStringLiteral(" failed after");
+        s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("nivra.api.warning=true"));
+        m_previous = qInstallMessageHandler(&TryLog::handle);
+    }
+    ~TryLog() { qInstallMessageHandler(m_previous); }
+    TryLog(const TryLog &) = delete;
+    TryLog &operator=(const TryLog &) = delete;
+    [[nodiscard]] int count() const { return s_count.loadRelaxed(); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        if (text.contains(s_needle))
+            s_count.fetchAndAddRelaxed(1);
+    }
+    static inline QString s_needle;
+    static inline QAtomicInt s_count;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace
 
@@ -261,32 +293,35 @@ private Q_SLOTS:
                  QStringLiteral("7"));
     }
 
-    // The envelope rules against the server's fault switches, on a read and on a write.
+    // The envelope rules against the server's fault switches, on a read and on a write. A read
+    // whose transfer failed is tried again; a write the server may have filed is not.
     void faults_data()
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("httpStatus");
         QTest::addColumn<int>("plainLength");
         QTest::addColumn<QString>("expected"); // "" = success; "prefix*" = starts with
-        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("readRequests");
+        QTest::addColumn<int>("writeRequests");
         using F = Fault::Answer;
-        QTest::newRow("warning prefix") << int(F::WarningPrefix) << 0 << 0 << "" << 1;
-        QTest::newRow("trailing text") << int(F::TrailingText) << 0 << 0 << "" << 1;
-        QTest::newRow("html page") << int(F::HtmlError) << 0 << 0 << "خطای PHP: *" << 1;
-        QTest::newRow("html page 200") << int(F::HtmlError) << 200 << 0 << "خطای PHP: *" << 1;
+        QTest::newRow("warning prefix") << int(F::WarningPrefix) << 0 << 0 << "" << 1 << 1;
+        QTest::newRow("trailing text") << int(F::TrailingText) << 0 << 0 << "" << 1 << 1;
+        QTest::newRow("html page") << int(F::HtmlError) << 0 << 0 << "خطای PHP: *" << 1 << 1;
+        QTest::newRow("html page 200") << int(F::HtmlError) << 200 << 0 << "خطای PHP: *" << 1 << 1;
         QTest::newRow("empty 200") << int(F::EmptyBody) << 200 << 0
-                                   << "سرور پاسخ خالی برگرداند. لطفاً debug.php را اجرا کنید." << 1;
+                                   << "سرور پاسخ خالی برگرداند. لطفاً debug.php را اجرا کنید." << 1 << 1;
         QTest::newRow("empty 500") << int(F::EmptyBody) << 500 << 0
-                                   << "سرور پاسخ خالی برگرداند (HTTP 500). ممکن است PHP روی سرور نصب نباشد یا مسیر اشتباه باشد." << 1;
-        QTest::newRow("error envelope 404") << int(F::ErrorWith404) << 0 << 0 << "خطای آزمایشی سرور" << 1;
-        QTest::newRow("success envelope 500") << int(F::SuccessWith500) << 0 << 0 << "خطای سرور (HTTP 500)" << 1;
-        QTest::newRow("plain text 100") << int(F::PlainText) << 0 << 100 << "پاسخ سرور نامعتبر است: *100" << 1;
-        QTest::newRow("plain text 150") << int(F::PlainText) << 0 << 150 << "پاسخ سرور نامعتبر است: *100..." << 1;
-        QTest::newRow("top-level list") << int(F::TopLevelList) << 0 << 0 << "ساختار پاسخ نامعتبر است" << 1;
-        QTest::newRow("latin-1 charset read as declared") << int(F::WrongCharset) << 0 << 0 << "" << 1;
-        QTest::newRow("invalid utf-8 is tried twice") << int(F::InvalidUtf8) << 0 << 0 << "خطای شبکه: *" << 2;
-        QTest::newRow("dropped connection") << int(F::Disconnect) << 0 << 0 << kConnectionText << 2;
-        QTest::newRow("truncated answer") << int(F::Truncate) << 0 << 0 << kConnectionText << 2;
+                                   << "سرور پاسخ خالی برگرداند (HTTP 500). ممکن است PHP روی سرور نصب نباشد یا مسیر اشتباه باشد." << 1
+                                   << 1;
+        QTest::newRow("error envelope 404") << int(F::ErrorWith404) << 0 << 0 << "خطای آزمایشی سرور" << 1 << 1;
+        QTest::newRow("success envelope 500") << int(F::SuccessWith500) << 0 << 0 << "خطای سرور (HTTP 500)" << 1 << 1;
+        QTest::newRow("plain text 100") << int(F::PlainText) << 0 << 100 << "پاسخ سرور نامعتبر است: *100" << 1 << 1;
+        QTest::newRow("plain text 150") << int(F::PlainText) << 0 << 150 << "پاسخ سرور نامعتبر است: *100..." << 1 << 1;
+        QTest::newRow("top-level list") << int(F::TopLevelList) << 0 << 0 << "ساختار پاسخ نامعتبر است" << 1 << 1;
+        QTest::newRow("latin-1 charset read as declared") << int(F::WrongCharset) << 0 << 0 << "" << 1 << 1;
+        QTest::newRow("invalid utf-8: a read is tried twice") << int(F::InvalidUtf8) << 0 << 0 << "خطای شبکه: *" << 2 << 1;
+        QTest::newRow("dropped connection") << int(F::Disconnect) << 0 << 0 << kConnectionText << 2 << 1;
+        QTest::newRow("truncated answer") << int(F::Truncate) << 0 << 0 << kConnectionText << 2 << 1;
     }
 
     void faults()
@@ -295,7 +330,8 @@ private Q_SLOTS:
         QFETCH(int, httpStatus);
         QFETCH(int, plainLength);
         QFETCH(QString, expected);
-        QFETCH(int, requests);
+        QFETCH(int, readRequests);
+        QFETCH(int, writeRequests);
         Fault f;
         f.answer = static_cast<Fault::Answer>(answer);
         f.httpStatus = httpStatus;
@@ -319,32 +355,87 @@ private Q_SLOTS:
             } else {
                 QCOMPARE(r.apiError, expected);
             }
-            // Qt itself may resend a request whose reused connection dropped: at least two.
-            if (requests == 1)
-                QCOMPARE(m_fx->server().requestCount(action), 1);
+            // Qt itself may resend a request whose reused connection dropped before any answer:
+            // a dropped connection counts at least the client's own tries.
+            const int requests = action == QLatin1String("get_sliders") ? readRequests : writeRequests;
+            if (answer != int(Fault::Answer::Disconnect))
+                QCOMPARE(m_fx->server().requestCount(action), requests);
             else
                 QVERIFY(m_fx->server().requestCount(action) >= requests);
             QVERIFY(!r.apiError.contains(*m_api->token()));
         }
     }
 
-    void stallTwiceEndsWithTimeout()
+    // An answer that never comes. A read times out, waits the pause and is sent again; a write
+    // ran on the server before its answer stalled, so it fails at the first time-out and is
+    // never filed a second time.
+    void stalledAnswer_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("read") << "get_movies" << 2;
+        QTest::newRow("write") << "add_favorite" << 1;
+    }
+    void stalledAnswer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, requests);
         FakeClock clock;
         ApiService api(options(&clock));
+        api.setToken(m_fx->demoToken());
         Fault f;
         f.stall = true;
-        m_fx->server().setFault(QStringLiteral("get_movies"), f);
+        m_fx->server().setFault(action, f);
         QObject context;
-        auto out = startTask(api.getMovies(), &context);
-        QTRY_COMPARE(m_fx->server().requestCount(QStringLiteral("get_movies")), 1);
+        auto out = action == QLatin1String("get_movies") ? startTask(drop(api.getMovies()), &context)
+                                                         : startTask(drop(api.addFavorite(m_me, 2)), &context);
+        QTRY_COMPARE(m_fx->server().requestCount(action), 1);
         clock.advance(15000);
-        QTRY_COMPARE(clock.activeTimers(), 1);
-        clock.advance(10);
-        QTRY_COMPARE(m_fx->server().requestCount(QStringLiteral("get_movies")), 2);
-        clock.advance(15000);
+        if (requests == 2) {
+            QTRY_COMPARE(clock.activeTimers(), 1); // the pause between the tries
+            QVERIFY(!out->done);
+            clock.advance(10);
+            QTRY_COMPARE(m_fx->server().requestCount(action), 2);
+            clock.advance(15000);
+        }
         QTRY_VERIFY(out->done);
         QCOMPARE(out->apiError, kTimeoutText);
+        QCOMPARE(clock.activeTimers(), 0);
+        QCOMPARE(m_fx->server().requestCount(action), requests);
+    }
+
+    // A port nobody listens on refuses the connection, so the request surely never reached a
+    // server: a write is tried again after the pause, like a read.
+    void refusedConnectionIsTriedTwice_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("read") << "get_movies";
+        QTest::newRow("write") << "add_favorite";
+    }
+    void refusedConnectionIsTriedTwice()
+    {
+        QFETCH(QString, action);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        FakeClock clock;
+        ApiService::Options o = options(&clock);
+        o.server = ServerConfig(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("nivra"));
+        ApiService api(o);
+        api.setToken(m_fx->demoToken());
+
+        TryLog tries(action);
+        QObject context;
+        auto out = action == QLatin1String("get_movies") ? startTask(drop(api.getMovies()), &context)
+                                                         : startTask(drop(api.addFavorite(m_me, 2)), &context);
+        QTRY_COMPARE(tries.count(), 1);
+        QTRY_COMPARE(clock.activeTimers(), 1); // the pause between the tries
+        QVERIFY(!out->done);
+        clock.advance(10);
+        QTRY_VERIFY(out->done);
+        QCOMPARE(out->apiError, kConnectionText);
+        QCOMPARE(tries.count(), 2);
     }
 
     void signInKeepsTokenAndLogoutClearsIt()

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -476,6 +477,113 @@ private Q_SLOTS:
         QVERIFY(!c.get(QStringLiteral("get_continue_watching"), {{QStringLiteral("user_id"), str(demo)}}).data().toArray().isEmpty());
         seed.clearWatchStatus(demo);
         QVERIFY(c.get(QStringLiteral("get_continue_watching"), {{QStringLiteral("user_id"), str(demo)}}).data().toArray().isEmpty());
+    }
+
+    // The sample users' own profiles as their profile tab reads them: the counts, the verified
+    // flag in each of its shapes, a missing username, bios and avatars, and playlists whose
+    // numbers mix keys and types.
+    void profileSamples_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("verified"); // the flag as JSON; "" = missing
+        QTest::addColumn<bool>("hasUsername");
+        QTest::addColumn<int>("bioLines");
+        QTest::addColumn<bool>("hasAvatar");
+        QTest::addColumn<int>("playlists");
+        QTest::addColumn<int>("followers");
+        QTest::addColumn<int>("following");
+        QTest::addColumn<int>("reels");
+        QTest::newRow("demo") << "demo" << "1" << true << 1 << true << 7 << 5 << 4 << 4;
+        QTest::newRow("sara: flag as true, many playlists") << "sara" << "true" << true << 1 << true << 11 << 4 << 2 << 0;
+        QTest::newRow("neda: flag as text") << "neda" << "\"1\"" << true << 1 << true << 1 << 1 << 1 << 4;
+        QTest::newRow("mina: three-line bio") << "mina" << "0" << true << 3 << false << 0 << 2 << 1 << 0;
+        QTest::newRow("kaveh: no username") << "kaveh" << "0" << false << 0 << true << 0 << 0 << 1 << 0;
+    }
+    void profileSamples()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, verified);
+        QFETCH(bool, hasUsername);
+        QFETCH(int, bioLines);
+        QFETCH(bool, hasAvatar);
+        QFETCH(int, playlists);
+        QFETCH(int, followers);
+        QFETCH(int, following);
+        QFETCH(int, reels);
+        DevServerFixture fx;
+        Client c(fx);
+        c.token = fx.server().signIn(user, user == QLatin1String("demo") ? QStringLiteral("nivra-demo-2024")
+                                                                         : QStringLiteral("nivra-sample-2024"));
+        QVERIFY(!c.token.isEmpty());
+        const QString id = str(fx.server().userId(user));
+
+        const Reply profile = c.get(QStringLiteral("get_profile"), {{QStringLiteral("user_id"), id}});
+        QVERIFY(profile.ok());
+        const QJsonObject p = profile.data().toObject();
+        QCOMPARE(QString::fromUtf8(QJsonDocument(QJsonArray{p.value(QStringLiteral("is_verified"))}).toJson(QJsonDocument::Compact)),
+                 QStringLiteral("[%1]").arg(verified));
+        QCOMPARE(p.contains(QStringLiteral("username")), hasUsername);
+        const QString bio = p.value(QStringLiteral("bio")).toString();
+        QCOMPARE(bio.isEmpty() ? 0 : int(bio.split(QLatin1Char('\n')).size()), bioLines);
+        QCOMPARE(!p.value(QStringLiteral("avatar")).toString().isEmpty(), hasAvatar);
+        QCOMPARE(p.value(QStringLiteral("playlists")).toInt(), playlists);
+        QCOMPARE(p.value(QStringLiteral("followers")).toInt(), followers);
+        QCOMPARE(p.value(QStringLiteral("following")).toInt(), following);
+        QCOMPARE(p.value(QStringLiteral("reels_count")).toInt(), reels);
+
+        // The lists behind the counts.
+        QCOMPARE(c.get(QStringLiteral("get_followers"), {{QStringLiteral("user_id"), id}}).data().toArray().size(), followers);
+        QCOMPARE(c.get(QStringLiteral("get_following"), {{QStringLiteral("user_id"), id}}).data().toArray().size(), following);
+        QCOMPARE(c.get(QStringLiteral("get_user_reels"), {{QStringLiteral("user_id"), id}}).data().toArray().size(), reels);
+        const QJsonArray lists = c.get(QStringLiteral("get_user_playlists"), {{QStringLiteral("user_id"), id}}).data().toArray();
+        QCOMPARE(lists.size(), playlists);
+        for (const QJsonValue &v : lists) {
+            const QJsonObject l = v.toObject();
+            // One title count and one like count each, under either key, a number or its text.
+            QCOMPARE(int(l.contains(QStringLiteral("count"))) + int(l.contains(QStringLiteral("movies_count"))), 1);
+            QCOMPARE(int(l.contains(QStringLiteral("likes"))) + int(l.contains(QStringLiteral("likes_count"))), 1);
+            const QString cover = l.value(QStringLiteral("cover")).toString();
+            if (cover.startsWith(QLatin1String("http"))) {
+                QVERIFY2(cover.startsWith(fx.server().origin() + QStringLiteral("/images/playlist/")), qPrintable(cover));
+                const Reply image = c.send("GET", QUrl(cover));
+                QCOMPARE(image.status, 200);
+                QVERIFY(!QImage::fromData(image.body).isNull());
+            } else {
+                QVERIFY2(cover.isEmpty() || cover.startsWith(QLatin1String("/images/playlist/")), qPrintable(cover));
+            }
+        }
+    }
+
+    // Every shape of the playlists' numbers and covers occurs among the demo user's and sara's.
+    void playlistShapesAllOccur()
+    {
+        DevServerFixture fx;
+        QSet<QString> shapes;
+        for (const QString &user : {QStringLiteral("demo"), QStringLiteral("sara")}) {
+            Client c(fx);
+            c.token = fx.server().signIn(user, user == QLatin1String("demo") ? QStringLiteral("nivra-demo-2024")
+                                                                             : QStringLiteral("nivra-sample-2024"));
+            const QJsonArray lists = c.get(QStringLiteral("get_user_playlists"),
+                                           {{QStringLiteral("user_id"), str(fx.server().userId(user))}}).data().toArray();
+            for (const QJsonValue &v : lists) {
+                const QJsonObject l = v.toObject();
+                for (const char *key : {"count", "movies_count", "likes", "likes_count"}) {
+                    const QJsonValue n = l.value(QLatin1String(key));
+                    if (n.isDouble())
+                        shapes << QString::fromLatin1(key) + QStringLiteral(" number");
+                    else if (n.isString())
+                        shapes << QString::fromLatin1(key) + QStringLiteral(" text");
+                }
+                const QString cover = l.value(QStringLiteral("cover")).toString();
+                shapes << (cover.isEmpty() ? QStringLiteral("no cover")
+                                           : cover.startsWith(QLatin1Char('/')) ? QStringLiteral("cover path")
+                                                                               : QStringLiteral("cover address"));
+            }
+        }
+        const QSet<QString> expected{"count number", "count text", "movies_count number", "movies_count text",
+                                     "likes number", "likes text", "likes_count number", "likes_count text",
+                                     "no cover", "cover path", "cover address"};
+        QVERIFY2(shapes.contains(expected), qPrintable(QStringList((expected - shapes).values()).join(QStringLiteral(", "))));
     }
 
     void strictParameterForms_data()

@@ -1,12 +1,13 @@
 // nivra-shot: renders the app to a PNG after its screen has loaded.
 //
 //   nivra-shot --out start.png [--size 1280x800] [--wait 800] [--gl]
-//   nivra-shot --user demo --password PW [--route /settings [--arg 12 | --arg '{"k":"v"}']] --out x.png
+//   nivra-shot --user demo --password PW [--tab 3] [--route /settings [--arg 12 | --arg '{"k":"v"}']] --out x.png
 //   nivra-shot --component KitGallery --out kit.png [--size WxH] [--wait 800]
 //   nivra-shot --over SplashPage [--set showError=true ...] [--toast error:text] --out x.png
 //
 // --user/--password sign in through the login screen of the running app against the server
-// of NIVRA_SERVER_ORIGIN, as a person would; --route pushes a route of the route table over
+// of NIVRA_SERVER_ORIGIN, as a person would; --tab chooses a tab of the shell (0 to 4) the way
+// its navigation bar does and waits until that page is built; --route pushes a route of the route table over
 // the signed-in shell and waits until its screen has slid in. --arg is read as JSON (a number,
 // true/false, a quoted text, a map or a list); anything that is not JSON is a plain text.
 // With --component, one QML type of the Nivra module is shown alone (right to left, dark,
@@ -30,6 +31,7 @@
 #include "presentation/navigation/route_table.h"
 #include "presentation/navigation/sliding_overlay_state.h"
 #include "presentation/shell/app_state.h"
+#include "presentation/shell/main_app_state.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -278,6 +280,7 @@ struct Request
     bool gl = false;
     QString user;
     QString password;
+    std::optional<int> tab;
     QString route;
     QVariant argument;
     QString over;
@@ -410,6 +413,39 @@ QCoro::Task<bool> showRoute(AppRuntime &runtime, const Request &req, QDeadlineTi
     co_return true;
 }
 
+// Chooses the tab the way a tap on the navigation bar does, and waits until the pager shows its
+// page, built, with the change-over shade gone.
+QCoro::Task<bool> showTab(AppRuntime &runtime, int tab, QDeadlineTimer deadline)
+{
+    QQuickWindow *window = runtime.window();
+    QPointer<MainAppState> shell = findObjectByName<MainAppState>(window, QStringLiteral("mainAppState"));
+    if (!shell) {
+        err() << "nivra-shot: the shell has no state\n";
+        co_return false;
+    }
+    shell->chooseTab(tab);
+    QPointer<QObject> loader;
+    const bool shown = co_await waitUntil(
+        [&] {
+            if (!shell || shell->shownIndex() != tab || shell->sweeping())
+                return false;
+            loader = findObjectByName(window, QStringLiteral("tabPage%1").arg(tab));
+            // Loader.Ready is 1, Loader.Error 3.
+            const int status = loader ? loader->property("status").toInt() : 0;
+            return status == 3 || (status == 1 && loader->property("item").value<QObject *>());
+        },
+        deadline);
+    if (loader && loader->property("status").toInt() == 3) {
+        err() << "nivra-shot: the page of tab " << tab << " did not load\n";
+        co_return false;
+    }
+    if (!shown) {
+        err() << "nivra-shot: tab " << tab << " was not shown in time\n";
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
 {
     if (!co_await runtime.start()) {
@@ -427,8 +463,12 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
     }
 
     const QDeadlineTimer deadline(req.timeout);
-    if (!req.user.isEmpty() || !req.route.isEmpty()) {
+    if (!req.user.isEmpty() || !req.route.isEmpty() || req.tab) {
         if (!co_await reachShell(runtime, req, deadline))
+            co_return 1;
+    }
+    if (req.tab) {
+        if (!co_await showTab(runtime, *req.tab, deadline))
             co_return 1;
     }
     if (!req.route.isEmpty()) {
@@ -531,6 +571,9 @@ int main(int argc, char *argv[])
                                QStringLiteral("name"));
     QCommandLineOption passwordOpt(QStringLiteral("password"), QStringLiteral("Password of --user."),
                                    QStringLiteral("password"));
+    QCommandLineOption tabOpt(QStringLiteral("tab"),
+                              QStringLiteral("Choose this tab of the signed-in shell (0 to 4; 3 is the own profile)."),
+                              QStringLiteral("index"));
     QCommandLineOption routeOpt(QStringLiteral("route"),
                                 QStringLiteral("Push this route over the signed-in shell (\"/settings\")."),
                                 QStringLiteral("name"));
@@ -552,7 +595,7 @@ int main(int argc, char *argv[])
     QCommandLineOption dragOpt(QStringLiteral("drag"),
                                QStringLiteral("Hold a mouse drag from x1,y1 to x2,y2 and take the picture before the release."),
                                QStringLiteral("x1,y1:x2,y2"));
-    parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, routeOpt, argOpt,
+    parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
                        componentOpt, overOpt, setOpt, toastOpt, dragOpt, showAfterOpt});
     parser.process(app);
 
@@ -568,6 +611,15 @@ int main(int argc, char *argv[])
     req.gl = gl;
     req.user = parser.value(userOpt);
     req.password = parser.value(passwordOpt);
+    if (parser.isSet(tabOpt)) {
+        bool ok = false;
+        const int tab = parser.value(tabOpt).toInt(&ok);
+        if (!ok || tab < 0 || tab >= NavigationProvider::kTabCount) {
+            err() << "nivra-shot: --tab wants a tab index from 0 to " << NavigationProvider::kTabCount - 1 << "\n";
+            return 2;
+        }
+        req.tab = tab;
+    }
     req.route = parser.value(routeOpt);
     if (parser.isSet(argOpt))
         req.argument = routeArgument(parser.value(argOpt));

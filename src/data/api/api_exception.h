@@ -60,12 +60,17 @@ public:
     [[nodiscard]] const QString &description() const { return m_description; }
     [[nodiscard]] int httpStatus() const { return m_httpStatus; }
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+    // The request surely never reached the server: its host name did not resolve or the
+    // connection was refused. Only then may a write be sent again without being filed twice.
+    [[nodiscard]] bool neverSent() const { return m_neverSent; }
+    void setNeverSent(bool neverSent) { m_neverSent = neverSent; }
 
 private:
     Kind m_kind;
     QString m_description;
     int m_httpStatus;
     QByteArray m_what;
+    bool m_neverSent = false;
 };
 
 // An answer whose shape an action cannot use (a list element that is not an object). Not an

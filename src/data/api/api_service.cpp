@@ -222,6 +222,21 @@ bool isConnectionFailure(QNetworkReply::NetworkError e)
     }
 }
 
+// Failures that leave nothing on any server: no connection was ever made, so no byte of the
+// request went out.
+bool isNeverSent(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Errors below 100 and proxy errors are failures of the transfer itself; the others (HTTP
 // statuses, content and protocol errors) come with an answer that the envelope rules read.
 bool isTransferFailure(QNetworkReply::NetworkError e)
@@ -313,8 +328,11 @@ TransportError ApiService::transportErrorOf(QNetworkReply *reply, bool timedOut,
         return TransportError(TransportError::Kind::Timeout, QStringLiteral("the server did not answer in time"));
     // errorString() repeats the whole URL, query and token included.
     const QString description = SecretRedaction::forLog(reply->errorString(), secretsOf() + secrets);
-    if (isConnectionFailure(code))
-        return TransportError(TransportError::Kind::Connection, description);
+    if (isConnectionFailure(code)) {
+        TransportError error(TransportError::Kind::Connection, description);
+        error.setNeverSent(isNeverSent(code));
+        return error;
+    }
     if (code == QNetworkReply::OperationCanceledError)
         return TransportError(TransportError::Kind::Cancelled, description);
     return TransportError(TransportError::Kind::Other, description);
@@ -435,6 +453,11 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
                                          SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets));
         }
         if (!self)
+            break;
+        // A write that may have reached the server (a time-out, a reset, a broken answer) could
+        // already be filed there: a second copy would file it twice. Only a read, or a write
+        // that surely never left, is tried again.
+        if (method == Method::Post && !lastFailure->neverSent())
             break;
         if (attempt == 1) {
             co_await m_clock->sleep(m_options.timing.retryPauseMs);

@@ -33,9 +33,12 @@ class QNetworkRequest;
 // message and data) for every action but the watch-party rooms. One instance lives in
 // AppServices for the whole process; tests build their own.
 //
-// Reads are GETs with query parameters, writes are form POSTs. Both are tried twice, 1 s apart,
+// Reads are GETs with query parameters, writes are form POSTs. A read is tried twice, 1 s apart,
 // when the transfer fails (time-out, connection, unreadable bytes); an answer the server gave,
-// even a broken one, is never tried again. Every failure reaches the caller as ApiException,
+// even a broken one, is never tried again. A write is tried a second time only when it surely
+// never reached the server (the host name did not resolve, the connection was refused): after a
+// time-out or a dropped connection it may already be filed, so it fails at once. Multipart
+// uploads are sent once. Every failure reaches the caller as ApiException,
 // except where an action says otherwise (uploads, broken list shapes).
 //
 // The sign-in token travels as query parameter `token` and as `Authorization: Bearer`, the

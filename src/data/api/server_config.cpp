@@ -38,11 +38,14 @@ QString ServerConfig::apiUrl() const
     return apiFolderUrl() + QStringLiteral("/api.php");
 }
 
-QString ServerConfig::absoluteMediaUrl(const QString &path) const
+QString ServerConfig::absoluteMediaUrl(const QString &path, AbsoluteTest test) const
 {
     if (path.isEmpty())
         return path;
-    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
+    const bool absolute = test == AbsoluteTest::HttpPrefix
+        ? path.startsWith(QLatin1String("http"))
+        : path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+    if (absolute)
         return path;
     // Built in one allocation: catalogue answers run this thousands of times per load.
     QString url;

@@ -20,9 +20,14 @@ public:
     // origin + "/" + folder + "/api.php"
     [[nodiscard]] QString apiUrl() const;
 
-    // The media-path rule: empty stays empty; "http://" and "https://" stay unchanged; a path
-    // starting with "/" goes after the origin; anything else after the API folder and "/".
-    [[nodiscard]] QString absoluteMediaUrl(const QString &path) const;
+    // How a path is recognised as an address already. Records of the catalogue and the signed-in
+    // user's avatar test the two web schemes; some of the profile and playlist screens take any
+    // path that starts with "http" as one, so there "httpfoo.jpg" is kept as it is too.
+    enum class AbsoluteTest { WebScheme, HttpPrefix };
+
+    // The media-path rule: empty stays empty; an address (see AbsoluteTest) stays unchanged; a
+    // path starting with "/" goes after the origin; anything else after the API folder and "/".
+    [[nodiscard]] QString absoluteMediaUrl(const QString &path, AbsoluteTest test = AbsoluteTest::WebScheme) const;
 
 private:
     QString m_origin;

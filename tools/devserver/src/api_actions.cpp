@@ -32,6 +32,30 @@ int boundedLimit(const ApiCall &c, const QString &name, int fallback, int max)
     return int(v);
 }
 
+// A user's playlists come with their counts under the keys and in the types the product's
+// server mixes, decided by the playlist's id: odd ids carry the title count as "count" (no
+// "movies_count" or "items_count"), even ones as "movies_count"; ids divisible by 3 carry the
+// like count as "likes", the others as "likes_count"; ids of the form 5n + 2 give both as text.
+QJsonObject withLenientCounts(QJsonObject p)
+{
+    const qint64 id = p.value(QStringLiteral("id")).toInteger();
+    const qint64 items = p.value(QStringLiteral("movies_count")).toInteger();
+    const qint64 likes = p.value(QStringLiteral("likes_count")).toInteger();
+    const bool asText = id % 5 == 2;
+    const auto number = [asText](qint64 n) { return asText ? QJsonValue(QString::number(n)) : QJsonValue(n); };
+    p.remove(QStringLiteral("movies_count"));
+    p.remove(QStringLiteral("items_count"));
+    p.remove(QStringLiteral("likes_count"));
+    if (id % 2 == 1) {
+        p.insert(QStringLiteral("count"), number(items));
+    } else {
+        p.insert(QStringLiteral("movies_count"), number(items));
+        p.insert(QStringLiteral("items_count"), number(items));
+    }
+    p.insert(id % 3 == 0 ? QStringLiteral("likes") : QStringLiteral("likes_count"), number(likes));
+    return p;
+}
+
 } // namespace
 
 void ApiHandler::registerActions()
@@ -462,9 +486,19 @@ void ApiHandler::registerActions()
 
     add(QStringLiteral("get_profile"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
         const qint64 user = c.selfUser(QStringLiteral("user_id"));
-        const QJsonObject u = userRecord(user);
+        QJsonObject u = userRecord(user);
         if (u.isEmpty())
             fail(404, S("پروفایل یافت نشد"));
+        u.insert(QStringLiteral("playlists"), u.value(QStringLiteral("playlists_count")));
+        // Some users' answers come in the product server's other shapes (sample data).
+        const QString patchText = m_db.value(QStringLiteral("SELECT profile_patch FROM users WHERE id = ?"), {user}).toString();
+        const QJsonObject patch = QJsonDocument::fromJson(patchText.toUtf8()).object();
+        for (auto it = patch.begin(); it != patch.end(); ++it) {
+            if (it.value().isNull())
+                u.remove(it.key());
+            else
+                u.insert(it.key(), it.value());
+        }
         return u;
     });
 
@@ -692,7 +726,7 @@ void ApiHandler::registerActions()
         const QJsonArray rows = m_db.rows(QStringLiteral("SELECT p.*, u.username, u.display_name, u.avatar, u.is_verified FROM playlists p JOIN users u ON u.id = p.user_id"
                                                          " WHERE p.user_id = ? ORDER BY p.created_at DESC, p.id DESC"), {target});
         for (const QJsonValue &v : rows)
-            out.append(playlistRecord(v.toObject(), c.userId, false));
+            out.append(withLenientCounts(playlistRecord(v.toObject(), c.userId, false)));
         return out;
     });
 

@@ -55,7 +55,10 @@ const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS users (id INTEGER PRIMARY KEY, username TEXT NOT NULL UNIQUE COLLATE NOCASE,"
     " display_name TEXT NOT NULL DEFAULT '', contact TEXT NOT NULL DEFAULT '', password_salt BLOB, password_hash BLOB,"
     " bio TEXT NOT NULL DEFAULT '', avatar TEXT NOT NULL DEFAULT '', is_verified INTEGER NOT NULL DEFAULT 0,"
-    " is_private INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL DEFAULT 0)",
+    " is_private INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL DEFAULT 0,"
+    // Keys of the user's own `get_profile` answer written over the plain record (a JSON object;
+    // null removes a key): the other shapes the product's server answers in.
+    " profile_patch TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE IF NOT EXISTS sessions (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL, created_at INTEGER NOT NULL)",
     // A title is kept as its API record (json) plus the columns the lists sort and filter on.
     "CREATE TABLE IF NOT EXISTS titles (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, is_series INTEGER NOT NULL,"

@@ -321,26 +321,29 @@ void SampleData::generate(Database &db, const Options &options)
         bool verified;
         bool isPrivate;
         const char *bio;
+        // Keys of the user's own get_profile answer written over the plain record: the flag as
+        // true or as the text "1" (which a client must not take for verified), no username.
+        const char *profilePatch;
     };
     const UserSpec users[] = {
-        {"demo", "کاربر نمایشی", true, false, "حساب نمایشی نیورا"},
-        {"sara", "سارا رضایی", true, false, "عاشق فیلم‌های علمی-تخیلی"},
-        {"ali", "علی محمدی", false, true, "فقط سریال می‌بینم"},
-        {"neda", "ندا کریمی", true, true, "منتقد سینما"},
-        {"reza_film", "رضا فیلم‌باز", false, false, ""},
-        {"mina", "مینا نوری", false, false, "انیمه 💜"},
-        {"john", "John Carter", true, false, "Film buff from London"},
-        {"kaveh", "کاوه", false, false, ""},
-        {"parisa", "پریسا صادقی", false, false, "مستند و تاریخ"},
-        {"sina", "سینا", false, true, ""},
-        {"hanieh", "هانیه", false, false, "کمدی‌های قدیمی"},
-        {"amir.k", "امیر کاظمی", true, false, "کارگردان فیلم کوتاه"},
+        {"demo", "کاربر نمایشی", true, false, "حساب نمایشی نیورا", ""},
+        {"sara", "سارا رضایی", true, false, "عاشق فیلم‌های علمی-تخیلی", R"({"is_verified":true})"},
+        {"ali", "علی محمدی", false, true, "فقط سریال می‌بینم", ""},
+        {"neda", "ندا کریمی", true, true, "منتقد سینما", R"({"is_verified":"1"})"},
+        {"reza_film", "رضا فیلم‌باز", false, false, "", ""},
+        {"mina", "مینا نوری", false, false, "انیمه 💜\nبیشتر شب‌ها ژاپنی می‌بینم\nپیشنهاد دارید بفرستید", ""},
+        {"john", "John Carter", true, false, "Film buff from London", ""},
+        {"kaveh", "کاوه", false, false, "", R"({"username":null})"},
+        {"parisa", "پریسا صادقی", false, false, "مستند و تاریخ", ""},
+        {"sina", "سینا", false, true, "", ""},
+        {"hanieh", "هانیه", false, false, "کمدی‌های قدیمی", ""},
+        {"amir.k", "امیر کاظمی", true, false, "کارگردان فیلم کوتاه", R"({"is_verified":true})"},
     };
     const SharedHash &demoHash = sharedHash(demoPassword());
     const SharedHash &otherHash = sharedHash(samplePassword());
     {
-        Prepared ins(db, QStringLiteral("INSERT INTO users (id, username, display_name, contact, password_salt, password_hash, bio, avatar, is_verified, is_private, created_at)"
-                                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Prepared ins(db, QStringLiteral("INSERT INTO users (id, username, display_name, contact, password_salt, password_hash, bio, avatar, is_verified, is_private, created_at,"
+                                        " profile_patch) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         qint64 id = 1;
         for (const UserSpec &u : users) {
             const bool demo = id == 1;
@@ -348,7 +351,7 @@ void SampleData::generate(Database &db, const Options &options)
             const QString avatar = (id % 3 == 0) ? QString() : QStringLiteral("/images/avatar/%1.png").arg(id);
             ins.run({id, S(u.username), S(u.display), QStringLiteral("%1@example.com").arg(S(u.username)),
                      demo ? demoHash.salt : otherHash.salt, demo ? demoHash.hash : otherHash.hash, S(u.bio), avatar,
-                     u.verified ? 1 : 0, u.isPrivate ? 1 : 0, now - (400 - id * 10) * 86400});
+                     u.verified ? 1 : 0, u.isPrivate ? 1 : 0, now - (400 - id * 10) * 86400, S(u.profilePatch)});
             ++id;
         }
     }
@@ -822,6 +825,36 @@ void SampleData::generate(Database &db, const Options &options)
         if (owner != 1 && i % 2 == 0)
             db.exec(QStringLiteral("INSERT INTO playlist_likes (playlist_id, user_id) VALUES (?, 1)"), {id});
         db.exec(QStringLiteral("INSERT OR IGNORE INTO playlist_likes (playlist_id, user_id) VALUES (?, ?)"), {id, 1 + (i + 3) % userCount});
+    }
+
+    // More playlists, older than the ones above, so that the profile tabs meet a long list: demo
+    // ends with 7, sara with 11 (kaveh, like most users, has none). Their covers come as
+    // absolute addresses of this server, as origin-relative paths, or not at all; the first
+    // holds no title.
+    {
+        const char *const extraNames[] = {"اکشن‌های نفس‌گیر", "مستندهای طبیعت", "فیلم‌های دهه ۹۰", "کمدی‌های آخر هفته",
+                                          "Space operas", "سفر در زمان", "جنایی و معمایی", "انیمیشن‌های خانوادگی",
+                                          "شاهکارهای سیاه و سفید", "سریال‌های یک‌فصلی", "موسیقی و فیلم", "Hidden gems",
+                                          "برای شب‌های بی‌خوابی", "ورزشی‌ها"};
+        for (int j = 0; j < int(countOf(extraNames)); ++j) {
+            const qint64 owner = j < 4 ? 1 : 2;
+            const qint64 id = insPlaylist.run({owner, S(extraNames[j]), j % 3 == 1 ? S("فهرستی که هر هفته بزرگ‌تر می‌شود") : QString(),
+                                               QString(), now - (30 + j) * 86400});
+            QString cover;
+            if (j % 4 == 0)
+                cover = QStringLiteral("{origin}/images/playlist/%1.jpg").arg(id);
+            else if (j % 4 != 3)
+                cover = QStringLiteral("/images/playlist/%1.jpg").arg(id);
+            db.exec(QStringLiteral("UPDATE playlists SET cover = ? WHERE id = ?"), {cover, id});
+            const int items = (j * 5) % 9;
+            for (int k = 0; k < items; ++k)
+                db.exec(QStringLiteral("INSERT OR IGNORE INTO playlist_items (playlist_id, title_id, position) VALUES (?, ?, ?)"), {id, 1 + (j * 11 + k * 3) % titleCount, k});
+            for (int l = 0; l < j % 5; ++l) {
+                const qint64 liker = 1 + (j + l * 3 + 2) % userCount;
+                if (liker != owner)
+                    db.exec(QStringLiteral("INSERT OR IGNORE INTO playlist_likes (playlist_id, user_id) VALUES (?, ?)"), {id, liker});
+            }
+        }
     }
 
     // Reels: vertical clips, some tied to a title, one unpublished.

@@ -6,7 +6,7 @@
 #include "data/session/user_session.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "data/stores/daily_picks.h"
-#include "features/home/domain/home_life_cycle.h"
+#include "data/session/tab_life_cycle.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
@@ -157,14 +157,14 @@ void HomePageState::started()
     if (!m_feed)
         return;
 
-    m_lifeCycle = new HomeLifeCycle(clock(), this);
-    connect(m_lifeCycle, &HomeLifeCycle::mergeRequested, this, [this] { QCoro::connect(m_feed->mergeOffline(), this, [] {}); });
-    connect(m_lifeCycle, &HomeLifeCycle::reloadRequested, this, [this] { QCoro::connect(m_feed->load(), this, [] {}); });
-    connect(m_lifeCycle, &HomeLifeCycle::hiddenReloadRequested, this, [this] {
+    m_lifeCycle = new TabLifeCycle(clock(), 0, true, this);
+    connect(m_lifeCycle, &TabLifeCycle::mergeRequested, this, [this] { QCoro::connect(m_feed->mergeOffline(), this, [] {}); });
+    connect(m_lifeCycle, &TabLifeCycle::reloadRequested, this, [this] { QCoro::connect(m_feed->load(), this, [] {}); });
+    connect(m_lifeCycle, &TabLifeCycle::hiddenReloadRequested, this, [this] {
         if (const auto user = userId(); user && m_stores)
             m_stores->cwHidden()->reload(*user);
     });
-    connect(m_lifeCycle, &HomeLifeCycle::dayChanged, this, &HomePageState::rebuildSections);
+    connect(m_lifeCycle, &TabLifeCycle::dayChanged, this, &HomePageState::rebuildSections);
 
     if (m_bootstrap)
         m_bootstrap->ensureSearchCatalog();
@@ -176,7 +176,7 @@ void HomePageState::started()
         connect(m_nav, &NavigationProvider::changed, this, &HomePageState::onNavigationChanged);
     if (m_stores)
         connect(m_stores->cwHidden(), &CwHiddenStore::changed, m_feed, &ContinueWatchingFeed::onHiddenChanged);
-    connect(CwEvents::instance(), &CwEvents::changed, m_lifeCycle, &HomeLifeCycle::offlineCounterChanged);
+    connect(CwEvents::instance(), &CwEvents::changed, m_lifeCycle, &TabLifeCycle::offlineCounterChanged);
 
     QCoro::connect(firstLoad(), this, [] {});
 }

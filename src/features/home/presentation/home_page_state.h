@@ -22,7 +22,7 @@ class AppBootstrap;
 class AppStores;
 class UserSession;
 class Clock;
-class HomeLifeCycle;
+class TabLifeCycle;
 class NavigationProvider;
 
 // Tab 0, the home feed: the catalogue's sections from the home data, the continue-watching row
@@ -74,7 +74,7 @@ public:
     [[nodiscard]] QAbstractItemModel *sectionsModel() const { return m_sections; }
     [[nodiscard]] QAbstractItemModel *continueWatchingModel() const { return continueWatching(); }
     [[nodiscard]] ContinueWatchingFeed *feed() const { return m_feed; }
-    [[nodiscard]] HomeLifeCycle *lifeCycle() const { return m_lifeCycle; }
+    [[nodiscard]] TabLifeCycle *lifeCycle() const { return m_lifeCycle; }
     [[nodiscard]] QVariantList featuredActors() const;
 
     [[nodiscard]] QString userName() const;
@@ -139,7 +139,7 @@ private:
     HomeSectionsModel *m_sections;
     CwRowsModel *m_emptyRows;
     ContinueWatchingFeed *m_feed = nullptr;
-    HomeLifeCycle *m_lifeCycle = nullptr;
+    TabLifeCycle *m_lifeCycle = nullptr;
     std::optional<QJsonObject> m_pendingRemoval;
     // Asks for the clock when it first needs one: a page made by QML learns its clock when it
     // is attached to the app.

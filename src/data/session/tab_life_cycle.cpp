@@ -1,14 +1,14 @@
-#include "home_life_cycle.h"
+#include "tab_life_cycle.h"
 
 #include "foundation/clock.h"
 
 #include <QDateTime>
 
-HomeLifeCycle::HomeLifeCycle(Clock *clock, QObject *parent)
+TabLifeCycle::TabLifeCycle(Clock *clock, int tabIndex, bool checksDay, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_tabIndex(tabIndex)
     , m_debounce(clock->createTimer(this))
-    , m_dayTimer(clock->createTimer(this))
 {
     m_debounce->setSingleShot(true);
     connect(m_debounce, &ClockTimer::timeout, this, [this] {
@@ -16,16 +16,19 @@ HomeLifeCycle::HomeLifeCycle(Clock *clock, QObject *parent)
             Q_EMIT mergeRequested();
     });
     m_day = localDay();
-    connect(m_dayTimer, &ClockTimer::timeout, this, &HomeLifeCycle::checkDay);
-    m_dayTimer->start(kDayCheckMs);
+    if (checksDay) {
+        m_dayTimer = clock->createTimer(this);
+        connect(m_dayTimer, &ClockTimer::timeout, this, &TabLifeCycle::checkDay);
+        m_dayTimer->start(kDayCheckMs);
+    }
 }
 
-int HomeLifeCycle::localDay() const
+int TabLifeCycle::localDay() const
 {
     return QDateTime::fromMSecsSinceEpoch(m_clock->nowMs()).toLocalTime().date().day();
 }
 
-void HomeLifeCycle::checkDay()
+void TabLifeCycle::checkDay()
 {
     if (!m_active)
         return;
@@ -36,15 +39,15 @@ void HomeLifeCycle::checkDay()
     }
 }
 
-void HomeLifeCycle::start(int tab, const std::optional<QString> &topRoute, int stackLength, int offlineCounter)
+void TabLifeCycle::start(int tab, const std::optional<QString> &topRoute, int stackLength, int offlineCounter)
 {
     m_lastTopRoute = topRoute;
     m_lastStackLength = stackLength;
-    m_homeVisible = tab == 0 && !topRoute;
+    m_tabVisible = tab == m_tabIndex && !topRoute;
     m_lastOfflineCounter = offlineCounter;
 }
 
-void HomeLifeCycle::later(qint64 ms, void (HomeLifeCycle::*signal)())
+void TabLifeCycle::later(qint64 ms, void (TabLifeCycle::*signal)())
 {
     // Plain delays, never cancelled: each one is a request of its own.
     m_clock->singleShot(ms, this, [this, signal] {
@@ -53,26 +56,26 @@ void HomeLifeCycle::later(qint64 ms, void (HomeLifeCycle::*signal)())
     });
 }
 
-void HomeLifeCycle::navigationChanged(int tab, const std::optional<QString> &topRoute, int stackLength)
+void TabLifeCycle::navigationChanged(int tab, const std::optional<QString> &topRoute, int stackLength)
 {
     if (!m_active)
         return;
     if (stackLength < m_lastStackLength)
-        later(kStackShrinkMergeMs, &HomeLifeCycle::mergeRequested);
-    const bool visible = tab == 0 && !topRoute;
-    if (visible && !m_homeVisible)
-        later(kTabShownMergeMs, &HomeLifeCycle::mergeRequested);
-    m_homeVisible = visible;
+        later(kStackShrinkMergeMs, &TabLifeCycle::mergeRequested);
+    const bool visible = tab == m_tabIndex && !topRoute;
+    if (visible && !m_tabVisible)
+        later(kTabShownMergeMs, &TabLifeCycle::mergeRequested);
+    m_tabVisible = visible;
     if (m_lastTopRoute && !topRoute) {
         Q_EMIT hiddenReloadRequested();
-        later(kFirstReloadMs, &HomeLifeCycle::reloadRequested);
-        later(kSecondReloadMs, &HomeLifeCycle::reloadRequested);
+        later(kFirstReloadMs, &TabLifeCycle::reloadRequested);
+        later(kSecondReloadMs, &TabLifeCycle::reloadRequested);
     }
     m_lastTopRoute = topRoute;
     m_lastStackLength = stackLength;
 }
 
-void HomeLifeCycle::offlineCounterChanged(int counter)
+void TabLifeCycle::offlineCounterChanged(int counter)
 {
     if (counter == m_lastOfflineCounter)
         return;
