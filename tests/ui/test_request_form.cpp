@@ -164,7 +164,8 @@ private Q_SLOTS:
         rig = std::make_unique<RequestRig>(*fx);
         scene = std::make_unique<QmlScene>(kHost, QSize(1280, 800), QUrl(QStringLiteral("qrc:/test/RequestHost.qml")));
         QVERIFY2(scene->errors.isEmpty(), qPrintable(scene->errors));
-        scene->view->show();
+        scene->view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(scene->view.get()));
         QVERIFY(openSheet());
     }
     void cleanup()
@@ -189,7 +190,9 @@ private Q_SLOTS:
         QCOMPARE(movie->height(), 44.0);
         QCOMPARE(series->height(), 44.0);
         QCOMPARE(movie->width(), series->width());
-        QVERIFY(movie->mapToScene({0, 0}).x() > series->mapToScene({0, 0}).x());
+        // (The row lays its chips out at the next polish.)
+        QTRY_VERIFY(movie->mapToScene({0, 0}).x() > series->mapToScene({0, 0}).x());
+        QCOMPARE(movie->mapToScene({0, 0}).x(), series->mapToScene({series->width() + 12, 0}).x());
     }
 
     void sendsTheFormTrimmed_data()

@@ -17,7 +17,7 @@ Rectangle {
 
     signal edited(string text)
 
-    implicitHeight: root.lines > 1 ? root.lines * 22 + 28 : 52
+    implicitHeight: root.lines > 1 ? root.lines * 22 + 20 : 48
     radius: 14
     color: "#0A0A0A"
     border.width: root.focused ? 1.2 : 0

@@ -51,119 +51,134 @@ PremiumSheet {
         font.weight: Font.DemiBold
     }
 
-    Column {
+    // Scrolls when the window is too low for the whole form, so the buttons stay reachable.
+    Flickable {
+        objectName: "requestScroller"
         width: parent.width
-        spacing: 8
+        height: Math.min(content.implicitHeight, Math.max(120, (root.parent ? root.parent.height : content.implicitHeight) - 84))
+        contentWidth: width
+        contentHeight: content.implicitHeight
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: interactive
 
-        ModalHeader {
-            width: parent.width
-            title: "درخواست فیلم یا سریال"
-        }
-        Item {
-            width: 1
-            height: 10
-        }
-
-        FieldLabel {
-            text: "نام فیلم/سریال"
-        }
-        ProfileRequestInput {
-            objectName: "requestTitle"
-            width: parent.width
-            hint: "نام فیلم یا سریال"
-            text: form.title
-            onEdited: value => form.title = value
-        }
-        Item {
-            width: 1
-            height: 6
-        }
-
-        FieldLabel {
-            text: "نوع"
-        }
-        Row {
-            id: chips
+        Column {
+            id: content
 
             width: parent.width
-            layoutDirection: Qt.RightToLeft
-            spacing: 12
+            spacing: 14
 
-            ProfileRequestChip {
-                objectName: "requestMovieChip"
-                width: (chips.width - chips.spacing) / 2
-                label: "فیلم"
-                selected: form.type === "movie"
-                onTapped: form.type = "movie"
+            ModalHeader {
+                width: parent.width
+                title: "درخواست فیلم یا سریال"
             }
-            ProfileRequestChip {
-                objectName: "requestSeriesChip"
-                width: (chips.width - chips.spacing) / 2
-                label: "سریال"
-                selected: form.type === "series"
-                onTapped: form.type = "series"
+
+            Column {
+                width: parent.width
+                spacing: 6
+
+                FieldLabel {
+                    text: "نام فیلم/سریال"
+                }
+                ProfileRequestInput {
+                    objectName: "requestTitle"
+                    width: parent.width
+                    hint: "نام فیلم یا سریال"
+                    text: form.title
+                    onEdited: value => form.title = value
+                }
             }
-        }
-        Item {
-            width: 1
-            height: 6
-        }
 
-        FieldLabel {
-            text: "سال ساخت"
-        }
-        ProfileRequestInput {
-            objectName: "requestYear"
-            width: parent.width
-            hint: "۱۴۰۴"
-            numeric: true
-            text: form.year
-            onEdited: value => form.year = value
-        }
-        Item {
-            width: 1
-            height: 6
-        }
+            Column {
+                width: parent.width
+                spacing: 6
 
-        FieldLabel {
-            text: "توضیحات"
-        }
-        ProfileRequestInput {
-            objectName: "requestDescription"
-            width: parent.width
-            hint: "توضیحات اختیاری..."
-            lines: 3
-            text: form.description
-            onEdited: value => form.description = value
-        }
-        Item {
-            width: 1
-            height: 14
-        }
+                FieldLabel {
+                    text: "نوع"
+                }
+                Row {
+                    id: chips
 
-        Row {
-            id: buttons
+                    width: parent.width
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 12
 
-            width: parent.width
-            layoutDirection: Qt.RightToLeft
-            spacing: 12
-
-            MetallicButton {
-                objectName: "requestCancel"
-                width: (buttons.width - buttons.spacing) / 2
-                height: 48
-                label: "انصراف"
-                primary: false
-                onTapped: root.close()
+                    ProfileRequestChip {
+                        objectName: "requestMovieChip"
+                        width: (chips.width - chips.spacing) / 2
+                        label: "فیلم"
+                        selected: form.type === "movie"
+                        onTapped: form.type = "movie"
+                    }
+                    ProfileRequestChip {
+                        objectName: "requestSeriesChip"
+                        width: (chips.width - chips.spacing) / 2
+                        label: "سریال"
+                        selected: form.type === "series"
+                        onTapped: form.type = "series"
+                    }
+                }
             }
-            MetallicButton {
-                objectName: "requestSend"
-                width: (buttons.width - buttons.spacing) / 2
-                height: 48
-                label: "ارسال درخواست"
-                onTapped: {
-                    if (!form.sending)
-                        form.submit();
+
+            Column {
+                width: parent.width
+                spacing: 6
+
+                FieldLabel {
+                    text: "سال ساخت"
+                }
+                ProfileRequestInput {
+                    objectName: "requestYear"
+                    width: parent.width
+                    hint: "۱۴۰۴"
+                    numeric: true
+                    text: form.year
+                    onEdited: value => form.year = value
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 6
+
+                FieldLabel {
+                    text: "توضیحات"
+                }
+                ProfileRequestInput {
+                    objectName: "requestDescription"
+                    width: parent.width
+                    hint: "توضیحات اختیاری..."
+                    lines: 3
+                    text: form.description
+                    onEdited: value => form.description = value
+                }
+            }
+
+            Row {
+                id: buttons
+
+                width: parent.width
+                topPadding: 6
+                layoutDirection: Qt.RightToLeft
+                spacing: 12
+
+                MetallicButton {
+                    objectName: "requestCancel"
+                    width: (buttons.width - buttons.spacing) / 2
+                    height: 48
+                    label: "انصراف"
+                    primary: false
+                    onTapped: root.close()
+                }
+                MetallicButton {
+                    objectName: "requestSend"
+                    width: (buttons.width - buttons.spacing) / 2
+                    height: 48
+                    label: "ارسال درخواست"
+                    onTapped: {
+                        if (!form.sending)
+                            form.submit();
+                    }
                 }
             }
         }
