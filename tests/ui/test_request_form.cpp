@@ -9,6 +9,8 @@
 #include "services_rig.h"
 #include "ui_test_support.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQuickItem>
@@ -162,7 +164,8 @@ private Q_SLOTS:
         server().clearFaults();
         server().clearRequestLog();
         rig = std::make_unique<RequestRig>(*fx);
-        scene = std::make_unique<QmlScene>(kHost, QSize(1280, 800), QUrl(QStringLiteral("qrc:/test/RequestHost.qml")));
+        scene = std::make_unique<QmlScene>(kHost, QSize(1280, 800), QUrl(QStringLiteral("qrc:/test/RequestHost.qml")),
+                                            QColor(0xFF0A0A0AU));
         QVERIFY2(scene->errors.isEmpty(), qPrintable(scene->errors));
         scene->view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(scene->view.get()));
@@ -193,6 +196,18 @@ private Q_SLOTS:
         // (The row lays its chips out at the next polish.)
         QTRY_VERIFY(movie->mapToScene({0, 0}).x() > series->mapToScene({0, 0}).x());
         QCOMPARE(movie->mapToScene({0, 0}).x(), series->mapToScene({series->width() + 12, 0}).x());
+    }
+
+    // The filled form as the user sees it before sending (shots/request-form-filled.png).
+    void filledFormPicture()
+    {
+        fill(QStringLiteral("شهر ارواح"), QStringLiteral("series"), QStringLiteral("۱۴۰۲"),
+             QStringLiteral("نسخه دوبله فارسی با زیرنویس چسبیده، هر دو فصل اول و دوم، اگر ممکن است با کیفیت بالا"));
+        QTRY_VERIFY(part(QStringLiteral("requestSeriesChip"))->property("selected").toBool());
+        QVERIFY(waitFrames(window(), 2));
+        const QString file = QStringLiteral(NIVRA_SHOTS_DIR "/request-form-filled.png");
+        QDir().mkpath(QFileInfo(file).path());
+        QVERIFY(window()->grabWindow().save(file));
     }
 
     void sendsTheFormTrimmed_data()
@@ -349,7 +364,8 @@ private Q_SLOTS:
         QFETCH(bool, stall);
         devserver::Fault fault;
         fault.stall = stall;
-        fault.delayMs = stall ? 0 : 400;
+        // Long enough for the cancel tap to come first on a busy machine.
+        fault.delayMs = stall ? 0 : 1500;
         server().setFault(kAction, fault);
         auto *nam = rig->services->api()->findChild<QNetworkAccessManager *>();
         QVERIFY(nam);
