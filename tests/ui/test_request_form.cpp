@@ -198,11 +198,19 @@ private Q_SLOTS:
         QCOMPARE(movie->mapToScene({0, 0}).x(), series->mapToScene({series->width() + 12, 0}).x());
     }
 
-    // The filled form as the user sees it before sending (shots/request-form-filled.png).
+    // The filled form as the user sees it before sending, in a low window with a description
+    // longer than its box (shots/request-form-filled.png).
     void filledFormPicture()
     {
+        scene->view->resize(900, 600);
         fill(QStringLiteral("شهر ارواح"), QStringLiteral("series"), QStringLiteral("۱۴۰۲"),
-             QStringLiteral("نسخه دوبله فارسی با زیرنویس چسبیده، هر دو فصل اول و دوم، اگر ممکن است با کیفیت بالا"));
+             QStringLiteral("نسخه دوبله فارسی با زیرنویس چسبیده، هر دو فصل اول و دوم، اگر ممکن است با کیفیت بالا. "
+                            "بیش از سه خط که در جعبه خود جا نمی‌شود و درون آن می‌لغزد تا مکان‌نما دیده شود. "
+                            "بیش از سه خط که در جعبه خود جا نمی‌شود و درون آن می‌لغزد تا مکان‌نما دیده شود. "
+                            "بیش از سه خط که در جعبه خود جا نمی‌شود و درون آن می‌لغزد تا مکان‌نما دیده شود. "
+                            "بیش از سه خط که در جعبه خود جا نمی‌شود و درون آن می‌لغزد تا مکان‌نما دیده شود. "
+                            "بیش از سه خط که در جعبه خود جا نمی‌شود و درون آن می‌لغزد تا مکان‌نما دیده شود. "
+                            "بیش از سه خط که در جعبه خود جا نمی‌شود و درون آن می‌لغزد تا مکان‌نما دیده شود."));
         QTRY_VERIFY(part(QStringLiteral("requestSeriesChip"))->property("selected").toBool());
         QVERIFY(waitFrames(window(), 2));
         const QString file = QStringLiteral(NIVRA_SHOTS_DIR "/request-form-filled.png");

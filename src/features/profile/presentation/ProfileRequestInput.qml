@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Nivra
 
 // A field of the title request form: a rounded dark box with the text centred, the hint in
-// grey and a violet outline while it has the focus. With `lines` above one it wraps within
+// grey and a violet outline while it has the focus. With `lines` above one it wraps, showing
 // that many lines; `numeric` asks for a number keyboard but still takes any text.
 Rectangle {
     id: root
@@ -44,26 +44,33 @@ Rectangle {
         background: null
         onTextEdited: root.edited(single.text)
     }
-    TextArea {
-        id: multi
-
-        objectName: root.objectName + "Area"
+    // Lines past the box scroll inside it, following the cursor.
+    Flickable {
         visible: root.lines > 1
         anchors.fill: parent
         anchors.margins: 6
-        text: root.text
-        placeholderText: root.hint
-        placeholderTextColor: Theme.textMuted
-        color: "white"
-        wrapMode: TextEdit.Wrap
-        horizontalAlignment: TextEdit.AlignHCenter
-        selectByMouse: true
-        font.family: Theme.persianFamily
-        font.pixelSize: 14
-        background: null
-        onTextChanged: {
-            if (multi.text !== root.text)
-                root.edited(multi.text);
+        clip: true
+        contentWidth: width
+        boundsBehavior: Flickable.StopAtBounds
+
+        TextArea.flickable: TextArea {
+            id: multi
+
+            objectName: root.objectName + "Area"
+            text: root.text
+            placeholderText: root.hint
+            placeholderTextColor: Theme.textMuted
+            color: "white"
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignHCenter
+            selectByMouse: true
+            font.family: Theme.persianFamily
+            font.pixelSize: 14
+            background: null
+            onTextChanged: {
+                if (multi.text !== root.text)
+                    root.edited(multi.text);
+            }
         }
     }
 }
