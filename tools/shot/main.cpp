@@ -13,7 +13,8 @@
 // With --component, one QML type of the Nivra module is shown alone (right to left, dark,
 // with the app's fonts), at --size or else at the type's own size.
 // With --over, the running app shows one QML type above its root view (and below the toast
-// overlay), with properties from --set; --toast shows a toast (success, error or info).
+// overlay), with properties from --set, or opens it when it is a popup (a sheet, a dialog);
+// --toast shows a toast (success, error or info).
 // --drag x1,y1:x2,y2 holds a mouse drag across the window and takes the picture mid-drag.
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
@@ -46,6 +47,7 @@
 #include <QJsonValue>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -477,16 +479,27 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
     }
     if (!req.over.isEmpty()) {
         auto *component = new QQmlComponent(runtime.engine(), RouteTable::screenSource(req.over), &runtime);
-        auto *item = qobject_cast<QQuickItem *>(component->createWithInitialProperties(req.overProperties));
-        if (!item) {
+        // Under the toast overlay: into the window's own content item, beside the root view.
+        auto *content = window->property("contentItem").value<QQuickItem *>();
+        QQuickItem *host = content ? content : window->contentItem();
+        QObject *object = component->beginCreate(runtime.engine()->rootContext());
+        if (!object) {
             err() << "nivra-shot: " << component->errorString() << "\n";
             co_return 1;
         }
-        // Under the toast overlay: into the window's own content item, beside the root view.
-        auto *content = window->property("contentItem").value<QQuickItem *>();
-        item->setParentItem(content ? content : window->contentItem());
-        item->setSize(req.size);
-        item->setZ(500);
+        component->setInitialProperties(object, req.overProperties);
+        // A sheet or a dialog (a popup, not an item) finds its window through the object it
+        // is made in, before it completes.
+        object->setParent(host);
+        component->completeCreate();
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            item->setParentItem(host);
+            item->setSize(req.size);
+            item->setZ(500);
+        } else if (!QMetaObject::invokeMethod(object, "open")) {
+            err() << "nivra-shot: " << req.over << " is neither an item nor a popup\n";
+            co_return 1;
+        }
     }
     if (!req.toast.isEmpty()) {
         const QString kind = req.toast.section(QLatin1Char(':'), 0, 0);
