@@ -389,12 +389,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!f); // the sheet and its form are gone
 
         if (stall) {
+            // A write whose answer never comes is not sent again: it may have been filed.
             rig->clock.advance(15000);
             QTRY_COMPARE(ended.count(), 1);
-            rig->clock.advance(1000);
-            QTRY_COMPARE(server().requestCount(kAction), 2);
-            rig->clock.advance(15000);
-            QTRY_COMPARE(ended.count(), 2);
+            rig->clock.advance(16000);
+            QCOMPARE(server().requestCount(kAction), 1);
         } else {
             QTRY_COMPARE(ended.count(), 1);
         }

@@ -1,0 +1,484 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Nivra
+
+// Tab 3, the signed-in user's own profile: the header with the avatar and the counts, the
+// friend search, the username and bio boxes, the pinned tab bar and the selected tab's
+// content, with the settings and download buttons floating above. Pulling the page down
+// reloads it. Behaviour lives in ProfileScreenState.
+Item {
+    id: page
+
+    objectName: "profileScreen"
+
+    // The shell keeps this tab alive while others show: the state, the scroll position and
+    // the selected tab survive a tab switch.
+    readonly property bool keepAlive: true
+    readonly property alias profileState: profile
+    readonly property real margin: Kit.contentPadding(page.width)
+    // A desktop window has no system bar over its content.
+    readonly property real topInset: 0
+    // How far the page must be pulled down for a reload.
+    readonly property real pullThreshold: 80
+
+    ProfileScreenState {
+        id: profile
+    }
+
+    onWidthChanged: profile.windowResized(page.width, page.height)
+    onHeightChanged: profile.windowResized(page.width, page.height)
+    Component.onCompleted: profile.windowResized(page.width, page.height)
+
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: page.visible && !profile.showSkeleton
+        onActivated: profile.refresh()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowBackground
+    }
+
+    ProfileSkeleton {
+        objectName: "profileSkeleton"
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+        visible: profile.showSkeleton
+        topInset: page.topInset
+        margin: page.margin
+        pageWidth: page.width
+    }
+
+    Item {
+        id: body
+
+        anchors.fill: parent
+        visible: !profile.showSkeleton
+        // Every position below is physical (the first count, box, tab and tile stand at the
+        // right); reading order inside rows is set per row.
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+
+        AmbientDecor {
+            objectName: "profileAmbient"
+            anchors.fill: parent
+            intensity: 0.8
+            zones: ["topLeft", "bottomRight"]
+        }
+
+        Flickable {
+            id: flick
+
+            objectName: "profileList"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: content.height
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            flickableDirection: Flickable.VerticalFlick
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+            }
+
+            onDragEnded: {
+                if (flick.contentY < -page.pullThreshold)
+                    profile.refresh();
+            }
+
+            Column {
+                id: content
+
+                width: flick.width
+
+                Item {
+                    width: 1
+                    height: page.topInset + 64
+                }
+
+                // Header: the avatar and the name.
+                Item {
+                    id: avatar
+
+                    objectName: "profileAvatar"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 124
+                    height: 124
+
+                    VioletBox {
+                        anchors.fill: parent
+                        radius: width / 2
+                    }
+                    Text {
+                        objectName: "profileAvatarLetter"
+                        anchors.centerIn: parent
+                        visible: profile.avatarUrl.length === 0 || !picture.ready
+                        text: profile.avatarLetter
+                        textFormat: Text.PlainText
+                        color: "black"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 46
+                        font.weight: Font.Bold
+                    }
+                    RoundedImage {
+                        id: picture
+
+                        anchors.fill: parent
+                        radius: width / 2
+                        decodeWidth: 256
+                        url: profile.avatarUrl
+                        visible: profile.avatarUrl.length > 0 && ready
+                    }
+                }
+                Item {
+                    width: 1
+                    height: 14
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 6
+
+                    Text {
+                        objectName: "profileName"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, content.width - 2 * page.margin - 26)
+                        text: profile.displayName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.textPrimary
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 22
+                        font.weight: Font.Bold
+                    }
+                    VerifiedTick {
+                        objectName: "profileVerified"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: profile.verified
+                        size: 20
+                    }
+                }
+                Item {
+                    width: 1
+                    height: 20
+                }
+
+                // The four counts, followers at the right.
+                Row {
+                    id: counts
+
+                    x: page.margin
+                    width: content.width - 2 * page.margin
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 10
+
+                    readonly property real pillWidth: (width - 3 * spacing) / 4
+
+                    ProfileStatPill {
+                        objectName: "followersPill"
+                        width: counts.pillWidth
+                        value: profile.followersText
+                        label: "دنبال‌کننده"
+                        onTapped: profile.openFollowers()
+                    }
+                    ProfileStatPill {
+                        objectName: "followingPill"
+                        width: counts.pillWidth
+                        value: profile.followingText
+                        label: "دنبال‌شده"
+                        onTapped: profile.openFollowing()
+                    }
+                    ProfileStatPill {
+                        objectName: "reelsPill"
+                        width: counts.pillWidth
+                        value: profile.reelsText
+                        label: "ریلزها"
+                        onTapped: profile.openReels()
+                    }
+                    ProfileStatPill {
+                        objectName: "playlistsPill"
+                        width: counts.pillWidth
+                        value: profile.playlistsText
+                        label: "پلی‌لیست"
+                        onTapped: profile.openPlaylistManager()
+                    }
+                }
+                Item {
+                    width: 1
+                    height: 20
+                }
+
+                // Friend search.
+                Column {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(540, content.width - 2 * page.margin)
+                    spacing: 8
+
+                    Rectangle {
+                        width: parent.width
+                        height: 50
+                        radius: 16
+                        color: Qt.rgba(1, 1, 1, 0.05)
+                        border.width: 1
+                        border.color: searchField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.07)
+
+                        KitIcon {
+                            id: searchGlyph
+
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            glyph: 0xF015
+                            size: 17
+                            color: Theme.textMuted
+                        }
+                        TextField {
+                            id: searchField
+
+                            objectName: "friendSearchField"
+                            anchors.right: searchGlyph.left
+                            anchors.rightMargin: 8
+                            anchors.left: searchButton.right
+                            anchors.leftMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            placeholderText: "جستجوی دوستان..."
+                            placeholderTextColor: Theme.textMuted
+                            color: Theme.textPrimary
+                            font.family: Theme.persianFamily
+                            font.pixelSize: 14
+                            horizontalAlignment: TextInput.AlignRight
+                            background: null
+                            onAccepted: profile.searchFriend(searchField.text)
+                        }
+                        Rectangle {
+                            id: searchButton
+
+                            objectName: "friendSearchButton"
+                            anchors.left: parent.left
+                            anchors.leftMargin: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 38
+                            height: 38
+                            radius: 12
+                            color: Theme.accent
+
+                            KitIcon {
+                                anchors.centerIn: parent
+                                glyph: 0xE08F
+                                size: 16
+                                color: "black"
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: profile.searchFriend(searchField.text)
+                            }
+                        }
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "با جستجوی نام کاربری دوستت رو پیدا کن"
+                        textFormat: Text.PlainText
+                        color: Theme.textMuted
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 12
+                    }
+                }
+                Item {
+                    width: 1
+                    height: 18
+                }
+
+                // Username and bio.
+                Row {
+                    id: boxes
+
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(860, content.width - 2 * page.margin)
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 12
+
+                    readonly property real boxWidth: (width - spacing) / 2
+                    readonly property real boxHeight: Math.max(usernameBox.implicitHeight, bioBox.implicitHeight)
+
+                    ProfileInfoBox {
+                        id: usernameBox
+
+                        objectName: "usernameBox"
+                        width: boxes.boxWidth
+                        height: boxes.boxHeight
+                        label: "یوزرنیم"
+                        value: profile.usernameText
+                        valueColor: Theme.accent
+                        maxLines: 1
+                        glyph: 0xE53C
+                        onIconTapped: profile.copyUsername()
+                    }
+                    ProfileInfoBox {
+                        id: bioBox
+
+                        objectName: "bioBox"
+                        width: boxes.boxWidth
+                        height: boxes.boxHeight
+                        label: "بیوگرافی"
+                        value: profile.bio.length > 0 ? profile.bio : "هنوز بیوگرافی نداری"
+                        valueColor: profile.bio.length > 0 ? Theme.textPrimary : Theme.textMuted
+                        maxLines: 2
+                    }
+                }
+
+                // The tab bar's place; the bar itself is drawn above, pinned once it reaches
+                // the top.
+                Item {
+                    id: tabSlot
+
+                    width: content.width
+                    height: 68
+                }
+
+                ProfileMediaGrid {
+                    objectName: "profileMediaGrid"
+                    width: content.width
+                    height: implicitHeight
+                    visible: profile.tab === 0
+                    profile: profile
+                    margin: page.margin
+                }
+                ProfileActivitiesGrid {
+                    objectName: "profileActivities"
+                    width: content.width
+                    height: implicitHeight
+                    visible: profile.tab === 1
+                    profile: profile
+                    margin: page.margin
+                    onRequestTapped: page.openRequestSheet()
+                }
+                ProfilePlaylistsRow {
+                    objectName: "profilePlaylists"
+                    width: content.width
+                    height: implicitHeight
+                    visible: profile.tab === 2
+                    profile: profile
+                    margin: page.margin
+                }
+
+                Item {
+                    width: 1
+                    height: 130
+                }
+            }
+        }
+
+        // The pull-to-refresh spinner.
+        BusyIndicator {
+            objectName: "refreshIndicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12 + Math.min(60, Math.max(0, -flick.contentY) / 2)
+            width: 36
+            height: 36
+            visible: profile.refreshing || flick.contentY < -20
+            running: visible
+            palette.dark: Theme.accent
+        }
+
+        Rectangle {
+            id: tabHeader
+
+            objectName: "profileTabHeader"
+            y: Math.max(0, tabSlot.y - flick.contentY)
+            width: parent.width
+            height: 68
+            color: y === 0 ? "#0A0A0A" : "transparent"
+
+            ProfileTabBar {
+                objectName: "profileTabBar"
+                anchors.fill: parent
+                anchors.leftMargin: page.margin
+                anchors.rightMargin: page.margin
+                anchors.topMargin: 16
+                anchors.bottomMargin: 12
+                currentIndex: profile.tab
+                onSelected: index => profile.tab = index
+            }
+        }
+
+        // The floating buttons: settings at the top left, downloads at the top right.
+        Item {
+            objectName: "settingsButton"
+            x: page.margin
+            y: page.topInset + 22
+            width: settingsLabel.implicitWidth + 32
+            height: 38
+
+            ShellFrostedPill {
+                anchors.fill: parent
+                backdrop: flick
+                fill: Qt.rgba(0.08, 0.08, 0.08, 0.72)
+            }
+            Text {
+                id: settingsLabel
+
+                anchors.centerIn: parent
+                text: "تنظیمات"
+                textFormat: Text.PlainText
+                color: "white"
+                font.family: Theme.persianFamily
+                font.pixelSize: 13
+                font.weight: Font.Bold
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: profile.openSettings()
+            }
+        }
+        Item {
+            objectName: "downloadButton"
+            x: parent.width - width - Math.min(page.margin, page.topInset + 22)
+            y: page.topInset + 22
+            width: 42
+            height: 42
+
+            VioletBox {
+                anchors.fill: parent
+                radius: width / 2
+            }
+            KitIcon {
+                anchors.centerIn: parent
+                glyph: 0xE67E
+                size: 18
+                color: "black"
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: profile.openDownloads()
+            }
+        }
+    }
+
+    // The title request sheet: a new one for every opening, so it starts empty with "فیلم"
+    // chosen, and destroyed once closed.
+    property ProfileRequestSheet requestSheet: null
+
+    function openRequestSheet() {
+        if (page.requestSheet)
+            return;
+        page.requestSheet = requestSheetComponent.createObject(page);
+        page.requestSheet.openSheet(null);
+    }
+
+    Component {
+        id: requestSheetComponent
+
+        ProfileRequestSheet {
+            id: sheet
+
+            onClosed: {
+                page.requestSheet = null;
+                sheet.destroy();
+            }
+        }
+    }
+}

@@ -1,0 +1,3 @@
+# The own profile screen: header, tiles, tabs, the request sheet from its tile, and pictures.
+nivra_add_test(test_own_profile_screen UI GL_TWIN LABELS own-profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_own_profile_screen.cpp)
+target_compile_definitions(test_own_profile_screen PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")

@@ -1,0 +1,199 @@
+// The own profile's QML against the dev server, signed in as the demo user: the skeleton of a
+// stalled first load, the header, the tiles and pills and where they lead, the three tabs, the
+// request sheet from its tile, the tab kept by the shell, and pictures of each state.
+#include "features/auth/domain/auth_provider.h"
+#include "features/profile/presentation/profile_screen_state.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "signed_in_app.h"
+#include "ui_test_support.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <memory>
+
+using namespace nivra::test;
+
+class TestOwnProfileScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SignedInApp> app;
+
+    NavigationProvider *nav() const { return app->nav(); }
+    devserver::DevServer &server() const { return app->server(); }
+
+    static ProfileScreenState *stateOf(const QmlScreen &screen)
+    {
+        return screen.root()->property("profileState").value<ProfileScreenState *>();
+    }
+    static void click(const QmlScreen &screen, QQuickItem *item)
+    {
+        QVERIFY(item);
+        QVERIFY(item->isVisible());
+        QVERIFY(waitFrames(screen.view(), 1));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    static void saveShot(const QmlScreen &screen, const QString &name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(imagesSettled(screen.root()), 20000);
+        // The tab bar's highlight has slid to its segment.
+        if (QQuickItem *highlight = screen.find(QStringLiteral("tabHighlight")); highlight && highlight->isVisible())
+            QTRY_COMPARE(highlight->property("shownAlignment").toReal(), highlight->property("alignment").toReal());
+        QVERIFY(screen.grab().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR "/profile"), name)));
+    }
+    std::unique_ptr<QmlScreen> openScreen(QSize size = {1280, 800}, bool waitLoaded = true)
+    {
+        auto screen = std::make_unique<QmlScreen>(QStringLiteral("ProfileScreen"), QVariantMap{}, size);
+        if (!screen->root()) {
+            qWarning() << screen->errors();
+            return screen;
+        }
+        if (!QTest::qWaitForWindowExposed(screen->view()))
+            qWarning() << "the page was not shown";
+        ProfileScreenState *state = stateOf(*screen);
+        if (waitLoaded && !QTest::qWaitFor([state] { return state->loaded() && state->counts().reels.has_value(); }))
+            qWarning() << "the profile did not load";
+        return screen;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    void init()
+    {
+        app = std::make_unique<SignedInApp>();
+        QVERIFY2(app->start(), qPrintable(app->failure()));
+        nav()->setCurrentIndex(3);
+    }
+    void cleanup()
+    {
+        app.reset();
+    }
+
+    void skeletonWhileTheFirstLoadWaits()
+    {
+        devserver::Fault stall;
+        stall.stall = true;
+        server().setFault(QStringLiteral("get_profile"), stall);
+        auto shown = openScreen({1280, 800}, false);
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        QTRY_VERIFY(server().requestCount(QStringLiteral("get_profile")) >= 1);
+        QVERIFY(shown->find("profileSkeleton")->isVisible());
+        QVERIFY(!shown->find("profileList")->isVisible());
+        QVERIFY(!shown->find("settingsButton")->isVisible());
+        saveShot(*shown, "skeleton.png");
+    }
+
+    void headerShowsTheProfile()
+    {
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        ProfileScreenState *state = stateOf(*shown);
+        QCOMPARE(state->displayName(), QStringLiteral("کاربر نمایشی"));
+        QCOMPARE(state->usernameText(), QStringLiteral("@demo"));
+        QVERIFY(state->verified());
+        QVERIFY(shown->find("profileVerified")->isVisible());
+        QCOMPARE(state->tab(), 1);
+        QVERIFY(shown->find("profileActivities")->isVisible());
+        // The first count stands at the right.
+        QVERIFY(shown->find("followersPill")->x() > shown->find("playlistsPill")->x());
+        QVERIFY(shown->find("usernameBox")->x() > shown->find("bioBox")->x());
+        saveShot(*shown, "activities.png");
+
+        // Copying the user name.
+        click(*shown, find<QQuickItem>(shown->find("usernameBox"), QStringLiteral("infoIcon")));
+        QTRY_COMPARE(AppToast::instance()->message(), QStringLiteral("کپی شد"));
+    }
+
+    void controlsLeadWhereTheySay_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariant>("argument");
+        QTest::newRow("favourite actors") << "activityTile0" << "/favorite-actors" << QVariant();
+        QTest::newRow("saved titles") << "activityTile1" << "/favorites" << QVariant();
+        QTest::newRow("playlists tile") << "activityTile2" << "/create-playlist" << QVariant();
+        QTest::newRow("manage reels") << "activityTile4" << "/manage-reels" << QVariant();
+        QTest::newRow("comments") << "activityTile6" << "/user-comments" << QVariant();
+        QTest::newRow("saved reels") << "activityTile7" << "/saved-reels" << QVariant();
+        QTest::newRow("reels pill") << "reelsPill" << "/manage-reels" << QVariant();
+        QTest::newRow("playlists pill") << "playlistsPill" << "/create-playlist" << QVariant();
+        QTest::newRow("settings") << "settingsButton" << "/settings" << QVariant();
+        QTest::newRow("downloads") << "downloadButton" << "/downloads" << QVariant();
+    }
+    void controlsLeadWhereTheySay()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, route);
+        QFETCH(QVariant, argument);
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        click(*shown, shown->find(control));
+        QTRY_COMPARE(nav()->pushedRouteText(), route);
+        QCOMPARE(nav()->pushedArgument().isValid(), argument.isValid());
+    }
+
+    void ownPublicProfileTakesTheUserId()
+    {
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        click(*shown, shown->find("activityTile5"));
+        QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/public-profile"));
+        QCOMPARE(nav()->pushedArgument().toLongLong(), app->fx().demoUserId());
+    }
+
+    void tabsShowTheirContent()
+    {
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        ProfileScreenState *state = stateOf(*shown);
+
+        click(*shown, shown->find("profileTab0"));
+        QTRY_COMPARE(state->tab(), 0);
+        QVERIFY(shown->find("profileMediaGrid")->isVisible());
+        QVERIFY(!shown->find("profileActivities")->isVisible());
+        QCOMPARE(state->cwMode(), QStringLiteral("items"));
+        QVERIFY(shown->find("cwTile0"));
+        saveShot(*shown, "continue-watching.png");
+
+        click(*shown, shown->find("profileTab2"));
+        QTRY_COMPARE(state->tab(), 2);
+        QCOMPARE(state->playlistCount(), 7);
+        QVERIFY(shown->find("playlistCard6"));
+        QVERIFY(!shown->find("playlistsEmpty")->isVisible());
+        saveShot(*shown, "playlists.png");
+        // The first card stands at the right.
+        QVERIFY(shown->find("playlistCard0")->x() > shown->find("playlistCard1")->x());
+        click(*shown, shown->find("playlistCard0"));
+        QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/single-playlist"));
+        QVERIFY(nav()->pushedArgument().toLongLong() > 0);
+    }
+
+    void requestSheetOpensFromItsTile()
+    {
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        click(*shown, shown->find("activityTile3"));
+        QTRY_VERIFY(findObject(shown->root(), QStringLiteral("profileRequestSheet")));
+        QObject *sheet = findObject(shown->root(), QStringLiteral("profileRequestSheet"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(waitFrames(shown->view(), 2));
+        saveShot(*shown, "request-sheet.png");
+    }
+
+    void narrowWindow()
+    {
+        auto shown = openScreen({900, 600});
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        saveShot(*shown, "activities-900.png");
+        click(*shown, shown->find("profileTab2"));
+        QTRY_COMPARE(stateOf(*shown)->tab(), 2);
+        saveShot(*shown, "playlists-900.png");
+    }
+};
+
+QTEST_MAIN(TestOwnProfileScreen)
+#include "test_own_profile_screen.moc"
