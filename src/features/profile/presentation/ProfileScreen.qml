@@ -19,6 +19,9 @@ Item {
     readonly property real margin: Kit.contentPadding(page.width)
     // A desktop window has no system bar over its content.
     readonly property real topInset: 0
+    // The shell's navigation bar floats over the top of a wide window: the header starts below
+    // it and the tab bar pins under it.
+    readonly property real shellBar: Kit.useDesktopLayout(page.width) ? 84 : 0
     // How far the page must be pulled down for a reload.
     readonly property real pullThreshold: 80
 
@@ -46,7 +49,7 @@ Item {
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
         visible: profile.showSkeleton
-        topInset: page.topInset
+        topInset: Math.max(page.topInset, page.shellBar - 60)
         margin: page.margin
         pageWidth: page.width
     }
@@ -93,7 +96,7 @@ Item {
 
                 Item {
                     width: 1
-                    height: page.topInset + 64
+                    height: Math.max(page.topInset + 64, page.shellBar + 8)
                 }
 
                 // Header: the avatar and the name.
@@ -382,14 +385,25 @@ Item {
             palette.dark: Theme.accent
         }
 
+        // Once pinned, the bar and the band above it are opaque, so the page never shows
+        // through around the shell's navigation bar.
+        Rectangle {
+            objectName: "profileTabBand"
+            width: parent.width
+            height: tabHeader.y
+            visible: tabHeader.pinned && height > 0
+            color: "#0A0A0A"
+        }
         Rectangle {
             id: tabHeader
 
+            readonly property bool pinned: tabSlot.y - flick.contentY <= page.shellBar
+
             objectName: "profileTabHeader"
-            y: Math.max(0, tabSlot.y - flick.contentY)
+            y: Math.max(page.shellBar, tabSlot.y - flick.contentY)
             width: parent.width
             height: 68
-            color: y === 0 ? "#0A0A0A" : "transparent"
+            color: tabHeader.pinned ? "#0A0A0A" : "transparent"
 
             ProfileTabBar {
                 objectName: "profileTabBar"
