@@ -194,7 +194,10 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
             m_wordLast.push_back(w.back().unicode());
             m_wordTitles.emplace_back();
         }
-        m_wordTitles[size_t(it.value())].push_back(pos);
+        // Most words belong to one title or a few, but a common one to a steady share of them.
+        std::vector<int> &titles = m_wordTitles[size_t(it.value())];
+        roomForPositions(titles, 1, pos, m_expected);
+        titles.push_back(pos);
     }
 
     const auto hadSkeleton = [previous](const QString &skeleton) {
