@@ -6,7 +6,7 @@
 // typing is repeated in several samples (alternating which side goes first) whose median and
 // spread are printed.
 //
-//   bench_search [--titles 66000] [--no-download] [--threads N]
+//   bench_search [--titles 66000] [--no-download] [--download-only] [--threads N]
 
 #include "data/api/api_service.h"
 #include "data/search/movie_search_engine.h"
@@ -142,6 +142,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int titles = 66000;
     bool download = true;
+    bool downloadOnly = false; // ends after the download (for a profiler)
     int threads = 4;
     int slowest = 0;
     QStringList profile; // only these queries, typed over and over (for a profiler)
@@ -151,6 +152,8 @@ int main(int argc, char **argv)
             titles = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--no-download"))
             download = false;
+        else if (args.at(i) == QLatin1String("--download-only"))
+            downloadOnly = true;
         else if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size())
             threads = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--profile") && i + 1 < args.size())
@@ -235,6 +238,10 @@ int main(int argc, char **argv)
             int version; // of the catalogue when it ended
         };
         std::vector<LongGap> longGaps;
+        // The thread's own work between two turns, which a loaded machine does not lengthen
+        // the way it lengthens the gaps themselves.
+        double longestCpuMs = 0;
+        int cpuOver = 0;
         timespec cpuAt{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAt);
         QTimer probe;
@@ -248,6 +255,8 @@ int main(int argc, char **argv)
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuNow);
             const double cpuMs = double(cpuNow.tv_sec - cpuAt.tv_sec) * 1e3 + double(cpuNow.tv_nsec - cpuAt.tv_nsec) / 1e6;
             cpuAt = cpuNow;
+            longestCpuMs = std::max(longestCpuMs, cpuMs);
+            cpuOver += cpuMs >= 16.0 ? 1 : 0;
             if (tick.nsecsElapsed() >= 16'000'000)
                 longGaps.push_back({double(tick.nsecsElapsed()) / 1e6, cpuMs, engine.version()});
             tick.restart();
@@ -269,8 +278,13 @@ int main(int argc, char **argv)
                     gaps.pct(0.99), gaps.pct(0.999), gaps.max(), qlonglong(over), qlonglong(gaps.ms.size()));
         for (const LongGap &g : longGaps)
             std::printf("    %.2f ms (%.2f ms of it on this thread's CPU), ending at catalogue version %d\n", g.ms, g.cpuMs, g.version);
+        std::printf("  this thread's own CPU between two turns: longest %.2f ms, %d turns of 16 ms or more\n", longestCpuMs, cpuOver);
         std::printf("  load average after the download: %s\n", loadAverage().constData());
         all = engine.allMovies();
+        if (downloadOnly) {
+            stopServer();
+            return 0;
+        }
     } else {
         for (const QJsonObject &row : info.rows)
             all.append(Movie::fromJson(row, config));

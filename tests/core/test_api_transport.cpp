@@ -156,26 +156,32 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().at(1).rawQuery(), QByteArray("action=logout"));
     }
 
-    // Answers the server gave, however broken, are read once and never tried again.
+    // Answers the server gave, however broken, are read once and never tried again, whether
+    // they are parsed on the UI thread or on a pool thread.
     void answersAreNotRetried_data()
     {
+        QTest::addColumn<bool>("offThread");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("envelope error 404") << 404 << QByteArray("application/json")
-                                            << J({"status":"error","message":"یافت نشد"}) << "یافت نشد";
-        QTest::newRow("empty 500") << 500 << QByteArray("text/html") << QByteArray()
-                                   << "سرور پاسخ خالی برگرداند (HTTP 500). ممکن است PHP روی سرور نصب نباشد یا مسیر اشتباه باشد.";
-        QTest::newRow("html page") << 502 << QByteArray("text/html") << QByteArray("<!DOCTYPE html><title>Bad</title>")
-                                   << "خطای PHP: Bad";
-        QTest::newRow("latin-1 page with persian bytes")
-            << 200 << QByteArray("text/html") << J({"status":"error","message":"خطا"})
-            << QString::fromLatin1(QStringLiteral("خطا").toUtf8());
+        for (const bool offThread : {false, true}) {
+            const char *read = offThread ? " (read off the UI thread)" : "";
+            QTest::addRow("envelope error 404%s", read) << offThread << 404 << QByteArray("application/json")
+                                                        << J({"status":"error","message":"یافت نشد"}) << "یافت نشد";
+            QTest::addRow("empty 500%s", read) << offThread << 500 << QByteArray("text/html") << QByteArray()
+                                               << "سرور پاسخ خالی برگرداند (HTTP 500). ممکن است PHP روی سرور نصب نباشد یا مسیر اشتباه باشد.";
+            QTest::addRow("html page%s", read) << offThread << 502 << QByteArray("text/html")
+                                               << QByteArray("<!DOCTYPE html><title>Bad</title>") << "خطای PHP: Bad";
+            QTest::addRow("latin-1 page with persian bytes%s", read)
+                << offThread << 200 << QByteArray("text/html") << J({"status":"error","message":"خطا"})
+                << QString::fromLatin1(QStringLiteral("خطا").toUtf8());
+        }
     }
 
     void answersAreNotRetried()
     {
+        QFETCH(bool, offThread);
         QFETCH(int, status);
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
@@ -184,11 +190,38 @@ private Q_SLOTS:
         reply.contentType = contentType;
         reply.body = body;
         m_server->setReply(reply);
-        auto out = start(api().get(QStringLiteral("get_profile")), this);
+        const QString action = QStringLiteral("get_profile");
+        auto out = start(offThread ? api().getReadOffThread(action) : api().get(action), this);
         QTRY_VERIFY(out->done);
         QTEST(out->error, "message");
+        QVERIFY(out->otherError.isEmpty());
         QCOMPARE(m_server->count(), 1);
         QCOMPARE(m_clock->activeTimers(), 0);
+    }
+
+    // A read parsed on a pool thread gives the envelope's data as the plain read does, a PHP
+    // warning in front of the JSON included.
+    void offThreadReadGivesTheSameData_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("object") << J({"status":"success","data":{"movies":[{"id":7,"title":"رود"}],"total":1}});
+        QTest::newRow("warning before the JSON")
+            << QByteArray("<br /><b>Warning</b>: x in y on line 3<br />") + J({"status":"success","data":[1,2]});
+    }
+
+    void offThreadReadGivesTheSameData()
+    {
+        QFETCH(QByteArray, body);
+        m_server->setReply(CannedHttpServer::json(body));
+        auto plain = start(api().get(QStringLiteral("get_movies")), this);
+        QTRY_VERIFY(plain->done);
+        auto offThread = start(api().getReadOffThread(QStringLiteral("get_movies")), this);
+        QTRY_VERIFY(offThread->done);
+        QVERIFY2(plain->error.isEmpty() && plain->otherError.isEmpty(), qPrintable(plain->error + plain->otherError));
+        QVERIFY(!plain->data.isUndefined());
+        QCOMPARE(offThread->error, QString());
+        QCOMPARE(offThread->otherError, QString());
+        QCOMPARE(offThread->data, plain->data);
     }
 
     // Two time-outs and one pause: 15 s + 1 s + 15 s of (fake) time, then the time-out sentence.

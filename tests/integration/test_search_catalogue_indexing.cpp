@@ -113,6 +113,48 @@ private Q_SLOTS:
         QVERIFY(next < all.size());
         QVERIFY(!engine.searchFast(all.last().title).isEmpty());
     }
+
+    // A download knows the catalogue's size from its first page and sizes its lists by it;
+    // titles handed over without it grow their lists as they come. Both answer alike.
+    void downloadedAndWarmedCataloguesAnswerAlike()
+    {
+        MovieSearchEngine downloaded(clock.get(), api->server(), MovieSearchEngine::sourcesFrom(api.get()));
+        QVERIFY(finish(downloaded.ensureCatalog()));
+        const QList<Movie> all = downloaded.allMovies();
+        QCOMPARE(all.size(), kTitles);
+        MovieSearchEngine warmed(clock.get(), api->server(), {});
+        for (qsizetype i = 0; i < all.size(); i += 60)
+            warmed.warm(all.mid(i, 60));
+
+        // Queries from titles all along the catalogue, those indexed late included: whole and
+        // partial titles, a typo, Persian titles, cast, years, genres.
+        QStringList queries{QStringLiteral("the"), QStringLiteral("ab"), QStringLiteral("ما")};
+        for (const qsizetype at : {qsizetype(0), qsizetype(kTitles / 3), qsizetype(kTitles - 1)}) {
+            const Movie &m = all.at(at);
+            queries << m.title << m.title.left(3);
+            if (m.title.size() > 6)
+                queries << m.title.left(2) + m.title.mid(3);
+            if (m.persianTitle && !m.persianTitle->isEmpty())
+                queries << *m.persianTitle << m.persianTitle->left(2);
+            if (!m.cast.isEmpty())
+                queries << m.cast.first();
+            if (!m.genre.isEmpty())
+                queries << m.genre;
+            if (m.year && !m.year->isEmpty())
+                queries << *m.year;
+        }
+        const auto ids = [](const QList<Movie> &found) {
+            QList<qint64> out;
+            for (const Movie &m : found)
+                out.append(m.id);
+            return out;
+        };
+        for (const QString &q : std::as_const(queries)) {
+            const QList<qint64> fromDownload = ids(downloaded.searchSync(q, 200));
+            QVERIFY2(!fromDownload.isEmpty(), qPrintable(q));
+            QCOMPARE(fromDownload, ids(warmed.searchSync(q, 200)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearchCatalogueIndexing)

@@ -1,5 +1,7 @@
 #include "api_action_helpers.h"
 
+#include "api_service.h"
+
 #include "foundation/json_read.h"
 
 #include <cmath>
@@ -20,6 +22,13 @@ std::optional<qint64> integerOf(const QJsonValue &v)
     bool ok = false;
     const qint64 n = JsonRead::textOrJson(v).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QFuture<OffThread::Result<QJsonValue>> unwrapOnPool(int status, QString body, QStringList secrets)
+{
+    return OffThread::run([status, body = std::move(body), secrets = std::move(secrets)] {
+        return ApiService::unwrap(status, body, secrets);
+    });
 }
 
 } // namespace ApiActionHelpers

@@ -19,15 +19,6 @@ using namespace ApiActionHelpers;
 namespace
 {
 
-// The home answer is megabytes of JSON: it is parsed on a pool thread while the UI
-// keeps drawing. A plain function, not a coroutine: the work's captures stay outside any frame.
-QFuture<OffThread::Result<QJsonValue>> unwrapOnPool(int status, QString body, QStringList secrets)
-{
-    return OffThread::run([status, body = std::move(body), secrets = std::move(secrets)] {
-        return ApiService::unwrap(status, body, secrets);
-    });
-}
-
 QJsonObject defaultLinks()
 {
     return QJsonObject{{QStringLiteral("links"), QJsonArray()}, {QStringLiteral("subtitle_url"), QString()}};
@@ -151,6 +142,7 @@ QCoro::Task<ApiService::Map> ApiService::homePreload()
     try {
         Answer answer = co_await transfer(Method::Get, QStringLiteral("home_preload"), apiUrl(query), QByteArray(),
                                           m_options.timing.homePreloadTimeoutMs);
+        // Megabytes of JSON: parsed on a pool thread while the UI keeps drawing.
         OffThread::Result<QJsonValue> unwrapped = co_await unwrapOnPool(answer.status, std::move(answer.body), secretsOf());
         data = unwrapped.take();
     } catch (const ApiException &) {

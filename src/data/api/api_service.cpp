@@ -1,5 +1,7 @@
 #include "api_service.h"
 
+#include "api_action_helpers.h"
+
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
 #include "foundation/secret_redaction.h"
@@ -17,6 +19,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 #include <cmath>
@@ -421,7 +424,7 @@ QCoro::Task<ApiService::Answer> ApiService::transferRequest(Method method, QStri
     co_return answer;
 }
 
-QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params params)
+QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params params, bool readOffThread)
 {
     Params query{{QStringLiteral("action"), action}};
     QByteArray body;
@@ -443,7 +446,10 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
             const Answer answer = co_await transfer(method, action, url, body, m_options.timing.requestTimeoutMs);
             if (!self)
                 throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
-            co_return unwrap(answer.status, answer.body, secrets);
+            if (!readOffThread)
+                co_return unwrap(answer.status, answer.body, secrets);
+            OffThread::Result<QJsonValue> read = co_await ApiActionHelpers::unwrapOnPool(answer.status, answer.body, secrets);
+            co_return read.take();
         } catch (const TransportError &e) {
             lastFailure = e;
         } catch (const ApiException &) {
@@ -473,6 +479,11 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
 QCoro::Task<QJsonValue> ApiService::get(QString action, const Params &query)
 {
     return send(Method::Get, action, query);
+}
+
+QCoro::Task<QJsonValue> ApiService::getReadOffThread(QString action, const Params &query)
+{
+    return send(Method::Get, action, query, true);
 }
 
 QCoro::Task<QJsonValue> ApiService::post(QString action, const Params &body)

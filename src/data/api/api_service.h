@@ -97,6 +97,9 @@ public:
     // ---- transport ----
     // The envelope's `data` (undefined when it has none). Throws ApiException.
     QCoro::Task<QJsonValue> get(QString action, const Params &query = {});
+    // The same, with the answer read on a pool thread: for answers of many records, whose
+    // parse would otherwise hold up the UI thread.
+    QCoro::Task<QJsonValue> getReadOffThread(QString action, const Params &query = {});
     QCoro::Task<QJsonValue> post(QString action, const Params &body = {});
     // Reads one answer: its status, its body text (already decoded). Throws ApiException.
     static QJsonValue unwrap(int httpStatus, const QString &body);
@@ -279,7 +282,8 @@ private:
         QString body;
     };
 
-    QCoro::Task<QJsonValue> send(Method method, QString action, Params params);
+    // `readOffThread`: the answer is parsed on a pool thread (see getReadOffThread).
+    QCoro::Task<QJsonValue> send(Method method, QString action, Params params, bool readOffThread = false);
     QCoro::Task<Answer> transfer(Method method, QString action, QUrl url, QByteArray body, qint64 timeoutMs);
     // The same with a request built by the caller; `secrets` are what it carries besides the
     // client's own token, kept out of every log line.

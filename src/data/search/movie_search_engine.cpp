@@ -35,13 +35,14 @@ constexpr qint64 kSliceNs = 4'000'000;
 // closure that might be gone when they resume.
 QCoro::Task<QJsonValue> catalogPageOf(QPointer<ApiService> api, int page, int limit)
 {
-    // Read raw: one title the record reader refuses must not cost its whole page.
+    // Read raw: one title the record reader refuses must not cost its whole page. A page of
+    // titles is parsed on a pool thread, as its titles are read there too.
     if (!api)
         throw std::runtime_error("the API client is gone");
     const ApiService::Params params{{QStringLiteral("page"), QString::number(page)},
                                     {QStringLiteral("limit"), QString::number(limit)},
                                     {QStringLiteral("category"), QStringLiteral("all")}};
-    co_return co_await api->get(QStringLiteral("get_movies_paginated"), params);
+    co_return co_await api->getReadOffThread(QStringLiteral("get_movies_paginated"), params);
 }
 
 QCoro::Task<QList<Movie>> serverSearchOf(QPointer<ApiService> api, QString query, int limit, int page)
@@ -211,10 +212,20 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             }
 
             const int year = currentYear();
-            reserveFor(expectedTotal);
             // Reading the titles and building their documents is most of a page's work and
             // needs nothing of the engine: a pool thread does it while the event loop turns.
             const QFuture<OffThread::Result<PreparedTitles>> job = prepareOnPool(items, m_server, page, year);
+            // Meanwhile the stores make room for the whole catalogue (once), a store at a time
+            // in the same short slices as the indexing.
+            for (int step = 0; reserveFor(expectedTotal, step); ++step) {
+                if (pageTimer.nsecsElapsed() >= kSliceNs) {
+                    m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                    if (!self)
+                        co_return;
+                    pageTimer.start();
+                }
+            }
             OffThread::Result<PreparedTitles> done = co_await job;
             if (!self)
                 co_return;
@@ -275,23 +286,42 @@ QCoro::Task<> MovieSearchEngine::loadAll()
 // ---------------------------------------------------------------------------------------------
 // Storage
 
-void MovieSearchEngine::reserveFor(qint64 total)
+bool MovieSearchEngine::reserveFor(qint64 total, int step)
 {
     // Growing the stores by doubling would copy every title stored so far in one go, a stall of
     // tens of milliseconds on a large catalogue: the first page tells how many are coming.
-    if (total <= m_movies.capacity() || total > 10'000'000)
-        return;
+    // The first step decides; the store sized last is the titles' list, so a later page finds
+    // the room made and does nothing.
+    if (step == 0 && (total + 1024 <= m_movies.capacity() || total > 10'000'000))
+        return false;
     const qsizetype n = qsizetype(total) + 1024;
-    m_movies.reserve(n);
-    m_docs.reserve(size_t(n));
-    m_filters.reserve(size_t(n));
-    m_bonus.reserve(size_t(n));
-    m_blobTrigrams.reserve(size_t(n));
-    m_titleTrigrams.reserve(size_t(n));
-    m_pos.reserve(n);
-    m_cache.reserve(n);
-    m_isWarm.reserve(size_t(n));
-    m_grams.reserve(n);
+    switch (step) {
+    case 0:
+        m_expectedTitles = n;
+        m_docs.reserve(size_t(n));
+        m_filters.reserve(size_t(n));
+        m_bonus.reserve(size_t(n));
+        m_isWarm.reserve(size_t(n));
+        return true;
+    case 1:
+        m_blobTrigrams.reserve(size_t(n));
+        m_titleTrigrams.reserve(size_t(n));
+        return true;
+    case 2:
+        m_pos.reserve(n);
+        return true;
+    case 3:
+        m_cache.reserve(n);
+        return true;
+    case 4:
+        m_grams.reserve(n);
+        return true;
+    case 5:
+        m_movies.reserve(n);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MovieSearchEngine::bump()
@@ -307,7 +337,9 @@ void MovieSearchEngine::indexDoc(const MovieDoc &doc, int pos, const MovieDoc *p
     for (const quint32 key : doc.keys) {
         if (previous && previous->keys.contains(key))
             continue;
-        m_index[key].push_back(pos);
+        std::vector<int> &list = m_index[key];
+        roomForPositions(list, 1, pos, m_expectedTitles);
+        list.push_back(pos);
     }
     m_grams.add(doc, pos, previous);
 }

@@ -166,7 +166,9 @@ private:
     bool takeIn(const Movie &title, bool warmed, int year, const MovieDocPtr &built = {});
     void indexDoc(const MovieDoc &doc, int pos, const MovieDoc *previous);
     void bump();
-    void reserveFor(qint64 total);
+    // Makes room for a catalogue of `total` titles, one store a step (0, 1, ...); false once
+    // there is nothing (more) to do.
+    bool reserveFor(qint64 total, int step);
     const RankedQuery &prepared(const QString &trimmedQuery);
     // Every title that scores above 0, or at least all that can be among the best `limit`.
     std::vector<Scored> searchDocs(const RankedQuery &query, SearchContentType type, qsizetype limit) const;
@@ -213,6 +215,7 @@ private:
     std::vector<SearchKeys::TrigramMask> m_titleTrigrams;
     QHash<qint64, int> m_pos;
     QHash<quint32, std::vector<int>> m_index;
+    qsizetype m_expectedTitles = 0; // from the catalogue's total (0: not known)
     SearchGramIndex m_grams;
     std::vector<int> m_warm; // positions of the titles that came in through warm(), in order
     std::vector<char> m_isWarm; // by position

@@ -83,24 +83,47 @@ void SearchGramIndex::pairsOf(const QString &text, std::vector<quint32> &out)
     sortUnique(out);
 }
 
+void roomForPositions(std::vector<int> &list, size_t adding, int pos, qsizetype expected)
+{
+    // Below this many titles a share is too rough to size a list by, and the lists are small.
+    constexpr int kShareFrom = 1000;
+    const size_t need = list.size() + adding;
+    if (need <= list.capacity())
+        return;
+    size_t room = std::max(need, 2 * list.capacity());
+    if (expected > pos && pos >= kShareFrom) {
+        // A quarter more than the share so far, as the mix of titles drifts along the catalogue;
+        // never more than one entry a title.
+        const double share = double(need) / double(pos + 1);
+        room = std::max(need, std::min(size_t(expected), size_t(share * double(expected) * 1.25) + 16));
+    }
+    list.reserve(room);
+}
+
 void SearchGramIndex::reserve(qsizetype titles)
 {
+    m_expected = std::max(m_expected, titles);
     m_marked.reserve(size_t(titles));
     m_counts.reserve(size_t(titles));
     // Nearly every title brings a word of its own: growing these by doubling in the middle of a
     // download moves every word stored so far at once.
     m_words.reserve(size_t(titles));
+    // The same holds for the tables of words: each shard gets its share of room at once, so
+    // none of them rehashes its words in the middle of the download.
+    for (QHash<QString, int> &ids : m_wordIds)
+        ids.reserve(titles / qsizetype(kWordShards) + titles / qsizetype(4 * kWordShards));
     m_wordFirst.reserve(size_t(titles));
     m_wordLast.reserve(size_t(titles));
     m_wordTitles.reserve(size_t(titles));
 }
 
-void SearchGramIndex::addTo(Postings &postings, const std::vector<quint32> &pairs, const std::vector<quint32> &skip, int pos)
+void SearchGramIndex::addTo(Postings &postings, const std::vector<quint32> &pairs, const std::vector<quint32> &skip, int pos) const
 {
     for (const quint32 pair : pairs) {
         if (!skip.empty() && std::binary_search(skip.begin(), skip.end(), pair))
             continue;
         std::vector<int> &list = postings[pair];
+        roomForPositions(list, 1, pos, m_expected);
         // Titles come in at rising positions; only a replaced document goes back in the list.
         if (list.empty() || list.back() < pos) {
             list.push_back(pos);
@@ -130,10 +153,16 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
         addTo(m_fields[field], pairs, skip, pos);
     }
 
-    if (!doc.year.isEmpty() && !(previous && previous->year == doc.year))
-        m_years[doc.year].push_back(pos);
-    if (!doc.yearNorm.isEmpty() && !(previous && previous->yearNorm == doc.yearNorm))
-        m_yearNorms[doc.yearNorm].push_back(pos);
+    if (!doc.year.isEmpty() && !(previous && previous->year == doc.year)) {
+        std::vector<int> &list = m_years[doc.year];
+        roomForPositions(list, 1, pos, m_expected);
+        list.push_back(pos);
+    }
+    if (!doc.yearNorm.isEmpty() && !(previous && previous->yearNorm == doc.yearNorm)) {
+        std::vector<int> &list = m_yearNorms[doc.yearNorm];
+        roomForPositions(list, 1, pos, m_expected);
+        list.push_back(pos);
+    }
 
     startPairsOf(doc, pairs);
     if (previous)
@@ -165,7 +194,10 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
             m_wordLast.push_back(w.back().unicode());
             m_wordTitles.emplace_back();
         }
-        m_wordTitles[size_t(it.value())].push_back(pos);
+        // Most words belong to one title or a few, but a common one to a steady share of them.
+        std::vector<int> &titles = m_wordTitles[size_t(it.value())];
+        roomForPositions(titles, 1, pos, m_expected);
+        titles.push_back(pos);
     }
 
     const auto hadSkeleton = [previous](const QString &skeleton) {
@@ -180,6 +212,11 @@ void SearchGramIndex::add(const MovieDoc &doc, int pos, const MovieDoc *previous
         if (m_skeletons.size() <= size_t(bucket))
             m_skeletons.resize(size_t(bucket) + 1);
         SkeletonBucket &b = m_skeletons[size_t(bucket)];
+        roomForPositions(b.positions, 1, pos, m_expected);
+        if (bucket < kLongSkeleton && b.units.size() + size_t(skeleton->size()) > b.units.capacity()) {
+            // Skeletons of one length take as many units each: the units follow the positions.
+            b.units.reserve(std::max(b.units.size() + size_t(skeleton->size()), b.positions.capacity() * size_t(skeleton->size())));
+        }
         b.positions.push_back(pos);
         if (bucket < kLongSkeleton)
             b.units.insert(b.units.end(), skeleton->utf16(), skeleton->utf16() + skeleton->size());

@@ -24,12 +24,22 @@
 // Beside the pairs it keeps the distinct title words and each field on its own, which tell some
 // rules exactly (see Hints): which query words are strong in a title, where the query may sit at
 // a word boundary, and which field rule a title may reach.
+// Room in a list of positions for `adding` more before the title at `pos` goes in. Growing by
+// doubling copies a list whole at once, and the lists of common pairs and keys, which hold a
+// steady share of the titles, double at the same titles late in a large download: stalls of
+// several milliseconds one after the other. Once enough titles are in to tell a list's share,
+// a list that must grow is given room for its share of the whole `expected` catalogue and a
+// margin, so it grows once while still small instead of at every doubling. Without an expected
+// size (0, or already passed) it doubles.
+void roomForPositions(std::vector<int> &list, size_t adding, int pos, qsizetype expected);
+
 class SearchGramIndex
 {
 public:
     // Indexes the document at `pos`. `previous` is the document it replaces at that position,
     // if any: what both share is already indexed.
     void add(const MovieDoc &doc, int pos, const MovieDoc *previous);
+    // Room for a catalogue of `titles`: the word tables, and the lists of positions as they grow.
     void reserve(qsizetype titles);
     [[nodiscard]] int size() const { return m_size; }
 
@@ -104,7 +114,7 @@ private:
     // that count cannot rule a title out.
     bool markNear(const Postings &postings, const QString &text, int missing) const;
     void mark(int pos) const;
-    static void addTo(Postings &postings, const std::vector<quint32> &pairs, const std::vector<quint32> &skip, int pos);
+    void addTo(Postings &postings, const std::vector<quint32> &pairs, const std::vector<quint32> &skip, int pos) const;
 
     // Marks the titles with an original or title skeleton of the skeleton rule's length and
     // within its edits of `skeleton`.
@@ -136,6 +146,7 @@ private:
     std::vector<char16_t> m_wordLast;
     std::vector<std::vector<int>> m_wordTitles;
     int m_size = 0;
+    qsizetype m_expected = 0; // titles the catalogue is expected to reach (0: not known)
 
     // Scratch of one query (the index is used from one thread).
     mutable std::vector<char> m_marked;
