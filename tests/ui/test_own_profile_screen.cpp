@@ -83,7 +83,7 @@ private Q_SLOTS:
         QTRY_VERIFY(server().requestCount(QStringLiteral("get_profile")) >= 1);
         QVERIFY(shown->find("profileSkeleton")->isVisible());
         QVERIFY(!shown->find("profileList")->isVisible());
-        QVERIFY(!shown->find("settingsButton")->isVisible());
+        QVERIFY(!shown->find("profileSettingsButton")->isVisible());
         saveShot(*shown, "skeleton.png");
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("saved reels") << "activityTile7" << "/saved-reels" << QVariant();
         QTest::newRow("reels pill") << "reelsPill" << "/manage-reels" << QVariant();
         QTest::newRow("playlists pill") << "playlistsPill" << "/create-playlist" << QVariant();
-        QTest::newRow("settings") << "settingsButton" << "/settings" << QVariant();
+        QTest::newRow("settings") << "profileSettingsButton" << "/settings" << QVariant();
         QTest::newRow("downloads") << "downloadButton" << "/downloads" << QVariant();
     }
     void controlsLeadWhereTheySay()

@@ -369,7 +369,12 @@ Item {
         auto *page3 = screen.find(QStringLiteral("tabPage3"));
         QTRY_VERIFY(page3->isVisible());
         QVERIFY(!page0->isVisible());
-        auto *placeholder = nivra::test::find(page3, QStringLiteral("tabPlaceholder"));
+        QVERIFY(nivra::test::find(page3, QStringLiteral("profileScreen")));
+        // The reels tab is still a stand-in: its animations follow the shell's tickers.
+        nav->jumpToTab(2);
+        auto *page2 = screen.find(QStringLiteral("tabPage2"));
+        QTRY_VERIFY(page2 && page2->isVisible());
+        auto *placeholder = nivra::test::find(page2, QStringLiteral("tabPlaceholder"));
         QVERIFY(placeholder);
         QVERIFY(placeholder->property("tickersEnabled").toBool());
 
@@ -408,9 +413,9 @@ Item {
         QVERIFY(slot3->mapToScene(QPointF(0, 0)).x() > slot0->mapToScene(QPointF(0, 0)).x());
     }
 
-    // Until the profile page exists, its stand-in carries the settings button: top left, and a
-    // click pushes the settings screen (the way to sign out).
-    void profilePlaceholderSettingsButtonPushesSettings()
+    // The profile tab carries the settings button: top left, and a click pushes the settings
+    // screen (the way to sign out).
+    void profileSettingsButtonPushesSettings()
     {
         ShellWorld w(true);
         QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
@@ -421,7 +426,8 @@ Item {
         QTRY_VERIFY(page3 && page3->isVisible());
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = nivra::test::find(page3, QStringLiteral("profileSettingsButton"))));
-        QVERIFY(button->isVisible());
+        // It shows once the first load has ended (the skeleton has none).
+        QTRY_VERIFY(button->isVisible());
         const QPointF topLeft = button->mapToScene(QPointF(0, 0));
         QCOMPARE(topLeft.x(), 40.0); // the page margin at 1280 px
         QCOMPARE(topLeft.y(), 22.0);

@@ -419,7 +419,7 @@ Item {
 
         // The floating buttons: settings at the top left, downloads at the top right.
         Item {
-            objectName: "settingsButton"
+            objectName: "profileSettingsButton"
             x: page.margin
             y: page.topInset + 22
             width: settingsLabel.implicitWidth + 32
