@@ -12,7 +12,7 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "services/change_channels.h"
-#include "fake_clock.h"
+#include "signed_in_state.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -22,22 +22,15 @@
 
 using namespace nivra::test;
 
-namespace {
-
-const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
-
-} // namespace
-
 class TestOwnProfileState : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<TempDir> dir;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<MemoryCredentialStore> credentials;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<AppState> app;
+    std::unique_ptr<SignedInState> world;
+    DevServerFixture *fx = nullptr;
+    FakeClock *clock = nullptr;
+    AppServices *services = nullptr;
+    AppState *app = nullptr;
 
     devserver::DevServer &server() { return fx->server(); }
     int requests(const char *action) { return server().requestCount(QString::fromLatin1(action)); }
@@ -45,7 +38,7 @@ class TestOwnProfileState : public QObject
     // A profile screen that has started and finished its first load (and its counts).
     std::unique_ptr<ProfileScreenState> openScreen()
     {
-        auto s = std::make_unique<ProfileScreenState>(ScreenContext::of(app.get()), clock.get());
+        auto s = std::make_unique<ProfileScreenState>(ScreenContext::of(app), clock);
         s->start();
         if (!QTest::qWaitFor([&] { return !s->loading() && (s->loaded() || !s->error().isEmpty()); }))
             qWarning() << "the first load did not end";
@@ -67,29 +60,16 @@ class TestOwnProfileState : public QObject
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        dir = std::make_unique<TempDir>();
-        clock = std::make_unique<FakeClock>();
-        credentials = std::make_unique<MemoryCredentialStore>();
-        AppServices::Options o;
-        o.paths = AppPaths::under(dir->path());
-        o.credentialStore = credentials.get();
-        services = std::make_unique<AppServices>(o);
-        app = std::make_unique<AppState>(services.get());
-        await(app->auth()->restored());
-        QCoro::waitFor(app->auth()->login(QStringLiteral("demo"), kDemoPassword));
-        QVERIFY(app->auth()->signedIn());
-        server().clearRequestLog();
+        world = std::make_unique<SignedInState>();
+        QVERIFY(world->start());
+        fx = world->fx.get();
+        clock = world->clock.get();
+        services = world->services.get();
+        app = world->app.get();
     }
     void cleanup()
     {
-        app.reset();
-        services.reset();
-        credentials.reset();
-        clock.reset();
-        dir.reset();
-        fx.reset();
+        world.reset();
     }
 
     void signedOutSendsNothing()
@@ -184,7 +164,7 @@ private Q_SLOTS:
 
     void windowSizeBurstReloadsOnceAfterTheFirstLoad()
     {
-        auto s = std::make_unique<ProfileScreenState>(ScreenContext::of(app.get()), clock.get());
+        auto s = std::make_unique<ProfileScreenState>(ScreenContext::of(app), clock);
         // Before the first load has succeeded, size changes start nothing.
         s->windowResized(1280, 800);
         s->windowResized(1000, 800);

@@ -12,7 +12,7 @@
 #include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "api_answers.h"
-#include "fake_clock.h"
+#include "signed_in_state.h"
 #include "test_support.h"
 
 #include <QJsonObject>
@@ -25,7 +25,6 @@ using namespace nivra::test;
 
 namespace {
 
-const QString kDemoPassword = QStringLiteral("nivra-demo-2024");
 const QString kSetPrivacy = QStringLiteral("set_user_privacy");
 
 } // namespace
@@ -34,17 +33,16 @@ class TestSettingsServer : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<DevServerFixture> fx;
-    std::unique_ptr<TempDir> dir;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<MemoryCredentialStore> credentials;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<AppState> app;
+    std::unique_ptr<SignedInState> world;
+    DevServerFixture *fx = nullptr;
+    FakeClock *clock = nullptr;
+    AppServices *services = nullptr;
+    AppState *app = nullptr;
 
     // A settings screen that has finished its first load.
     std::unique_ptr<SettingsScreenState> openScreen()
     {
-        auto s = std::make_unique<SettingsScreenState>(ScreenContext::of(app.get()), clock.get());
+        auto s = std::make_unique<SettingsScreenState>(ScreenContext::of(app), clock);
         await(s->loadPrivacy());
         return s;
     }
@@ -64,29 +62,16 @@ class TestSettingsServer : public QObject
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<DevServerFixture>();
-        QVERIFY(fx->isListening());
-        dir = std::make_unique<TempDir>();
-        clock = std::make_unique<FakeClock>();
-        credentials = std::make_unique<MemoryCredentialStore>();
-        AppServices::Options o;
-        o.paths = AppPaths::under(dir->path());
-        o.credentialStore = credentials.get();
-        services = std::make_unique<AppServices>(o);
-        app = std::make_unique<AppState>(services.get());
-        await(app->auth()->restored());
-        QCoro::waitFor(app->auth()->login(QStringLiteral("demo"), kDemoPassword));
-        QVERIFY(app->auth()->signedIn());
-        fx->server().clearRequestLog();
+        world = std::make_unique<SignedInState>();
+        QVERIFY(world->start());
+        fx = world->fx.get();
+        clock = world->clock.get();
+        services = world->services.get();
+        app = world->app.get();
     }
     void cleanup()
     {
-        app.reset();
-        services.reset();
-        credentials.reset();
-        clock.reset();
-        dir.reset();
-        fx.reset();
+        world.reset();
     }
 
     void privacyFlagReads_data()
@@ -278,7 +263,7 @@ private Q_SLOTS:
         devserver::Fault slow;
         slow.delayMs = 300;
         fx->server().setFault(QStringLiteral("get_profile"), slow);
-        auto s = std::make_unique<SettingsScreenState>(ScreenContext::of(app.get()), clock.get());
+        auto s = std::make_unique<SettingsScreenState>(ScreenContext::of(app), clock);
         QCoro::Task<> load = s->loadPrivacy(); // runs up to the request and waits there
         s->openPrivacyChoice();
         s->choosePrivacy(true);
