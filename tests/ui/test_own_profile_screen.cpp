@@ -8,6 +8,7 @@
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
+#include <QCoroTask>
 #include <QQuickItem>
 #include <QTest>
 
@@ -170,6 +171,25 @@ private Q_SLOTS:
         click(*shown, shown->find("playlistCard0"));
         QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/single-playlist"));
         QVERIFY(nav()->pushedArgument().toLongLong() > 0);
+    }
+
+    void userWithoutPlaylists()
+    {
+        QCoro::waitFor(app->auth()->logout());
+        QCoro::waitFor(app->auth()->login(QStringLiteral("reza_film"), QStringLiteral("nivra-sample-2024")));
+        QVERIFY(app->auth()->signedIn());
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        click(*shown, shown->find("profileTab2"));
+        QTRY_COMPARE(stateOf(*shown)->tab(), 2);
+        QVERIFY(shown->find("playlistsEmpty")->isVisible());
+        QVERIFY(!shown->find("playlistGrid")->isVisible());
+        // No bio: the grey line in its place.
+        QCOMPARE(stateOf(*shown)->bio(), QString());
+        saveShot(*shown, "playlists-empty.png");
+        click(*shown, shown->find("createFirstPlaylist"));
+        QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/create-playlist"));
+        QCOMPARE(nav()->pushedArgument(), QVariant(true));
     }
 
     void requestSheetOpensFromItsTile()
