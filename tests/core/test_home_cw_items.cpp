@@ -4,7 +4,7 @@
 // hands the player.
 #include "data/stores/cw_hidden_store.h"
 #include "data/stores/local_watch_stores.h"
-#include "features/home/domain/cw_items.h"
+#include "data/stores/cw_items.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 

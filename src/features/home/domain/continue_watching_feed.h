@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cw_items.h"
+#include "data/stores/cw_items.h"
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
 #include "foundation/list_model.h"

@@ -356,9 +356,14 @@ Item {
         topInset: page.topInset
         backdrop: scroll
     }
-    HomeRemoveDialog {
+    ConfirmRemoveDialog {
         anchors.fill: parent
         z: 10
-        state: homeState
+        namePrefix: "homeRemove"
+        open: homeState.removeDialogOpen
+        heading: "حذف از ادامه تماشا"
+        question: homeState.removeDialogText
+        confirmText: "حذف کن"
+        onAnswered: confirmed => homeState.answerRemoveDialog(confirmed)
     }
 }

@@ -472,6 +472,17 @@ Item {
         }
     }
 
+    ConfirmRemoveDialog {
+        anchors.fill: parent
+        z: 10
+        namePrefix: "profileCwRemove"
+        open: profile.removeDialogOpen
+        heading: "حذف از ادامه تماشا"
+        question: profile.removeDialogText
+        confirmText: "حذف کن"
+        onAnswered: confirmed => profile.answerRemoveDialog(confirmed)
+    }
+
     // The title request sheet: a new one for every opening, so it starts empty with "فیلم"
     // chosen, and destroyed once closed.
     property ProfileRequestSheet requestSheet: null

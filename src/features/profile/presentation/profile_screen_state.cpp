@@ -1,13 +1,18 @@
 #include "profile_screen_state.h"
 
 #include "data/api/api_service.h"
+#include "data/catalogue/app_bootstrap.h"
 #include "data/session/tab_life_cycle.h"
 #include "data/session/user_session.h"
 #include "data/stores/cw_hidden_store.h"
+#include "data/stores/cw_items.h"
+#include "data/stores/local_watch_stores.h"
+#include "data/stores/offline_watch_store.h"
 #include "data/stores/profile_stats_cache.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
+#include "features/profile/domain/own_profile_cw.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
@@ -133,6 +138,7 @@ void ProfileScreenState::attach()
     const ScreenContext &ctx = screenContext();
     m_auth = ctx.session();
     m_nav = ctx.navigation();
+    m_catalogue = ctx.catalogue();
     if (AppServices *services = ctx.services) {
         m_api = services->api();
         m_stores = services->stores();
@@ -309,8 +315,12 @@ QCoro::Task<> ProfileScreenState::loadData(bool force, bool silent)
         co_return;
     }
 
+    if (m_stores) {
+        m_stores->watchTracker()->init(*user);
+        m_stores->positions()->init(*user);
+    }
     m_profile = profile;
-    setCwItems(cw);
+    setCwItems(buildCwRows(cw, *user));
     setPlaylists(playlists);
     m_counts.playlists = playlists.size();
     m_error.reset();
@@ -437,10 +447,35 @@ void ProfileScreenState::setPlaylists(QList<QJsonObject> playlists)
     m_playlistsModel->setCells(std::move(cells));
 }
 
+QList<QJsonObject> ProfileScreenState::buildCwRows(const QList<QJsonObject> &server, qint64 user) const
+{
+    if (!m_stores)
+        return OwnProfileCw::buildRows(server, {}, {user, nullptr, nullptr}, {}, m_cwHidden);
+    OfflineWatchStore *offline = m_stores->offlineWatch();
+    offline->init(user);
+    const cw_items::Local local{user, m_stores->positions(), m_stores->watchTracker()};
+    OwnProfileCw::Catalogue lists;
+    if (m_catalogue)
+        lists = {&m_catalogue->allMovies(), &m_catalogue->series(), &m_catalogue->bestRecentSeries(), &m_catalogue->updatedSeries()};
+    return OwnProfileCw::buildRows(server, lists, local, offline->all(user), m_cwHidden);
+}
+
 void ProfileScreenState::mergeOfflineNow()
 {
-    // Only local stores are read here; the rows drop what has been hidden since they came.
-    setCwItems(m_cwItems);
+    // Only local stores are read here: the merge follows every playback event of a download.
+    const auto user = userId();
+    QList<OfflineWatchRecord> records;
+    if (user && m_stores) {
+        m_stores->offlineWatch()->init(*user);
+        records = m_stores->offlineWatch()->all(*user);
+    }
+    if (records.isEmpty()) {
+        // Still drop what has been hidden since the rows came.
+        setCwItems(m_cwItems);
+    } else {
+        const cw_items::Local local{user, m_stores->positions(), m_stores->watchTracker()};
+        setCwItems(OwnProfileCw::remergeOffline(m_cwItems, records, local, m_cwHidden));
+    }
     Q_EMIT viewChanged();
 }
 
@@ -475,6 +510,10 @@ void ProfileScreenState::onSignedOut()
     m_cwItems.clear();
     m_cwHidden.clear();
     m_cwModel->setTiles({});
+    if (m_pendingRemoval) {
+        m_pendingRemoval.reset();
+        Q_EMIT removeDialogChanged();
+    }
     setPlaylists({});
     m_counts = {};
     m_loaded = false;
@@ -637,10 +676,94 @@ void ProfileScreenState::explorePlaylists()
 
 void ProfileScreenState::openCwItem(int index)
 {
-    Q_UNUSED(index)
+    if (index < 0 || index >= m_cwItems.size())
+        return;
+    QCoro::connect(openCwRow(m_cwItems.at(index)), this, [] {});
+}
+
+QCoro::Task<> ProfileScreenState::openCwRow(QJsonObject row)
+{
+    QPointer<ProfileScreenState> self(this);
+    const bool series = cw_items::isSeries(row);
+    const auto episodeId = cw_items::episodeIdOf(row);
+    const QJsonValue fromDownloads = row.value(QStringLiteral("from_downloads"));
+    if (fromDownloads.isBool() && fromDownloads.toBool()) {
+        if (JsonRead::text(row.value(QStringLiteral("offline_path"))).isEmpty()) {
+            if (AppToast *toast = screenContext().toast)
+                toast->info(QStringLiteral("فایل دانلودشده در دسترس نیست"));
+            co_return;
+        }
+        push(QStringLiteral("/player"), cw_items::offlinePlayerArguments(row, episodeId));
+        co_return;
+    }
+    const qint64 id = cw_items::integer(row, QStringLiteral("id"));
+    std::optional<Movie> details;
+    try {
+        if (QPointer<ApiService> api = m_api)
+            details = co_await api->getMovieDetails(id);
+    } catch (const std::exception &e) {
+        qCInfo(lcProfile) << "details for continue watching failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (!details) {
+        // The title page still opens, from what the row itself knows.
+        push(QStringLiteral("/movie"), QVariant::fromValue(cw_items::movieFromItem(row, m_server)));
+        co_return;
+    }
+    if (series && !episodeId) {
+        push(QStringLiteral("/movie"), QVariant::fromValue(*details));
+        co_return;
+    }
+    const QVariantMap args = cw_items::playerArguments(row, *details, false);
+    qCInfo(lcProfile).noquote() << "profile openContinueWatching: id=" << id << ", ep=" << (episodeId ? QString::number(*episodeId) : QStringLiteral("null"))
+                                << ", pos=" << cw_items::integer(row, QStringLiteral("position"))
+                                << ", quality=" << JsonRead::text(row.value(QStringLiteral("quality")));
+    push(QStringLiteral("/player"), args);
+}
+
+QString ProfileScreenState::removeDialogText() const
+{
+    return m_pendingRemoval ? OwnProfileCw::removeQuestion(*m_pendingRemoval) : QString();
 }
 
 void ProfileScreenState::removeCwItem(int index)
 {
-    Q_UNUSED(index)
+    if (!userId() || index < 0 || index >= m_cwItems.size())
+        return;
+    m_pendingRemoval = m_cwItems.at(index);
+    Q_EMIT removeDialogChanged();
+}
+
+void ProfileScreenState::answerRemoveDialog(bool remove)
+{
+    if (!m_pendingRemoval)
+        return;
+    const QJsonObject row = *m_pendingRemoval;
+    m_pendingRemoval.reset();
+    Q_EMIT removeDialogChanged();
+    const auto user = userId();
+    if (!remove || !user || !m_stores)
+        return;
+    // Nothing goes to the server: the hidden id lives on this installation.
+    const QString id = CwHiddenStore::buildId(row);
+    m_stores->cwHidden()->hide(*user, id);
+    const QJsonValue fromDownloads = row.value(QStringLiteral("from_downloads"));
+    if (fromDownloads.isBool() && fromDownloads.toBool()) {
+        OfflineWatchStore *offline = m_stores->offlineWatch();
+        offline->init(*user);
+        if (const auto episode = cw_items::integerOf(row.value(QStringLiteral("episode_id"))))
+            offline->remove(*user, *episode, true);
+        else {
+            const QJsonValue titleId = row.value(QStringLiteral("id"));
+            offline->remove(*user, titleId.isDouble() ? cw_items::integerOf(titleId).value_or(0) : 0, false);
+        }
+    }
+    m_cwHidden = m_stores->cwHidden()->snapshot(*user);
+    QList<QJsonObject> rows = m_cwItems;
+    rows.removeIf([&](const QJsonObject &r) { return CwHiddenStore::buildId(r) == id; });
+    setCwItems(std::move(rows));
+    Q_EMIT viewChanged();
+    if (AppToast *toast = screenContext().toast)
+        toast->info(QStringLiteral("از لیست ادامه تماشا حذف شد"));
 }

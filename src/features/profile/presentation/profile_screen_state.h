@@ -20,6 +20,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcProfile)
 
 class ApiService;
+class AppBootstrap;
 class AppStores;
 class Clock;
 class ClockTimer;
@@ -99,6 +100,9 @@ class ProfileScreenState : public ScreenState
     Q_PROPERTY(QAbstractItemModel *cwItems READ cwModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *playlists READ playlistsModel CONSTANT)
     Q_PROPERTY(int playlistCount READ playlistCount NOTIFY viewChanged)
+    // The confirmation before a continue-watching row is removed.
+    Q_PROPERTY(bool removeDialogOpen READ removeDialogOpen NOTIFY removeDialogChanged)
+    Q_PROPERTY(QString removeDialogText READ removeDialogText NOTIFY removeDialogChanged)
 
 public:
     // A burst of window-size changes becomes one reload this long after the last.
@@ -138,6 +142,8 @@ public:
     [[nodiscard]] QList<QJsonObject> cwItems() const { return m_cwItems; }
     [[nodiscard]] OwnProfileView::Counts counts() const { return m_counts; }
     [[nodiscard]] TabLifeCycle *lifeCycle() const { return m_lifeCycle; }
+    [[nodiscard]] bool removeDialogOpen() const { return m_pendingRemoval.has_value(); }
+    [[nodiscard]] QString removeDialogText() const;
 
     // ---- actions ----
     // Pull-to-refresh: a visible forced load; `refreshing` holds until it ends.
@@ -157,7 +163,9 @@ public:
     Q_INVOKABLE void createPlaylist();
     Q_INVOKABLE void explorePlaylists();
     Q_INVOKABLE void openCwItem(int index);
+    // Asks first: the row goes only when the dialog is answered with true.
     Q_INVOKABLE void removeCwItem(int index);
+    Q_INVOKABLE void answerRemoveDialog(bool remove);
     // The window's size as the screen sees it; a change after the first load reloads.
     Q_INVOKABLE void windowResized(int width, int height);
 
@@ -171,6 +179,7 @@ Q_SIGNALS:
     void refreshingChanged();
     // Emitted after a load or listener has applied its answer (tests wait on it).
     void loadFinished();
+    void removeDialogChanged();
 
 private:
     void attach();
@@ -191,6 +200,8 @@ private:
     void setCwItems(QList<QJsonObject> items);
     void setPlaylists(QList<QJsonObject> playlists);
     void mergeOfflineNow();
+    [[nodiscard]] QList<QJsonObject> buildCwRows(const QList<QJsonObject> &server, qint64 user) const;
+    QCoro::Task<> openCwRow(QJsonObject row);
     void push(const QString &route, const QVariant &argument = QVariant());
 
     QPointer<UserSession> m_auth;
@@ -198,6 +209,7 @@ private:
     QPointer<ApiService> m_api;
     AppStores *m_stores = nullptr;
     QPointer<Clock> m_clock;
+    QPointer<AppBootstrap> m_catalogue;
     ServerConfig m_server;
 
     std::optional<QJsonObject> m_profile;
@@ -218,6 +230,7 @@ private:
     TabLifeCycle *m_lifeCycle = nullptr;
     ClockTimer *m_resizeReload = nullptr;
     std::optional<QSize> m_windowSize;
+    std::optional<QJsonObject> m_pendingRemoval;
     bool m_listening = false;
 
     ProfileCwModel *m_cwModel;

@@ -3,6 +3,7 @@
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -43,6 +44,39 @@ struct Local
     const LocalWatchTracker *tracker = nullptr;
 };
 
+// Where the home row and the profile's tab read the same server rows differently; the defaults
+// are the home row's.
+struct Rules
+{
+    // Episodes of one series ordered by their times read as instants. False: the time texts in
+    // plain character order (the profile relies on the server writing one form throughout).
+    bool episodeTimesAsInstants = true;
+    // A movie row takes the catalogue's backdrop over its own and always carries an original
+    // title. False: only an empty backdrop or original title is filled, and only when the
+    // catalogue has one.
+    bool movieArtworkFromCatalogue = true;
+    // The artwork fill also fills an empty original title.
+    bool artworkFillsOriginalTitle = true;
+};
+
+// The first title for each id, over catalogue lists taken in the order given. Built once per
+// load: each item's look-up is then one probe instead of a scan of thousands of titles.
+class CatalogueIndex
+{
+public:
+    CatalogueIndex() = default;
+    explicit CatalogueIndex(const QList<const QList<Movie> *> &lists);
+
+    // The title whose id written as text equals the item's id as text (an id that is empty,
+    // or a text that is not a plain number, matches nothing).
+    [[nodiscard]] const Movie *find(const QJsonValue &id) const;
+    [[nodiscard]] const Movie *find(qint64 id) const { return m_byId.value(id, nullptr); }
+    [[nodiscard]] bool isEmpty() const { return m_byId.isEmpty(); }
+
+private:
+    QHash<qint64, const Movie *> m_byId;
+};
+
 // Raises the item's position (and with it the duration and progress) to the local record of
 // this device when that is further on; never moves an item back.
 QJsonObject applyLocalPositionMirror(QJsonObject item, std::optional<qint64> titleId, const Local &local);
@@ -50,6 +84,9 @@ QJsonObject applyLocalPositionMirror(QJsonObject item, std::optional<qint64> tit
 // The server's rows as items: one per unfinished episode of a series (newest first within the
 // series), one per unfinished movie.
 QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const QList<Movie> &catalogue, const Local &local);
+// The same against an index of the catalogue, with the given reading rules.
+QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const CatalogueIndex &catalogue, const Local &local,
+                                     const Rules &rules);
 
 // The same from the continue-watching records of the home data.
 QList<QJsonObject> fromHomeData(const QList<Movie> &records, const QList<Movie> &catalogue, const Local &local);
@@ -66,6 +103,8 @@ bool applyPersistedBackdrops(QList<QJsonObject> &items, const CwBackdropStore &s
 // Fills backdrops, posters and original titles from the first catalogue list that knows the id;
 // backdrops taken are remembered in `store` (may be null).
 bool enrichArtwork(QList<QJsonObject> &items, const QList<const QList<Movie> *> &catalogues, CwBackdropStore *store);
+// The same against an index (every list, first title wins), with the given rules.
+bool enrichArtwork(QList<QJsonObject> &items, const CatalogueIndex &catalogue, CwBackdropStore *store, const Rules &rules);
 
 // ---- what the card shows ----
 // Minutes left, rounded up; 0 without a duration or past it.
@@ -79,7 +118,8 @@ double progressFraction(const QJsonObject &item);
 
 // ---- what opening an item hands the player ----
 // The "/player" argument map of a streamed item, with the title record the API returned.
-QVariantMap playerArguments(const QJsonObject &item, const Movie &details);
+// Without `withEpisodeNumbers` the map carries no season and episode numbers.
+QVariantMap playerArguments(const QJsonObject &item, const Movie &details, bool withEpisodeNumbers = true);
 // The title record of a downloaded-file item: its path as the video URL.
 Movie offlineMovie(const QJsonObject &item, std::optional<qint64> episodeId);
 // The "/player" argument map of a downloaded-file item.

@@ -1,25 +1,34 @@
 import QtQuick
 import Nivra
 
-// The confirmation before an item leaves the continue-watching row. A tap outside the box or
-// "انصراف" answers false, "حذف کن" true.
+// A confirmation before something is removed: a heading with a warning icon, a question, and
+// two actions at opposite ends. A tap outside the box or the cancel action answers false, the
+// highlighted action true; the owner closes the dialog by turning `open` off.
 Item {
     id: root
 
-    required property HomePageState state
+    property bool open: false
+    property string heading: ""
+    property string question: ""
+    property string cancelText: "انصراف"
+    property string confirmText: ""
+    // The children's names start with this, so that a screen's tests can find them.
+    property string namePrefix: "confirmRemove"
 
-    objectName: "homeRemoveDialog"
-    visible: root.state.removeDialogOpen
+    signal answered(bool confirmed)
+
+    objectName: root.namePrefix + "Dialog"
+    visible: root.open
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
     Rectangle {
-        objectName: "homeRemoveBarrier"
+        objectName: root.namePrefix + "Barrier"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.55)
 
         TapHandler {
-            onTapped: root.state.answerRemoveDialog(false)
+            onTapped: root.answered(false)
         }
     }
     Rectangle {
@@ -56,7 +65,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "حذف از ادامه تماشا"
+                    text: root.heading
                     textFormat: Text.PlainText
                     color: "white"
                     font.family: Theme.persianFamily
@@ -65,9 +74,9 @@ Item {
                 }
             }
             Text {
-                objectName: "homeRemoveText"
+                objectName: root.namePrefix + "Text"
                 width: parent.width
-                text: root.state.removeDialogText
+                text: root.question
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.WordWrap
@@ -83,7 +92,7 @@ Item {
                 Rectangle {
                     id: confirm
 
-                    objectName: "homeRemoveConfirm"
+                    objectName: root.namePrefix + "Confirm"
                     anchors.left: parent.left
                     width: confirmText.implicitWidth + 36
                     height: 42
@@ -99,7 +108,7 @@ Item {
                         id: confirmText
 
                         anchors.centerIn: parent
-                        text: "حذف کن"
+                        text: root.confirmText
                         textFormat: Text.PlainText
                         color: "black"
                         font.family: Theme.persianFamily
@@ -107,7 +116,7 @@ Item {
                         font.weight: 800
                     }
                     TapHandler {
-                        onTapped: root.state.answerRemoveDialog(true)
+                        onTapped: root.answered(true)
                     }
                 }
                 KitShadow {
@@ -118,10 +127,10 @@ Item {
                     color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
                 }
                 Text {
-                    objectName: "homeRemoveCancel"
+                    objectName: root.namePrefix + "Cancel"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "انصراف"
+                    text: root.cancelText
                     textFormat: Text.PlainText
                     color: "#666666"
                     font.family: Theme.persianFamily
@@ -129,7 +138,7 @@ Item {
                     font.weight: 700
 
                     TapHandler {
-                        onTapped: root.state.answerRemoveDialog(false)
+                        onTapped: root.answered(false)
                     }
                 }
             }

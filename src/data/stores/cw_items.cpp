@@ -1,4 +1,4 @@
-#include "cw_items.h"
+#include "data/stores/cw_items.h"
 
 #include "data/stores/cw_backdrop_store.h"
 #include "data/stores/cw_hidden_store.h"
@@ -47,27 +47,6 @@ QString idText(const QJsonValue &v)
     return textOf(v).trimmed();
 }
 
-const Movie *findTitle(const QList<Movie> &titles, const QJsonValue &id)
-{
-    const QString wanted = idText(id);
-    if (wanted.isEmpty())
-        return nullptr;
-    for (const Movie &m : titles) {
-        if (QString::number(m.id) == wanted)
-            return &m;
-    }
-    return nullptr;
-}
-
-const Movie *findTitle(const QList<Movie> &titles, qint64 id)
-{
-    for (const Movie &m : titles) {
-        if (m.id == id)
-            return &m;
-    }
-    return nullptr;
-}
-
 // Duration of an item: "duration", else "duration_seconds", else 0.
 // The watch length in seconds: "duration", else "duration_seconds". A server movie row is the
 // title's record with the watch fields laid over it, so its "duration" is the film's running
@@ -106,6 +85,40 @@ std::optional<QString> localTime(const Local &local, std::optional<qint64> title
 // The episodes of one series, newest first: the local time of this device when there is one,
 // else the episode's own time, else the series row's. Times are compared as instants: servers
 // write "2024-05-01 10:00:00", the stores "2024-05-01T10:00:00.000Z".
+void sortEpisodesByText(QList<QJsonObject> &episodes, std::optional<qint64> titleId, const QJsonValue &rowTime, const Local &local)
+{
+    struct Keyed
+    {
+        QString time;
+        double position;
+        double episodeNumber;
+        QJsonObject ep;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(episodes.size());
+    for (QJsonObject &ep : episodes) {
+        QString t;
+        const auto episodeId = integerOf(ep.value(kEpisodeId));
+        if (const auto local_ = episodeId ? localTime(local, titleId, episodeId) : std::nullopt)
+            t = *local_;
+        else if (ep.contains(kLastWatched) && !ep.value(kLastWatched).isNull())
+            t = textOf(ep.value(kLastWatched));
+        else
+            t = textOf(rowTime);
+        keyed.append({std::move(t), number(ep, kPosition), number(ep, kEpisodeNumber), std::move(ep)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.time != b.time)
+            return a.time > b.time;
+        if (a.position != b.position)
+            return a.position > b.position;
+        return a.episodeNumber > b.episodeNumber;
+    });
+    episodes.clear();
+    for (Keyed &k : keyed)
+        episodes.append(std::move(k.ep));
+}
+
 void sortEpisodes(QList<QJsonObject> &episodes, std::optional<qint64> titleId, const QJsonValue &rowTime, const Local &local)
 {
     struct Keyed
@@ -217,6 +230,37 @@ qint64 timeMillis(const QJsonValue &value)
     return 0;
 }
 
+CatalogueIndex::CatalogueIndex(const QList<const QList<Movie> *> &lists)
+{
+    qsizetype size = 0;
+    for (const QList<Movie> *list : lists)
+        size += list ? list->size() : 0;
+    m_byId.reserve(size);
+    for (const QList<Movie> *list : lists) {
+        if (!list)
+            continue;
+        for (const Movie &m : *list) {
+            if (!m_byId.contains(m.id))
+                m_byId.insert(m.id, &m);
+        }
+    }
+}
+
+const Movie *CatalogueIndex::find(const QJsonValue &id) const
+{
+    if (m_byId.isEmpty())
+        return nullptr;
+    const QString wanted = idText(id);
+    if (wanted.isEmpty())
+        return nullptr;
+    bool ok = false;
+    const qint64 n = wanted.toLongLong(&ok);
+    // Only the text an id prints as matches it ("07" or "+7" is not the title 7).
+    if (!ok || QString::number(n) != wanted)
+        return nullptr;
+    return find(n);
+}
+
 // ---- building ----
 
 QJsonObject applyLocalPositionMirror(QJsonObject item, std::optional<qint64> titleId, const Local &local)
@@ -242,20 +286,33 @@ QJsonObject applyLocalPositionMirror(QJsonObject item, std::optional<qint64> tit
 
 QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const QList<Movie> &catalogue, const Local &local)
 {
+    return flattenServerRows(rows, CatalogueIndex({&catalogue}), local, Rules{});
+}
+
+QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const CatalogueIndex &catalogue, const Local &local,
+                                     const Rules &rules)
+{
     QList<QJsonObject> out;
     for (const QJsonObject &row : rows) {
         const bool series = isSeries(row);
         const std::optional<qint64> titleId = integerOf(row.value(kId));
-        const Movie *title = findTitle(catalogue, row.value(kId));
+        const Movie *title = catalogue.find(row.value(kId));
         const QString backdrop = title && !title->backdropUrl.isEmpty() ? title->backdropUrl : textOf(row.value(kBackdrop));
         const QString ownOriginal = row.value(kOriginalTitle).isString() ? row.value(kOriginalTitle).toString() : QString();
         const QString original = !ownOriginal.isEmpty() ? ownOriginal : (title ? title->originalTitle.value_or(QString()) : QString());
 
         if (!series) {
             QJsonObject item = row;
-            item.insert(kBackdrop, backdrop);
-            if (ownOriginal.isEmpty())
-                item.insert(kOriginalTitle, original);
+            if (rules.movieArtworkFromCatalogue) {
+                item.insert(kBackdrop, backdrop);
+                if (ownOriginal.isEmpty())
+                    item.insert(kOriginalTitle, original);
+            } else {
+                if (ownOriginal.isEmpty() && !original.isEmpty())
+                    item.insert(kOriginalTitle, original);
+                if (textOf(item.value(kBackdrop)).isEmpty() && !backdrop.isEmpty())
+                    item.insert(kBackdrop, backdrop);
+            }
             item = applyLocalPositionMirror(item, titleId, local);
             if (keepMovie(item))
                 out.append(item);
@@ -271,7 +328,10 @@ QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const QList
             if (keepEpisode(ep))
                 kept.append(ep);
         }
-        sortEpisodes(kept, titleId, row.value(kLastWatched), local);
+        if (rules.episodeTimesAsInstants)
+            sortEpisodes(kept, titleId, row.value(kLastWatched), local);
+        else
+            sortEpisodesByText(kept, titleId, row.value(kLastWatched), local);
         for (const QJsonObject &ep : kept) {
             QJsonObject item;
             item.insert(kId, orNull(row.value(kId)));
@@ -301,8 +361,9 @@ QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const QList
 QList<QJsonObject> fromHomeData(const QList<Movie> &records, const QList<Movie> &catalogue, const Local &local)
 {
     QList<QJsonObject> out;
+    const CatalogueIndex index({&catalogue});
     for (const Movie &m : records) {
-        const Movie *title = catalogue.isEmpty() ? nullptr : findTitle(catalogue, m.id);
+        const Movie *title = index.find(m.id);
         const QString backdrop = title && !title->backdropUrl.isEmpty() ? title->backdropUrl : m.backdropUrl;
         const QString quality = m.cwQuality.value_or(m.quality.value_or(QString()));
         if (m.isSeries && !m.episodes.isEmpty()) {
@@ -434,9 +495,16 @@ bool enrichArtwork(QList<QJsonObject> &items, const QList<const QList<Movie> *> 
     }
     if (!catalogue)
         return false;
+    return enrichArtwork(items, CatalogueIndex({catalogue}), store, Rules{});
+}
+
+bool enrichArtwork(QList<QJsonObject> &items, const CatalogueIndex &catalogue, CwBackdropStore *store, const Rules &rules)
+{
+    if (catalogue.isEmpty())
+        return false;
     bool changed = false;
     for (QJsonObject &item : items) {
-        const Movie *title = findTitle(*catalogue, item.value(kId));
+        const Movie *title = catalogue.find(item.value(kId));
         if (!title)
             continue;
         if (textOf(item.value(kBackdrop)).isEmpty() && !title->backdropUrl.isEmpty()) {
@@ -450,7 +518,7 @@ bool enrichArtwork(QList<QJsonObject> &items, const QList<const QList<Movie> *> 
             changed = true;
         }
         const QString original = title->originalTitle.value_or(QString());
-        if (textOf(item.value(kOriginalTitle)).isEmpty() && !original.isEmpty()) {
+        if (rules.artworkFillsOriginalTitle && textOf(item.value(kOriginalTitle)).isEmpty() && !original.isEmpty()) {
             item.insert(kOriginalTitle, original);
             changed = true;
         }
@@ -493,7 +561,7 @@ double progressFraction(const QJsonObject &item)
 
 // ---- opening ----
 
-QVariantMap playerArguments(const QJsonObject &item, const Movie &details)
+QVariantMap playerArguments(const QJsonObject &item, const Movie &details, bool withEpisodeNumbers)
 {
     const auto episodeId = episodeIdOf(item);
     QVariantMap args;
@@ -502,8 +570,10 @@ QVariantMap playerArguments(const QJsonObject &item, const Movie &details)
     args.insert(QStringLiteral("quality"), textOf(item.value(kQuality)));
     // The player reads the start position in milliseconds; the item holds whole seconds.
     args.insert(QStringLiteral("start_position"), std::max<qint64>(0, integer(item, kPosition)) * 1000);
-    args.insert(QStringLiteral("season_number"), integer(item, kSeasonNumber));
-    args.insert(QStringLiteral("episode_number"), integer(item, kEpisodeNumber));
+    if (withEpisodeNumbers) {
+        args.insert(QStringLiteral("season_number"), integer(item, kSeasonNumber));
+        args.insert(QStringLiteral("episode_number"), integer(item, kEpisodeNumber));
+    }
     return args;
 }
 
