@@ -155,6 +155,9 @@ private Q_SLOTS:
         late.times = 1;
         fault("get_profile", late);
         auto older = s->loadData(true, true);
+        // The newer load starts once the server holds the older one, so the late answer is
+        // surely the older one's.
+        QTRY_COMPARE(requests("get_profile"), 2);
         auto newer = s->loadData(true, true);
         await(std::move(newer));
         await(std::move(older));
