@@ -469,6 +469,46 @@ Item {
         page.requestSheet.openSheet(null);
     }
 
+    // The friend search's results and the follow lists: like the request sheet, a new sheet for
+    // every opening, destroyed once closed.
+    Connections {
+        target: profile
+
+        function onFriendSearchCleared() {
+            searchField.text = "";
+        }
+        function onSimilarUsersFound(rows) {
+            const sheet = similarUsersComponent.createObject(page, { rows: rows });
+            sheet.openSheet(null);
+        }
+        function onFollowListRequested(userId, followers) {
+            const sheet = followListComponent.createObject(page, { userId: userId, followers: followers });
+            sheet.openSheet(null);
+        }
+    }
+
+    Component {
+        id: similarUsersComponent
+
+        ProfileSimilarUsersSheet {
+            id: similarSheet
+
+            onUserChosen: userId => profile.openSimilarUser(userId)
+            onClosed: similarSheet.destroy()
+        }
+    }
+
+    Component {
+        id: followListComponent
+
+        FollowListSheet {
+            id: followSheet
+
+            areaHeight: 300
+            onClosed: followSheet.destroy()
+        }
+    }
+
     Component {
         id: requestSheetComponent
 

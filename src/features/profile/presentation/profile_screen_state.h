@@ -23,6 +23,7 @@ class ApiService;
 class AppStores;
 class Clock;
 class ClockTimer;
+class FriendSearch;
 class NavigationProvider;
 class TabLifeCycle;
 class UserSession;
@@ -147,6 +148,9 @@ public:
     Q_INVOKABLE void openReels();
     Q_INVOKABLE void openPlaylistManager();
     Q_INVOKABLE void searchFriend(const QString &text);
+    // A row of the similar-users sheet (its "userId").
+    Q_INVOKABLE void openSimilarUser(const QVariant &userId);
+    [[nodiscard]] FriendSearch *friendSearch();
     Q_INVOKABLE void copyUsername();
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void openDownloads();
@@ -171,6 +175,11 @@ Q_SIGNALS:
     void refreshingChanged();
     // Emitted after a load or listener has applied its answer (tests wait on it).
     void loadFinished();
+    // The friend search wants its field emptied, or lists the users it found (FriendSearch rows).
+    void friendSearchCleared();
+    void similarUsersFound(const QVariantList &rows);
+    // A count pill asks for the sheet of that user's followers (true) or followed users.
+    void followListRequested(qint64 userId, bool followers);
 
 private:
     void attach();
@@ -219,6 +228,7 @@ private:
     ClockTimer *m_resizeReload = nullptr;
     std::optional<QSize> m_windowSize;
     bool m_listening = false;
+    FriendSearch *m_friendSearch = nullptr;
 
     ProfileCwModel *m_cwModel;
     ProfilePlaylistsModel *m_playlistsModel;
