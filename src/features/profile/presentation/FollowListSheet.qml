@@ -10,10 +10,11 @@ import Nivra
 PremiumSheet {
     id: root
 
-    property alias userId: list.userId
-    property alias followers: list.followers
-    property alias nameFromUsername: list.nameFromUsername
-    property alias httpPrefixUrls: list.httpPrefixUrls
+    // 0: the signed-in user.
+    property double userId: 0
+    property bool followers: true
+    property bool nameFromUsername: false
+    property bool httpPrefixUrls: false
     property real areaHeight: 300
     readonly property alias list: list
 
@@ -22,6 +23,10 @@ PremiumSheet {
     FollowListState {
         id: list
 
+        userId: root.userId
+        followers: root.followers
+        nameFromUsername: root.nameFromUsername
+        httpPrefixUrls: root.httpPrefixUrls
         onCloseRequested: root.close()
     }
 

@@ -478,14 +478,16 @@ Item {
             searchField.text = "";
         }
         function onSimilarUsersFound(rows) {
-            const sheet = similarUsersComponent.createObject(page, { rows: rows });
-            sheet.openSheet(null);
+            page.openedSheet = similarUsersComponent.createObject(page, { rows: rows });
+            page.openedSheet.openSheet(null);
         }
         function onFollowListRequested(userId, followers) {
-            const sheet = followListComponent.createObject(page, { userId: userId, followers: followers });
-            sheet.openSheet(null);
+            page.openedSheet = followListComponent.createObject(page, { userId: userId, followers: followers });
+            page.openedSheet.openSheet(null);
         }
     }
+    // The sheet just made, until it is open.
+    property PremiumSheet openedSheet: null
 
     Component {
         id: similarUsersComponent

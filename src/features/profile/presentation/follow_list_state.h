@@ -23,7 +23,8 @@ class FollowListState : public ScreenState
     QML_ELEMENT
 
     Q_PROPERTY(bool followers READ followers WRITE setFollowers NOTIFY followersChanged)
-    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY userIdChanged)
+    // A double for QML, which has no 64-bit integer; ids stay far below 2^53.
+    Q_PROPERTY(double userId READ userIdValue WRITE setUserIdValue NOTIFY userIdChanged)
     Q_PROPERTY(bool nameFromUsername MEMBER m_nameFromUsername NOTIFY readingChanged)
     Q_PROPERTY(bool httpPrefixUrls MEMBER m_httpPrefixUrls NOTIFY readingChanged)
     Q_PROPERTY(QString title READ title NOTIFY followersChanged)
@@ -42,6 +43,8 @@ public:
     void setFollowers(bool followers);
     [[nodiscard]] qint64 userId() const { return m_userId; }
     void setUserId(qint64 userId);
+    [[nodiscard]] double userIdValue() const { return double(m_userId); }
+    void setUserIdValue(double userId) { setUserId(qint64(userId)); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString mode() const { return m_mode; }
     [[nodiscard]] QVariantList rows() const { return m_rows; }
