@@ -3,3 +3,5 @@ nivra_add_test(test_own_profile_view LABELS own-profile SOURCES ${CMAKE_CURRENT_
 # The own profile's continue-watching rows: what stays, the local positions, the order, the
 # catalogue's artwork, the offline re-merge.
 nivra_add_test(test_own_profile_cw_rows LABELS profile-cw SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_own_profile_cw_rows.cpp)
+# How the friend search and the follow lists read user maps.
+nivra_add_test(test_user_list_rows LABELS profile-cw SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_user_list_rows.cpp)

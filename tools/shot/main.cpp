@@ -597,7 +597,7 @@ int main(int argc, char *argv[])
                                     QStringLiteral("type"));
     QCommandLineOption overOpt(QStringLiteral("over"), QStringLiteral("QML type to show over the running app."),
                                QStringLiteral("type"));
-    QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Property of the --over type (name=value)."),
+    QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Property of the --over type (name=value; a list or map as JSON)."),
                               QStringLiteral("name=value"));
     QCommandLineOption toastOpt(QStringLiteral("toast"), QStringLiteral("Show a toast (success|error|info:text)."),
                                 QStringLiteral("kind:text"));
@@ -655,6 +655,9 @@ int main(int argc, char *argv[])
         QVariant v = value;
         if (value == QLatin1String("true") || value == QLatin1String("false"))
             v = value == QLatin1String("true");
+        // A list or a map (the rows of a sheet) is given as JSON.
+        else if (value.startsWith(QLatin1Char('[')) || value.startsWith(QLatin1Char('{')))
+            v = QJsonDocument::fromJson(value.toUtf8()).toVariant();
         req.overProperties.insert(pair.left(eq), v);
     }
     req.toast = parser.value(toastOpt);

@@ -645,11 +645,21 @@ void ApiHandler::registerActions()
         return QJsonObject{{QStringLiteral("following"), true}, {QStringLiteral("status"), QStringLiteral("following")}};
     });
 
+    // The user lists (followers, following, search) are as loose as a PHP server reading MySQL
+    // makes them: users with an even id carry it as text, and a user without a picture comes
+    // without "avatar" and "avatar_initial" (only "initial" is left for the letter).
     auto userList = [this](ApiCall &c, const QString &sql, const QVariantList &values) {
         QJsonArray out;
         const QJsonArray rows = m_db.rows(sql, values);
         for (const QJsonValue &v : rows) {
             QJsonObject u = publicUser(v.toObject());
+            const qint64 id = u.value(QStringLiteral("id")).toInteger();
+            if (id % 2 == 0)
+                u.insert(QStringLiteral("id"), QString::number(id));
+            if (u.value(QStringLiteral("avatar")).toString().isEmpty()) {
+                u.remove(QStringLiteral("avatar"));
+                u.remove(QStringLiteral("avatar_initial"));
+            }
             u.insert(QStringLiteral("follow_status"), followStatus(c.userId, v.toObject().value(QStringLiteral("id")).toInteger()));
             out.append(u);
         }

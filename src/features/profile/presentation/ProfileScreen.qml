@@ -494,6 +494,48 @@ Item {
         page.requestSheet.openSheet(null);
     }
 
+    // The friend search's results and the follow lists: like the request sheet, a new sheet for
+    // every opening, destroyed once closed.
+    Connections {
+        target: profile
+
+        function onFriendSearchCleared() {
+            searchField.text = "";
+        }
+        function onSimilarUsersFound(rows) {
+            page.openedSheet = similarUsersComponent.createObject(page, { rows: rows });
+            page.openedSheet.openSheet(null);
+        }
+        function onFollowListRequested(userId, followers) {
+            page.openedSheet = followListComponent.createObject(page, { userId: userId, followers: followers });
+            page.openedSheet.openSheet(null);
+        }
+    }
+    // The sheet just made, until it is open.
+    property PremiumSheet openedSheet: null
+
+    Component {
+        id: similarUsersComponent
+
+        ProfileSimilarUsersSheet {
+            id: similarSheet
+
+            onUserChosen: userId => profile.openSimilarUser(userId)
+            onClosed: similarSheet.destroy()
+        }
+    }
+
+    Component {
+        id: followListComponent
+
+        FollowListSheet {
+            id: followSheet
+
+            areaHeight: 300
+            onClosed: followSheet.destroy()
+        }
+    }
+
     Component {
         id: requestSheetComponent
 

@@ -9,6 +9,7 @@
 #include "data/stores/local_watch_stores.h"
 #include "data/stores/offline_watch_store.h"
 #include "data/stores/profile_stats_cache.h"
+#include "features/profile/presentation/friend_search.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
@@ -599,13 +600,36 @@ void ProfileScreenState::refresh()
     });
 }
 
-void ProfileScreenState::openFollowers() {}
+void ProfileScreenState::openFollowers()
+{
+    if (const auto user = userId())
+        Q_EMIT followListRequested(*user, true);
+}
 
-void ProfileScreenState::openFollowing() {}
+void ProfileScreenState::openFollowing()
+{
+    if (const auto user = userId())
+        Q_EMIT followListRequested(*user, false);
+}
+
+FriendSearch *ProfileScreenState::friendSearch()
+{
+    if (!m_friendSearch) {
+        m_friendSearch = new FriendSearch({m_api, m_nav, screenContext().toast, [this](const QString &path) { return absoluteUrl(path); }}, this);
+        connect(m_friendSearch, &FriendSearch::cleared, this, &ProfileScreenState::friendSearchCleared);
+        connect(m_friendSearch, &FriendSearch::similarUsersFound, this, &ProfileScreenState::similarUsersFound);
+    }
+    return m_friendSearch;
+}
 
 void ProfileScreenState::searchFriend(const QString &text)
 {
-    Q_UNUSED(text)
+    friendSearch()->search(text);
+}
+
+void ProfileScreenState::openSimilarUser(const QVariant &userId)
+{
+    friendSearch()->openUser(userId);
 }
 
 void ProfileScreenState::openReels()

@@ -24,6 +24,7 @@ class AppBootstrap;
 class AppStores;
 class Clock;
 class ClockTimer;
+class FriendSearch;
 class NavigationProvider;
 class TabLifeCycle;
 class UserSession;
@@ -153,6 +154,9 @@ public:
     Q_INVOKABLE void openReels();
     Q_INVOKABLE void openPlaylistManager();
     Q_INVOKABLE void searchFriend(const QString &text);
+    // A row of the similar-users sheet (its "userId").
+    Q_INVOKABLE void openSimilarUser(const QVariant &userId);
+    [[nodiscard]] FriendSearch *friendSearch();
     Q_INVOKABLE void copyUsername();
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void openDownloads();
@@ -180,6 +184,11 @@ Q_SIGNALS:
     // Emitted after a load or listener has applied its answer (tests wait on it).
     void loadFinished();
     void removeDialogChanged();
+    // The friend search wants its field emptied, or lists the users it found (FriendSearch rows).
+    void friendSearchCleared();
+    void similarUsersFound(const QVariantList &rows);
+    // A count pill asks for the sheet of that user's followers (true) or followed users.
+    void followListRequested(qint64 userId, bool followers);
 
 private:
     void attach();
@@ -232,6 +241,7 @@ private:
     std::optional<QSize> m_windowSize;
     std::optional<QJsonObject> m_pendingRemoval;
     bool m_listening = false;
+    FriendSearch *m_friendSearch = nullptr;
 
     ProfileCwModel *m_cwModel;
     ProfilePlaylistsModel *m_playlistsModel;

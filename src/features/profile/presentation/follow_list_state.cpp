@@ -1,0 +1,118 @@
+#include "follow_list_state.h"
+
+#include "data/api/api_service.h"
+#include "features/profile/domain/user_list_rows.h"
+#include "foundation/detached.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kLoading = QStringLiteral("loading");
+const QString kError = QStringLiteral("error");
+const QString kEmpty = QStringLiteral("empty");
+const QString kItems = QStringLiteral("items");
+
+} // namespace
+
+FollowListState::FollowListState(QObject *parent)
+    : ScreenState(parent)
+{
+}
+
+FollowListState::FollowListState(ScreenContext context, QObject *parent)
+    : ScreenState(std::move(context), parent)
+{
+}
+
+FollowListState::~FollowListState() = default;
+
+void FollowListState::setFollowers(bool followers)
+{
+    if (m_followers == followers)
+        return;
+    m_followers = followers;
+    Q_EMIT followersChanged();
+}
+
+void FollowListState::setUserId(qint64 userId)
+{
+    if (m_userId == userId)
+        return;
+    m_userId = userId;
+    Q_EMIT userIdChanged();
+}
+
+QString FollowListState::title() const
+{
+    return m_followers ? QStringLiteral("دنبال‌کننده") : QStringLiteral("دنبال‌شده");
+}
+
+void FollowListState::setMode(const QString &mode)
+{
+    m_mode = mode;
+    Q_EMIT modeChanged();
+}
+
+void FollowListState::started()
+{
+    runDetached(load());
+}
+
+QCoro::Task<> FollowListState::load()
+{
+    QPointer<FollowListState> self(this);
+    QPointer<ApiService> api = screenContext().api();
+    const qint64 user = m_userId > 0 ? m_userId : screenContext().userId().value_or(0);
+    // The sheet shows what became of its one request; without a user or a client there is none.
+    if (!api || user <= 0) {
+        setMode(kError);
+        co_return;
+    }
+    QList<QJsonObject> users;
+    bool failed = false;
+    try {
+        if (m_followers)
+            users = co_await api->getFollowers(user);
+        else
+            users = co_await api->getFollowing(user);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        setMode(kError);
+        co_return;
+    }
+    const ServerConfig server = screenContext().services ? screenContext().services->server() : ServerConfig::fromEnvironment();
+    const auto test = m_httpPrefixUrls ? ServerConfig::AbsoluteTest::HttpPrefix : ServerConfig::AbsoluteTest::WebScheme;
+    const auto imageUrl = [server, test](const QString &path) { return server.absoluteMediaUrl(path, test); };
+    const UserListRows::Reading reading = UserListRows::followList(m_nameFromUsername);
+    m_rows.clear();
+    for (const QJsonObject &map : users) {
+        const UserListRows::Row r = UserListRows::row(map, reading, imageUrl);
+        m_rows.append(QVariantMap{
+            {QStringLiteral("userId"), r.id.value_or(0)},
+            {QStringLiteral("name"), r.name},
+            {QStringLiteral("initial"), r.initial},
+            {QStringLiteral("imageUrl"), r.imageUrl},
+            {QStringLiteral("verified"), r.verified},
+        });
+    }
+    setMode(m_rows.isEmpty() ? kEmpty : kItems);
+}
+
+void FollowListState::openProfile(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    const qint64 id = m_rows.at(index).toMap().value(QStringLiteral("userId")).toLongLong();
+    Q_EMIT closeRequested();
+    if (id <= 0)
+        return;
+    if (NavigationProvider *nav = screenContext().navigation())
+        nav->push(QStringLiteral("/public-profile"), QVariant::fromValue(id));
+}

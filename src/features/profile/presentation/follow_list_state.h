@@ -1,0 +1,75 @@
+#pragma once
+
+#include "presentation/shell/screen_state.h"
+#include "data/api/server_config.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+// The followers or the followed users of one user, for the sheet that lists them (the own
+// profile's and a public profile's count pills). The list is asked for once, when the sheet
+// starts; closing and opening the sheet again asks again. Nothing is cached or retried.
+//
+// What differs between the screens comes in as properties: whose list (`userId`, 0: the signed-
+// in user), whether the name falls back to the username, and how an avatar path is recognised as
+// an address already.
+class FollowListState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool followers READ followers WRITE setFollowers NOTIFY followersChanged)
+    // A double for QML, which has no 64-bit integer; ids stay far below 2^53.
+    Q_PROPERTY(double userId READ userIdValue WRITE setUserIdValue NOTIFY userIdChanged)
+    Q_PROPERTY(bool nameFromUsername MEMBER m_nameFromUsername NOTIFY readingChanged)
+    Q_PROPERTY(bool httpPrefixUrls MEMBER m_httpPrefixUrls NOTIFY readingChanged)
+    Q_PROPERTY(QString title READ title NOTIFY followersChanged)
+    // "loading", "error", "empty" or "items".
+    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    // "userId" (0 when the map names no user), "name", "initial", "imageUrl", "verified".
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY modeChanged)
+
+public:
+    explicit FollowListState(QObject *parent = nullptr);
+    // Tests hand in their own services and signed-in user.
+    explicit FollowListState(ScreenContext context, QObject *parent = nullptr);
+    ~FollowListState() override;
+
+    [[nodiscard]] bool followers() const { return m_followers; }
+    void setFollowers(bool followers);
+    [[nodiscard]] qint64 userId() const { return m_userId; }
+    void setUserId(qint64 userId);
+    [[nodiscard]] double userIdValue() const { return double(m_userId); }
+    void setUserIdValue(double userId) { setUserId(qint64(userId)); }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString mode() const { return m_mode; }
+    [[nodiscard]] QVariantList rows() const { return m_rows; }
+
+    // "مشاهده" on a row: the sheet closes and that user's profile opens.
+    Q_INVOKABLE void openProfile(int index);
+
+Q_SIGNALS:
+    void followersChanged();
+    void userIdChanged();
+    void readingChanged();
+    void modeChanged();
+    void closeRequested();
+
+protected:
+    void started() override;
+
+private:
+    QCoro::Task<> load();
+    void setMode(const QString &mode);
+
+    bool m_followers = true;
+    qint64 m_userId = 0;
+    bool m_nameFromUsername = false;
+    bool m_httpPrefixUrls = false;
+    QString m_mode = QStringLiteral("loading");
+    QVariantList m_rows;
+};
