@@ -82,14 +82,15 @@ std::optional<QString> localTime(const Local &local, std::optional<qint64> title
     return local.tracker->get(*local.userId, *titleId, episodeId);
 }
 
-// The episodes of one series, newest first: the local time of this device when there is one,
-// else the episode's own time, else the series row's. Times are compared as instants: servers
-// write "2024-05-01 10:00:00", the stores "2024-05-01T10:00:00.000Z".
-void sortEpisodesByText(QList<QJsonObject> &episodes, std::optional<qint64> titleId, const QJsonValue &rowTime, const Local &local)
+// Orders the episodes by their time key (newest first), then position, then episode number;
+// `timeOf` gives an episode's key.
+template<typename TimeOf>
+void sortEpisodesBy(QList<QJsonObject> &episodes, TimeOf timeOf)
 {
+    using Time = decltype(timeOf(std::declval<const QJsonObject &>()));
     struct Keyed
     {
-        QString time;
+        Time time;
         double position;
         double episodeNumber;
         QJsonObject ep;
@@ -97,14 +98,7 @@ void sortEpisodesByText(QList<QJsonObject> &episodes, std::optional<qint64> titl
     QList<Keyed> keyed;
     keyed.reserve(episodes.size());
     for (QJsonObject &ep : episodes) {
-        QString t;
-        const auto episodeId = integerOf(ep.value(kEpisodeId));
-        if (const auto local_ = episodeId ? localTime(local, titleId, episodeId) : std::nullopt)
-            t = *local_;
-        else if (ep.contains(kLastWatched) && !ep.value(kLastWatched).isNull())
-            t = textOf(ep.value(kLastWatched));
-        else
-            t = textOf(rowTime);
+        Time t = timeOf(ep);
         keyed.append({std::move(t), number(ep, kPosition), number(ep, kEpisodeNumber), std::move(ep)});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
@@ -119,37 +113,31 @@ void sortEpisodesByText(QList<QJsonObject> &episodes, std::optional<qint64> titl
         episodes.append(std::move(k.ep));
 }
 
+// The episodes of one series, newest first: the local time of this device when there is one,
+// else the episode's own time, else the series row's, compared as the texts they are.
+void sortEpisodesByText(QList<QJsonObject> &episodes, std::optional<qint64> titleId, const QJsonValue &rowTime, const Local &local)
+{
+    sortEpisodesBy(episodes, [&](const QJsonObject &ep) {
+        const auto episodeId = integerOf(ep.value(kEpisodeId));
+        if (const auto local_ = episodeId ? localTime(local, titleId, episodeId) : std::nullopt)
+            return *local_;
+        if (ep.contains(kLastWatched) && !ep.value(kLastWatched).isNull())
+            return textOf(ep.value(kLastWatched));
+        return textOf(rowTime);
+    });
+}
+
+// The same order with the times compared as instants: servers write "2024-05-01 10:00:00",
+// the stores "2024-05-01T10:00:00.000Z".
 void sortEpisodes(QList<QJsonObject> &episodes, std::optional<qint64> titleId, const QJsonValue &rowTime, const Local &local)
 {
-    struct Keyed
-    {
-        qint64 time;
-        double position;
-        double episodeNumber;
-        QJsonObject ep;
-    };
-    QList<Keyed> keyed;
-    keyed.reserve(episodes.size());
-    for (QJsonObject &ep : episodes) {
-        qint64 t = 0;
+    sortEpisodesBy(episodes, [&](const QJsonObject &ep) -> qint64 {
         if (const auto local_ = localTime(local, titleId, integerOf(ep.value(kEpisodeId))))
-            t = cwTimestampMillis(*local_);
-        else if (ep.contains(kLastWatched) && !ep.value(kLastWatched).isNull())
-            t = timeMillis(ep.value(kLastWatched));
-        else
-            t = timeMillis(rowTime);
-        keyed.append({t, number(ep, kPosition), number(ep, kEpisodeNumber), std::move(ep)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.time != b.time)
-            return a.time > b.time;
-        if (a.position != b.position)
-            return a.position > b.position;
-        return a.episodeNumber > b.episodeNumber;
+            return cwTimestampMillis(*local_);
+        if (ep.contains(kLastWatched) && !ep.value(kLastWatched).isNull())
+            return timeMillis(ep.value(kLastWatched));
+        return timeMillis(rowTime);
     });
-    episodes.clear();
-    for (Keyed &k : keyed)
-        episodes.append(std::move(k.ep));
 }
 
 QJsonValue orZero(const QJsonObject &o, const QString &key)
