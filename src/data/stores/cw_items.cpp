@@ -354,6 +354,20 @@ QList<QJsonObject> fromHomeData(const QList<Movie> &records, const QList<Movie> 
         const Movie *title = index.find(m.id);
         const QString backdrop = title && !title->backdropUrl.isEmpty() ? title->backdropUrl : m.backdropUrl;
         const QString quality = m.cwQuality.value_or(m.quality.value_or(QString()));
+        // What a film row and each episode row of a series say of the title itself.
+        const auto titleFields = [&](int isSeries) {
+            return QJsonObject{
+                {kId, m.id},
+                {kTitle, m.title},
+                {kOriginalTitle, m.originalTitle.value_or(QString())},
+                {kPoster, m.posterUrl},
+                {kBackdrop, backdrop},
+                {QStringLiteral("genre"), m.genre},
+                {QStringLiteral("rating"), m.rating},
+                {QStringLiteral("year"), m.year.value_or(QString())},
+                {QStringLiteral("is_series"), isSeries},
+            };
+        };
         if (m.isSeries && !m.episodes.isEmpty()) {
             QList<QJsonObject> kept;
             for (const QJsonObject &raw : m.episodes) {
@@ -363,46 +377,26 @@ QList<QJsonObject> fromHomeData(const QList<Movie> &records, const QList<Movie> 
             }
             sortEpisodes(kept, m.id, QJsonValue(QString()), local);
             for (const QJsonObject &ep : kept) {
-                QJsonObject item{
-                    {kId, m.id},
-                    {kTitle, m.title},
-                    {kOriginalTitle, m.originalTitle.value_or(QString())},
-                    {kPoster, m.posterUrl},
-                    {kBackdrop, backdrop},
-                    {QStringLiteral("genre"), m.genre},
-                    {QStringLiteral("rating"), m.rating},
-                    {QStringLiteral("year"), m.year.value_or(QString())},
-                    {QStringLiteral("is_series"), 1},
-                    {kEpisodeId, orNull(ep.value(kEpisodeId))},
-                    {kSeasonNumber, orZero(ep, kSeasonNumber)},
-                    {kEpisodeNumber, orZero(ep, kEpisodeNumber)},
-                    {QStringLiteral("episode_title"), orEmpty(ep, QStringLiteral("episode_title"))},
-                    {kProgress, orZero(ep, kProgress)},
-                    {kPosition, orZero(ep, kPosition)},
-                    {kDurationSeconds, ep.contains(kDuration) ? ep.value(kDuration) : orZero(ep, kDurationSeconds)},
-                    {kQuality, nonEmpty(textOf(ep.value(kQuality)), quality)},
-                    {kLastWatched, orEmpty(ep, kLastWatched)},
-                };
+                QJsonObject item = titleFields(1);
+                item.insert(kEpisodeId, orNull(ep.value(kEpisodeId)));
+                item.insert(kSeasonNumber, orZero(ep, kSeasonNumber));
+                item.insert(kEpisodeNumber, orZero(ep, kEpisodeNumber));
+                item.insert(QStringLiteral("episode_title"), orEmpty(ep, QStringLiteral("episode_title")));
+                item.insert(kProgress, orZero(ep, kProgress));
+                item.insert(kPosition, orZero(ep, kPosition));
+                item.insert(kDurationSeconds, ep.contains(kDuration) ? ep.value(kDuration) : orZero(ep, kDurationSeconds));
+                item.insert(kQuality, nonEmpty(textOf(ep.value(kQuality)), quality));
+                item.insert(kLastWatched, orEmpty(ep, kLastWatched));
                 out.append(item);
             }
             continue;
         }
-        QJsonObject item{
-            {kId, m.id},
-            {kTitle, m.title},
-            {kOriginalTitle, m.originalTitle.value_or(QString())},
-            {kPoster, m.posterUrl},
-            {kBackdrop, backdrop},
-            {QStringLiteral("genre"), m.genre},
-            {QStringLiteral("rating"), m.rating},
-            {QStringLiteral("year"), m.year.value_or(QString())},
-            {QStringLiteral("is_series"), 0},
-            {kEpisodeId, QJsonValue::Null},
-            {kProgress, m.progress},
-            {kPosition, m.position},
-            {kDurationSeconds, m.durationSeconds},
-            {kQuality, quality},
-        };
+        QJsonObject item = titleFields(0);
+        item.insert(kEpisodeId, QJsonValue::Null);
+        item.insert(kProgress, m.progress);
+        item.insert(kPosition, m.position);
+        item.insert(kDurationSeconds, m.durationSeconds);
+        item.insert(kQuality, quality);
         item = applyLocalPositionMirror(item, m.id, local);
         if (keepMovie(item))
             out.append(item);
