@@ -13,6 +13,7 @@
 #include "features/home/domain/home_sections.h"
 #include "features/home/presentation/hero_slider_state.h"
 #include "features/home/presentation/home_feature_states.h"
+#include "features/profile/presentation/profile_screen_state.h"
 #include "features/search/presentation/search_titles_model.h"
 #include "features/title/domain/comment.h"
 #include "features/title/domain/comment_likes.h"
@@ -274,6 +275,28 @@ private Q_SLOTS:
         model.setItems(later); // one fewer: a new list
         QCOMPARE(model.rowCount(), items.size() - 1);
         model.setItems({});
+    }
+
+    // The own profile's tiles and playlist cells: every load replaces them whole.
+    void profileTilesAndCells()
+    {
+        ProfileCwModel tiles;
+        ProfilePlaylistsModel cells;
+        const auto tileChecks = tester(&tiles);
+        const auto cellChecks = tester(&cells);
+        OwnProfileView::CwTile tile;
+        tile.caption = QStringLiteral("Film");
+        tile.remainingMinutes = 3;
+        tiles.setTiles({tile, tile});
+        QCOMPARE(tiles.rowCount(), 2);
+        QCOMPARE(tiles.data(tiles.index(0), ProfileCwModel::RemainingTextRole).toString(), QStringLiteral("۳ دقیقه باقی‌مانده"));
+        tiles.setTiles({});
+        OwnProfileView::PlaylistCell cell;
+        cell.name = QStringLiteral("List");
+        cells.setCells({cell, cell, cell});
+        QCOMPARE(cells.rowCount(), 3);
+        cells.setCells({cell});
+        QCOMPARE(cells.rowCount(), 1);
     }
 
     // ---- hero slider ----
