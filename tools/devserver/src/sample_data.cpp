@@ -810,6 +810,42 @@ void SampleData::generate(Database &db, const Options &options)
                 db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at) VALUES (1, ?, ?, ?, ?, '720p', ?)"),
                         {title, eps.at(e).toObject().value(QStringLiteral("id")).toInteger(), episodeSpots[e][0], episodeSpots[e][1], now - 2700 - s * 20000 - e * 3000});
         }
+
+        // Older rows that meet each of the client's rules once: a series with three unfinished
+        // episodes and a fourth at 95 % (350 s left, so only the percentage ends it), a series
+        // whose episodes are all finished although its newest stays under the server's 95 %, a
+        // film with exactly 900 s left, a film at 0 of 0 s, and a film whose time comes without
+        // a zone.
+        QList<qint64> taken;
+        for (const QJsonValue &v : series)
+            taken << v.toObject().value(QStringLiteral("id")).toInteger();
+        const QJsonArray moreSeries = db.rows(QStringLiteral("SELECT t.id FROM titles t WHERE t.is_series = 1 AND t.id > 10 AND"
+                                                             " (SELECT COUNT(*) FROM episodes e WHERE e.title_id = t.id) >= 4 ORDER BY t.id"));
+        QList<qint64> picked;
+        for (const QJsonValue &v : moreSeries) {
+            const qint64 id = v.toObject().value(QStringLiteral("id")).toInteger();
+            if (!taken.contains(id) && picked.size() < 2)
+                picked << id;
+        }
+        const qint64 laterSpots[][4][2] = {{{1500, 2700}, {700, 2600}, {300, 2400}, {6650, 7000}},
+                                           {{1250, 1500}, {2450, 2700}, {2600, 2700}, {0, 0}}};
+        for (int s = 0; s < picked.size(); ++s) {
+            const QJsonArray eps = db.rows(QStringLiteral("SELECT id FROM episodes WHERE title_id = ? ORDER BY season_number, episode_number LIMIT 4"), {picked.at(s)});
+            for (int e = 0; e < eps.size(); ++e) {
+                if (laterSpots[s][e][1] == 0)
+                    continue;
+                db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at) VALUES (1, ?, ?, ?, ?, '1080p WEB-DL', ?)"),
+                        {picked.at(s), eps.at(e).toObject().value(QStringLiteral("id")).toInteger(), laterSpots[s][e][0], laterSpots[s][e][1],
+                         now - 2 * 86400 - s * 86400 - e * 3600});
+            }
+        }
+        const QJsonArray moreMovies = db.rows(QStringLiteral("SELECT id FROM titles WHERE is_series = 0 AND id > 10 ORDER BY id LIMIT 3 OFFSET 4"));
+        const qint64 movieSpots[][3] = {{4500, 5400, 0}, {0, 0, 0}, {2000, 6000, 1}};
+        for (int i = 0; i < moreMovies.size() && i < 3; ++i)
+            db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at, plain_time)"
+                                   " VALUES (1, ?, 0, ?, ?, '720p', ?, ?)"),
+                    {moreMovies.at(i).toObject().value(QStringLiteral("id")).toInteger(), movieSpots[i][0], movieSpots[i][1],
+                     now - 86400 - i * 7200, movieSpots[i][2]});
     }
 
     // Playlists.
