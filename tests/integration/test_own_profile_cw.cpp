@@ -18,6 +18,7 @@
 #include "fake_clock.h"
 #include "test_support.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 #include <memory>
@@ -208,6 +209,58 @@ private Q_SLOTS:
         QTRY_COMPARE(nav->routeStack().size(), pushed + 1);
         QCOMPARE(nav->routeStack().last(), QStringLiteral("/movie"));
         QCOMPARE(nav->routeStackArgs().last().value<Movie>().id, movie);
+    }
+
+    // A series row from the server: an episode opens the player at its position (truncated)
+    // with its quality and no season or episode numbers; a row whose episode came without an
+    // id opens the series' title page instead.
+    void openSeriesRow_data()
+    {
+        QTest::addColumn<bool>("withEpisodeId");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("an episode") << true << "/player" << QStringList{"episode_id", "movie", "quality", "start_position"};
+        QTest::newRow("no episode id") << false << "/movie" << QStringList();
+    }
+    void openSeriesRow()
+    {
+        QFETCH(bool, withEpisodeId);
+        QFETCH(QString, route);
+        QFETCH(QStringList, keys);
+        const QList<qint64> series = server().seed().seriesIds();
+        QVERIFY(!series.isEmpty());
+        const qint64 seriesId = series.first();
+        const qint64 episodeId = server().seed().firstEpisodeOf(seriesId);
+        QVERIFY(episodeId > 0);
+        QJsonObject episode{{"season_number", 1}, {"episode_number", 2}, {"position", 600.7}, {"duration", 2700},
+                            {"progress", "22.2"}, {"quality", "720p"}, {"last_watched_at", "2026-03-01 10:00:00"}};
+        if (withEpisodeId)
+            episode.insert("episode_id", episodeId);
+        devserver::Fault rows;
+        rows.answer = devserver::Fault::Answer::ReplaceData;
+        rows.dataReplacement = QJsonArray{QJsonObject{{"id", seriesId}, {"title", "سریال"}, {"is_series", 1},
+                                                      {"last_watched_at", "2026-03-01T10:00:00Z"}, {"episodes", QJsonArray{episode}}}};
+        server().setFault(QStringLiteral("get_continue_watching"), rows);
+        auto s = openScreen();
+        NavigationProvider *nav = app->navigation();
+        const int index = indexOf(*s, seriesId);
+        QVERIFY(index >= 0);
+        QCOMPARE(s->cwItems().at(index).value("episode_id").isDouble(), withEpisodeId);
+
+        const qsizetype pushed = nav->routeStack().size();
+        s->openCwItem(index);
+        QTRY_COMPARE(nav->routeStack().size(), pushed + 1);
+        QCOMPARE(nav->routeStack().last(), route);
+        if (keys.isEmpty()) {
+            QCOMPARE(nav->routeStackArgs().last().value<Movie>().id, seriesId);
+            return;
+        }
+        const QVariantMap args = nav->routeStackArgs().last().toMap();
+        QCOMPARE(QStringList(args.keys()), keys);
+        QCOMPARE(args.value("movie").value<Movie>().id, seriesId);
+        QCOMPARE(args.value("episode_id").toLongLong(), episodeId);
+        QCOMPARE(args.value("quality").toString(), QStringLiteral("720p"));
+        QCOMPARE(args.value("start_position").toLongLong(), 600000);
     }
 
     // A downloaded movie plays its file offline; without a path it says the file is missing.

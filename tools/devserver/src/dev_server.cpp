@@ -546,6 +546,14 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
         response.body = QJsonDocument(env).toJson(QJsonDocument::Compact);
         break;
     }
+    case Fault::Answer::ReplaceData: {
+        QJsonObject env = QJsonDocument::fromJson(response.body).object();
+        if (!isApi || env.isEmpty())
+            break;
+        env.insert(QStringLiteral("data"), fault.dataReplacement);
+        response.body = QJsonDocument(env).toJson(QJsonDocument::Compact);
+        break;
+    }
     case Fault::Answer::UnreadableTitle:
         if (isApi)
             response.body = SearchSamples::withUnreadableTitle(response.body);

@@ -63,6 +63,7 @@ struct Fault
         Disconnect,      // the connection is dropped without any answer
         Truncate,        // the head and part of the body (cutAfterBytes, else half), then the connection drops
         PatchData,       // the real answer with the keys of `dataPatch` written into its `data` map
+        ReplaceData,     // the real envelope with `dataReplacement` as its whole `data`
         UnreadableTitle, // the real answer with one title in `data.movies` that cannot be read
         // Watch-party answers (wp_*): the room's `id` as a JSON number, `is_playing` as 1 or 0,
         // `data` null, `members` missing, a chat history with `controlMessages` appended.
@@ -82,6 +83,9 @@ struct Fault
     // For PatchData: keys replaced (or added) in the answer's `data` map, e.g. a flag sent
     // as text {"is_private": "1"}.
     QJsonObject dataPatch;
+    // For ReplaceData: the answer's `data`, e.g. a list of rows in a shape the sample data never
+    // makes (an episode without its id).
+    QJsonValue dataReplacement;
     // For ControlMessagesInHistory: the texts of the messages added (default: a host hand-over
     // and an episode change).
     QStringList controlMessages{QStringLiteral("__WP_HOST__{\"host_user_id\":2}"),
