@@ -14,6 +14,7 @@
 #include "features/home/presentation/hero_slider_state.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/profile/presentation/profile_screen_state.h"
+#include "features/profile/presentation/user_list_model.h"
 #include "features/search/presentation/search_titles_model.h"
 #include "features/title/domain/comment.h"
 #include "features/title/domain/comment_likes.h"
@@ -297,6 +298,26 @@ private Q_SLOTS:
         QCOMPARE(cells.rowCount(), 3);
         cells.setCells({cell});
         QCOMPARE(cells.rowCount(), 1);
+    }
+
+    // The user lists of the friend search and the follow sheets: every answer replaces them.
+    void userListRows()
+    {
+        UserListModel users;
+        const auto checks = tester(&users);
+        UserListRows::Row sara;
+        sara.id = 2;
+        sara.name = QStringLiteral("سارا");
+        sara.username = QStringLiteral("sara");
+        UserListRows::Row nobody;
+        nobody.name = QStringLiteral("?");
+        users.setUsers({sara, nobody});
+        QCOMPARE(users.rowCount(), 2);
+        QCOMPARE(users.data(users.index(0), UserListModel::UserIdRole).toDouble(), 2.0);
+        QCOMPARE(users.data(users.index(1), UserListModel::UserIdRole).toDouble(), 0.0);
+        QCOMPARE(users.data(users.index(0), UserListModel::UsernameRole).toString(), QStringLiteral("sara"));
+        users.setUsers({});
+        QCOMPARE(users.rowCount(), 0);
     }
 
     // ---- hero slider ----

@@ -10,6 +10,7 @@
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
+#include <QAbstractItemModel>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +93,13 @@ class TestProfileFriends : public QObject
             return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
         });
         return rows;
+    }
+    // One value of a list model's row, by the role name the sheets bind to.
+    static QVariant roleValue(const QAbstractItemModel *model, int row, const QByteArray &role)
+    {
+        if (!model)
+            return {};
+        return model->data(model->index(row, 0), model->roleNames().key(role, -1));
     }
     static QQuickItem *inSheet(QObject *sheet, const QString &name)
     {
@@ -221,10 +229,11 @@ private Q_SLOTS:
         search(*shown, QStringLiteral("min"));
         QTRY_VERIFY(openSheet(*shown, QStringLiteral("similarUsersSheet")));
         QObject *sheet = openSheet(*shown, QStringLiteral("similarUsersSheet"));
-        const QVariantList rows = sheet->property("rows").toList();
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().toMap().value(QStringLiteral("initial")).toString(), QStringLiteral("م"));
-        QCOMPARE(rows.first().toMap().value(QStringLiteral("imageUrl")).toString(), QString());
+        const auto *rows = sheet->property("rows").value<QAbstractItemModel *>();
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(roleValue(rows, 0, "initial").toString(), QStringLiteral("م"));
+        QCOMPARE(roleValue(rows, 0, "imageUrl").toString(), QString());
     }
 
     // Of two quick searches only the second acts, whichever answers last.
@@ -340,15 +349,17 @@ private Q_SLOTS:
         FollowListState followers;
         followers.start();
         QTRY_COMPARE(followers.mode(), QStringLiteral("items"));
-        const QVariantList rows = followers.rows();
-        QCOMPARE(rows.size(), 5);
-        QVariantMap mina;
-        for (const QVariant &row : rows)
-            if (row.toMap().value(QStringLiteral("userId")).toLongLong() == 6)
-                mina = row.toMap();
-        QCOMPARE(mina.value(QStringLiteral("initial")).toString(), QStringLiteral("م"));
-        QCOMPARE(mina.value(QStringLiteral("imageUrl")).toString(), QString());
-        QCOMPARE(mina.value(QStringLiteral("name")).toString(), QStringLiteral("مینا نوری"));
+        const auto *rows = followers.property("rows").value<QAbstractItemModel *>();
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), 5);
+        int mina = -1;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            if (roleValue(rows, i, "userId").toLongLong() == 6)
+                mina = i;
+        QVERIFY(mina >= 0);
+        QCOMPARE(roleValue(rows, mina, "initial").toString(), QStringLiteral("م"));
+        QCOMPARE(roleValue(rows, mina, "imageUrl").toString(), QString());
+        QCOMPARE(roleValue(rows, mina, "name").toString(), QStringLiteral("مینا نوری"));
     }
 };
 

@@ -74,7 +74,10 @@ PremiumSheet {
                 delegate: Item {
                     id: row
 
-                    required property var modelData
+                    required property string name
+                    required property string initial
+                    required property string imageUrl
+                    required property bool verified
                     required property int index
 
                     objectName: "followListRow"
@@ -88,8 +91,8 @@ PremiumSheet {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         size: 40
-                        imageUrl: row.modelData.imageUrl
-                        initial: row.modelData.initial
+                        imageUrl: row.imageUrl
+                        initial: row.initial
                     }
                     Row {
                         anchors.right: avatar.left
@@ -103,7 +106,7 @@ PremiumSheet {
                         Text {
                             objectName: "followListName"
                             width: Math.min(implicitWidth, parent.width - (tick.visible ? tick.width + 4 : 0))
-                            text: row.modelData.name
+                            text: row.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -116,7 +119,7 @@ PremiumSheet {
                             id: tick
 
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: row.modelData.verified
+                            visible: row.verified
                             size: 14
                         }
                     }

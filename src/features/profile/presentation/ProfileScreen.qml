@@ -502,8 +502,8 @@ Item {
         function onFriendSearchCleared() {
             searchField.text = "";
         }
-        function onSimilarUsersFound(rows) {
-            page.openedSheet = similarUsersComponent.createObject(page, { rows: rows });
+        function onSimilarUsersFound() {
+            page.openedSheet = similarUsersComponent.createObject(page, { rows: profile.similarUsers });
             page.openedSheet.openSheet(null);
         }
         function onFollowListRequested(userId, followers) {

@@ -8,8 +8,9 @@ import Nivra
 PremiumSheet {
     id: root
 
-    // FriendSearch rows: userId, name, username, initial, imageUrl, verified.
-    property var rows: []
+    // The list model of the users found (roles userId, name, username, initial, imageUrl,
+    // verified).
+    property var rows: null
 
     signal userChosen(var userId)
 
@@ -39,7 +40,12 @@ PremiumSheet {
             delegate: Item {
                 id: row
 
-                required property var modelData
+                required property double userId
+                required property string name
+                required property string username
+                required property string initial
+                required property string imageUrl
+                required property bool verified
                 required property int index
 
                 objectName: "similarUserRow"
@@ -60,8 +66,8 @@ PremiumSheet {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     size: 44
-                    imageUrl: row.modelData.imageUrl
-                    initial: row.modelData.initial
+                    imageUrl: row.imageUrl
+                    initial: row.initial
                 }
                 Column {
                     anchors.right: avatar.left
@@ -79,7 +85,7 @@ PremiumSheet {
                         Text {
                             objectName: "similarUserName"
                             width: Math.min(implicitWidth, parent.width - (tick.visible ? tick.width + 4 : 0))
-                            text: row.modelData.name
+                            text: row.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -92,7 +98,7 @@ PremiumSheet {
                             id: tick
 
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: row.modelData.verified
+                            visible: row.verified
                             size: 14
                         }
                     }
@@ -100,7 +106,7 @@ PremiumSheet {
                         objectName: "similarUserUsername"
                         width: parent.width
                         horizontalAlignment: Text.AlignRight
-                        text: "@" + row.modelData.username
+                        text: "@" + row.username
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -127,7 +133,7 @@ PremiumSheet {
                 TapHandler {
                     onTapped: {
                         root.close();
-                        root.userChosen(row.modelData.userId);
+                        root.userChosen(row.userId);
                     }
                 }
             }

@@ -4,6 +4,7 @@
 #include "features/profile/domain/user_list_rows.h"
 #include "foundation/detached.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "user_list_model.h"
 #include "services/app_services.h"
 
 #include <QPointer>
@@ -19,15 +20,22 @@ const QString kItems = QStringLiteral("items");
 
 FollowListState::FollowListState(QObject *parent)
     : ScreenState(parent)
+    , m_rows(new UserListModel(this))
 {
 }
 
 FollowListState::FollowListState(ScreenContext context, QObject *parent)
     : ScreenState(std::move(context), parent)
+    , m_rows(new UserListModel(this))
 {
 }
 
 FollowListState::~FollowListState() = default;
+
+QAbstractItemModel *FollowListState::rowsModel() const
+{
+    return m_rows;
+}
 
 void FollowListState::setFollowers(bool followers)
 {
@@ -91,28 +99,22 @@ QCoro::Task<> FollowListState::load()
     const auto test = m_httpPrefixUrls ? ServerConfig::AbsoluteTest::HttpPrefix : ServerConfig::AbsoluteTest::WebScheme;
     const auto imageUrl = [server, test](const QString &path) { return server.absoluteMediaUrl(path, test); };
     const UserListRows::Reading reading = UserListRows::followList(m_nameFromUsername);
-    m_rows.clear();
-    for (const QJsonObject &map : users) {
-        const UserListRows::Row r = UserListRows::row(map, reading, imageUrl);
-        m_rows.append(QVariantMap{
-            {QStringLiteral("userId"), r.id.value_or(0)},
-            {QStringLiteral("name"), r.name},
-            {QStringLiteral("initial"), r.initial},
-            {QStringLiteral("imageUrl"), r.imageUrl},
-            {QStringLiteral("verified"), r.verified},
-        });
-    }
-    setMode(m_rows.isEmpty() ? kEmpty : kItems);
+    QList<UserListRows::Row> rows;
+    rows.reserve(users.size());
+    for (const QJsonObject &map : users)
+        rows.append(UserListRows::row(map, reading, imageUrl));
+    m_rows->setUsers(std::move(rows));
+    setMode(m_rows->rowCount() == 0 ? kEmpty : kItems);
 }
 
 void FollowListState::openProfile(int index)
 {
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_rows->rowCount())
         return;
-    const qint64 id = m_rows.at(index).toMap().value(QStringLiteral("userId")).toLongLong();
+    const std::optional<qint64> id = m_rows->rowAt(index).id;
     Q_EMIT closeRequested();
-    if (id <= 0)
+    if (!id)
         return;
     if (NavigationProvider *nav = screenContext().navigation())
-        nav->push(QStringLiteral("/public-profile"), QVariant::fromValue(id));
+        nav->push(QStringLiteral("/public-profile"), QVariant::fromValue(*id));
 }

@@ -3,10 +3,12 @@
 #include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 
+class UserListModel;
+
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantList>
 
 #include <QCoroTask>
 
@@ -30,8 +32,8 @@ class FollowListState : public ScreenState
     Q_PROPERTY(QString title READ title NOTIFY followersChanged)
     // "loading", "error", "empty" or "items".
     Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
-    // "userId" (0 when the map names no user), "name", "initial", "imageUrl", "verified".
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY modeChanged)
+    // Roles "userId" (0 when the map names no user), "name", "initial", "imageUrl", "verified".
+    Q_PROPERTY(QAbstractItemModel *rows READ rowsModel CONSTANT)
 
 public:
     explicit FollowListState(QObject *parent = nullptr);
@@ -47,7 +49,8 @@ public:
     void setUserIdValue(double userId) { setUserId(qint64(userId)); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString mode() const { return m_mode; }
-    [[nodiscard]] QVariantList rows() const { return m_rows; }
+    [[nodiscard]] UserListModel *rows() const { return m_rows; }
+    [[nodiscard]] QAbstractItemModel *rowsModel() const;
 
     // "مشاهده" on a row: the sheet closes and that user's profile opens.
     Q_INVOKABLE void openProfile(int index);
@@ -71,5 +74,5 @@ private:
     bool m_nameFromUsername = false;
     bool m_httpPrefixUrls = false;
     QString m_mode = QStringLiteral("loading");
-    QVariantList m_rows;
+    UserListModel *m_rows;
 };

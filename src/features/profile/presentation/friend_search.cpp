@@ -23,22 +23,13 @@ FriendSearch::FriendSearch(Services services, QObject *parent)
 {
 }
 
-QVariantList FriendSearch::sheetRows(const QList<QJsonObject> &users, const UserListRows::UrlMapper &imageUrl)
+QList<UserListRows::Row> FriendSearch::sheetRows(const QList<QJsonObject> &users, const UserListRows::UrlMapper &imageUrl)
 {
-    QVariantList rows;
+    QList<UserListRows::Row> rows;
     rows.reserve(users.size());
     const UserListRows::Reading reading = UserListRows::searchResults();
-    for (const QJsonObject &user : users) {
-        const UserListRows::Row r = UserListRows::row(user, reading, imageUrl);
-        rows.append(QVariantMap{
-            {QStringLiteral("userId"), r.id.value_or(0)},
-            {QStringLiteral("name"), r.name},
-            {QStringLiteral("username"), r.username},
-            {QStringLiteral("initial"), r.initial},
-            {QStringLiteral("imageUrl"), r.imageUrl},
-            {QStringLiteral("verified"), r.verified},
-        });
-    }
+    for (const QJsonObject &user : users)
+        rows.append(UserListRows::row(user, reading, imageUrl));
     return rows;
 }
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <QCoroTask>
 
@@ -37,15 +37,14 @@ public:
     // A row of the similar users: the search field is emptied and the user's profile opens.
     void openUser(const QVariant &userId);
 
-    // Rows for the similar-users sheet: "userId" (0 when the map names no user), "name",
-    // "username", "initial", "imageUrl", "verified".
-    static QVariantList sheetRows(const QList<QJsonObject> &users, const UserListRows::UrlMapper &imageUrl);
+    // Rows for the similar-users sheet, in the server's order.
+    static QList<UserListRows::Row> sheetRows(const QList<QJsonObject> &users, const UserListRows::UrlMapper &imageUrl);
 
 Q_SIGNALS:
     // The search field should be emptied.
     void cleared();
     // The answer held no exact match: the screen lists these rows.
-    void similarUsersFound(const QVariantList &rows);
+    void similarUsersFound(const QList<UserListRows::Row> &rows);
     // Emitted when a search's answer has been handled, also one that came too late to act
     // (tests wait on it).
     void finished();

@@ -10,6 +10,7 @@
 #include "data/stores/offline_watch_store.h"
 #include "data/stores/profile_stats_cache.h"
 #include "features/profile/presentation/friend_search.h"
+#include "features/profile/presentation/user_list_model.h"
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
@@ -113,6 +114,7 @@ ProfileScreenState::ProfileScreenState(QObject *parent)
     , m_server(ServerConfig::fromEnvironment())
     , m_cwModel(new ProfileCwModel(this))
     , m_playlistsModel(new ProfilePlaylistsModel(this))
+    , m_similarUsers(new UserListModel(this))
 {
     attach();
 }
@@ -123,6 +125,7 @@ ProfileScreenState::ProfileScreenState(ScreenContext context, Clock *clock, QObj
     , m_server(ServerConfig::fromEnvironment())
     , m_cwModel(new ProfileCwModel(this))
     , m_playlistsModel(new ProfilePlaylistsModel(this))
+    , m_similarUsers(new UserListModel(this))
 {
     attach();
 }
@@ -612,12 +615,20 @@ void ProfileScreenState::openFollowing()
         Q_EMIT followListRequested(*user, false);
 }
 
+QAbstractItemModel *ProfileScreenState::similarUsersModel() const
+{
+    return m_similarUsers;
+}
+
 FriendSearch *ProfileScreenState::friendSearch()
 {
     if (!m_friendSearch) {
         m_friendSearch = new FriendSearch({m_api, m_nav, screenContext().toast, [this](const QString &path) { return absoluteUrl(path); }}, this);
         connect(m_friendSearch, &FriendSearch::cleared, this, &ProfileScreenState::friendSearchCleared);
-        connect(m_friendSearch, &FriendSearch::similarUsersFound, this, &ProfileScreenState::similarUsersFound);
+        connect(m_friendSearch, &FriendSearch::similarUsersFound, this, [this](const QList<UserListRows::Row> &rows) {
+            m_similarUsers->setUsers(rows);
+            Q_EMIT similarUsersFound();
+        });
     }
     return m_friendSearch;
 }

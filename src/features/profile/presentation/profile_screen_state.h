@@ -27,6 +27,7 @@ class ClockTimer;
 class FriendSearch;
 class NavigationProvider;
 class TabLifeCycle;
+class UserListModel;
 class UserSession;
 
 // The tiles of the continue-watching tab.
@@ -100,6 +101,8 @@ class ProfileScreenState : public ScreenState
 
     Q_PROPERTY(QAbstractItemModel *cwItems READ cwModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *playlists READ playlistsModel CONSTANT)
+    // The friend search's latest list of similar users (roles of UserListModel).
+    Q_PROPERTY(QAbstractItemModel *similarUsers READ similarUsersModel CONSTANT)
     Q_PROPERTY(int playlistCount READ playlistCount NOTIFY viewChanged)
     // The confirmation before a continue-watching row is removed.
     Q_PROPERTY(bool removeDialogOpen READ removeDialogOpen NOTIFY removeDialogChanged)
@@ -138,6 +141,8 @@ public:
     [[nodiscard]] QAbstractItemModel *cwModel() const { return m_cwModel; }
     [[nodiscard]] ProfilePlaylistsModel *playlistCells() const { return m_playlistsModel; }
     [[nodiscard]] QAbstractItemModel *playlistsModel() const { return m_playlistsModel; }
+    [[nodiscard]] UserListModel *similarUsers() const { return m_similarUsers; }
+    [[nodiscard]] QAbstractItemModel *similarUsersModel() const;
     [[nodiscard]] int playlistCount() const { return int(m_playlists.size()); }
     [[nodiscard]] std::optional<QJsonObject> profile() const { return m_profile; }
     [[nodiscard]] QList<QJsonObject> cwItems() const { return m_cwItems; }
@@ -184,9 +189,10 @@ Q_SIGNALS:
     // Emitted after a load or listener has applied its answer (tests wait on it).
     void loadFinished();
     void removeDialogChanged();
-    // The friend search wants its field emptied, or lists the users it found (FriendSearch rows).
+    // The friend search wants its field emptied, or lists the users it found (now in
+    // similarUsers).
     void friendSearchCleared();
-    void similarUsersFound(const QVariantList &rows);
+    void similarUsersFound();
     // A count pill asks for the sheet of that user's followers (true) or followed users.
     void followListRequested(qint64 userId, bool followers);
 
@@ -245,4 +251,5 @@ private:
 
     ProfileCwModel *m_cwModel;
     ProfilePlaylistsModel *m_playlistsModel;
+    UserListModel *m_similarUsers;
 };
