@@ -12,8 +12,10 @@
 #include "bench_figure.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -73,6 +75,15 @@ QList<OfflineWatchRecord> offlineRecords()
     return out;
 }
 
+// A short fingerprint of the rows, so that a faster build that changes what it gives shows.
+QString digestOf(const QList<QJsonObject> &rows)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QJsonObject &row : rows)
+        hash.addData(QJsonDocument(row).toJson(QJsonDocument::Compact));
+    return QString::fromLatin1(hash.result().toHex().left(12));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,12 +115,15 @@ int main(int argc, char **argv)
         const OwnProfileCw::Catalogue catalogue{&all, &series, &best, &updated};
         Figure ms;
         qsizetype rows = 0;
+        QString digest;
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer t;
             t.start();
             const QList<QJsonObject> built = OwnProfileCw::buildRows(server, catalogue, local, offline, hidden);
             ms.samples.append(t.nsecsElapsed() / 1e6);
             rows = built.size();
+            if (i == 0)
+                digest = digestOf(built);
         }
         // The share of the flattening alone (server rows, local positions, first list).
         Figure flat;
@@ -120,8 +134,8 @@ int main(int argc, char **argv)
             const QList<QJsonObject> built = cw_items::flattenServerRows(server, first, local, OwnProfileCw::rules());
             flat.samples.append(t.nsecsElapsed() / 1e6);
         }
-        std::printf("profile cw rows, %d catalogue titles: %s (%lld rows, %d runs); flattening alone %s\n", size,
-                    qPrintable(ms.text("ms", 2)), static_cast<long long>(rows), runs, qPrintable(flat.text("ms", 2)));
+        std::printf("profile cw rows, %d catalogue titles: %s (%lld rows, digest %s, %d runs); flattening alone %s\n", size,
+                    qPrintable(ms.text("ms", 2)), static_cast<long long>(rows), qPrintable(digest), runs, qPrintable(flat.text("ms", 2)));
     }
     return 0;
 }

@@ -224,13 +224,13 @@ CatalogueIndex::CatalogueIndex(const QList<const QList<Movie> *> &lists)
     for (const QList<Movie> *list : lists)
         size += list ? list->size() : 0;
     m_byId.reserve(size);
-    for (const QList<Movie> *list : lists) {
-        if (!list)
+    // Walked from the end, so that of two titles with one id the earlier is inserted last and
+    // stays: one hash operation per title instead of a look-up and an insert.
+    for (auto list = lists.crbegin(); list != lists.crend(); ++list) {
+        if (!*list)
             continue;
-        for (const Movie &m : *list) {
-            if (!m_byId.contains(m.id))
-                m_byId.insert(m.id, &m);
-        }
+        for (auto m = (*list)->crbegin(); m != (*list)->crend(); ++m)
+            m_byId.insert(m->id, &*m);
     }
 }
 
@@ -320,17 +320,27 @@ QList<QJsonObject> flattenServerRows(const QList<QJsonObject> &rows, const Catal
             sortEpisodes(kept, titleId, row.value(kLastWatched), local);
         else
             sortEpisodesByText(kept, titleId, row.value(kLastWatched), local);
+        if (kept.isEmpty())
+            continue;
+        // What every episode row says of the series, made once: each row starts as a copy and
+        // only sets its episode's values. A JSON object grows one key at a time, so most of a
+        // row's cost is in adding keys; the episode's keys are there already (as null) and
+        // each row's inserts replace their values.
+        QJsonObject seriesFields;
+        seriesFields.insert(kId, orNull(row.value(kId)));
+        seriesFields.insert(kTitle, orNull(row.value(kTitle)));
+        seriesFields.insert(kOriginalTitle, original);
+        seriesFields.insert(kPoster, orNull(row.value(kPoster)));
+        seriesFields.insert(kBackdrop, backdrop);
+        seriesFields.insert(QStringLiteral("genre"), orNull(row.value(QStringLiteral("genre"))));
+        seriesFields.insert(QStringLiteral("rating"), orNull(row.value(QStringLiteral("rating"))));
+        seriesFields.insert(QStringLiteral("year"), orNull(row.value(QStringLiteral("year"))));
+        seriesFields.insert(QStringLiteral("is_series"), 1);
+        for (const QString &key : {kEpisodeId, kSeasonNumber, kEpisodeNumber, QStringLiteral("episode_title"), kProgress, kPosition,
+                                   kDurationSeconds, kQuality, kLastWatched})
+            seriesFields.insert(key, QJsonValue::Null);
         for (const QJsonObject &ep : kept) {
-            QJsonObject item;
-            item.insert(kId, orNull(row.value(kId)));
-            item.insert(kTitle, orNull(row.value(kTitle)));
-            item.insert(kOriginalTitle, original);
-            item.insert(kPoster, orNull(row.value(kPoster)));
-            item.insert(kBackdrop, backdrop);
-            item.insert(QStringLiteral("genre"), orNull(row.value(QStringLiteral("genre"))));
-            item.insert(QStringLiteral("rating"), orNull(row.value(QStringLiteral("rating"))));
-            item.insert(QStringLiteral("year"), orNull(row.value(QStringLiteral("year"))));
-            item.insert(QStringLiteral("is_series"), 1);
+            QJsonObject item = seriesFields;
             item.insert(kEpisodeId, orNull(ep.value(kEpisodeId)));
             item.insert(kSeasonNumber, orZero(ep, kSeasonNumber));
             item.insert(kEpisodeNumber, orZero(ep, kEpisodeNumber));

@@ -262,13 +262,22 @@ void OfflineWatchStore::persist(qint64 userId)
 
 QList<QJsonObject> &mergeOfflineIntoCwFlat(QList<QJsonObject> &rows, const QList<OfflineWatchRecord> &records)
 {
+    // Only rows of downloaded files can match a record; their places, in order, are found once
+    // instead of reading every server row again for every record.
+    QList<int> offlineRows;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (isTrue(rows.at(i).value(QStringLiteral("from_downloads"))))
+            offlineRows.append(i);
+    }
     for (const OfflineWatchRecord &r : records) {
         if (r.pos < 5)
             continue;
         int found = -1;
-        for (int i = 0; i < rows.size(); ++i) {
-            if (isSameOfflineItem(rows.at(i), r)) {
-                found = i;
+        qsizetype foundAt = -1;
+        for (qsizetype k = 0; k < offlineRows.size(); ++k) {
+            if (isSameOfflineItem(rows.at(offlineRows.at(k)), r)) {
+                found = offlineRows.at(k);
+                foundAt = k;
                 break;
             }
         }
@@ -277,8 +286,12 @@ QList<QJsonObject> &mergeOfflineIntoCwFlat(QList<QJsonObject> &rows, const QList
         const double clamped = std::clamp(progress, 0.0, 100.0);
 
         if (finished) {
-            if (found >= 0)
+            if (found >= 0) {
                 rows.removeAt(found);
+                offlineRows.removeAt(foundAt);
+                for (qsizetype k = foundAt; k < offlineRows.size(); ++k)
+                    --offlineRows[k];
+            }
             continue;
         }
         if (found < 0) {
@@ -303,6 +316,7 @@ QList<QJsonObject> &mergeOfflineIntoCwFlat(QList<QJsonObject> &rows, const QList
             row.insert(QStringLiteral("from_downloads"), true);
             row.insert(QStringLiteral("offline_path"), r.path);
             rows.append(row);
+            offlineRows.append(int(rows.size() - 1));
             continue;
         }
         QJsonObject &row = rows[found];
