@@ -16,6 +16,8 @@
 // overlay), with properties from --set, or opens it when it is a popup (a sheet, a dialog);
 // --toast shows a toast (success, error or info).
 // --drag x1,y1:x2,y2 holds a mouse drag across the window and takes the picture mid-drag.
+// --click x,y clicks that point of the window once the screen is there (repeatable, in order),
+// as a person would: a tab of a screen, a button that opens a sheet.
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
 // display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
@@ -290,6 +292,8 @@ struct Request
     QString toast;
     // A held mouse drag from the first point to the second, grabbed before the release.
     std::optional<std::pair<QPointF, QPointF>> drag;
+    // Points clicked in turn before the picture (and before --wait).
+    QList<QPointF> clicks;
     // Shows the window this long after the app has started (a slow first start); 0: at once.
     int showAfterMs = 0;
 };
@@ -511,6 +515,11 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
         else
             AppToast::instance()->info(text);
     }
+    for (const QPointF &point : req.clicks) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, point.toPoint());
+        // What the click opens or switches to animates in before the next one.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+    }
     co_await QCoro::sleepFor(std::chrono::milliseconds(req.waitMs));
     const QString api = graphicsApiName(window);
     if (req.gl && api != QLatin1String("OpenGL")) {
@@ -608,8 +617,11 @@ int main(int argc, char *argv[])
     QCommandLineOption dragOpt(QStringLiteral("drag"),
                                QStringLiteral("Hold a mouse drag from x1,y1 to x2,y2 and take the picture before the release."),
                                QStringLiteral("x1,y1:x2,y2"));
+    QCommandLineOption clickOpt(QStringLiteral("click"),
+                                QStringLiteral("Click this point x,y of the window once the screen is there (repeatable)."),
+                                QStringLiteral("x,y"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, showAfterOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, showAfterOpt});
     parser.process(app);
 
     Request req;
@@ -662,16 +674,24 @@ int main(int argc, char *argv[])
     }
     req.toast = parser.value(toastOpt);
     req.showAfterMs = qMax(0, parser.value(showAfterOpt).toInt());
+    const auto point = [](const QString &text) -> std::optional<QPointF> {
+        const QStringList xy = text.split(QLatin1Char(','));
+        bool okX = false;
+        bool okY = false;
+        const qreal x = xy.value(0).toDouble(&okX);
+        const qreal y = xy.value(1).toDouble(&okY);
+        return xy.size() == 2 && okX && okY ? std::optional<QPointF>(QPointF(x, y)) : std::nullopt;
+    };
+    for (const QString &text : parser.values(clickOpt)) {
+        const auto at = point(text);
+        if (!at) {
+            err() << "nivra-shot: --click wants x,y, e.g. 1060,576\n";
+            return 2;
+        }
+        req.clicks.append(*at);
+    }
     if (parser.isSet(dragOpt)) {
         const QStringList ends = parser.value(dragOpt).split(QLatin1Char(':'));
-        const auto point = [](const QString &text) -> std::optional<QPointF> {
-            const QStringList xy = text.split(QLatin1Char(','));
-            bool okX = false;
-            bool okY = false;
-            const qreal x = xy.value(0).toDouble(&okX);
-            const qreal y = xy.value(1).toDouble(&okY);
-            return xy.size() == 2 && okX && okY ? std::optional<QPointF>(QPointF(x, y)) : std::nullopt;
-        };
         const auto from = point(ends.value(0));
         const auto to = point(ends.value(1));
         if (ends.size() != 2 || !from || !to) {
