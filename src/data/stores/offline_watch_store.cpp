@@ -76,6 +76,66 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
+// The instant of the fields read as UTC. Out-of-range fields roll over into the next unit.
+qint64 fieldsMillis(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second, qint64 micros)
+{
+    // Normalise the month first, then count days; the other fields simply add up.
+    year += floorDiv(month - 1, 12);
+    month = (month - 1) - floorDiv(month - 1, 12) * 12 + 1;
+    const qint64 days = daysFromCivil(year, month, 1) + (day - 1);
+    return days * 86400000LL + hour * 3600000LL + minute * 60000LL + second * 1000LL + micros / 1000;
+}
+
+// The two forms servers and the stores write almost always, "2024-05-01 10:00:00" and
+// "2024-05-01T10:00:00.000Z" (a fraction and the Z optional), read as UTC without the regular
+// expression: the continue-watching order reads one per row. Anything else is left to it.
+std::optional<qint64> plainUtcMillis(const QString &s)
+{
+    if (s.size() < 19)
+        return std::nullopt;
+    const auto digit = [&s](qsizetype i) -> int {
+        const char16_t c = s.at(i).unicode();
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    const auto field = [&](qsizetype from, qsizetype count) -> qint64 {
+        qint64 n = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const int d = digit(i);
+            if (d < 0)
+                return -1;
+            n = n * 10 + d;
+        }
+        return n;
+    };
+    const char16_t separator = s.at(10).unicode();
+    if (s.at(4) != u'-' || s.at(7) != u'-' || (separator != u'T' && separator != u' ') || s.at(13) != u':' || s.at(16) != u':')
+        return std::nullopt;
+    const qint64 year = field(0, 4);
+    const qint64 month = field(5, 2);
+    const qint64 day = field(8, 2);
+    const qint64 hour = field(11, 2);
+    const qint64 minute = field(14, 2);
+    const qint64 second = field(17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    qsizetype i = 19;
+    qint64 micros = 0;
+    if (i < s.size() && (s.at(i) == u'.' || s.at(i) == u',')) {
+        const qsizetype first = ++i;
+        while (i < s.size() && digit(i) >= 0)
+            ++i;
+        if (i == first)
+            return std::nullopt;
+        for (qsizetype k = 0; k < 6; ++k)
+            micros = micros * 10 + (first + k < i ? digit(first + k) : 0);
+    }
+    if (i < s.size() && (s.at(i) == u'Z' || s.at(i) == u'z'))
+        ++i;
+    if (i != s.size())
+        return std::nullopt;
+    return fieldsMillis(year, month, day, hour, minute, second, micros);
+}
+
 // The ISO 8601 grammar that server and store times are read with. Out-of-range fields roll
 // over into the next unit (month 13 is January of the next year), as the writers expect.
 std::optional<qint64> parseIsoMillis(const QString &text)
@@ -88,8 +148,8 @@ std::optional<qint64> parseIsoMillis(const QString &text)
     if (!m.hasMatch())
         return std::nullopt;
     auto num = [&](int group) -> qint64 { return m.captured(group).isEmpty() ? 0 : m.captured(group).toLongLong(); };
-    qint64 year = num(1);
-    qint64 month = num(2);
+    const qint64 year = num(1);
+    const qint64 month = num(2);
     const qint64 day = num(3);
     const qint64 hour = num(4);
     const qint64 minute = num(5);
@@ -99,11 +159,7 @@ std::optional<qint64> parseIsoMillis(const QString &text)
     for (int i = 0; i < 6; ++i)
         micros = micros * 10 + (i < fraction.size() ? fraction.at(i).digitValue() : 0);
 
-    // Normalise the month first, then count days; the other fields simply add up.
-    year += floorDiv(month - 1, 12);
-    month = (month - 1) - floorDiv(month - 1, 12) * 12 + 1;
-    const qint64 days = daysFromCivil(year, month, 1) + (day - 1);
-    qint64 ms = days * 86400000LL + hour * 3600000LL + minute * 60000LL + second * 1000LL + micros / 1000;
+    qint64 ms = fieldsMillis(year, month, day, hour, minute, second, micros);
 
     const bool hasZone = !m.captured(8).isEmpty();
     if (hasZone) {
@@ -342,6 +398,8 @@ qint64 cwTimestampMillis(const QString &input)
     QString s = input.trimmed();
     if (s.size() < 10)
         return 0;
+    if (const auto ms = plainUtcMillis(s))
+        return *ms;
     if (s.size() > 10 && s.at(10) == QLatin1Char(' '))
         s[10] = QLatin1Char('T');
     if (!s.endsWith(QLatin1Char('Z')) && !s.endsWith(QLatin1Char('z'))) {
