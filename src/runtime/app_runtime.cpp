@@ -22,6 +22,7 @@
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/window_close_guard.h"
 #include "presentation/theme/app_theme.h"
+#include "foundation/signal_wait.h"
 #include "frame_stats.h"
 #include "presentation/kit/render_profile.h"
 #include "root_input_filter.h"
@@ -255,7 +256,7 @@ QCoro::Task<bool> AppRuntime::start()
     //    no longer than the fallback.
     if (m_options.showWindow && !m_firstFrameShown) {
         QPointer<AppRuntime> self(this);
-        co_await qCoro(this, &AppRuntime::firstFrameShown, std::chrono::milliseconds(kDatabaseAfterFrameFallbackMs));
+        co_await signalWithin(this, &AppRuntime::firstFrameShown, std::chrono::milliseconds(kDatabaseAfterFrameFallbackMs));
         if (!self)
             co_return false;
     }

@@ -8,3 +8,4 @@ nivra_add_test(test_secret_redaction LABELS foundation SOURCES ${CMAKE_CURRENT_L
 # sentences with names, paragraphs of server text and the marks of subtitle lines.
 nivra_add_test(test_text_direction LABELS newcomer foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_direction.cpp)
 nivra_add_test(test_load_generation LABELS foundation own-profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_load_generation.cpp)
+nivra_add_test(test_signal_wait LABELS foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signal_wait.cpp)

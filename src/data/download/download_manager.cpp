@@ -1,6 +1,7 @@
 #include "download_manager.h"
 
 #include "foundation/clock.h"
+#include "foundation/signal_wait.h"
 #include "download_database.h"
 #include "download_rules.h"
 
@@ -400,7 +401,7 @@ QCoro::Task<bool> DownloadManager::waitForStop(DownloadKey key, qint64 ms)
         if (left <= 0)
             co_return false;
         if (transfer)
-            co_await qCoro(transfer.data(), &DownloadTransfer::ended, std::chrono::milliseconds(left));
+            co_await signalWithin(transfer.data(), &DownloadTransfer::ended, std::chrono::milliseconds(left));
         else
             co_await QCoro::sleepFor(std::chrono::milliseconds(std::min<qint64>(left, 50)));
         if (!self)
