@@ -236,7 +236,7 @@ Item {
                                 textFormat: Text.PlainText
                                 horizontalAlignment: Text.AlignRight
                                 verticalAlignment: Text.AlignVCenter
-                                elide: Text.ElideLeft
+                                elide: Text.ElideRight
                                 color: "white"
                                 font.family: Theme.persianFamily
                                 font.pixelSize: 10
