@@ -30,9 +30,10 @@ endfunction()
 function(nivra_add_keyring_journey name)
   add_executable(${name} ${NIVRA_JOURNEY_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE nivra_journey_support)
+  nivra_test_moc(${name} FALSE)
   nivra_journey_deps(${name})
   add_test(NAME ${name} COMMAND ${NIVRA_JOURNEY_DIR}/../support/run-with-keyring.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES LABELS journey TIMEOUT 240 FIXTURES_REQUIRED sample_media
+  set_tests_properties(${name} PROPERTIES LABELS journey TIMEOUT 240 COST 20 FIXTURES_REQUIRED sample_media
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=;LC_ALL=C.UTF-8;NIVRA_SERVER_ORIGIN=;NIVRA_JOURNEY_KEYRING=1")
 endfunction()
 
