@@ -170,7 +170,7 @@ public:
         Q_EMIT changed();
     }
 
-    // The events of the room as the real-time client delivers them (public for the wiring).
+    // One event of the room as the real-time client delivers it, with its channel.
     void handleEvent(const CentrifugoEvent &event);
 
 Q_SIGNALS:

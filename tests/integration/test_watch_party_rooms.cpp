@@ -1,5 +1,7 @@
 // The provider's room lifecycle against the dev server: the three states through every
 // operation, the failures that leave the state alone, and the device's room records.
+#include "data/session/user_session.h"
+#include "services/feature_wiring.h"
 #include "watch_party_rig.h"
 #include "realtime.h"
 #include "watch_party.h"
@@ -28,6 +30,28 @@ QString serverStatusOf(DevServerFixture &fx, const QString &code, qint64 userId)
     const devserver::WatchParty::Member *m = room ? room->member(userId) : nullptr;
     return m ? m->status : QStringLiteral("-");
 }
+
+// The signed-in session as the sign-in feature keeps it, without a server.
+class FakeSession : public UserSession
+{
+public:
+    FakeSession()
+        : UserSession(std::nullopt)
+    {
+    }
+    void signIn(qint64 id)
+    {
+        m_userId = id;
+        Q_EMIT changed();
+    }
+    QCoro::Task<> logout() override
+    {
+        m_userId.reset();
+        Q_EMIT signedOut();
+        Q_EMIT changed();
+        co_return;
+    }
+};
 
 } // namespace
 
@@ -238,6 +262,22 @@ private Q_SLOTS:
         QCOMPARE(host.p().currentUserId(), std::nullopt);
         QVERIFY(host.p().messages().isEmpty());
         QVERIFY(host.p().members().isEmpty());
+    }
+
+    void theAppsProviderFollowsTheSession()
+    {
+        // Set before any screen writes it, so a room joined from an app link is recorded and
+        // connected; dropped at sign-out.
+        FakeSession session;
+        session.signIn(7);
+        const std::unique_ptr<WatchPartyProvider> provider = FeatureWiring::makeWatchPartyProvider(nullptr, &session);
+        QCOMPARE(provider->currentUserId(), 7);
+        session.signIn(8);
+        QCOMPARE(provider->currentUserId(), 8);
+        provider->setInRoomForTests(true);
+        await(session.logout());
+        QCOMPARE(provider->currentUserId(), std::nullopt);
+        QVERIFY(!provider->inRoom());
     }
 };
 
