@@ -635,8 +635,14 @@ QCoro::Task<bool> WatchPartyProvider::joinRoom(QString roomId)
     maybeAdoptEpisodeFromRoomJson(answer.roomJson);
     const quint64 serial = m_roomSerial;
     co_await loadChatHistory();
-    if (!self || serial != m_roomSerial)
+    if (!self)
         co_return false;
+    if (serial != m_roomSerial) {
+        // Left, or replaced by another room, while the chat was loading.
+        m_isLoading = false;
+        Q_EMIT changed();
+        co_return false;
+    }
     m_isInRoom = true;
     addLocalRecord(m_seasonNumber, m_episodeNumber, m_episodeTitle);
     m_isLoading = false;

@@ -76,6 +76,7 @@ private Q_SLOTS:
         QTest::newRow("series as 1") << QByteArray(R"({"is_series":1})") << qint64(0) << true << qint64(0);
         QTest::newRow("series as true") << QByteArray(R"({"is_series":true,"season_number":2})") << qint64(0) << true << qint64(2);
         QTest::newRow("series as text") << QByteArray(R"({"is_series":"1"})") << qint64(0) << false << qint64(0);
+        QTest::newRow("season below 1 is none") << QByteArray(R"({"season_number":-2})") << qint64(0) << false << qint64(0);
         QTest::newRow("entry that is no object") << QByteArray(R"(5)") << qint64(0) << false << qint64(0);
     }
     void readsTheStoredListLeniently()
@@ -147,6 +148,26 @@ private Q_SLOTS:
 
         store.remove(7, QStringLiteral("BBBBBB"));
         QCOMPARE(storedObject(prefs, QStringLiteral("wp_my_rooms_7")).keys(), QStringList{QStringLiteral("AAAAAA")});
+    }
+
+    void keepsTheOrderRoomsWerePutIn()
+    {
+        Preferences prefs;
+        LocalRoomsStore store(&prefs, nullptr);
+        LocalRoomRecord later = record(QStringLiteral("ZZZZZZ"), QStringLiteral("2024-06-01T10:00:00.000Z"));
+        later.episodeNumber = 4;
+        store.add(7, later);
+        store.add(7, record(QStringLiteral("AAAAAA"), QStringLiteral("2024-06-01T09:00:00.000Z")));
+        store.add(7, later); // replaced in its place
+        QCOMPARE(prefs.string(QStringLiteral("wp_my_rooms_7")),
+                 QStringLiteral(u"{\"ZZZZZZ\":{\"title\":\"فیلم ZZZZZZ\",\"poster\":\"\",\"movie_id\":12,\"is_series\":false,"
+                                u"\"created_at\":\"2024-06-01T10:00:00.000Z\",\"episode_number\":4},"
+                                u"\"AAAAAA\":{\"title\":\"فیلم AAAAAA\",\"poster\":\"\",\"movie_id\":12,\"is_series\":false,"
+                                u"\"created_at\":\"2024-06-01T09:00:00.000Z\"}}"));
+        LocalRoomsStore reader(&prefs, nullptr);
+        reader.init(7);
+        QCOMPARE(reader.staleRecords(7).size(), 2);
+        QCOMPARE(reader.staleRecords(7).first().roomId, QStringLiteral("ZZZZZZ")); // stored order
     }
 
     void addForAnotherUserKeepsThatUsersRooms()

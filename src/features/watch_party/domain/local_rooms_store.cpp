@@ -4,6 +4,7 @@
 #include "foundation/json_read.h"
 #include "foundation/preferences.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -22,6 +23,99 @@ qint64 storedInteger(const QJsonValue &v)
 QString storedText(const QJsonValue &v)
 {
     return JsonRead::text(v);
+}
+
+// The stored list in its order: QJsonObject sorts its keys, but the list keeps rooms in the
+// order they were first put in, and each record's keys in the order they are written. Each
+// entry keeps its value's own text, so an entry another write put there stays as it was.
+struct StoredEntry
+{
+    QString roomId;
+    QByteArray valueText;
+};
+
+// The entries of a stored list, in order; none when the text is not a JSON object. A key that
+// comes twice keeps its first place and its last value, as a JSON reader reads it.
+std::optional<QList<StoredEntry>> readEntries(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    // The text is well-formed JSON from here on: find each key and the span of its value.
+    QList<StoredEntry> entries;
+    const qsizetype n = text.size();
+    qsizetype i = text.indexOf('{') + 1;
+    auto skipSpace = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+            ++i;
+    };
+    auto skipString = [&] { // at the opening quote; ends past the closing one
+        for (++i; i < n && text[i] != '"'; ++i) {
+            if (text[i] == '\\')
+                ++i;
+        }
+        ++i;
+    };
+    for (;;) {
+        skipSpace();
+        if (i >= n || text[i] != '"')
+            break;
+        const qsizetype keyStart = i;
+        skipString();
+        const QByteArray keyToken = text.mid(keyStart, i - keyStart);
+        const QString key = QJsonDocument::fromJson("[" + keyToken + "]").array().at(0).toString();
+        skipSpace();
+        ++i; // ':'
+        skipSpace();
+        const qsizetype valueStart = i;
+        int depth = 0;
+        while (i < n) {
+            const char c = text[i];
+            if (c == '"') {
+                skipString();
+                continue;
+            }
+            if (depth == 0 && (c == ',' || c == '}'))
+                break;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']')
+                --depth;
+            ++i;
+        }
+        const QByteArray value = text.mid(valueStart, i - valueStart).trimmed();
+        auto known = std::find_if(entries.begin(), entries.end(), [&](const StoredEntry &e) { return e.roomId == key; });
+        if (known != entries.end())
+            known->valueText = value;
+        else
+            entries.append({key, value});
+        if (i < n && text[i] == ',')
+            ++i;
+    }
+    return entries;
+}
+
+QByteArray compactJson(const QJsonValue &v)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return list.mid(1, list.size() - 2);
+}
+
+QByteArray writeEntries(const QList<StoredEntry> &entries)
+{
+    QByteArray out("{");
+    for (const StoredEntry &e : entries) {
+        if (out.size() > 1)
+            out.append(',');
+        out.append(compactJson(e.roomId)).append(':').append(e.valueText);
+    }
+    return out.append('}');
+}
+
+QJsonValue entryValue(const QByteArray &valueText)
+{
+    return QJsonDocument::fromJson("[" + valueText + "]").array().at(0);
 }
 
 // A time of the list; a text without a zone is the device's local time.
@@ -57,6 +151,32 @@ QJsonObject LocalRoomRecord::toJson() const
     return o;
 }
 
+QByteArray LocalRoomRecord::toJsonText() const
+{
+    QList<QPair<QString, QJsonValue>> keys{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("poster"), poster},
+        {QStringLiteral("movie_id"), movieId},
+        {QStringLiteral("is_series"), isSeries},
+        {QStringLiteral("created_at"), createdAt},
+    };
+    if (!lastActiveAt.isEmpty())
+        keys.append({QStringLiteral("last_active_at"), lastActiveAt});
+    if (seasonNumber > 0)
+        keys.append({QStringLiteral("season_number"), seasonNumber});
+    if (episodeNumber > 0)
+        keys.append({QStringLiteral("episode_number"), episodeNumber});
+    if (!episodeTitle.isEmpty())
+        keys.append({QStringLiteral("episode_title"), episodeTitle});
+    QByteArray out("{");
+    for (const auto &[key, value] : keys) {
+        if (out.size() > 1)
+            out.append(',');
+        out.append(compactJson(key)).append(':').append(compactJson(value));
+    }
+    return out.append('}');
+}
+
 LocalRoomRecord LocalRoomRecord::fromJson(const QString &roomId, const QJsonValue &json)
 {
     LocalRoomRecord r;
@@ -71,8 +191,9 @@ LocalRoomRecord LocalRoomRecord::fromJson(const QString &roomId, const QJsonValu
     r.isSeries = series == QJsonValue(true) || (series.isDouble() && series.toDouble() == 1.0);
     r.createdAt = storedText(o.value(QStringLiteral("created_at")));
     r.lastActiveAt = storedText(o.value(QStringLiteral("last_active_at")));
-    r.seasonNumber = storedInteger(o.value(QStringLiteral("season_number")));
-    r.episodeNumber = storedInteger(o.value(QStringLiteral("episode_number")));
+    // A season or episode below 1 is none, as it is written (left out).
+    r.seasonNumber = qMax<qint64>(0, storedInteger(o.value(QStringLiteral("season_number"))));
+    r.episodeNumber = qMax<qint64>(0, storedInteger(o.value(QStringLiteral("episode_number"))));
     r.episodeTitle = storedText(o.value(QStringLiteral("episode_title")));
     return r;
 }
@@ -96,14 +217,12 @@ qint64 LocalRoomsStore::nowMs() const
 bool LocalRoomsStore::load(qint64 userId)
 {
     const QString stored = m_prefs ? m_prefs->string(keyFor(userId), QStringLiteral("{}")) : QStringLiteral("{}");
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const std::optional<QList<StoredEntry>> entries = readEntries(stored.toUtf8());
+    if (!entries)
         return false;
-    const QJsonObject object = doc.object();
     m_cache.clear();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        m_cache.append(LocalRoomRecord::fromJson(it.key(), it.value()));
+    for (const StoredEntry &e : *entries)
+        m_cache.append(LocalRoomRecord::fromJson(e.roomId, entryValue(e.valueText)));
     m_userId = userId;
     return true;
 }
@@ -209,14 +328,17 @@ void LocalRoomsStore::writeEntry(qint64 userId, const QString &roomId, const std
     if (!m_prefs)
         return;
     const QString key = keyFor(userId);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(m_prefs->string(key, QStringLiteral("{}")).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    std::optional<QList<StoredEntry>> entries = readEntries(m_prefs->string(key, QStringLiteral("{}")).toUtf8());
+    if (!entries)
         return; // never overwrite a list that could not be read
-    QJsonObject object = doc.object();
-    if (record)
-        object.insert(roomId, record->toJson());
-    else
-        object.remove(roomId);
-    m_prefs->setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    auto at = std::find_if(entries->begin(), entries->end(), [&](const StoredEntry &e) { return e.roomId == roomId; });
+    if (!record) {
+        if (at != entries->end())
+            entries->erase(at);
+    } else if (at != entries->end()) {
+        at->valueText = record->toJsonText();
+    } else {
+        entries->append({roomId, record->toJsonText()});
+    }
+    m_prefs->setString(key, QString::fromUtf8(writeEntries(*entries)));
 }

@@ -26,6 +26,8 @@ struct LocalRoomRecord
 
     // The stored object; the optional keys only when set.
     [[nodiscard]] QJsonObject toJson() const;
+    // The same as compact JSON text with the keys in their written order.
+    [[nodiscard]] QByteArray toJsonText() const;
     // Lenient: the stored list is this device's own and may come from older versions.
     static LocalRoomRecord fromJson(const QString &roomId, const QJsonValue &json);
 
