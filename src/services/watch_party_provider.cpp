@@ -437,9 +437,8 @@ QCoro::Task<> WatchPartyProvider::connectCentrifugo()
 }
 
 namespace {
-QCoro::Task<> runSetup(QPointer<WatchPartyProvider> provider, QCoro::Task<> setup, std::shared_ptr<RealtimeSetupWait> wait)
+QCoro::Task<> runSetup(QCoro::Task<> setup, std::shared_ptr<RealtimeSetupWait> wait)
 {
-    Q_UNUSED(provider)
     try {
         co_await std::move(setup);
     } catch (const std::exception &e) {
@@ -453,7 +452,7 @@ QCoro::Task<> WatchPartyProvider::connectCentrifugoCapped(QString context)
 {
     QPointer<WatchPartyProvider> self(this);
     auto wait = std::make_shared<RealtimeSetupWait>();
-    runDetached(runSetup(self, connectCentrifugo(), wait));
+    runDetached(runSetup(connectCentrifugo(), wait));
     if (!wait->done) {
         ClockTimer *timer = m_clock->createTimer(wait.get());
         timer->setSingleShot(true);

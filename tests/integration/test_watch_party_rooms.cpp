@@ -181,6 +181,28 @@ private Q_SLOTS:
         QVERIFY(guest.rooms->getAll(guest.id).isEmpty());
     }
 
+    void aKnownRoomWithoutMembersAndNoRoomToReEnter()
+    {
+        DevServerFixture fx;
+        PartyMember host = PartyMember::demo(fx, {.realtime = false});
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.realtime = false});
+        QVERIFY(await(host.p().createRoom(1, QStringLiteral("720p WEB-DL"))));
+        QVERIFY(await(guest.roomApi->joinRoom(host.code())).contains(QStringLiteral("room")));
+
+        // Re-entering without a room asks nothing.
+        await(guest.p().rejoinRoom());
+        QCOMPARE(fx.server().requestCount(QStringLiteral("wp_chat_history")), 0);
+        QCOMPARE(stateOf(guest.p()), QStringLiteral("none"));
+
+        devserver::Fault noMembers;
+        noMembers.answer = devserver::Fault::Answer::MembersMissing;
+        fx.server().setFault(QStringLiteral("wp_active"), noMembers);
+        await(guest.p().checkActiveRoom());
+        QCOMPARE(stateOf(guest.p()), QStringLiteral("known"));
+        QCOMPARE(guest.code(), host.code());
+        QVERIFY(guest.p().members().isEmpty());
+    }
+
     void createWithEpisodeZeroKeepsNoEpisodeButRecordsTheNumbers()
     {
         DevServerFixture fx;
