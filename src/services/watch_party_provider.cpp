@@ -3,6 +3,7 @@
 #include "data/api/error_messages.h"
 #include "features/watch_party/data/watch_party_api.h"
 #include "features/watch_party/domain/local_rooms_store.h"
+#include "features/watch_party/domain/watch_party_control.h"
 #include "foundation/clock.h"
 #include "foundation/detached.h"
 #include "foundation/json_read.h"
@@ -21,84 +22,15 @@ Q_LOGGING_CATEGORY(lcWatchParty, "nivra.watchparty", QtInfoMsg)
 
 namespace {
 
-const QString kEpisodePrefix = QStringLiteral("__WP_EPISODE__");
-const QString kHostPrefix = QStringLiteral("__WP_HOST__");
-const QString kRoomClosedNotice = QStringLiteral(u"مدیر Room را بست");
-const QString kKickedNotice = QStringLiteral(u"شما توسط مدیر اخراج شدید");
+using namespace WatchPartyControl;
+
 const QString kSelfName = QStringLiteral(u"من");
 const QString kSendActionName = QStringLiteral(u"ارسال پیام");
 const QString kKickActionName = QStringLiteral(u"اخراج کاربر");
 
-QString roomChannel(const QString &id)
-{
-    return QStringLiteral("watch_party_room:") + id;
-}
-QString chatChannel(const QString &id)
-{
-    return QStringLiteral("watch_party_chat:") + id;
-}
-QString personalChannel(qint64 userId)
-{
-    return QStringLiteral("watch_party_personal:") + QString::number(userId);
-}
-
-// A number of a control message: the text form of the value parsed as an integer; a missing
-// value is 0, one that does not parse is none.
-std::optional<qint64> lenientInteger(const QJsonValue &v)
-{
-    if (v.isUndefined() || v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 n = JsonRead::text(v).toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-// The JSON object behind a control message's prefix; none when it is not one.
-std::optional<QJsonObject> controlObject(const QString &text, const QString &prefix)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.mid(prefix.size()).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-// A compact JSON text of values in the given key order (QJsonObject would sort the keys).
-QString orderedJson(const QList<QPair<QString, QJsonValue>> &entries)
-{
-    // One value as compact JSON: inside a one-element list, without the brackets.
-    auto compact = [](const QJsonValue &v) {
-        const QByteArray list = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-        return QString::fromUtf8(list.mid(1, list.size() - 2));
-    };
-    QStringList parts;
-    for (const auto &[key, value] : entries)
-        parts.append(compact(key) + QLatin1Char(':') + compact(value));
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
-// Only web addresses go to the player: a control message is typed by a member, and a local
-// file or another scheme must not be opened on everybody's machine.
-bool isWebUrl(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
 QString failureText(const std::exception &e)
 {
-    if (const auto *w = dynamic_cast<const WatchPartyException *>(&e))
-        return w->toString();
-    if (dynamic_cast<const WatchPartyTypeError *>(&e))
-        return QStringLiteral("TypeError: ") + QString::fromUtf8(e.what());
-    return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
-}
-
-bool isNetworkFailure(const std::exception &e)
-{
-    const auto *w = dynamic_cast<const WatchPartyException *>(&e);
-    return w && w->kind() == WatchPartyException::Kind::Transport;
+    return WatchPartyException::textOf(e);
 }
 
 // Room and members of an answer; the members must be there as a list unless `membersOptional`.
@@ -362,12 +294,12 @@ void WatchPartyProvider::maybeAdoptEpisodeFromRoomJson(const QJsonObject &room)
 {
     if (m_episodeId)
         return;
-    const qint64 episodeId = lenientInteger(room.value(QStringLiteral("episode_id"))).value_or(0);
+    const qint64 episodeId = integer(room.value(QStringLiteral("episode_id"))).value_or(0);
     if (episodeId < 1)
         return;
     m_episodeId = episodeId;
-    m_seasonNumber = lenientInteger(room.value(QStringLiteral("season_number")));
-    m_episodeNumber = lenientInteger(room.value(QStringLiteral("episode_number")));
+    m_seasonNumber = integer(room.value(QStringLiteral("season_number")));
+    m_episodeNumber = integer(room.value(QStringLiteral("episode_number")));
     const QJsonValue title = room.value(QStringLiteral("episode_title"));
     m_episodeTitle = title.isUndefined() || title.isNull() ? std::nullopt : std::optional<QString>(JsonRead::text(title));
     persistRoomEpisode();
@@ -485,7 +417,7 @@ QCoro::Task<> WatchPartyProvider::recoverAfterReconnect()
     if (!self || serial != m_roomSerial)
         co_return;
     if (answer.room.status != QLatin1String("active")) {
-        endRoomForUser(kRoomClosedNotice);
+        endRoomForUser(false);
         co_return;
     }
     m_room = answer.room;
@@ -527,10 +459,10 @@ QCoro::Task<> WatchPartyProvider::loadChatHistory()
     std::optional<QPair<QJsonObject, qint64>> lastEpisode;
     for (const WatchPartyMessage &m : std::as_const(history)) {
         if (m.message.startsWith(kEpisodePrefix)) {
-            if (const std::optional<QJsonObject> o = controlObject(m.message, kEpisodePrefix))
+            if (const std::optional<QJsonObject> o = objectOf(m.message, kEpisodePrefix))
                 lastEpisode = qMakePair(*o, m.userId);
         } else if (m.message.startsWith(kHostPrefix)) {
-            if (const std::optional<QJsonObject> o = controlObject(m.message, kHostPrefix))
+            if (const std::optional<QJsonObject> o = objectOf(m.message, kHostPrefix))
                 lastHost = qMakePair(*o, m.userId);
         } else {
             kept.append(WatchPartyChatRow{m, false, false});
@@ -921,7 +853,7 @@ QCoro::Task<> WatchPartyProvider::sendMessage(QString text)
         setError(failureText(e));
         markSendFailed(local.id);
         Q_EMIT changed();
-        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), isNetworkFailure(e)}, kSendActionName));
+        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), WatchPartyException::isTransport(e)}, kSendActionName));
     }
 }
 
@@ -951,7 +883,7 @@ QCoro::Task<> WatchPartyProvider::kickUser(qint64 userId)
             co_return;
         setError(failureText(e));
         Q_EMIT changed();
-        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), isNetworkFailure(e)}, kKickActionName));
+        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), WatchPartyException::isTransport(e)}, kKickActionName));
     }
 }
 
@@ -987,14 +919,8 @@ QCoro::Task<> WatchPartyProvider::switchEpisode(qint64 episodeId, std::optional<
     m_position = 0;
     Q_EMIT changed();
     persistRoomEpisode();
-    const QString signal = kEpisodePrefix
-                           + orderedJson({{QStringLiteral("episode_id"), episodeId},
-                                          {QStringLiteral("season_number"), seasonNumber.value_or(0)},
-                                          {QStringLiteral("episode_number"), episodeNumber.value_or(0)},
-                                          {QStringLiteral("title"), episodeTitle},
-                                          {QStringLiteral("video_url"), videoUrl},
-                                          {QStringLiteral("subtitle_url"), subtitleUrl},
-                                          {QStringLiteral("quality"), quality}});
+    const QString signal = episodeText(episodeId, seasonNumber.value_or(0), episodeNumber.value_or(0), episodeTitle, videoUrl,
+                                       subtitleUrl, quality);
     std::shared_ptr<WatchPartyApi> api = m_with.api;
     if (!api)
         co_return;
@@ -1033,292 +959,6 @@ void WatchPartyProvider::cleanup()
     m_episodeNumber.reset();
     m_episodeTitle.reset();
     Q_EMIT changed();
-}
-
-// ---- events ---------------------------------------------------------------------------------
-
-void WatchPartyProvider::handleEvent(const CentrifugoEvent &event)
-{
-    if (!m_room)
-        return;
-    const QString roomId = m_room->id;
-    const QString &type = event.type;
-    // Each event counts only on the channel the server publishes it on, for the current room.
-    auto onChannel = [&](const QString &expected) {
-        if (event.channel == expected)
-            return true;
-        qCWarning(lcWatchParty).noquote() << "WatchParty:" << type << "on" << event.channel << "dropped";
-        return false;
-    };
-    try {
-        if (type == QLatin1String("sync_play") || type == QLatin1String("sync_pause") || type == QLatin1String("sync_seek")) {
-            if (onChannel(roomChannel(roomId)))
-                handleSync(event);
-        } else if (type == QLatin1String("member_joined")) {
-            if (onChannel(roomChannel(roomId)))
-                handleMemberJoined(event.data);
-        } else if (type == QLatin1String("member_left")) {
-            if (onChannel(roomChannel(roomId)))
-                handleMemberLeft(event.data);
-        } else if (type == QLatin1String("member_status")) {
-            if (onChannel(roomChannel(roomId)))
-                handleMemberStatus(event.data);
-        } else if (type == QLatin1String("chat_message")) {
-            if (onChannel(chatChannel(roomId)))
-                handleChatMessage(event.data);
-        } else if (type == QLatin1String("room_closed")) {
-            if (onChannel(roomChannel(roomId)))
-                endRoomForUser(kRoomClosedNotice);
-        } else if (type == QLatin1String("kicked")) {
-            if (!m_currentUserId || !onChannel(personalChannel(*m_currentUserId)))
-                return;
-            const QJsonValue room = event.data.value(QStringLiteral("room_id"));
-            if (!room.isUndefined() && !room.isNull() && JsonRead::text(room) != roomId) {
-                qCInfo(lcWatchParty).noquote() << "WatchParty: kicked from another room, not this one";
-                return;
-            }
-            endRoomForUser(kKickedNotice);
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: event" << type << "dropped:" << e.what();
-    }
-}
-
-void WatchPartyProvider::handleSync(const CentrifugoEvent &event)
-{
-    const QJsonValue positionValue = event.data.value(QStringLiteral("position"));
-    if (!positionValue.isUndefined() && !positionValue.isNull() && !positionValue.isDouble())
-        throw WatchPartyTypeError(QStringLiteral("sync position is not a number"));
-    const QJsonValue senderValue = event.data.value(QStringLiteral("user_id"));
-    if (!senderValue.isUndefined() && !senderValue.isNull()) {
-        const qint64 sender = JsonRead::integer(senderValue, -1);
-        if (sender != m_room->creatorId) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty:" << event.type << "from" << sender << "who is not the host; dropped";
-            return;
-        }
-    }
-    const double position = positionValue.toDouble(0.0);
-    WatchPartyRoom::Changes changes{.currentPosition = position};
-    if (event.type == QLatin1String("sync_play"))
-        changes.isPlaying = true;
-    else if (event.type == QLatin1String("sync_pause"))
-        changes.isPlaying = false;
-    m_room = m_room->copyWith(changes);
-    m_position = position;
-    deliverSync(SyncEvent{event.type, position});
-    Q_EMIT changed();
-}
-
-void WatchPartyProvider::deliverSync(const SyncEvent &event)
-{
-    if (m_onSyncEvent)
-        m_onSyncEvent(event);
-    else
-        m_pendingSync = event;
-}
-
-void WatchPartyProvider::handleMemberJoined(const QJsonObject &data)
-{
-    const WatchPartyMember member = WatchPartyMember::fromJson(data);
-    if (!isMember(member.userId))
-        m_members->append(member);
-    refreshMembersCount();
-    Q_EMIT changed();
-}
-
-void WatchPartyProvider::handleMemberLeft(const QJsonObject &data)
-{
-    const QJsonValue idValue = data.value(QStringLiteral("user_id"));
-    if (idValue.isUndefined() || idValue.isNull())
-        return;
-    const std::optional<qint64> id = idValue.isDouble() ? JsonRead::integerFrom(idValue.toDouble()) : std::nullopt;
-    if (!id)
-        throw WatchPartyTypeError(QStringLiteral("member_left user_id is not an integer"));
-    for (qsizetype at = memberIndex(*id); at >= 0; at = memberIndex(*id))
-        m_members->removeAt(int(at));
-    if (m_room) {
-        refreshMembersCount();
-        if (*id == m_room->creatorId)
-            migrateHost();
-    }
-    Q_EMIT changed();
-}
-
-void WatchPartyProvider::handleMemberStatus(const QJsonObject &data)
-{
-    const QJsonValue idValue = data.value(QStringLiteral("user_id"));
-    const QJsonValue statusValue = data.value(QStringLiteral("status"));
-    if (!idValue.isUndefined() && !idValue.isNull() && !statusValue.isUndefined() && !statusValue.isNull()) {
-        const std::optional<qint64> id = idValue.isDouble() ? JsonRead::integerFrom(idValue.toDouble()) : std::nullopt;
-        if (!id || !statusValue.isString())
-            throw WatchPartyTypeError(QStringLiteral("member_status has a key of the wrong type"));
-        const qsizetype at = memberIndex(*id);
-        if (at >= 0)
-            m_members->setAt(int(at), m_members->rowAt(int(at)).copyWith({.status = statusValue.toString()}),
-                             {WatchPartyMembersModel::StatusRole, WatchPartyMembersModel::IsActiveRole});
-    }
-    Q_EMIT changed();
-}
-
-void WatchPartyProvider::handleChatMessage(const QJsonObject &data)
-{
-    const QString text = JsonRead::textOrJson(data.value(QStringLiteral("message")));
-    const qint64 sender = JsonRead::integer(data.value(QStringLiteral("user_id")), 0);
-    if (text.startsWith(kEpisodePrefix)) {
-        if (m_currentUserId && sender == *m_currentUserId)
-            return; // the host's own echo
-        if (const std::optional<QJsonObject> o = controlObject(text, kEpisodePrefix))
-            applyEpisodeSignal(*o, sender, false);
-        return;
-    }
-    if (text.startsWith(kHostPrefix)) {
-        if (const std::optional<QJsonObject> o = controlObject(text, kHostPrefix))
-            applyHostSignal(*o, sender, false);
-        return;
-    }
-    const WatchPartyMessage incoming = WatchPartyMessage::fromJson(data);
-    const QList<WatchPartyChatRow> &rows = m_messages->rows();
-    if (incoming.id >= 1) {
-        for (const WatchPartyChatRow &row : rows) {
-            if (!row.localCopy && row.message.id == incoming.id)
-                return;
-        }
-    }
-    // The server's copy of a message this device sent takes the place of its local copy.
-    if (m_currentUserId && incoming.userId == *m_currentUserId) {
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const WatchPartyChatRow &row = rows.at(i);
-            if (row.localCopy && row.message.userId == incoming.userId && row.message.message == incoming.message
-                && row.message.id != incoming.id) {
-                m_messages->setAt(int(i), WatchPartyChatRow{incoming, false, false},
-                                  {WatchPartyMessagesModel::IdRole, WatchPartyMessagesModel::CreatedAtRole,
-                                   WatchPartyMessagesModel::UsernameRole, WatchPartyMessagesModel::AvatarRole,
-                                   WatchPartyMessagesModel::PendingRole, WatchPartyMessagesModel::SendFailedRole});
-                Q_EMIT changed();
-                return;
-            }
-        }
-    }
-    // Only a message without a server id can be told apart by its content alone.
-    if (incoming.id < 1) {
-        for (const WatchPartyChatRow &row : rows) {
-            if (row.message.userId == incoming.userId && row.message.message == incoming.message
-                && row.message.createdAt == incoming.createdAt)
-                return;
-        }
-    }
-    m_messages->append(WatchPartyChatRow{incoming, false, false});
-    Q_EMIT changed();
-}
-
-void WatchPartyProvider::endRoomForUser(const QString &notice)
-{
-    if (m_onRoomClosed)
-        m_onRoomClosed(notice);
-    cleanup();
-}
-
-void WatchPartyProvider::applyHostSignal(const QJsonObject &signal, qint64 sender, bool replay)
-{
-    if (!m_room)
-        return;
-    const qint64 hostId = lenientInteger(signal.value(QStringLiteral("host_user_id"))).value_or(0);
-    if (hostId < 1)
-        return;
-    // A hand-over counts when the host makes it, or when the host has gone and a remaining
-    // member is named (every member then computes the same one). The history cannot tell
-    // whether its last signal was the host's own, so it counts only while the room has no host.
-    const bool hostGone = !isMember(m_room->creatorId);
-    const bool allowed = isMember(hostId) && (replay ? hostGone : (sender == m_room->creatorId || hostGone));
-    if (!allowed) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: host signal naming" << hostId << "from" << sender << "dropped";
-        return;
-    }
-    applyHostUserId(hostId);
-}
-
-void WatchPartyProvider::applyHostUserId(qint64 userId)
-{
-    if (!m_room || userId == m_room->creatorId)
-        return;
-    m_room = m_room->copyWith({.creatorId = userId});
-    const QList<WatchPartyMember> &rows = m_members->rows();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const bool creator = rows.at(i).userId == userId;
-        if (rows.at(i).isCreator != creator)
-            m_members->setAt(int(i), rows.at(i).copyWith({.isCreator = creator}), {WatchPartyMembersModel::IsCreatorRole});
-    }
-    Q_EMIT changed();
-}
-
-void WatchPartyProvider::applyEpisodeSignal(const QJsonObject &signal, qint64 sender, bool silent)
-{
-    if (!m_room)
-        return;
-    if (sender != m_room->creatorId) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal from" << sender << "who is not the host; dropped";
-        return;
-    }
-    const qint64 episodeId = lenientInteger(signal.value(QStringLiteral("episode_id"))).value_or(0);
-    if (episodeId < 1 || (m_episodeId && *m_episodeId == episodeId))
-        return;
-    const QString videoUrl = JsonRead::text(signal.value(QStringLiteral("video_url")));
-    if (videoUrl.isEmpty())
-        return;
-    const QString subtitleUrl = JsonRead::text(signal.value(QStringLiteral("subtitle_url")));
-    if (!isWebUrl(videoUrl) || !(subtitleUrl.isEmpty() || isWebUrl(subtitleUrl))) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal with an address that is not http or https; dropped";
-        return;
-    }
-    const QJsonValue qualityValue = signal.value(QStringLiteral("quality"));
-    const QString quality = qualityValue.isString() && !qualityValue.toString().isEmpty() ? qualityValue.toString() : m_room->quality;
-    m_room = m_room->copyWith({.currentPosition = 0.0, .isPlaying = true, .quality = quality, .subtitleUrl = subtitleUrl, .videoUrl = videoUrl});
-    m_episodeId = episodeId;
-    m_seasonNumber = lenientInteger(signal.value(QStringLiteral("season_number")));
-    m_episodeNumber = lenientInteger(signal.value(QStringLiteral("episode_number")));
-    const QJsonValue title = signal.value(QStringLiteral("title"));
-    m_episodeTitle = title.isUndefined() || title.isNull() ? std::nullopt : std::optional<QString>(JsonRead::text(title));
-    m_position = 0;
-    Q_EMIT changed();
-    persistRoomEpisode();
-    if (!silent && m_onEpisodeSwitched)
-        m_onEpisodeSwitched();
-}
-
-void WatchPartyProvider::migrateHost()
-{
-    if (!m_room)
-        return;
-    QList<WatchPartyMember> candidates;
-    for (const WatchPartyMember &m : m_members->rows()) {
-        if (m.userId != m_room->creatorId)
-            candidates.append(m);
-    }
-    if (candidates.isEmpty())
-        return;
-    const bool allTimed = std::all_of(candidates.begin(), candidates.end(), [](const WatchPartyMember &m) { return !m.joinedAt.isEmpty(); });
-    if (allTimed)
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const WatchPartyMember &a, const WatchPartyMember &b) { return a.joinedAt < b.joinedAt; });
-    const WatchPartyMember &next = candidates.first();
-    qCInfo(lcWatchParty).noquote() << QStringLiteral(u"👑 WatchParty: host migration → %1 (userId=%2) [old host left]")
-                                          .arg(next.username)
-                                          .arg(next.userId);
-    applyHostUserId(next.userId);
-    runDetached(broadcastHostSignal(next.userId));
-}
-
-QCoro::Task<> WatchPartyProvider::broadcastHostSignal(qint64 userId)
-{
-    if (!m_room || !m_with.api)
-        co_return;
-    std::shared_ptr<WatchPartyApi> api = m_with.api;
-    const QString text = kHostPrefix + orderedJson({{QStringLiteral("host_user_id"), userId}});
-    try {
-        co_await api->sendChatMessage(m_room->id, text);
-    } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: host signal broadcast failed:" << failureText(e);
-    }
 }
 
 #include "watch_party_provider.moc"

@@ -213,7 +213,8 @@ private:
     void handleMemberLeft(const QJsonObject &data);
     void handleMemberStatus(const QJsonObject &data);
     void handleChatMessage(const QJsonObject &data);
-    void endRoomForUser(const QString &notice);
+    // The room ends for this user: the player hears why, then the state is cleared.
+    void endRoomForUser(bool kicked);
     void deliverSync(const SyncEvent &event);
     // `sender`: the member whose message carried the signal. `replay`: read from the history.
     void applyHostSignal(const QJsonObject &signal, qint64 sender, bool replay);

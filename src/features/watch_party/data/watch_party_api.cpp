@@ -74,6 +74,21 @@ WatchPartyException::WatchPartyException(QString message, Kind kind)
 {
 }
 
+QString WatchPartyException::textOf(const std::exception &failure)
+{
+    if (const auto *w = dynamic_cast<const WatchPartyException *>(&failure))
+        return w->toString();
+    if (dynamic_cast<const WatchPartyTypeError *>(&failure))
+        return QStringLiteral("TypeError: ") + QString::fromUtf8(failure.what());
+    return QStringLiteral("Exception: ") + QString::fromUtf8(failure.what());
+}
+
+bool WatchPartyException::isTransport(const std::exception &failure)
+{
+    const auto *w = dynamic_cast<const WatchPartyException *>(&failure);
+    return w && w->kind() == Kind::Transport;
+}
+
 WatchPartyApi::WatchPartyApi(ApiService *api, Clock *clock, QObject *parent)
     : QObject(parent)
     , m_api(api)

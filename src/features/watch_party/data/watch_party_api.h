@@ -39,6 +39,12 @@ public:
     [[nodiscard]] QString toString() const { return QStringLiteral("Exception: ") + m_message; }
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 
+    // The text form of any failure of a room operation: this type's, "TypeError: " and the
+    // record's complaint for a key of the wrong type, else "Exception: " and its what().
+    static QString textOf(const std::exception &failure);
+    // No answer came (time-out, connection): the failure says nothing about the request.
+    static bool isTransport(const std::exception &failure);
+
 private:
     QString m_message;
     Kind m_kind;
