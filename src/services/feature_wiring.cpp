@@ -3,6 +3,10 @@
 #include "data/api/api_service.h"
 #include "features/auth/domain/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
+#include "data/session/user_session.h"
+#include "features/watch_party/data/watch_party_api.h"
+#include "features/watch_party/domain/local_rooms_store.h"
+#include "watch_party_provider.h"
 #include "app_services.h"
 #include "app_stores.h"
 
@@ -76,6 +80,25 @@ std::unique_ptr<AppBootstrap> makeAppBootstrap(AppServices *services, QObject *p
                                           services ? services->clock() : nullptr,
                                           services ? services->server() : ServerConfig::fromEnvironment(),
                                           std::move(sources), parent);
+}
+
+std::unique_ptr<WatchPartyProvider> makeWatchPartyProvider(AppServices *services, UserSession *session, QObject *parent)
+{
+    WatchPartyProvider::Collaborators with;
+    if (services) {
+        with.api = std::make_shared<WatchPartyApi>(services->api(), services->clock());
+        with.rooms = std::make_shared<LocalRoomsStore>(services->preferences(), services->clock());
+        with.clock = services->clock();
+        with.realtimeUrl = CentrifugoService::defaultUrl(services->server().origin());
+    }
+    auto provider = std::make_unique<WatchPartyProvider>(std::move(with), parent);
+    if (session) {
+        WatchPartyProvider *p = provider.get();
+        p->setCurrentUserId(session->userId());
+        QObject::connect(session, &UserSession::changed, p, [p, session] { p->setCurrentUserId(session->userId()); });
+        QObject::connect(session, &UserSession::signedOut, p, [p] { p->signOut(); });
+    }
+    return provider;
 }
 
 } // namespace FeatureWiring

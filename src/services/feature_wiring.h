@@ -10,6 +10,8 @@ class ApiService;
 class AppBootstrap;
 class AppServices;
 class AuthProvider;
+class UserSession;
+class WatchPartyProvider;
 
 // Builds the application-wide feature objects over the shared services. Their classes take
 // each collaborator separately, so tests build them with fakes instead.
@@ -22,6 +24,14 @@ std::unique_ptr<AuthProvider> makeAuthProvider(AppServices *services, QObject *p
 
 // The home data over the API client, today's picks and the slider colour cache.
 std::unique_ptr<AppBootstrap> makeAppBootstrap(AppServices *services, QObject *parent = nullptr);
+
+// The watch party over the API client's origin and token, the app's preferences (the device's
+// rooms) and clock, and the real-time endpoint of the server. Its user follows the signed-in
+// session (the sign-in feature's AuthProvider): a room joined from an app link before any
+// screen has shown is still recorded and connected, and a sign-out drops the room state so the
+// next user never sees it.
+std::unique_ptr<WatchPartyProvider> makeWatchPartyProvider(AppServices *services, UserSession *session,
+                                                           QObject *parent = nullptr);
 
 // The profile counts' source: the lengths of the user's follower, following, reel and playlist
 // lists from the API client.

@@ -1,13 +1,964 @@
 #include "watch_party_provider.h"
 
-WatchPartyProvider::WatchPartyProvider(QObject *parent)
-    : QObject(parent)
+#include "data/api/error_messages.h"
+#include "features/watch_party/data/watch_party_api.h"
+#include "features/watch_party/domain/local_rooms_store.h"
+#include "features/watch_party/domain/watch_party_control.h"
+#include "foundation/clock.h"
+#include "foundation/detached.h"
+#include "foundation/json_read.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <QCoroSignal>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcWatchParty, "nivra.watchparty", QtInfoMsg)
+
+namespace {
+
+using namespace WatchPartyControl;
+
+const QString kSelfName = QStringLiteral(u"من");
+const QString kSendActionName = QStringLiteral(u"ارسال پیام");
+const QString kKickActionName = QStringLiteral(u"اخراج کاربر");
+
+QString failureText(const std::exception &e)
 {
+    return WatchPartyException::textOf(e);
+}
+
+// Room and members of an answer; the members must be there as a list unless `membersOptional`.
+struct RoomAnswer
+{
+    WatchPartyRoom room;
+    QList<WatchPartyMember> members;
+    QJsonObject roomJson;
+};
+
+RoomAnswer readRoomAnswer(const QJsonObject &data, bool membersOptional)
+{
+    const QJsonValue room = data.value(QStringLiteral("room"));
+    if (!room.isObject())
+        throw WatchPartyTypeError(QStringLiteral("the answer holds no room object"));
+    const QJsonValue members = data.value(QStringLiteral("members"));
+    if (!members.isArray() && !(membersOptional && (members.isUndefined() || members.isNull())))
+        throw WatchPartyTypeError(QStringLiteral("the answer holds no member list"));
+    return {WatchPartyRoom::fromJson(room.toObject()), WatchPartyMember::listFromJson(members.toArray()), room.toObject()};
+}
+
+QString localTimeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).left(19);
+}
+
+} // namespace
+
+// Ends the wait for the real-time set-up: when it has finished, or when its cap has passed.
+class RealtimeSetupWait : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool done = false;
+    bool timedOut = false;
+    void finish(bool byTimeout)
+    {
+        if (done || timedOut)
+            return;
+        (byTimeout ? timedOut : done) = true;
+        Q_EMIT finished();
+    }
+
+Q_SIGNALS:
+    void finished();
+};
+
+WatchPartyProvider::WatchPartyProvider(QObject *parent)
+    : WatchPartyProvider(Collaborators{}, parent)
+{
+}
+
+WatchPartyProvider::WatchPartyProvider(Collaborators collaborators, QObject *parent)
+    : QObject(parent)
+    , m_with(std::move(collaborators))
+    , m_clock(m_with.clock ? m_with.clock : Clock::system())
+    , m_members(new WatchPartyMembersModel(this))
+    , m_messages(new WatchPartyMessagesModel(this))
+{
+    if (m_with.realtimeUrl.isValid() && !m_with.realtimeUrl.isEmpty()) {
+        m_centrifugo = new CentrifugoService(m_with.realtimeUrl, m_clock, this);
+        if (m_with.realtimeTiming)
+            m_centrifugo->setTiming(*m_with.realtimeTiming);
+        // A token that expired or was revoked is replaced before the next attempt.
+        m_centrifugo->setTokenProvider([this] { return freshToken(); });
+        connect(m_centrifugo, &CentrifugoService::connected, this, [this](bool afterLoss) {
+            if (afterLoss && m_isInRoom && m_room && m_events)
+                runDetached(recoverAfterReconnect());
+        });
+    }
+}
+
+WatchPartyProvider::~WatchPartyProvider()
+{
+    detachEvents();
+}
+
+// ---- state ----------------------------------------------------------------------------------
+
+QVariantMap WatchPartyProvider::roomMap() const
+{
+    if (!m_room)
+        return {};
+    const WatchPartyRoom &r = *m_room;
+    return {{QStringLiteral("id"), r.id},
+            {QStringLiteral("movieId"), r.movieId},
+            {QStringLiteral("movieTitle"), r.movieTitle},
+            {QStringLiteral("moviePoster"), r.moviePoster},
+            {QStringLiteral("movieIsSeries"), r.movieIsSeries},
+            {QStringLiteral("quality"), r.quality},
+            {QStringLiteral("videoUrl"), r.videoUrl},
+            {QStringLiteral("subtitleUrl"), r.subtitleUrl},
+            {QStringLiteral("creatorId"), r.creatorId},
+            {QStringLiteral("creatorName"), r.creatorName},
+            {QStringLiteral("membersCount"), r.membersCount},
+            {QStringLiteral("maxMembers"), r.maxMembers},
+            {QStringLiteral("status"), r.status},
+            {QStringLiteral("currentPosition"), r.currentPosition},
+            {QStringLiteral("isPlaying"), r.isPlaying},
+            {QStringLiteral("deepLink"), r.deepLink},
+            {QStringLiteral("appLink"), r.appLink},
+            {QStringLiteral("createdAt"), r.createdAt}};
+}
+
+QList<WatchPartyMember> WatchPartyProvider::activeMembers() const
+{
+    QList<WatchPartyMember> out;
+    for (const WatchPartyMember &m : m_members->rows()) {
+        if (m.isActive())
+            out.append(m);
+    }
+    return out;
+}
+
+QList<WatchPartyMessage> WatchPartyProvider::messages() const
+{
+    QList<WatchPartyMessage> out;
+    out.reserve(m_messages->rows().size());
+    for (const WatchPartyChatRow &row : m_messages->rows())
+        out.append(row.message);
+    return out;
+}
+
+bool WatchPartyProvider::isHost() const
+{
+    return m_currentUserId && m_room && m_room->creatorId == *m_currentUserId;
+}
+
+QVariant WatchPartyProvider::currentUserIdValue() const
+{
+    return m_currentUserId ? QVariant(*m_currentUserId) : QVariant();
+}
+
+void WatchPartyProvider::setCurrentUserIdValue(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    setCurrentUserId(value.isValid() && !value.isNull() && ok ? std::optional<qint64>(id) : std::nullopt);
+}
+
+QVariant WatchPartyProvider::currentEpisodeIdValue() const
+{
+    return m_episodeId ? QVariant(*m_episodeId) : QVariant();
+}
+QVariant WatchPartyProvider::currentSeasonNumberValue() const
+{
+    return m_seasonNumber ? QVariant(*m_seasonNumber) : QVariant();
+}
+QVariant WatchPartyProvider::currentEpisodeNumberValue() const
+{
+    return m_episodeNumber ? QVariant(*m_episodeNumber) : QVariant();
+}
+QVariant WatchPartyProvider::currentEpisodeTitleValue() const
+{
+    return m_episodeTitle ? QVariant(*m_episodeTitle) : QVariant();
+}
+
+void WatchPartyProvider::setCurrentUserId(std::optional<qint64> userId)
+{
+    if (userId == m_currentUserId)
+        return;
+    const bool hadUser = m_currentUserId.has_value();
+    m_currentUserId = userId;
+    // A room held for another user is not this user's.
+    if (hadUser && m_room)
+        cleanup();
+    Q_EMIT changed();
+}
+
+void WatchPartyProvider::signOut()
+{
+    cleanup();
+    m_error.reset();
+    m_isLoading = false;
+    m_currentUserId.reset();
+    Q_EMIT changed();
+}
+
+std::optional<SyncEvent> WatchPartyProvider::consumePendingSyncEvent()
+{
+    std::optional<SyncEvent> event = m_pendingSync;
+    m_pendingSync.reset();
+    return event;
+}
+
+void WatchPartyProvider::setError(const QString &text)
+{
+    m_error = text;
+}
+
+void WatchPartyProvider::setMembers(QList<WatchPartyMember> members)
+{
+    m_members->replace(std::move(members));
+}
+
+qsizetype WatchPartyProvider::memberIndex(qint64 userId) const
+{
+    const QList<WatchPartyMember> &rows = m_members->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).userId == userId)
+            return i;
+    }
+    return -1;
+}
+
+bool WatchPartyProvider::isMember(qint64 userId) const
+{
+    return memberIndex(userId) >= 0;
+}
+
+void WatchPartyProvider::refreshMembersCount()
+{
+    if (m_room)
+        m_room = m_room->copyWith({.membersCount = activeMembersCount()});
+}
+
+void WatchPartyProvider::setOwnStatus(const QString &status)
+{
+    if (!m_currentUserId)
+        return;
+    const qsizetype at = memberIndex(*m_currentUserId);
+    if (at < 0)
+        return;
+    m_members->setAt(int(at), m_members->rowAt(int(at)).copyWith({.status = status}), {WatchPartyMembersModel::StatusRole,
+                                                                                         WatchPartyMembersModel::IsActiveRole});
+    Q_EMIT changed();
+}
+
+// ---- local records --------------------------------------------------------------------------
+
+void WatchPartyProvider::addLocalRecord(std::optional<qint64> seasonNumber, std::optional<qint64> episodeNumber,
+                                        const std::optional<QString> &episodeTitle)
+{
+    if (!m_currentUserId || !m_room || !m_with.rooms)
+        return;
+    const QString now = m_clock->nowIsoUtc();
+    LocalRoomRecord record;
+    record.roomId = m_room->id;
+    record.title = m_room->movieTitle;
+    record.poster = m_room->moviePoster;
+    record.movieId = m_room->movieId;
+    record.isSeries = m_room->movieIsSeries;
+    record.createdAt = m_room->createdAt.isEmpty() ? now : m_room->createdAt;
+    record.lastActiveAt = now;
+    record.seasonNumber = seasonNumber.value_or(0);
+    record.episodeNumber = episodeNumber.value_or(0);
+    record.episodeTitle = episodeTitle.value_or(QString());
+    m_with.rooms->add(*m_currentUserId, record);
+}
+
+void WatchPartyProvider::persistRoomEpisode()
+{
+    if (!m_currentUserId || !m_room || !m_with.rooms)
+        return;
+    m_with.rooms->updateEpisode(*m_currentUserId, m_room->id, m_seasonNumber.value_or(0), m_episodeNumber.value_or(0),
+                                m_episodeTitle.value_or(QString()));
+}
+
+void WatchPartyProvider::maybeAdoptEpisodeFromRoomJson(const QJsonObject &room)
+{
+    if (m_episodeId)
+        return;
+    const qint64 episodeId = integer(room.value(QStringLiteral("episode_id"))).value_or(0);
+    if (episodeId < 1)
+        return;
+    m_episodeId = episodeId;
+    m_seasonNumber = integer(room.value(QStringLiteral("season_number")));
+    m_episodeNumber = integer(room.value(QStringLiteral("episode_number")));
+    const QJsonValue title = room.value(QStringLiteral("episode_title"));
+    m_episodeTitle = title.isUndefined() || title.isNull() ? std::nullopt : std::optional<QString>(JsonRead::text(title));
+    persistRoomEpisode();
+}
+
+// ---- real-time ------------------------------------------------------------------------------
+
+void WatchPartyProvider::attachEvents()
+{
+    detachEvents();
+    if (m_centrifugo)
+        m_events = connect(m_centrifugo, &CentrifugoService::eventReceived, this, &WatchPartyProvider::handleEvent);
+}
+
+void WatchPartyProvider::detachEvents()
+{
+    if (m_events)
+        disconnect(m_events);
+    m_events = {};
+}
+
+QCoro::Task<QString> WatchPartyProvider::freshToken()
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    if (!api)
+        co_return QString();
+    try {
+        co_return co_await api->getCentrifugoToken();
+    } catch (const std::exception &e) {
+        qCWarning(lcWatchParty).noquote() << "WatchParty: token refresh failed:" << failureText(e);
+    }
+    co_return QString();
+}
+
+QCoro::Task<> WatchPartyProvider::connectCentrifugo()
+{
+    if (!m_room || !m_currentUserId || !m_with.api || !m_centrifugo)
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    const quint64 serial = m_roomSerial;
+    const QString roomId = m_room->id;
+    const qint64 me = *m_currentUserId;
+    // Listening first: an event pushed between a subscription and the listener is not lost.
+    attachEvents();
+    QString token;
+    try {
+        token = co_await api->getCentrifugoToken();
+    } catch (const std::exception &e) {
+        if (self)
+            qCWarning(lcWatchParty).noquote() << "WatchParty: Centrifugo token error:" << failureText(e);
+        co_return;
+    }
+    if (!self || serial != m_roomSerial)
+        co_return;
+    co_await m_centrifugo->connect(token, QString::number(me));
+    if (!self || serial != m_roomSerial)
+        co_return;
+    if (!m_centrifugo->isConnected())
+        qCInfo(lcWatchParty).noquote() << "WatchParty: Centrifugo not connected yet; the channels wait for the next connection";
+    for (const QString &channel : {roomChannel(roomId), chatChannel(roomId), personalChannel(me)}) {
+        co_await m_centrifugo->subscribe(channel);
+        if (!self || serial != m_roomSerial)
+            co_return;
+    }
+}
+
+namespace {
+QCoro::Task<> runSetup(QCoro::Task<> setup, std::shared_ptr<RealtimeSetupWait> wait)
+{
+    try {
+        co_await std::move(setup);
+    } catch (const std::exception &e) {
+        qCWarning(lcWatchParty).noquote() << "WatchParty: Centrifugo set-up failed:" << e.what();
+    }
+    wait->finish(false);
+}
+} // namespace
+
+QCoro::Task<> WatchPartyProvider::connectCentrifugoCapped(QString context)
+{
+    QPointer<WatchPartyProvider> self(this);
+    auto wait = std::make_shared<RealtimeSetupWait>();
+    runDetached(runSetup(connectCentrifugo(), wait));
+    if (!wait->done) {
+        ClockTimer *timer = m_clock->createTimer(wait.get());
+        timer->setSingleShot(true);
+        RealtimeSetupWait *raw = wait.get();
+        connect(timer, &ClockTimer::timeout, raw, [raw] { raw->finish(true); });
+        timer->start(m_with.realtimeSetupCapMs);
+        co_await qCoro(raw, &RealtimeSetupWait::finished);
+    }
+    if (self && wait->timedOut)
+        qCWarning(lcWatchParty).noquote() << "WatchParty:" << context
+                                          << "— Centrifugo timed out; the room works, real-time sync follows when it connects";
+}
+
+QCoro::Task<> WatchPartyProvider::recoverAfterReconnect()
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    const quint64 serial = m_roomSerial;
+    const QString roomId = m_room->id;
+    RoomAnswer answer;
+    try {
+        answer = readRoomAnswer(co_await api->getRoom(roomId), true);
+    } catch (const std::exception &e) {
+        if (self)
+            qCWarning(lcWatchParty).noquote() << "WatchParty: reading the room after a reconnection failed:" << failureText(e);
+        co_return;
+    }
+    if (!self || serial != m_roomSerial)
+        co_return;
+    if (answer.room.status != QLatin1String("active")) {
+        endRoomForUser(false);
+        co_return;
+    }
+    m_room = answer.room;
+    setMembers(answer.members);
+    maybeAdoptEpisodeFromRoomJson(answer.roomJson);
+    Q_EMIT changed();
+    co_await loadChatHistory();
+    if (!self || serial != m_roomSerial)
+        co_return;
+    // The room player catches up with whatever the host did while the connection was down.
+    const double at = answer.room.currentPosition;
+    if (m_room)
+        m_room = m_room->copyWith({.currentPosition = at, .isPlaying = answer.room.isPlaying});
+    m_position = at;
+    deliverSync(SyncEvent{answer.room.isPlaying ? QStringLiteral("sync_play") : QStringLiteral("sync_pause"), at});
+    Q_EMIT changed();
+    Q_EMIT recovered();
+}
+
+QCoro::Task<> WatchPartyProvider::loadChatHistory()
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    const quint64 serial = m_roomSerial;
+    QList<WatchPartyMessage> history;
+    try {
+        history = co_await api->getChatHistory(m_room->id);
+    } catch (const std::exception &e) {
+        if (self)
+            qCInfo(lcWatchParty).noquote() << "WatchParty: chat history failed:" << failureText(e);
+        co_return;
+    }
+    if (!self || serial != m_roomSerial || !m_room)
+        co_return;
+    QList<WatchPartyChatRow> kept;
+    std::optional<QPair<QJsonObject, qint64>> lastHost;
+    std::optional<QPair<QJsonObject, qint64>> lastEpisode;
+    for (const WatchPartyMessage &m : std::as_const(history)) {
+        if (m.message.startsWith(kEpisodePrefix)) {
+            if (const std::optional<QJsonObject> o = objectOf(m.message, kEpisodePrefix))
+                lastEpisode = qMakePair(*o, m.userId);
+        } else if (m.message.startsWith(kHostPrefix)) {
+            if (const std::optional<QJsonObject> o = objectOf(m.message, kHostPrefix))
+                lastHost = qMakePair(*o, m.userId);
+        } else {
+            kept.append(WatchPartyChatRow{m, false, false});
+        }
+    }
+    m_messages->replace(kept);
+    if (lastHost)
+        applyHostSignal(lastHost->first, lastHost->second, true);
+    if (lastEpisode)
+        applyEpisodeSignal(lastEpisode->first, lastEpisode->second, true);
+    Q_EMIT changed();
+}
+
+// ---- operations -----------------------------------------------------------------------------
+
+QCoro::Task<bool> WatchPartyProvider::createRoom(qint64 movieId, QString quality, std::optional<qint64> episodeId,
+                                                 std::optional<qint64> seasonNumber, std::optional<qint64> episodeNumber,
+                                                 std::optional<QString> episodeTitle)
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_isLoading = true;
+    m_error.reset();
+    Q_EMIT changed();
+    RoomAnswer answer;
+    try {
+        if (!api)
+            throw WatchPartyException(QStringLiteral(u"خطا در ساخت Room"), WatchPartyException::Kind::Transport);
+        answer = readRoomAnswer(co_await api->createRoom(movieId, quality, episodeId), false);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
+        setError(failureText(e));
+        m_isLoading = false;
+        Q_EMIT changed();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    // A room of before is left behind with its channels.
+    ++m_roomSerial;
+    if (m_centrifugo)
+        m_centrifugo->disconnect();
+    detachEvents();
+    m_pendingSync.reset();
+    m_room = answer.room;
+    setMembers(answer.members);
+    m_messages->replace({});
+    m_isInRoom = true;
+    m_position = 0;
+    addLocalRecord(seasonNumber, episodeNumber, episodeTitle);
+    m_episodeId = episodeId && *episodeId >= 1 ? episodeId : std::nullopt;
+    m_seasonNumber = seasonNumber;
+    m_episodeNumber = episodeNumber;
+    m_episodeTitle = episodeTitle;
+    m_isLoading = false;
+    Q_EMIT changed();
+    co_await connectCentrifugoCapped(QStringLiteral("createRoom"));
+    co_return true;
 }
 
 QCoro::Task<bool> WatchPartyProvider::joinRoom(QString roomId)
 {
-    // Rooms come with the watch-party client; until then a room cannot be joined.
-    Q_UNUSED(roomId);
-    co_return false;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_isLoading = true;
+    m_error.reset();
+    Q_EMIT changed();
+    RoomAnswer answer;
+    try {
+        if (!api)
+            throw WatchPartyException(QStringLiteral(u"خطا در پیوستن به Room"), WatchPartyException::Kind::Transport);
+        answer = readRoomAnswer(co_await api->joinRoom(roomId), false);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
+        setError(failureText(e));
+        m_isLoading = false;
+        Q_EMIT changed();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const bool sameRoom = m_room && m_room->id == answer.room.id;
+    ++m_roomSerial;
+    if (m_centrifugo)
+        m_centrifugo->disconnect();
+    detachEvents();
+    m_pendingSync.reset();
+    if (!sameRoom) {
+        // Nothing of another room carries over: its chat, its episode.
+        m_messages->replace({});
+        m_episodeId.reset();
+        m_seasonNumber.reset();
+        m_episodeNumber.reset();
+        m_episodeTitle.reset();
+    }
+    m_room = answer.room;
+    setMembers(answer.members);
+    m_position = answer.room.currentPosition;
+    maybeAdoptEpisodeFromRoomJson(answer.roomJson);
+    const quint64 serial = m_roomSerial;
+    co_await loadChatHistory();
+    if (!self)
+        co_return false;
+    if (serial != m_roomSerial) {
+        // Left, or replaced by another room, while the chat was loading.
+        m_isLoading = false;
+        Q_EMIT changed();
+        co_return false;
+    }
+    m_isInRoom = true;
+    addLocalRecord(m_seasonNumber, m_episodeNumber, m_episodeTitle);
+    m_isLoading = false;
+    Q_EMIT changed();
+    co_await connectCentrifugoCapped(QStringLiteral("joinRoom"));
+    co_return true;
 }
+
+QCoro::Task<> WatchPartyProvider::rejoinRoom()
+{
+    if (!m_room)
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    const quint64 serial = m_roomSerial;
+    const QString roomId = m_room->id;
+    m_isLoading = false;
+    co_await loadChatHistory();
+    if (!self || serial != m_roomSerial || !m_room)
+        co_return;
+    m_isInRoom = true;
+    Q_EMIT changed();
+    if (m_currentUserId && m_with.rooms)
+        m_with.rooms->touch(*m_currentUserId, roomId);
+    setOwnStatus(QStringLiteral("watching"));
+    if (api) {
+        try {
+            co_await api->updateUserStatus(roomId, QStringLiteral("watching"));
+        } catch (const std::exception &) {
+        }
+    }
+    if (!self || serial != m_roomSerial)
+        co_return;
+    co_await connectCentrifugoCapped(QStringLiteral("rejoinRoom"));
+}
+
+QCoro::Task<> WatchPartyProvider::checkActiveRoom()
+{
+    if (m_isInRoom && m_room)
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    std::optional<RoomAnswer> answer;
+    try {
+        if (!api)
+            throw WatchPartyException(QStringLiteral(u"خطا در دریافت Room فعال"), WatchPartyException::Kind::Transport);
+        const std::optional<QJsonObject> data = co_await api->getActiveRoom();
+        if (data && data->value(QStringLiteral("room")).isObject())
+            answer = readRoomAnswer(*data, true);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        setError(failureText(e));
+        ++m_roomSerial;
+        m_isInRoom = false;
+        m_room.reset();
+        m_isLoading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_isInRoom = false;
+    m_isLoading = false;
+    if (!answer) {
+        ++m_roomSerial;
+        m_room.reset();
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!m_room || m_room->id != answer->room.id)
+        ++m_roomSerial;
+    m_room = answer->room;
+    setMembers(answer->members);
+    maybeAdoptEpisodeFromRoomJson(answer->roomJson);
+    m_position = answer->room.currentPosition;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> WatchPartyProvider::minimizeRoom(double position)
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    // Out of the channels at once: a minimised room hears nothing until it is entered again.
+    ++m_roomSerial;
+    if (m_centrifugo)
+        m_centrifugo->disconnect();
+    detachEvents();
+    m_onSyncEvent = nullptr;
+    m_onRoomClosed = nullptr;
+    m_onEpisodeSwitched = nullptr;
+    m_pendingSync.reset();
+    if (m_room) {
+        const QString roomId = m_room->id;
+        setOwnStatus(QStringLiteral("disconnected"));
+        if (api) {
+            try {
+                co_await api->updateUserStatus(roomId, QStringLiteral("disconnected"));
+            } catch (const std::exception &) {
+            }
+        }
+        if (!self)
+            co_return;
+    }
+    if (position >= 0 && !std::isnan(position)) {
+        m_position = position;
+        if (m_room)
+            m_room = m_room->copyWith({.currentPosition = position});
+    }
+    m_isInRoom = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> WatchPartyProvider::leaveRoom()
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    if (m_room && api) {
+        try {
+            co_await api->leaveRoom(m_room->id);
+        } catch (const std::exception &e) {
+            qCWarning(lcWatchParty).noquote() << "WatchParty: leaveRoom API error:" << failureText(e);
+        }
+        if (!self)
+            co_return;
+    }
+    cleanup();
+}
+
+QCoro::Task<> WatchPartyProvider::softLeaveCurrentRoom()
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    if (m_room && api) {
+        try {
+            co_await api->leaveRoom(m_room->id);
+        } catch (const std::exception &e) {
+            qCWarning(lcWatchParty).noquote() << "WatchParty: softLeaveCurrentRoom API error:" << failureText(e);
+        }
+        if (!self)
+            co_return;
+    }
+    cleanup();
+}
+
+QCoro::Task<> WatchPartyProvider::forceLeaveActiveRoom()
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    std::shared_ptr<LocalRoomsStore> rooms = m_with.rooms;
+    if (m_room && api) {
+        const QString roomId = m_room->id;
+        bool closed = true;
+        try {
+            co_await api->closeRoom(roomId);
+        } catch (const std::exception &e) {
+            qCWarning(lcWatchParty).noquote() << "WatchParty: forceLeaveActiveRoom close failed, leaving instead:" << failureText(e);
+            closed = false;
+        }
+        if (!closed) {
+            try {
+                co_await api->leaveRoom(roomId);
+            } catch (const std::exception &) {
+            }
+        }
+        if (!self)
+            co_return;
+        if (m_currentUserId && rooms)
+            rooms->remove(*m_currentUserId, roomId);
+        if (m_room && m_room->id != roomId)
+            co_return; // another room was entered meanwhile
+    }
+    cleanup();
+}
+
+QCoro::Task<> WatchPartyProvider::closeRoomById(QString roomId)
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    std::shared_ptr<LocalRoomsStore> rooms = m_with.rooms;
+    if (api) {
+        bool closed = true;
+        try {
+            co_await api->closeRoom(roomId);
+        } catch (const std::exception &e) {
+            qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomById close failed, leaving instead:" << failureText(e);
+            closed = false;
+        }
+        if (!closed) {
+            try {
+                co_await api->leaveRoom(roomId);
+            } catch (const std::exception &) {
+            }
+        }
+        if (!self)
+            co_return;
+    }
+    if (m_currentUserId && rooms)
+        rooms->remove(*m_currentUserId, roomId);
+    if (m_room && m_room->id == roomId)
+        cleanup();
+}
+
+QCoro::Task<> WatchPartyProvider::heartbeat(double position)
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_position = position;
+    try {
+        co_await api->heartbeat(m_room->id, position);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::play(double position)
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_position = position;
+    try {
+        co_await api->syncPlayback(m_room->id, QStringLiteral("play"), position);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::pause(double position)
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_position = position;
+    try {
+        co_await api->syncPlayback(m_room->id, QStringLiteral("pause"), position);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::seek(double position)
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_position = position;
+    try {
+        co_await api->syncPlayback(m_room->id, QStringLiteral("seek"), position);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::sendMessage(QString text)
+{
+    const QString trimmed = text.trimmed();
+    if (!m_room || trimmed.isEmpty())
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    const qint64 me = m_currentUserId.value_or(0);
+    const qsizetype senderAt = m_currentUserId ? memberIndex(*m_currentUserId) : -1;
+    WatchPartyMessage local;
+    local.id = m_clock->nowMs();
+    local.userId = me;
+    local.username = senderAt >= 0 ? m_members->rowAt(int(senderAt)).username : kSelfName;
+    local.avatar = senderAt >= 0 ? m_members->rowAt(int(senderAt)).avatar : QString();
+    local.message = trimmed;
+    local.createdAt = localTimeText(local.id);
+    m_messages->append(WatchPartyChatRow{local, true, false});
+    Q_EMIT changed();
+    try {
+        if (!api)
+            throw WatchPartyException(QStringLiteral(u"خطا در ارسال پیام"), WatchPartyException::Kind::Transport);
+        co_await api->sendChatMessage(m_room->id, trimmed);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        setError(failureText(e));
+        markSendFailed(local.id);
+        Q_EMIT changed();
+        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), WatchPartyException::isTransport(e)}, kSendActionName));
+    }
+}
+
+void WatchPartyProvider::markSendFailed(qint64 localId)
+{
+    const QList<WatchPartyChatRow> &rows = m_messages->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).localCopy && rows.at(i).message.id == localId) {
+            WatchPartyChatRow row = rows.at(i);
+            row.sendFailed = true;
+            m_messages->setAt(int(i), row, {WatchPartyMessagesModel::PendingRole, WatchPartyMessagesModel::SendFailedRole});
+            return;
+        }
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::kickUser(qint64 userId)
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    try {
+        co_await api->kickUser(m_room->id, userId);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        setError(failureText(e));
+        Q_EMIT changed();
+        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), WatchPartyException::isTransport(e)}, kKickActionName));
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::updateStatus(WatchPartyUserStatus status)
+{
+    if (!m_room || !m_with.api)
+        co_return;
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    m_myStatus = status;
+    try {
+        co_await api->updateUserStatus(m_room->id, statusName(status));
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<> WatchPartyProvider::switchEpisode(qint64 episodeId, std::optional<qint64> episodeNumber, QString episodeTitle,
+                                                QString quality, std::optional<qint64> seasonNumber, QString subtitleUrl,
+                                                QString videoUrl)
+{
+    if (!m_room || videoUrl.isEmpty() || episodeId < 1)
+        co_return;
+    // The members apply only the host's signal with web addresses; anything else would leave
+    // this device on an episode nobody else plays.
+    if (!isHost() || !isWebUrl(videoUrl) || !(subtitleUrl.isEmpty() || isWebUrl(subtitleUrl))) {
+        qCWarning(lcWatchParty).noquote() << "WatchParty: switchEpisode refused (not the host, or not a web address)";
+        co_return;
+    }
+    m_room = m_room->copyWith({.currentPosition = 0.0, .isPlaying = true, .quality = quality, .subtitleUrl = subtitleUrl, .videoUrl = videoUrl});
+    m_episodeId = episodeId;
+    m_seasonNumber = seasonNumber;
+    m_episodeNumber = episodeNumber;
+    m_episodeTitle = episodeTitle;
+    m_position = 0;
+    Q_EMIT changed();
+    persistRoomEpisode();
+    const QString signal = episodeText(episodeId, seasonNumber.value_or(0), episodeNumber.value_or(0), episodeTitle, videoUrl,
+                                       subtitleUrl, quality);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    if (!api)
+        co_return;
+    try {
+        co_await api->sendChatMessage(m_room->id, signal);
+    } catch (const std::exception &e) {
+        qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal broadcast failed:" << failureText(e);
+    }
+}
+
+void WatchPartyProvider::dispose()
+{
+    cleanup();
+    if (m_centrifugo)
+        m_centrifugo->dispose();
+}
+
+void WatchPartyProvider::cleanup()
+{
+    ++m_roomSerial;
+    if (m_centrifugo)
+        m_centrifugo->disconnect();
+    detachEvents();
+    m_onSyncEvent = nullptr;
+    m_onRoomClosed = nullptr;
+    m_onEpisodeSwitched = nullptr;
+    m_pendingSync.reset();
+    m_room.reset();
+    m_members->replace({});
+    m_messages->replace({});
+    m_isInRoom = false;
+    m_myStatus = WatchPartyUserStatus::Buffering;
+    m_position = 0;
+    m_episodeId.reset();
+    m_seasonNumber.reset();
+    m_episodeNumber.reset();
+    m_episodeTitle.reset();
+    Q_EMIT changed();
+}
+
+#include "watch_party_provider.moc"

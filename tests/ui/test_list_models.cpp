@@ -21,7 +21,9 @@
 #include "features/title/presentation/comment_thread_model.h"
 #include "features/title/presentation/title_rows_model.h"
 #include "foundation/preferences.h"
+#include "features/watch_party/data/watch_party_api.h"
 #include "presentation/navigation/sliding_overlay_state.h"
+#include "services/watch_party_provider.h"
 #include "services_rig.h"
 #include "ui_test_support.h"
 
@@ -35,6 +37,12 @@
 using namespace nivra::test;
 
 namespace {
+
+// A room event as the real-time client hands it over.
+CentrifugoEvent roomEvent(const QString &channel, const QJsonObject &data)
+{
+    return CentrifugoEvent{data.value(QStringLiteral("type")).toString(), data, channel};
+}
 
 // The checks of one model, in force for as long as the object lives, failing the running test.
 std::unique_ptr<QAbstractItemModelTester> tester(QAbstractItemModel *model)
@@ -485,6 +493,52 @@ private Q_SLOTS:
         QCOMPARE(model.indexOfKey(QStringLiteral("series|دارک")), 0);
         model.update({});
         QCOMPARE(model.resetCount(), 3);
+    }
+
+    // ---- watch party ----
+
+    void watchPartyMembersAndChat()
+    {
+        WatchPartyProvider::Collaborators with;
+        with.api = std::make_shared<WatchPartyApi>(api(), nullptr);
+        WatchPartyProvider party(std::move(with));
+        party.setCurrentUserId(fx->demoUserId());
+        const auto memberChecks = tester(party.membersModel());
+        const auto chatChecks = tester(party.messagesModel());
+        Changes members(party.membersModel());
+        Changes chat(party.messagesModel());
+        QVERIFY(await(party.createRoom(1, QStringLiteral("720p WEB-DL"))));
+        const QString room = QStringLiteral("watch_party_room:") + party.roomId();
+        const QString chatChannel = QStringLiteral("watch_party_chat:") + party.roomId();
+        auto member = [](int id, const char *status) {
+            return QJsonObject{{QStringLiteral("type"), QStringLiteral("member_joined")}, {QStringLiteral("user_id"), id},
+                               {QStringLiteral("username"), QStringLiteral("u%1").arg(id)}, {QStringLiteral("status"), QLatin1String(status)},
+                               {QStringLiteral("joined_at"), QStringLiteral("2024-05-01 10:0%1:00").arg(id)}};
+        };
+        party.handleEvent(roomEvent(room, member(5, "watching")));
+        party.handleEvent(roomEvent(room, member(6, "buffering")));
+        party.handleEvent(roomEvent(room, {{QStringLiteral("type"), QStringLiteral("member_status")}, {QStringLiteral("user_id"), 6},
+                                           {QStringLiteral("status"), QStringLiteral("paused")}}));
+        party.handleEvent(roomEvent(room, {{QStringLiteral("type"), QStringLiteral("member_left")}, {QStringLiteral("user_id"), 5}}));
+        // The host leaves: the one left becomes host, a row changed in place each.
+        party.handleEvent(roomEvent(room, {{QStringLiteral("type"), QStringLiteral("member_left")}, {QStringLiteral("user_id"), fx->demoUserId()}}));
+        QCOMPARE(members.inserted.count(), 2);
+        QCOMPARE(members.removed.count(), 2);
+        QCOMPARE(members.changed.count(), 2);
+        QCOMPARE(party.membersModel()->index(0).data(WatchPartyMembersModel::IsCreatorRole).toBool(), true);
+
+        await(party.sendMessage(QStringLiteral("hi")));
+        party.handleEvent(roomEvent(chatChannel, {{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), 900},
+                                                  {QStringLiteral("user_id"), fx->demoUserId()}, {QStringLiteral("message"), QStringLiteral("hi")}}));
+        party.handleEvent(roomEvent(chatChannel, {{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), 901},
+                                                  {QStringLiteral("user_id"), 6}, {QStringLiteral("message"), QStringLiteral("yo")}}));
+        QCOMPARE(chat.inserted.count(), 2);
+        QCOMPARE(chat.changed.count(), 1); // the server's copy took the local one's place
+        QCOMPARE(party.messagesModel()->rowCount(), 2);
+
+        await(party.leaveRoom());
+        QCOMPARE(party.membersModel()->rowCount(), 0);
+        QCOMPARE(party.messagesModel()->rowCount(), 0);
     }
 
     // ---- navigation ----

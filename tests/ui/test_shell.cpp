@@ -6,6 +6,7 @@
 #include "services/watch_party_provider.h"
 #include "foundation/credential_store.h"
 #include "presentation/navigation/back_handling.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/main_app_state.h"
@@ -291,6 +292,21 @@ private Q_SLOTS:
         QVERIFY(!nav->canPop());
         QVERIFY(!nav->canForward());
         QCOMPARE(nav->currentIndex(), 0);
+    }
+
+    // The watch party knows the signed-in user before any of its screens shows (an app link
+    // may open a room first), forgets it at sign-out, and its failures reach the app's toast.
+    void watchPartyFollowsTheUserAndToasts()
+    {
+        ShellWorld w(true);
+        WatchPartyProvider *party = w.state->watchParty();
+        QCOMPARE(party->currentUserId(), w.fx.demoUserId());
+        Q_EMIT party->errorToast(QStringLiteral(u"پیام ارسال نشد"));
+        QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"پیام ارسال نشد"));
+        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Error);
+        AppToast::instance()->dismiss();
+        await(w.state->auth()->logout());
+        QCOMPARE(party->currentUserId(), std::nullopt);
     }
 
     // ---- The QML shell ----

@@ -1,5 +1,6 @@
 #include "app_state.h"
 
+#include "presentation/kit/app_toast.h"
 #include "services/app_services.h"
 #include "services/feature_wiring.h"
 
@@ -78,7 +79,13 @@ AppBootstrap *AppState::bootstrap()
 
 WatchPartyProvider *AppState::watchParty()
 {
-    if (!m_watchParty)
-        m_watchParty = std::make_unique<WatchPartyProvider>();
+    if (!m_watchParty) {
+        m_watchParty = FeatureWiring::makeWatchPartyProvider(m_services, auth());
+        // A chat message that did not go out, a kick that failed: the user hears of it at once.
+        connect(m_watchParty.get(), &WatchPartyProvider::errorToast, this, [](const QString &message) {
+            if (AppToast *toast = AppToast::instance())
+                toast->error(message);
+        });
+    }
     return m_watchParty.get();
 }

@@ -1,0 +1,5 @@
+# The watch party's rooms against the dev server: the room API client on the wire, the provider's
+# room lifecycle, and a host with two guests in one process over the real-time endpoint.
+nivra_add_test(test_watch_party_api LABELS rooms SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watch_party_api.cpp)
+nivra_add_test(test_watch_party_rooms LABELS rooms SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watch_party_rooms.cpp)
+nivra_add_test(test_watch_party_events LABELS rooms realtime SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watch_party_events.cpp)

@@ -1,0 +1,92 @@
+#pragma once
+
+// One signed-in member of a watch party in this process: the main API client with the user's
+// token, the room API client, the device's rooms in a real preference file, and the provider
+// with its real-time client on the dev server's endpoint. Several of them play host and guests.
+#include "data/api/api_service.h"
+#include "dev_server.h"
+#include "features/watch_party/data/watch_party_api.h"
+#include "features/watch_party/domain/local_rooms_store.h"
+#include "foundation/clock.h"
+#include "foundation/preferences.h"
+#include "services/watch_party_provider.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace nivra::test {
+
+inline const QString kSamplePassword = QStringLiteral("nivra-sample-2024");
+
+struct PartyOptions
+{
+    // The real-time client's and the provider's clock (the room API keeps the system clock).
+    Clock *clock = Clock::system();
+    bool realtime = true;
+    qint64 setupCapMs = 8000;
+};
+
+struct PartyMember
+{
+    using Options = PartyOptions;
+
+    PartyMember(DevServerFixture &fx, const QString &name, const QString &password, Options options)
+        : id(fx.server().userId(name))
+        , api(ApiService::Options{ServerConfig(fx.origin(), QStringLiteral("nivra")), nullptr, {}})
+        , prefs(dir.path(QStringLiteral("prefs.json")))
+    {
+        api.setToken(fx.server().signIn(name, password));
+        roomApi = std::make_shared<WatchPartyApi>(&api, nullptr);
+        rooms = std::make_shared<LocalRoomsStore>(&prefs, options.clock);
+        WatchPartyProvider::Collaborators with;
+        with.api = roomApi;
+        with.rooms = rooms;
+        with.clock = options.clock;
+        if (options.realtime)
+            with.realtimeUrl = QUrl(fx.server().realtimeUrl());
+        with.realtimeSetupCapMs = options.setupCapMs;
+        provider = std::make_unique<WatchPartyProvider>(std::move(with));
+        provider->setCurrentUserId(id);
+    }
+    PartyMember(DevServerFixture &fx, const QString &name, const QString &password)
+        : PartyMember(fx, name, password, Options{})
+    {
+    }
+    static PartyMember demo(DevServerFixture &fx, Options options = {})
+    {
+        return PartyMember(fx, devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword(), options);
+    }
+    PartyMember(PartyMember &&) = delete;
+
+    WatchPartyProvider &p() { return *provider; }
+    [[nodiscard]] QString code() const { return provider->roomId(); }
+    [[nodiscard]] qint64 host() const { return provider->currentRoom() ? provider->currentRoom()->creatorId : 0; }
+    // The three channels of the room are subscribed.
+    [[nodiscard]] bool listening() const
+    {
+        const QString code = provider->roomId();
+        CentrifugoService *rt = provider->centrifugo();
+        return rt && rt->isSubscribed(QStringLiteral("watch_party_room:") + code) && rt->isSubscribed(QStringLiteral("watch_party_chat:") + code)
+               && rt->isSubscribed(QStringLiteral("watch_party_personal:%1").arg(id));
+    }
+    [[nodiscard]] bool chatHas(const QString &text) const
+    {
+        for (const WatchPartyMessage &m : provider->messages()) {
+            if (m.message == text)
+                return true;
+        }
+        return false;
+    }
+
+    qint64 id = 0;
+    TempDir dir;
+    ApiService api;
+    Preferences prefs;
+    std::shared_ptr<WatchPartyApi> roomApi;
+    std::shared_ptr<LocalRoomsStore> rooms;
+    std::unique_ptr<WatchPartyProvider> provider;
+};
+
+} // namespace nivra::test
