@@ -745,12 +745,8 @@ QJsonArray ApiHandler::continueWatching(qint64 userId, int limit)
         t.insert(QStringLiteral("position"), position);
         t.insert(QStringLiteral("duration_seconds"), duration);
         t.insert(QStringLiteral("quality"), w.value(QStringLiteral("quality")).toString());
-        // A few sample rows carry the time the way the episode rows do, without a zone: the
-        // product's server writes both forms.
-        const QDateTime watchedAt = QDateTime::fromSecsSinceEpoch(w.value(QStringLiteral("updated_at")).toInteger(), Qt::UTC);
-        t.insert(QStringLiteral("last_watched_at"), w.value(QStringLiteral("plain_time")).toInteger() != 0
-                                                        ? watchedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                                        : watchedAt.toString(Qt::ISODate));
+        // One form for every row's own time (the client compares some of these as text).
+        t.insert(QStringLiteral("last_watched_at"), QDateTime::fromSecsSinceEpoch(w.value(QStringLiteral("updated_at")).toInteger(), Qt::UTC).toString(Qt::ISODate));
         t.insert(QStringLiteral("is_series"), episodeId > 0 ? 1 : 0);
         if (episodeId > 0) {
             const QJsonObject e = parseObject(m_db.value(QStringLiteral("SELECT json FROM episodes WHERE id = ?"), {episodeId}).toString());

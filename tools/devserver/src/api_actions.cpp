@@ -423,7 +423,7 @@ void ApiHandler::registerActions()
             fail(400, S("این قسمت متعلق به این عنوان نیست"));
         m_db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"
                                  " ON CONFLICT(user_id, title_id, episode_id) DO UPDATE SET position = excluded.position, duration = excluded.duration,"
-                                 " quality = excluded.quality, updated_at = excluded.updated_at, plain_time = 0"),
+                                 " quality = excluded.quality, updated_at = excluded.updated_at"),
                   {user, titleId, episodeId, position, duration, quality, now()});
         m_db.exec(QStringLiteral("UPDATE titles SET views = views + 1 WHERE id = ?"), {titleId});
         return QJsonObject{{QStringLiteral("saved"), true}};

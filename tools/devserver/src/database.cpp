@@ -88,7 +88,7 @@ const char *const kSchema[] = {
     " PRIMARY KEY (user_id, actor_id))",
     "CREATE TABLE IF NOT EXISTS watch_status (user_id INTEGER NOT NULL, title_id INTEGER NOT NULL, episode_id INTEGER NOT NULL DEFAULT 0,"
     " position INTEGER NOT NULL, duration INTEGER NOT NULL, quality TEXT NOT NULL DEFAULT '', updated_at INTEGER NOT NULL,"
-    " plain_time INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (user_id, title_id, episode_id))",
+    " PRIMARY KEY (user_id, title_id, episode_id))",
     "CREATE TABLE IF NOT EXISTS follows (follower_id INTEGER NOT NULL, following_id INTEGER NOT NULL, status TEXT NOT NULL,"
     " created_at INTEGER NOT NULL, PRIMARY KEY (follower_id, following_id))",
     "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, name TEXT NOT NULL,"

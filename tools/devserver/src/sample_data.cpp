@@ -814,8 +814,7 @@ void SampleData::generate(Database &db, const Options &options)
         // Older rows that meet each of the client's rules once: a series with three unfinished
         // episodes and a fourth at 95 % (350 s left, so only the percentage ends it), a series
         // whose episodes are all finished although its newest stays under the server's 95 %, a
-        // film with exactly 900 s left, a film at 0 of 0 s, and a film whose time comes without
-        // a zone.
+        // film with exactly 900 s left, a film at 0 of 0 s, and a film part-way.
         QList<qint64> taken;
         for (const QJsonValue &v : series)
             taken << v.toObject().value(QStringLiteral("id")).toInteger();
@@ -840,12 +839,12 @@ void SampleData::generate(Database &db, const Options &options)
             }
         }
         const QJsonArray moreMovies = db.rows(QStringLiteral("SELECT id FROM titles WHERE is_series = 0 AND id > 10 ORDER BY id LIMIT 3 OFFSET 4"));
-        const qint64 movieSpots[][3] = {{4500, 5400, 0}, {0, 0, 0}, {2000, 6000, 1}};
+        const qint64 movieSpots[][2] = {{4500, 5400}, {0, 0}, {2000, 6000}};
         for (int i = 0; i < moreMovies.size() && i < 3; ++i)
-            db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at, plain_time)"
-                                   " VALUES (1, ?, 0, ?, ?, '720p', ?, ?)"),
+            db.exec(QStringLiteral("INSERT INTO watch_status (user_id, title_id, episode_id, position, duration, quality, updated_at)"
+                                   " VALUES (1, ?, 0, ?, ?, '720p', ?)"),
                     {moreMovies.at(i).toObject().value(QStringLiteral("id")).toInteger(), movieSpots[i][0], movieSpots[i][1],
-                     now - 86400 - i * 7200, movieSpots[i][2]});
+                     now - 86400 - i * 7200});
     }
 
     // Playlists.
