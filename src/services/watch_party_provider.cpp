@@ -791,36 +791,27 @@ QCoro::Task<> WatchPartyProvider::heartbeat(double position)
 
 QCoro::Task<> WatchPartyProvider::play(double position)
 {
-    if (!m_room || !m_with.api)
-        co_return;
-    std::shared_ptr<WatchPartyApi> api = m_with.api;
-    m_position = position;
-    try {
-        co_await api->syncPlayback(m_room->id, QStringLiteral("play"), position);
-    } catch (const std::exception &) {
-    }
+    return sendPlayback(QStringLiteral("play"), position);
 }
 
 QCoro::Task<> WatchPartyProvider::pause(double position)
 {
-    if (!m_room || !m_with.api)
-        co_return;
-    std::shared_ptr<WatchPartyApi> api = m_with.api;
-    m_position = position;
-    try {
-        co_await api->syncPlayback(m_room->id, QStringLiteral("pause"), position);
-    } catch (const std::exception &) {
-    }
+    return sendPlayback(QStringLiteral("pause"), position);
 }
 
 QCoro::Task<> WatchPartyProvider::seek(double position)
+{
+    return sendPlayback(QStringLiteral("seek"), position);
+}
+
+QCoro::Task<> WatchPartyProvider::sendPlayback(QString action, double position)
 {
     if (!m_room || !m_with.api)
         co_return;
     std::shared_ptr<WatchPartyApi> api = m_with.api;
     m_position = position;
     try {
-        co_await api->syncPlayback(m_room->id, QStringLiteral("seek"), position);
+        co_await api->syncPlayback(m_room->id, action, position);
     } catch (const std::exception &) {
     }
 }

@@ -182,6 +182,9 @@ Q_SIGNALS:
     void recovered();
 
 private:
+    // The host's play, pause and seek. A failed send is not reported: the next heartbeat carries
+    // the position again.
+    QCoro::Task<> sendPlayback(QString action, double position);
     QVariant currentUserIdValue() const;
     void setCurrentUserIdValue(const QVariant &value);
     QVariant currentEpisodeIdValue() const;
