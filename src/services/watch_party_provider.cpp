@@ -777,6 +777,28 @@ QCoro::Task<> WatchPartyProvider::closeRoomById(QString roomId)
         cleanup();
 }
 
+QCoro::Task<std::optional<QString>> WatchPartyProvider::closeRoomReporting(QString roomId)
+{
+    QPointer<WatchPartyProvider> self(this);
+    std::shared_ptr<WatchPartyApi> api = m_with.api;
+    std::shared_ptr<LocalRoomsStore> rooms = m_with.rooms;
+    if (!api)
+        co_return WatchPartyException::textOf(WatchPartyException(QStringLiteral(u"خطا در بستن Room"), WatchPartyException::Kind::Transport));
+    try {
+        co_await api->closeRoom(roomId);
+    } catch (const std::exception &e) {
+        qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomReporting failed:" << failureText(e);
+        co_return WatchPartyException::textOf(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (m_currentUserId && rooms)
+        rooms->remove(*m_currentUserId, roomId);
+    if (m_room && m_room->id == roomId)
+        cleanup();
+    co_return std::nullopt;
+}
+
 QCoro::Task<> WatchPartyProvider::heartbeat(double position)
 {
     if (!m_room || !m_with.api)

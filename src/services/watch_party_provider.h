@@ -148,6 +148,10 @@ public:
     QCoro::Task<> forceLeaveActiveRoom();
     // Closes any room of this device; the current room ends only when it is that one.
     QCoro::Task<> closeRoomById(QString roomId);
+    // Closes a room of this device for everybody and says how it went: none when the server
+    // closed it (its record is then gone, and the current room ends when it is that one), else
+    // the failure's text form, with the room and its record left as they were.
+    QCoro::Task<std::optional<QString>> closeRoomReporting(QString roomId);
     QCoro::Task<> heartbeat(double position);
     QCoro::Task<> play(double position);
     QCoro::Task<> pause(double position);

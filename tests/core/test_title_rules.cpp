@@ -2,7 +2,7 @@
 // scores with the picker's selection, the related-titles ranking, and the information and
 // cast reading.
 #include "features/title/domain/airing_countdown.h"
-#include "features/title/domain/link_rules.h"
+#include "data/models/link_rules.h"
 #include "features/title/domain/related_titles.h"
 #include "features/title/domain/title_info.h"
 

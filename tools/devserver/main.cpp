@@ -1,5 +1,6 @@
 #include "database.h"
 #include "dev_server.h"
+#include "sample_rooms.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,7 +35,10 @@ int main(int argc, char *argv[])
                                 QStringLiteral("Fault switch KEY=stall or KEY=delay:MS (KEY: an action, \"*\" or a path "
                                                "prefix such as /media/); repeatable."),
                                 QStringLiteral("key=fault"));
-    parser.addOptions({portOpt, dbOpt, titlesOpt, seedOpt, mediaOpt, folderOpt, resetOpt, faultOpt});
+    QCommandLineOption roomsOpt(QStringLiteral("rooms"),
+                                QStringLiteral("Open this many watch-party rooms hosted by the demo user, with sample users watching."),
+                                QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({portOpt, dbOpt, titlesOpt, seedOpt, mediaOpt, folderOpt, resetOpt, faultOpt, roomsOpt});
     parser.process(app);
 
     QList<std::pair<QString, devserver::Fault>> faults;
@@ -80,6 +84,7 @@ int main(int argc, char *argv[])
     }
     for (const auto &[key, fault] : faults)
         server.setFault(key, fault);
+    const QStringList rooms = devserver::openSampleRooms(server, parser.value(roomsOpt).toInt());
     QTextStream out(stdout);
     out << "nivra-devserver listening on " << server.origin() << " (ready in " << timer.elapsed() << " ms)\n"
         << "  API:    " << server.apiUrl() << "\n"
@@ -89,5 +94,7 @@ int main(int argc, char *argv[])
     for (const auto &[key, fault] : faults)
         out << "  fault: " << key << (fault.stall ? QStringLiteral(" never answers") : QStringLiteral(" answers %1 ms late").arg(fault.delayMs))
             << Qt::endl;
+    if (!rooms.isEmpty())
+        out << "  rooms of the demo user: " << rooms.join(QStringLiteral(", ")) << Qt::endl;
     return app.exec();
 }

@@ -12,6 +12,8 @@ Item {
     property string question: ""
     property string cancelText: "انصراف"
     property string confirmText: ""
+    // A red action for what cannot be undone (closing a room for everybody).
+    property bool danger: false
     // The children's names start with this, so that a screen's tests can find them.
     property string namePrefix: "confirmRemove"
 
@@ -99,9 +101,9 @@ Item {
                     radius: 12
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#C4B0FD" }
-                        GradientStop { position: 0.45; color: "#A78BFA" }
-                        GradientStop { position: 1; color: "#7C3AED" }
+                        GradientStop { position: 0; color: root.danger ? "#F87171" : "#C4B0FD" }
+                        GradientStop { position: 0.45; color: root.danger ? "#EF4444" : "#A78BFA" }
+                        GradientStop { position: 1; color: root.danger ? "#B91C1C" : "#7C3AED" }
                     }
 
                     Text {
@@ -110,7 +112,7 @@ Item {
                         anchors.centerIn: parent
                         text: root.confirmText
                         textFormat: Text.PlainText
-                        color: "black"
+                        color: root.danger ? "white" : "black"
                         font.family: Theme.persianFamily
                         font.pixelSize: 14
                         font.weight: 800
@@ -124,7 +126,7 @@ Item {
                     radius: 12
                     offsetY: 4
                     blur: 12
-                    color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
+                    color: root.danger ? Qt.rgba(0xEF / 255, 0x44 / 255, 0x44 / 255, 0.35) : Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
                 }
                 Text {
                     objectName: root.namePrefix + "Cancel"

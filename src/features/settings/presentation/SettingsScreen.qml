@@ -36,12 +36,6 @@ Item {
             else if (!settings.logoutConfirmOpen && logoutSheet.visible)
                 logoutSheet.close();
         }
-        function onSnackChanged() {
-            if (settings.snackVisible)
-                snackBar.open();
-            else
-                snackBar.close();
-        }
     }
 
     // Every position below is physical (the back button stands at the right edge); reading
@@ -433,50 +427,13 @@ Item {
     }
 
     // The message bar of a failed privacy save, at the bottom of the window above the popup.
-    Popup {
+    KitSnackBar {
         id: snackBar
 
         objectName: "settingsSnackBar"
-        parent: Overlay.overlay
-        modal: false
-        dim: false
-        closePolicy: Popup.NoAutoClose
-        z: 100
-        x: 0
-        y: parent ? parent.height - height : 0
-        width: parent ? parent.width : 0
-        padding: 0
+        textName: "settingsSnackText"
+        text: settings.snackText
+        shown: settings.snackVisible
         onClosed: settings.hideSnack()
-
-        enter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
-        }
-        exit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 180 }
-        }
-        background: Rectangle {
-            color: "#1C1C1E"
-        }
-        contentItem: Item {
-            implicitHeight: Math.max(48, snackText.implicitHeight + 28)
-            LayoutMirroring.enabled: false
-
-            Text {
-                id: snackText
-
-                objectName: "settingsSnackText"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: 24
-                anchors.rightMargin: 24
-                anchors.verticalCenter: parent.verticalCenter
-                text: settings.snackText
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignRight
-                wrapMode: Text.WordWrap
-                color: Theme.textPrimary
-                font: Theme.bodyMedium
-            }
-        }
     }
 }

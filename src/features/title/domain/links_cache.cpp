@@ -1,6 +1,6 @@
 #include "links_cache.h"
 
-#include "link_rules.h"
+#include "data/models/link_rules.h"
 
 #include "data/api/api_exception.h"
 #include "foundation/clock.h"

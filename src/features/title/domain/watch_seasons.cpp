@@ -2,7 +2,7 @@
 
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
-#include "link_rules.h"
+#include "data/models/link_rules.h"
 
 #include <QJsonArray>
 

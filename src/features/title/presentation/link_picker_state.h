@@ -2,7 +2,7 @@
 
 #include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
-#include "features/title/domain/link_rules.h"
+#include "data/models/link_rules.h"
 #include "features/title/domain/links_cache.h"
 #include "title_environment.h"
 #include "title_rows_model.h"

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "features/watch_party/domain/lobby_rules.h"
+#include "presentation/kit/snack_bar.h"
+#include "presentation/shell/screen_state.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+class ApiService;
+
+
+// The episode sheet of the create-room screen: the seasons and episodes of a series, loaded
+// when the sheet opens, and the episode chosen (the opener closes the sheet).
+class RoomEpisodeSheetState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(qint64 movieId READ movieId WRITE setMovieId NOTIFY movieIdChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    Q_PROPERTY(QString error READ error NOTIFY viewChanged)
+    Q_PROPERTY(QStringList seasonLabels READ seasonLabels NOTIFY viewChanged)
+    Q_PROPERTY(int selectedSeason READ selectedSeason WRITE setSelectedSeason NOTIFY viewChanged)
+    // number, title, duration (empty: no line)
+    Q_PROPERTY(QVariantList episodes READ episodes NOTIFY viewChanged)
+    Q_PROPERTY(bool hasSeasons READ hasSeasons NOTIFY viewChanged)
+
+public:
+    explicit RoomEpisodeSheetState(QObject *parent = nullptr);
+    explicit RoomEpisodeSheetState(ScreenContext context, QObject *parent = nullptr);
+
+    [[nodiscard]] qint64 movieId() const { return m_movieId; }
+    void setMovieId(qint64 id);
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QStringList seasonLabels() const;
+    [[nodiscard]] int selectedSeason() const { return m_selected; }
+    void setSelectedSeason(int index);
+    [[nodiscard]] QVariantList episodes() const;
+    [[nodiscard]] bool hasSeasons() const { return !m_seasons.isEmpty(); }
+
+    // The episode of row `row` as the opener receives it (season filled in).
+    Q_INVOKABLE QVariantMap pick(int row) const;
+
+    QCoro::Task<> load();
+
+Q_SIGNALS:
+    void movieIdChanged();
+    void viewChanged();
+    void loadFinished();
+
+private:
+    void started() override;
+    [[nodiscard]] QJsonArray currentEpisodes() const;
+
+    QPointer<ApiService> m_api;
+    qint64 m_movieId = 0;
+    QList<QJsonObject> m_seasons;
+    bool m_loading = true;
+    QString m_error;
+    int m_selected = 0;
+};
+
+// The quality sheet: the stream versions of a movie or of one episode, grouped by category,
+// and the confirmed choice of a quality and its stream.
+class RoomQualitySheetState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(qint64 movieId READ movieId WRITE setMovieId NOTIFY idsChanged)
+    Q_PROPERTY(qint64 episodeId READ episodeId WRITE setEpisodeId NOTIFY idsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    Q_PROPERTY(QString error READ error NOTIFY viewChanged)
+    Q_PROPERTY(QStringList categories READ categories NOTIFY viewChanged)
+    Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY viewChanged)
+    // label, size
+    Q_PROPERTY(QVariantList links READ links NOTIFY viewChanged)
+    Q_PROPERTY(int selectedLink READ selectedLink WRITE setSelectedLink NOTIFY viewChanged)
+    Q_PROPERTY(bool hasLinks READ hasLinks NOTIFY viewChanged)
+    Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY viewChanged)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY viewChanged)
+    Q_PROPERTY(SnackBarState *snack READ snack CONSTANT)
+
+public:
+    explicit RoomQualitySheetState(QObject *parent = nullptr);
+    explicit RoomQualitySheetState(ScreenContext context, QObject *parent = nullptr);
+
+    [[nodiscard]] qint64 movieId() const { return m_movieId; }
+    void setMovieId(qint64 id);
+    [[nodiscard]] qint64 episodeId() const { return m_episodeId; }
+    void setEpisodeId(qint64 id);
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QStringList categories() const { return m_groups.categories; }
+    [[nodiscard]] int selectedCategory() const { return m_category; }
+    void setSelectedCategory(int index);
+    [[nodiscard]] QVariantList links() const;
+    [[nodiscard]] int selectedLink() const { return m_link; }
+    void setSelectedLink(int index);
+    [[nodiscard]] bool hasLinks() const { return !m_groups.categories.isEmpty(); }
+    [[nodiscard]] bool hasSubtitle() const { return !m_subtitleUrl.isEmpty(); }
+    [[nodiscard]] bool confirming() const { return m_confirming; }
+    [[nodiscard]] SnackBarState *snack() const { return m_snack; }
+
+    Q_INVOKABLE void confirm();
+
+    QCoro::Task<> load();
+
+Q_SIGNALS:
+    void idsChanged();
+    void viewChanged();
+    void loadFinished();
+    // The choice handed to the opener.
+    void confirmed(const QString &quality, const QString &url);
+
+private:
+    void started() override;
+    [[nodiscard]] std::optional<QJsonObject> selectedLinkData() const;
+
+    QPointer<ApiService> m_api;
+    SnackBarState *m_snack;
+    qint64 m_movieId = 0;
+    qint64 m_episodeId = 0;
+    LobbyRules::LinkGroups m_groups;
+    QString m_subtitleUrl;
+    bool m_loading = true;
+    QString m_error;
+    int m_category = 0;
+    int m_link = 0;
+    bool m_confirming = false;
+};

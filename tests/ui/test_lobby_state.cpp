@@ -1,0 +1,286 @@
+// The lobby's state object against the dev server: the first-showing skeleton, a signed-out
+// lobby, the member-count poll and when it stays quiet, stale rooms, the minimised room counted
+// once, a tracked room that is gone, closing all with a failure, and joining from the sheet.
+#include "features/watch_party/domain/local_rooms_store.h"
+#include "features/watch_party/presentation/nivra_together_screen_state.h"
+#include "lobby_world.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/kit/snack_bar.h"
+#include "ui_test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+LocalRoomRecord record(const QString &id, const QDateTime &createdAt, bool series = false, qint64 season = 0, qint64 episode = 0)
+{
+    LocalRoomRecord r;
+    r.roomId = id;
+    r.title = QStringLiteral(u"فیلم ") + id;
+    r.movieId = 3;
+    r.isSeries = series;
+    r.seasonNumber = season;
+    r.episodeNumber = episode;
+    r.createdAt = createdAt.toString(Qt::ISODateWithMs);
+    return r;
+}
+
+QStringList roomIds(const NivraTogetherScreenState &state)
+{
+    QStringList ids;
+    for (const QVariant &v : state.rooms())
+        ids.append(v.toMap().value(QStringLiteral("roomId")).toString());
+    return ids;
+}
+
+QVariantMap card(const NivraTogetherScreenState &state, const QString &id)
+{
+    for (const QVariant &v : state.rooms()) {
+        if (v.toMap().value(QStringLiteral("roomId")).toString() == id)
+            return v.toMap();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestLobbyState : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LobbyWorld> world;
+
+    std::unique_ptr<NivraTogetherScreenState> openLobby()
+    {
+        auto state = std::make_unique<NivraTogetherScreenState>(world->context(), world->clock.get());
+        QSignalSpy loaded(state.get(), &NivraTogetherScreenState::roomsLoaded);
+        state->start();
+        if (world->app->auth()->signedIn() && !loaded.wait(10000))
+            qWarning() << "the lobby did not load its rooms";
+        return state;
+    }
+    void track(const LocalRoomRecord &r)
+    {
+        world->party()->localRooms()->init(world->demo());
+        world->party()->localRooms()->add(world->demo(), r);
+    }
+    QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(world->clock->nowMs(), Qt::UTC); }
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+    void init()
+    {
+        world = std::make_unique<LobbyWorld>();
+    }
+    void cleanup() { world.reset(); }
+
+    void skeletonGreetsTheFirstLobbyOnly()
+    {
+        QVERIFY(world->start());
+        NivraTogetherScreenState::resetInitialSkeletonForTests();
+        auto first = openLobby();
+        QCOMPARE(first->page(), QStringLiteral("skeleton"));
+        world->clock->advance(749);
+        QCOMPARE(first->page(), QStringLiteral("skeleton"));
+        world->clock->advance(1);
+        QCOMPARE(first->page(), QStringLiteral("lobby"));
+        auto later = openLobby();
+        QCOMPARE(later->page(), QStringLiteral("lobby"));
+    }
+
+    void signedOutShowsNoRoomsAndWritesNoUser()
+    {
+        QVERIFY(world->start(false));
+        auto state = openLobby();
+        QTRY_VERIFY(state->polling() == false);
+        QVERIFY(!state->signedIn());
+        QVERIFY(state->rooms().isEmpty());
+        QVERIFY(!world->party()->currentUserId().has_value());
+        QCOMPARE(world->server().requestCount(QStringLiteral("wp_active")), 0);
+    }
+
+    void pollCountsWatchersOnlyOnTheLobbyTab()
+    {
+        QVERIFY(world->start());
+        const QString code = world->openRoom(world->user("sara"), {world->user("ali"), world->user("neda")});
+        track(record(code, now()));
+        world->app->navigation()->setCurrentIndex(0);
+        auto state = openLobby();
+        // Another tab: the timer ticks, no room is asked for.
+        world->clock->advance(NivraTogetherScreenState::kPollMs * 2);
+        QTest::qWait(50);
+        QCOMPARE(world->server().requestCount(QStringLiteral("wp_get")), 0);
+        QCOMPARE(card(*state, code).value(QStringLiteral("line")).toString(), QStringLiteral(u"فیلم"));
+
+        QSignalSpy polled(state.get(), &NivraTogetherScreenState::pollFinished);
+        world->app->navigation()->setCurrentIndex(1);
+        QVERIFY(polled.wait(10000));
+        QCOMPARE(card(*state, code).value(QStringLiteral("line")).toString(), QStringLiteral(u"۳ نفر در حال تماشا"));
+        QVERIFY(world->server().requestCount(QStringLiteral("wp_get")) >= 1);
+
+        // Inside a room: quiet again.
+        world->party()->setInRoomForTests(true);
+        world->server().clearRequestLog();
+        world->clock->advance(NivraTogetherScreenState::kPollMs * 2);
+        QTest::qWait(50);
+        QCOMPARE(world->server().requestCount(QStringLiteral("wp_get")), 0);
+        world->party()->setInRoomForTests(false);
+    }
+
+    void staleRoomsCloseForEverybody()
+    {
+        QVERIFY(world->start());
+        // Rooms of another host: the demo user has no room of its own to be shown minimised.
+        const QString kept = world->openRoom(world->user("sara"));
+        const QString stale = world->openRoom(world->user("sara"), {}, 4);
+        track(record(kept, now().addSecs(-12 * 3600)));
+        track(record(stale, now().addSecs(-12 * 3600 - 1)));
+        auto state = openLobby();
+        QVERIFY(roomIds(*state).contains(kept));
+        QVERIFY(!roomIds(*state).contains(stale));
+        QTRY_VERIFY(world->server().requestCount(QStringLiteral("wp_close")) == 1);
+        QCOMPARE(world->server().requestsFor(QStringLiteral("wp_close")).at(0).formValue(QStringLiteral("room_id")), stale);
+    }
+
+    void minimisedRoomIsShownAndCountedOnce()
+    {
+        QVERIFY(world->start());
+        const QString code = world->openRoom(world->demo(), {world->user("sara")});
+        track(record(code, now()));
+        auto state = openLobby();
+        // The server names the demo user's room: it is the minimised one, listed once.
+        QTRY_VERIFY(world->party()->hasRoom());
+        QTRY_COMPARE(roomIds(*state), QStringList{code});
+        QVERIFY(card(*state, code).value(QStringLiteral("current")).toBool());
+        QCOMPARE(state->closeAllText(), QStringLiteral(u"بستن همه (۱)"));
+    }
+
+    void badgesOfTrackedRooms()
+    {
+        QVERIFY(world->start());
+        track(record(QStringLiteral("SER001"), now(), true, 0, 5));
+        track(record(QStringLiteral("MOV001"), now().addSecs(-60)));
+        auto state = openLobby();
+        QCOMPARE(card(*state, QStringLiteral("SER001")).value(QStringLiteral("badge")).toString(), QStringLiteral(u"ف ۱ · ق ۵"));
+        QCOMPARE(card(*state, QStringLiteral("SER001")).value(QStringLiteral("line")).toString(), QStringLiteral(u"سریال"));
+        QCOMPARE(card(*state, QStringLiteral("MOV001")).value(QStringLiteral("badge")).toString(), QString());
+        // Newest first.
+        QCOMPARE(roomIds(*state), (QStringList{QStringLiteral("SER001"), QStringLiteral("MOV001")}));
+    }
+
+    void aRoomThatIsGoneLeavesTheList()
+    {
+        QVERIFY(world->start());
+        track(record(QStringLiteral("GONE99"), now()));
+        auto state = openLobby();
+        QVERIFY(roomIds(*state).contains(QStringLiteral("GONE99")));
+        await(state->continueRoomById(QStringLiteral("GONE99")));
+        QVERIFY(!roomIds(*state).contains(QStringLiteral("GONE99")));
+        QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"این پلی‌روم دیگر وجود ندارد و از لیست حذف شد"));
+        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Info);
+        QVERIFY(world->party()->localRooms()->getAll(world->demo()).isEmpty());
+    }
+
+    void closingAllCountsFailures()
+    {
+        QVERIFY(world->start());
+        const QString first = world->openRoom(world->demo(), {}, 3);
+        const QString second = world->openRoom(world->demo(), {}, 4);
+        track(record(first, now().addSecs(-10)));
+        track(record(second, now()));
+        auto state = openLobby();
+        // The newer room is the demo user's active one, shown minimised.
+        QTRY_COMPARE(world->party()->roomId(), second);
+
+        devserver::Fault refuse;
+        refuse.answer = devserver::Fault::Answer::ErrorEnvelope;
+        refuse.message = QStringLiteral(u"بستن این روم ممکن نیست");
+        refuse.onlyWith = {{QStringLiteral("room_id"), first}};
+        world->server().setFault(QStringLiteral("wp_close"), refuse);
+        state->askCloseAll();
+        QCOMPARE(state->dialog(), QStringLiteral("all"));
+        QSignalSpy done(state.get(), &NivraTogetherScreenState::closeAllFinished);
+        state->answerDialog(true);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Error);
+        QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"بستن این روم ممکن نیست"));
+        QVERIFY(roomIds(*state).contains(first));
+        QVERIFY(!roomIds(*state).contains(second));
+
+        world->server().clearFaults();
+        state->askCloseAll();
+        state->answerDialog(true);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Success);
+        QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"همه‌ی پلی‌روم‌ها بسته شد"));
+        QVERIFY(state->rooms().isEmpty());
+    }
+
+    void cancellingTheDialogClosesNothing()
+    {
+        QVERIFY(world->start());
+        track(record(QStringLiteral("KEEP01"), now()));
+        auto state = openLobby();
+        state->askClose(QStringLiteral("KEEP01"));
+        QCOMPARE(state->dialog(), QStringLiteral("one"));
+        state->answerDialog(false);
+        QCOMPARE(state->dialog(), QString());
+        QVERIFY(roomIds(*state).contains(QStringLiteral("KEEP01")));
+        QCOMPARE(world->server().requestCount(QStringLiteral("wp_close")), 0);
+    }
+
+    void joinTextsThatLeaveNoCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("app link alone") << "nivra://watch/";
+        QTest::newRow("web link ending in /") << "https://nivra.app/watch/ABC123/";
+    }
+    void joinTextsThatLeaveNoCode()
+    {
+        QFETCH(QString, text);
+        QVERIFY(world->start());
+        auto state = openLobby();
+        await(state->joinRoomFromText(text));
+        QVERIFY(state->snack()->shown());
+        QCOMPARE(state->snack()->text(), QStringLiteral(u"شناسه روم نامعتبر است"));
+        QCOMPARE(world->server().requestCount(QStringLiteral("wp_join")), 0);
+    }
+
+    void joiningFromTheSheetShowsTheRoomAndMinimisingTheLobby()
+    {
+        QVERIFY(world->start());
+        const QString code = world->openRoom(world->user("sara"));
+        auto state = openLobby();
+        QSignalSpy closeSheet(state.get(), &NivraTogetherScreenState::joinSheetCloseRequested);
+        await(state->joinRoomFromText(QStringLiteral("nivra://watch/") + code));
+        QCOMPARE(closeSheet.size(), 1);
+        QCOMPARE(state->page(), QStringLiteral("player"));
+        QCOMPARE(state->playerKey(), QStringLiteral("player_") + code);
+        QVERIFY(!state->joining());
+
+        QSignalSpy reloaded(state.get(), &NivraTogetherScreenState::roomsLoaded);
+        state->minimizeRoom();
+        QVERIFY(reloaded.wait(10000));
+        QCOMPARE(state->page(), QStringLiteral("lobby"));
+        QVERIFY(roomIds(*state).contains(code));
+        QVERIFY(card(*state, code).value(QStringLiteral("current")).toBool());
+    }
+
+    void aFailedJoinShowsTheRoomError()
+    {
+        QVERIFY(world->start());
+        auto state = openLobby();
+        await(state->joinRoomFromText(QStringLiteral(" NOPE00 ")));
+        QCOMPARE(world->server().requestsFor(QStringLiteral("wp_join")).at(0).formValue(QStringLiteral("room_id")), QStringLiteral("NOPE00"));
+        QVERIFY(state->snack()->shown());
+        QCOMPARE(state->snack()->text(), world->party()->errorText());
+        QVERIFY(!state->snack()->text().isEmpty());
+        QCOMPARE(state->page(), QStringLiteral("lobby"));
+    }
+};
+
+QTEST_MAIN(TestLobbyState)
+#include "test_lobby_state.moc"

@@ -1,0 +1,37 @@
+#include "sample_rooms.h"
+
+#include "dev_seed.h"
+#include "dev_server.h"
+
+namespace devserver {
+
+QStringList openSampleRooms(DevServer &server, int count)
+{
+    const qint64 host = server.userId(DevServer::demoUsername());
+    const QStringList guestNames{QStringLiteral("sara"), QStringLiteral("ali"), QStringLiteral("neda"), QStringLiteral("mina"),
+                                 QStringLiteral("john")};
+    QList<qint64> guests;
+    for (const QString &name : guestNames) {
+        if (const qint64 id = server.userId(name))
+            guests.append(id);
+    }
+    const QList<qint64> series = server.seed().seriesIds();
+    QStringList codes;
+    for (int i = 0; i < count; ++i) {
+        DevSeed::Room room;
+        room.hostId = host;
+        // A different number of watchers in each room.
+        room.guests = guests.mid(0, (i % guests.size()) + 1);
+        if (i % 2 == 1 && !series.isEmpty()) {
+            room.titleId = series.at((i / 2) % series.size());
+            room.episodeId = server.seed().firstEpisodeOf(room.titleId);
+        } else {
+            room.titleId = 1 + i;
+        }
+        room.quality = QStringLiteral("720p");
+        codes.append(server.seed().addRoom(room));
+    }
+    return codes;
+}
+
+} // namespace devserver
