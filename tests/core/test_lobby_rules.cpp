@@ -175,7 +175,8 @@ private Q_SLOTS:
         for (int i = 0; i < alternating; ++i)
             QCOMPARE(out.at(i).isSeries, i % 2 == 1);
         QCOMPARE(int(std::count_if(out.begin(), out.end(), [](const WatchPartyMovie &m) { return m.isSeries; })), seriesCells);
-        QCOMPARE(QSet<qint64>(ids(out).begin(), ids(out).end()).size(), cells);
+        const QList<qint64> all = ids(out);
+        QCOMPARE(QSet<qint64>(all.begin(), all.end()).size(), cells);
     }
 
     void seedOrderIsStable()
@@ -335,10 +336,10 @@ private Q_SLOTS:
     void linkGroups()
     {
         const QJsonArray links = QJsonDocument::fromJson(R"([
-            {"url":"https://c/a.bluray.mkv","quality":"1080p","type":"watch"},
-            {"url":"https://c/b.mkv","quality":"720p","type":"Download"},
-            {"url":"https://c/c.dubbed.mkv","quality":"720p"},
-            {"url":"https://c/d.bluray.mkv","quality":"720p"}
+            {"url":"c/a.bluray.mkv","quality":"1080p","type":"watch"},
+            {"url":"c/b.mkv","quality":"720p","type":"Download"},
+            {"url":"c/c.dubbed.mkv","quality":"720p"},
+            {"url":"c/d.bluray.mkv","quality":"720p"}
         ])").array();
         const LinkGroups groups = groupLinks(links);
         QCOMPARE(groups.categories, (QStringList{QStringLiteral("BluRay"), QStringLiteral(u"دوبله فارسی")}));

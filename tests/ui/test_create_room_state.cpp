@@ -256,10 +256,10 @@ private Q_SLOTS:
     void qualitySheet()
     {
         world->server().setFault(QStringLiteral("get_movie_links"), replaceData(R"({"links":[
-            {"url":"https://c/low/stream.ts","quality":"","type":"watch","size":"700 MB"},
-            {"url":"https://c/a.web-dl.mkv","quality":"1080p dubbed"},
-            {"url":"https://c/b.mkv","quality":"720p","type":"Download"},
-            {"url":"https://c/c.dubbed.mkv","quality":"720p dubbed"}],"subtitle_url":"https://c/s.srt"})"));
+            {"url":"c/low/stream.ts","quality":"","type":"watch","size":"700 MB"},
+            {"url":"c/a.web-dl.mkv","quality":"1080p dubbed"},
+            {"url":"c/b.mkv","quality":"720p","type":"Download"},
+            {"url":"c/c.dubbed.mkv","quality":"720p dubbed"}],"subtitle_url":"c/s.srt"})"));
         auto sheet = openSheet<RoomQualitySheetState>(7);
         QCOMPARE(sheet->categories(), (QStringList{QStringLiteral(u"کیفیت کم"), QStringLiteral(u"دوبله فارسی")}));
         QVERIFY(sheet->hasSubtitle());
@@ -273,7 +273,7 @@ private Q_SLOTS:
         sheet->confirm();
         QCOMPARE(confirmed.size(), 1);
         QCOMPARE(confirmed.at(0).at(0).toString(), QStringLiteral("1080p"));
-        QCOMPARE(confirmed.at(0).at(1).toString(), QStringLiteral("https://c/low/stream.ts"));
+        QCOMPARE(confirmed.at(0).at(1).toString(), QStringLiteral("c/low/stream.ts"));
         QVERIFY(sheet->confirming());
     }
 

@@ -28,6 +28,7 @@ const QString kGone = QStringLiteral(u"این پلی‌روم دیگر وجود 
 
 NivraTogetherScreenState::NivraTogetherScreenState(QObject *parent)
     : ScreenState(parent)
+    , m_server(ServerConfig::fromEnvironment())
     , m_snack(nullptr)
 {
     attach();
@@ -36,6 +37,7 @@ NivraTogetherScreenState::NivraTogetherScreenState(QObject *parent)
 NivraTogetherScreenState::NivraTogetherScreenState(ScreenContext context, Clock *clock, QObject *parent)
     : ScreenState(std::move(context), parent)
     , m_clock(clock)
+    , m_server(ServerConfig::fromEnvironment())
     , m_snack(nullptr)
 {
     attach();
@@ -57,6 +59,8 @@ void NivraTogetherScreenState::attach()
     const ScreenContext &ctx = screenContext();
     if (!m_clock && ctx.services)
         m_clock = ctx.clock();
+    if (ctx.services)
+        m_server = ctx.services->server();
     m_snack = new SnackBarState(clock(), this);
     m_party = ctx.watchParty();
     m_nav = ctx.navigation();
@@ -250,7 +254,7 @@ QVariantList NivraTogetherScreenState::rooms() const
             count = m_party->activeMembersCount();
         out.append(QVariantMap{{QStringLiteral("roomId"), current->id},
                                {QStringLiteral("title"), current->movieTitle},
-                               {QStringLiteral("poster"), current->moviePoster},
+                               {QStringLiteral("poster"), posterUrl(current->moviePoster)},
                                {QStringLiteral("badge"), LobbyRules::episodeBadge(current->movieIsSeries, season, episode)},
                                {QStringLiteral("line"), LobbyRules::watchersLine(count)},
                                {QStringLiteral("counted"), true},
@@ -263,7 +267,7 @@ QVariantList NivraTogetherScreenState::rooms() const
         const bool counted = polled != m_watchCounts.constEnd();
         out.append(QVariantMap{{QStringLiteral("roomId"), r.roomId},
                                {QStringLiteral("title"), r.title.isEmpty() ? QStringLiteral(u"پلی‌روم") : r.title},
-                               {QStringLiteral("poster"), r.poster},
+                               {QStringLiteral("poster"), posterUrl(r.poster)},
                                {QStringLiteral("badge"), LobbyRules::episodeBadge(r.isSeries, r.seasonNumber, r.episodeNumber)},
                                {QStringLiteral("line"), counted ? LobbyRules::watchersLine(*polled)
                                                         : (r.isSeries ? QStringLiteral(u"سریال") : QStringLiteral(u"فیلم"))},
@@ -539,6 +543,11 @@ Clock *NivraTogetherScreenState::clock() const
 AppToast *NivraTogetherScreenState::toast() const
 {
     return screenContext().toast ? screenContext().toast : AppToast::instance();
+}
+
+QString NivraTogetherScreenState::posterUrl(const QString &path) const
+{
+    return m_server.absoluteMediaUrl(path);
 }
 
 LocalRoomsStore *NivraTogetherScreenState::store() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/api/server_config.h"
 #include "features/watch_party/domain/local_rooms_store.h"
 #include "presentation/kit/snack_bar.h"
 #include "presentation/shell/screen_state.h"
@@ -132,11 +133,14 @@ private:
     [[nodiscard]] AppToast *toast() const;
     [[nodiscard]] LocalRoomsStore *store() const;
     [[nodiscard]] QStringList pollIds() const;
+    // Posters may come as paths of the server; the image loader takes only web addresses.
+    [[nodiscard]] QString posterUrl(const QString &path) const;
 
     QPointer<WatchPartyProvider> m_party;
     QPointer<NavigationProvider> m_nav;
     QPointer<UserSession> m_session;
     QPointer<Clock> m_clock;
+    ServerConfig m_server;
     SnackBarState *m_snack;
     ClockTimer *m_skeletonTimer = nullptr;
     ClockTimer *m_pollTimer = nullptr;

@@ -171,7 +171,11 @@ QCoro::Task<> RoomQualitySheetState::load()
     try {
         if (!m_api)
             throw ApiException(QStringLiteral(u"خطا در دریافت لینک‌ها"));
-        const QJsonObject answer = m_episodeId > 0 ? co_await m_api->getEpisodeLinks(m_episodeId) : co_await m_api->getMovieLinks(m_movieId);
+        QJsonObject answer;
+        if (m_episodeId > 0)
+            answer = co_await m_api->getEpisodeLinks(m_episodeId);
+        else
+            answer = co_await m_api->getMovieLinks(m_movieId);
         if (!self)
             co_return;
         m_groups = LobbyRules::groupLinks(answer.value(QStringLiteral("links")).toArray());
