@@ -102,6 +102,7 @@ private Q_SLOTS:
         party->localRooms()->add(demo, tracked(second, QStringLiteral(u"سریال دوم"), true, 300));
 
         // Tab 1 from the navigation bar.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("topNavItem1")), 15000);
         click(item(QStringLiteral("topNavItem1")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("lobbyPage")), 10000);
         auto *lobby = item(QStringLiteral("nivraTogetherScreen"))->property("lobbyState").value<NivraTogetherScreenState *>();

@@ -215,14 +215,26 @@ private Q_SLOTS:
         QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"بستن این روم ممکن نیست"));
         QVERIFY(roomIds(*state).contains(first));
         QVERIFY(!roomIds(*state).contains(second));
+    }
 
-        world->server().clearFaults();
+    void closingAllWithoutFailuresSaysSo()
+    {
+        QVERIFY(world->start());
+        const QString first = world->openRoom(world->demo(), {}, 3);
+        const QString second = world->openRoom(world->demo(), {}, 4);
+        track(record(first, now().addSecs(-10)));
+        track(record(second, now()));
+        auto state = openLobby();
+        QTRY_VERIFY(world->party()->hasRoom());
+        QSignalSpy done(state.get(), &NivraTogetherScreenState::closeAllFinished);
         state->askCloseAll();
         state->answerDialog(true);
         QVERIFY(done.wait(20000));
         QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Success);
         QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"همه‌ی پلی‌روم‌ها بسته شد"));
         QVERIFY(state->rooms().isEmpty());
+        QVERIFY(!world->party()->hasRoom());
+        QCOMPARE(world->server().requestCount(QStringLiteral("wp_close")), 2);
     }
 
     void cancellingTheDialogClosesNothing()

@@ -40,7 +40,7 @@ Flickable {
                 required property int index
 
                 objectName: root.namePrefix + chip.index
-                anchors.verticalCenter: parent.verticalCenter
+                y: (chipRow.height - chip.height) / 2
                 width: label.implicitWidth + 28
                 height: 34
                 radius: 17

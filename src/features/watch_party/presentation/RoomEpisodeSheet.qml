@@ -168,7 +168,7 @@ PremiumSheet {
                     anchors.left: parent.left
                     anchors.leftMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    glyphName: "angle-small-left"
+                    glyphName: "angle-small-right"
                     size: 16
                     color: "#8A8A92"
                 }
