@@ -51,15 +51,13 @@ Item {
         visible: lobby.page === "skeleton" || lobby.page === "loading"
     }
 
-    Loader {
-        id: roomPage
-
+    // The room's page while the user is inside a room; it holds nothing of its own, so one
+    // page serves every room and takes the room's key as its name.
+    RoomStandInPage {
+        objectName: lobby.playerKey
         anchors.fill: parent
-        active: lobby.page === "player"
-        sourceComponent: RoomStandInPage {
-            objectName: lobby.playerKey
-            lobbyState: lobby
-        }
+        visible: lobby.page === "player"
+        lobbyState: lobby
     }
 
     Item {
