@@ -22,7 +22,8 @@ class RoomEpisodeSheetState : public ScreenState
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(qint64 movieId READ movieId WRITE setMovieId NOTIFY movieIdChanged)
+    // Ids as QML numbers.
+    Q_PROPERTY(double movieId READ movieIdNumber WRITE setMovieIdNumber NOTIFY movieIdChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(QStringList seasonLabels READ seasonLabels NOTIFY viewChanged)
@@ -37,6 +38,8 @@ public:
 
     [[nodiscard]] qint64 movieId() const { return m_movieId; }
     void setMovieId(qint64 id);
+    [[nodiscard]] double movieIdNumber() const { return double(m_movieId); }
+    void setMovieIdNumber(double id) { setMovieId(qint64(id)); }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QStringList seasonLabels() const;
@@ -74,8 +77,9 @@ class RoomQualitySheetState : public ScreenState
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(qint64 movieId READ movieId WRITE setMovieId NOTIFY idsChanged)
-    Q_PROPERTY(qint64 episodeId READ episodeId WRITE setEpisodeId NOTIFY idsChanged)
+    // Ids as QML numbers.
+    Q_PROPERTY(double movieId READ movieIdNumber WRITE setMovieIdNumber NOTIFY idsChanged)
+    Q_PROPERTY(double episodeId READ episodeIdNumber WRITE setEpisodeIdNumber NOTIFY idsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(QStringList categories READ categories NOTIFY viewChanged)
@@ -96,6 +100,10 @@ public:
     void setMovieId(qint64 id);
     [[nodiscard]] qint64 episodeId() const { return m_episodeId; }
     void setEpisodeId(qint64 id);
+    [[nodiscard]] double movieIdNumber() const { return double(m_movieId); }
+    void setMovieIdNumber(double id) { setMovieId(qint64(id)); }
+    [[nodiscard]] double episodeIdNumber() const { return double(m_episodeId); }
+    void setEpisodeIdNumber(double id) { setEpisodeId(qint64(id)); }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QStringList categories() const { return m_groups.categories; }
