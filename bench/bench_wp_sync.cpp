@@ -55,7 +55,15 @@ struct Player
         env.provider = member.provider.get();
         env.preferences = &member.prefs;
         env.keepAwake = &lock;
-        env.createEngine = engines.factory();
+        // No picture (vo=null) and no sound: the screen alone has no video item to draw into.
+        env.createEngine = [this] {
+            LibmpvEngine::Options options;
+            options.video = LibmpvEngine::VideoOutput::None;
+            options.audioOutput = QStringLiteral("null");
+            auto *engine = new LibmpvEngine(options);
+            engines.made << engine;
+            return engine;
+        };
         state = std::make_unique<WatchPartyPlayerScreenState>();
         state->setEnvironment(env);
         state->start();

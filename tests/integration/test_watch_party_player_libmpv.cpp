@@ -47,7 +47,15 @@ struct LivePlayer
         env.provider = member.provider.get();
         env.preferences = &member.prefs;
         env.keepAwake = &lock;
-        env.createEngine = engines.factory();
+        // No picture (vo=null) and no sound: the screen alone has no video item to draw into.
+        env.createEngine = [this] {
+            LibmpvEngine::Options options;
+            options.video = LibmpvEngine::VideoOutput::None;
+            options.audioOutput = QStringLiteral("null");
+            auto *engine = new LibmpvEngine(options);
+            engines.made << engine;
+            return engine;
+        };
         state = std::make_unique<WatchPartyPlayerScreenState>();
         state->setEnvironment(env);
         state->start();
@@ -102,12 +110,13 @@ private Q_SLOTS:
 
         // Pause: the guest stops within a second of the host.
         h.state->centerButtonTapped();
-        QVERIFY(!h.engine()->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.engine()->isPlaying(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!g.engine()->isPlaying(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(gap(h, g) <= 1000, 10000);
 
         // Play.
         h.state->centerButtonTapped();
+        QTRY_VERIFY_WITH_TIMEOUT(h.engine()->isPlaying(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(g.engine()->isPlaying(), 10000);
 
         // Seek while playing: to the middle of the clip.
