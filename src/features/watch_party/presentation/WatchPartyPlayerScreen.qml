@@ -422,9 +422,12 @@ Item {
                     font.pixelSize: 12
                 }
             }
+            // The row reads right to left: a spacer, then the indicator at the far (left) end.
             Item {
                 width: parent.width
                 height: 26
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
 
                 Row {
                     objectName: "roomConnection"
