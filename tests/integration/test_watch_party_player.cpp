@@ -374,6 +374,76 @@ private Q_SLOTS:
         QVERIFY(player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
     }
 
+    // Minimising is the desktop's pause: the host's own pause reaches the room, a guest only
+    // pauses; losing the focus changes nothing.
+    void lifecycle_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("host minimised") << "host" << int(AppLifecycle::State::Hidden) << true << "pause";
+        QTest::newRow("guest minimised") << "guest" << int(AppLifecycle::State::Hidden) << true << "";
+        QTest::newRow("host loses the focus") << "host" << int(AppLifecycle::State::Inactive) << false << "";
+    }
+    void lifecycle()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, state);
+        QFETCH(bool, paused);
+        QFETCH(QString, sent);
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(host.p().joinRoom(code)));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(role == QLatin1String("host") ? host : guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        player.engine()->emitPosition(8000);
+        const int before = fx.server().requestCount(QStringLiteral("wp_sync"));
+        const int statusBefore = fx.server().requestCount(QStringLiteral("wp_user_status"));
+        s->onLifecycle(AppLifecycle::State(state));
+        QCOMPARE(!player.engine()->isPlaying(), paused);
+        // A pause also tells the room the member's status; what the host sends goes before it.
+        if (paused)
+            QTRY_VERIFY(fx.server().requestCount(QStringLiteral("wp_user_status")) > statusBefore);
+        if (sent.isEmpty()) {
+            QCOMPARE(fx.server().requestCount(QStringLiteral("wp_sync")), before);
+        } else {
+            QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_sync")), before + 1);
+            QCOMPARE(syncsSent(fx).constLast(), sent + QStringLiteral("@8.0"));
+        }
+    }
+
+    // A screen that is gone leaves the provider's notices to the next one: the sync event waits.
+    void noticesAfterTheScreenIsGone()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer first(guest, clock, 0);
+        first.open();
+        QTRY_VERIFY(first.opened());
+        // A second screen takes over the callbacks; the first one going does not clear them.
+        RoomPlayer second(guest, clock);
+        second.open();
+        QTRY_VERIFY(second.opened());
+        first.state.reset();
+        clock.advance(60000);
+        pushSync(guest, fx.demoUserId(), QStringLiteral("sync_seek"), 30.0);
+        QCOMPARE(second.moves().constLast(), QStringLiteral("seek 30000"));
+        QVERIFY(!guest.p().pendingSyncEvent());
+        second.state.reset();
+        pushSync(guest, fx.demoUserId(), QStringLiteral("sync_pause"), 31.0);
+        QCOMPARE(guest.p().pendingSyncEvent(), std::optional<SyncEvent>(SyncEvent{QStringLiteral("sync_pause"), 31.0}));
+        clock.advance(60000);
+    }
+
     // The host's controls, and what a guest gets instead.
     void hostControls()
     {
