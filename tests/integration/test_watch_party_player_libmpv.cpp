@@ -179,6 +179,14 @@ private Q_SLOTS:
         h.open();
         QTRY_VERIFY_WITH_TIMEOUT(h.ready() && h.engine()->isPlaying(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(g.engine()->isPlaying(), 10000);
+
+        // Two quick retries: the first run's player is closed under it and says nothing; one
+        // player is left.
+        g.state->retry();
+        g.state->retry();
+        QTRY_VERIFY_WITH_TIMEOUT(g.ready(), 20000);
+        QVERIFY(!g.state->hasError());
+        QCOMPARE(std::count_if(g.engines.made.cbegin(), g.engines.made.cend(), [](const QPointer<MediaEngine> &e) { return bool(e); }), 1);
     }
 
     // Run under AddressSanitizer too: the notices that keep coming reach no screen that is gone.

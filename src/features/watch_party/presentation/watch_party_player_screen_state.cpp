@@ -312,7 +312,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
         const QString url = absoluteUrl(current ? current->videoUrl : QString());
 
         const MpvPropertyResult configured = co_await applyMpvProperties(engine, engineProperties(url));
-        if (!self || m_isDisposed || engine != m_engine)
+        if (!self || m_isDisposed || generation != m_playerGeneration)
             co_return;
         if (!configured.allOk())
             qCWarning(lcWatchParty) << "WatchParty: engine settings refused:" << configured.failed;
@@ -345,7 +345,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
             if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
                 options.httpHeaders = roomHeaders();
             const bool opened = co_await engine->open(url, options);
-            if (!self || m_isDisposed || engine != m_engine)
+            if (!self || m_isDisposed || generation != m_playerGeneration)
                 co_return;
             if (!opened)
                 co_return;
@@ -377,7 +377,8 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
         }
         startHeartbeat();
     } catch (const std::exception &e) {
-        if (!self || m_isDisposed || (engine && engine != m_engine))
+        // A later set-up (retry, episode switch) may have closed this run's engine under it.
+        if (!self || m_isDisposed || generation != m_playerGeneration)
             co_return;
         m_hasError = true;
         m_errorMessage = kInitFailedPrefix + PlaybackSession::failureText(e);
