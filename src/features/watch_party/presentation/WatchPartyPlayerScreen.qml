@@ -1,0 +1,586 @@
+import QtQuick
+import Nivra
+
+// The room player: the room's video with the brightness and loading veils, the error panel,
+// the seek preview, the centre controls (the host's buttons, or a guest's badge), the timeline
+// and the bottom bar with the connection indicator. Behaviour lives in
+// WatchPartyPlayerScreenState; the room comes from the app's watch-party provider, or from
+// `room` when the provider has none. The lobby shows it in its own place while the user is in a
+// room, one screen per room, so that another room starts afresh:
+//   Repeater {
+//       model: AppState.watchParty.isInRoom ? ["player_" + AppState.watchParty.roomId] : []
+//       delegate: WatchPartyPlayerScreen { width: lobby.width; height: lobby.height; room: AppState.watchParty.room }
+//   }
+Item {
+    id: page
+
+    objectName: "watchPartyPlayerScreen"
+
+    // The room the screen was opened with (a room record as a map); optional.
+    property var room: ({})
+    readonly property alias roomState: roomState
+    readonly property color lightVeil: Qt.rgba(0, 0, 0, 0.54)
+
+    // Leaving from the error panel; the host of this screen decides what leaving means.
+    signal exitRequested()
+
+    WatchPartyPlayerScreenState {
+        id: roomState
+
+        objectName: "watchPartyPlayerState"
+        room: page.room
+        onExitRequested: page.exitRequested()
+        onRoomClosed: text => {
+            closedDialog.text = text;
+            closedDialog.visible = true;
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    VideoView {
+        id: video
+
+        objectName: "roomVideo"
+        anchors.fill: parent
+        visible: !roomState.hasError
+        engine: roomState.engine
+    }
+
+    // The simulated brightness darkens the video alone.
+    Rectangle {
+        objectName: "roomBrightnessVeil"
+        anchors.fill: parent
+        visible: roomState.brightness < 1
+        color: "black"
+        opacity: 1 - roomState.brightness
+    }
+
+    // Where the room's subtitle layer goes.
+    Item {
+        objectName: "roomSubtitleLayer"
+        anchors.fill: parent
+        visible: !roomState.hasError
+    }
+
+    // Taps toggle the controls; the host's horizontal swipe previews a seek (180 s per window
+    // width) and seeks on release.
+    MouseArea {
+        id: gestures
+
+        property real pressX: 0
+        property real pressY: 0
+        property string mode: ""
+
+        objectName: "roomVideoGestures"
+        anchors.fill: parent
+        enabled: !roomState.hasError
+        preventStealing: true
+        onPressed: mouse => {
+            const p = mapToItem(null, mouse.x, mouse.y);
+            pressX = p.x;
+            pressY = p.y;
+            mode = "";
+        }
+        onPositionChanged: mouse => {
+            const p = mapToItem(null, mouse.x, mouse.y);
+            const w = page.Window.width > 0 ? page.Window.width : page.width;
+            if (mode === "") {
+                const dx = p.x - pressX;
+                const dy = p.y - pressY;
+                const threshold = Application.styleHints.startDragDistance;
+                if (Math.abs(dx) < threshold && Math.abs(dy) < threshold)
+                    return;
+                mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
+                if (mode === "h")
+                    roomState.swipeStarted(pressX);
+            }
+            if (mode === "h")
+                roomState.swipeMoved(p.x, w);
+        }
+        onReleased: {
+            if (mode === "h")
+                roomState.swipeEnded();
+            else if (mode === "")
+                roomState.toggleControls();
+            mode = "";
+        }
+        onCanceled: {
+            if (mode === "h")
+                roomState.swipeEnded();
+            mode = "";
+        }
+    }
+
+    Rectangle {
+        objectName: "roomLoadingVeil"
+        anchors.fill: parent
+        visible: roomState.isBuffering && !roomState.hasError
+        color: page.lightVeil
+
+        SplashSpinner {
+            anchors.centerIn: parent
+            width: 40
+            height: 40
+        }
+    }
+
+    // The previewed target of a swipe or a timeline drag.
+    Rectangle {
+        objectName: "roomSeekPreview"
+        visible: roomState.isSeekPreviewing && !roomState.hasError
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.3 - height / 2
+        width: bubbleText.implicitWidth + 28
+        height: 40
+        radius: 12
+        color: Qt.rgba(0, 0, 0, 0.7)
+
+        Text {
+            id: bubbleText
+
+            anchors.centerIn: parent
+            text: roomState.previewText
+            textFormat: Text.PlainText
+            color: "white"
+            font.family: Theme.persianFamily
+            font.pixelSize: 18
+            font.weight: Font.Bold
+        }
+    }
+
+    // ---- controls ----
+    Item {
+        objectName: "roomControls"
+        anchors.fill: parent
+        visible: roomState.showControls && !roomState.hasError
+        opacity: visible ? 1 : 0
+
+        Behavior on opacity {
+            NumberAnimation { duration: 300 }
+        }
+
+        // A soft shade under the bottom bar.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 160
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.75) }
+            }
+        }
+
+        Row {
+            objectName: "roomCentreRow"
+            anchors.centerIn: parent
+            layoutDirection: Qt.RightToLeft
+            LayoutMirroring.enabled: false
+
+            PlayerCircleButton {
+                objectName: "roomNextEpisode"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: roomState.isHost && roomState.isSeries && roomState.hasNextEpisode
+                width: 44
+                glyphName: "step-forward"
+                onTapped: roomState.goToNextEpisode()
+            }
+            Item { width: roomState.isHost && roomState.isSeries && roomState.hasNextEpisode ? 12 : 0; height: 1 }
+            PlayerSeekButton {
+                objectName: "roomForward10"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: roomState.isHost
+                onTapped: roomState.seekRelative(10000)
+            }
+            Item { width: 32; height: 1 }
+            Rectangle {
+                objectName: "roomPlayButton"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 70
+                height: 70
+                radius: 35
+                color: Qt.rgba(0, 0, 0, 0.54)
+
+                KitIcon {
+                    id: playIcon
+
+                    anchors.centerIn: parent
+                    glyphName: roomState.isPlaying ? "pause" : "play"
+                    solid: true
+                    size: 42
+                    color: "white"
+                }
+                SequentialAnimation {
+                    id: iconSwap
+
+                    ParallelAnimation {
+                        NumberAnimation { target: playIcon; property: "scale"; to: 0.6; duration: 80 }
+                        NumberAnimation { target: playIcon; property: "opacity"; to: 0; duration: 80 }
+                    }
+                    ParallelAnimation {
+                        NumberAnimation { target: playIcon; property: "scale"; to: 1; duration: 80 }
+                        NumberAnimation { target: playIcon; property: "opacity"; to: 1; duration: 80 }
+                    }
+                }
+                Connections {
+                    target: roomState
+
+                    function onChanged() {
+                        if (playIcon.glyphName !== (roomState.isPlaying ? "pause" : "play"))
+                            iconSwap.restart();
+                    }
+                }
+                TapHandler {
+                    onTapped: roomState.centerButtonTapped()
+                }
+            }
+            Item { width: 32; height: 1 }
+            PlayerSeekButton {
+                objectName: "roomRewind10"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: roomState.isHost
+                backward: true
+                onTapped: roomState.seekRelative(-10000)
+            }
+            Item { width: roomState.isHost && roomState.isSeries && roomState.hasPrevEpisode ? 12 : 0; height: 1 }
+            PlayerCircleButton {
+                objectName: "roomPreviousEpisode"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: roomState.isHost && roomState.isSeries && roomState.hasPrevEpisode
+                width: 44
+                glyphName: "step-backward"
+                onTapped: roomState.goToPrevEpisode()
+            }
+            Item { width: roomState.isHost ? 0 : 16; height: 1 }
+            Rectangle {
+                objectName: "roomGuestBadge"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !roomState.isHost
+                width: badgeRow.implicitWidth + 20
+                height: 30
+                radius: 10
+                color: Qt.rgba(0, 0, 0, 0.6)
+
+                Row {
+                    id: badgeRow
+
+                    anchors.centerIn: parent
+                    spacing: 6
+                    layoutDirection: Qt.RightToLeft
+
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphName: "lock"
+                        size: 14
+                        color: "white"
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "فقط مدیر کنترل می‌کند"
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 13
+                    }
+                }
+            }
+        }
+
+        // ---- bottom bar: the timeline and the connection indicator ----
+        Column {
+            objectName: "roomBottomBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            anchors.bottomMargin: 12
+            spacing: 2
+
+            Item {
+                id: timeline
+
+                objectName: "roomTimeline"
+                width: parent.width
+                height: 44
+                // The bar runs left to right in every layout.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 6
+                    radius: 3
+                    color: Qt.rgba(1, 1, 1, 0.18)
+
+                    Rectangle {
+                        objectName: "roomTimelineBuffered"
+                        width: roomState.bufferedProgress * parent.width
+                        height: parent.height
+                        radius: 3
+                        color: Qt.rgba(1, 1, 1, 0.38)
+                    }
+                    Rectangle {
+                        objectName: "roomTimelinePlayed"
+                        width: roomState.progress * parent.width
+                        height: parent.height
+                        radius: 3
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: Theme.accentLight }
+                            GradientStop { position: 0.45; color: Theme.accent }
+                            GradientStop { position: 1; color: Theme.accentDeep }
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "roomTimelineThumb"
+                    visible: roomState.isHost
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: Math.max(0, Math.min(roomState.progress * parent.width - 7, parent.width - 14))
+                    width: 14
+                    height: 14
+                    radius: 7
+                    color: "white"
+                }
+                Rectangle {
+                    objectName: "roomTimelineLabel"
+                    visible: roomState.isHost && roomState.isSeekPreviewing
+                    x: Math.max(0, Math.min(roomState.progress * parent.width - 50, parent.width - 100))
+                    y: parent.height / 2 - 40 - height / 2
+                    width: 100
+                    height: 28
+                    radius: 8
+                    color: Qt.rgba(0, 0, 0, 0.8)
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: roomState.previewText
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Bold
+                    }
+                }
+                MouseArea {
+                    property bool dragging: false
+
+                    objectName: "roomTimelineTouch"
+                    anchors.fill: parent
+                    enabled: roomState.isHost
+                    preventStealing: true
+                    onPressed: dragging = false
+                    onPositionChanged: mouse => {
+                        if (!dragging) {
+                            dragging = true;
+                            roomState.timelineDragStarted();
+                        }
+                        roomState.timelineDragMoved(mouse.x, width);
+                    }
+                    onReleased: mouse => {
+                        if (dragging)
+                            roomState.timelineDragEnded();
+                        else
+                            roomState.timelineTapped(mouse.x, width);
+                        dragging = false;
+                    }
+                    onCanceled: {
+                        if (dragging)
+                            roomState.timelineDragEnded();
+                        dragging = false;
+                    }
+                }
+            }
+            Item {
+                width: parent.width
+                height: 18
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+
+                Text {
+                    objectName: "roomCurrentTime"
+                    anchors.left: parent.left
+                    text: roomState.currentTimeText
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 12
+                }
+                Text {
+                    objectName: "roomDurationTime"
+                    anchors.right: parent.right
+                    text: roomState.durationText
+                    textFormat: Text.PlainText
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 12
+                }
+            }
+            // The row reads right to left: a spacer, then the indicator at the far (left) end.
+            Item {
+                width: parent.width
+                height: 26
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+
+                Row {
+                    objectName: "roomConnection"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphName: "wifi"
+                        size: 14
+                        color: roomState.isConnected ? "#34D058" : "#FF453A"
+                    }
+                    Text {
+                        objectName: "roomConnectionText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: roomState.isConnected ? "متصل" : "قطع"
+                        textFormat: Text.PlainText
+                        color: roomState.isConnected ? "#34D058" : "#FF453A"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- error panel ----
+    Rectangle {
+        objectName: "roomErrorPanel"
+        anchors.fill: parent
+        visible: roomState.hasError
+        color: "#0A0A0A"
+
+        // The panel takes every pointer event over the video.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 460)
+            spacing: 14
+
+            KitIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                glyph: 0xE717
+                size: 56
+                color: "#EF4444"
+            }
+            Text {
+                width: parent.width
+                text: "خطا در پخش ویدیو"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.textPrimary
+                font.family: Theme.persianFamily
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+            Text {
+                objectName: "roomErrorText"
+                width: parent.width
+                text: roomState.errorMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                color: "#B3B3B3"
+                font.family: Theme.persianFamily
+                font.pixelSize: 14
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+                layoutDirection: Qt.RightToLeft
+                LayoutMirroring.enabled: false
+
+                MetallicButton {
+                    objectName: "roomRetryButton"
+                    width: 150
+                    label: "تلاش دوباره"
+                    primary: true
+                    onTapped: roomState.retry()
+                }
+                MetallicButton {
+                    objectName: "roomExitButton"
+                    width: 150
+                    label: "خروج"
+                    primary: false
+                    onTapped: roomState.exitRoom()
+                }
+            }
+        }
+    }
+
+    // ---- the room closed, or this member was removed ----
+    Rectangle {
+        id: closedDialog
+
+        property string text: ""
+
+        objectName: "roomClosedDialog"
+        anchors.fill: parent
+        visible: false
+        color: Qt.rgba(0, 0, 0, 0.7)
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 340
+            height: closedColumn.implicitHeight + 40
+            radius: Theme.cardRadius
+            color: "#1C1C1E"
+
+            Column {
+                id: closedColumn
+
+                anchors.centerIn: parent
+                width: parent.width - 40
+                spacing: 14
+
+                Text {
+                    width: parent.width
+                    text: "Room بسته شد"
+                    textFormat: Text.PlainText
+                    color: Theme.textPrimary
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 17
+                    font.weight: Font.Bold
+                }
+                Text {
+                    width: parent.width
+                    text: closedDialog.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "#B3B3B3"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 14
+                }
+                MetallicButton {
+                    objectName: "roomClosedOk"
+                    width: 110
+                    label: "باشه"
+                    primary: true
+                    onTapped: closedDialog.visible = false
+                }
+            }
+        }
+    }
+}

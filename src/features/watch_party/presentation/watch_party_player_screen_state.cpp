@@ -1,0 +1,1056 @@
+#include "watch_party_player_screen_state.h"
+
+#include "data/api/api_service.h"
+#include "data/api/server_config.h"
+#include "features/player/domain/player_prefs.h"
+#include "features/player/domain/subtitle_service.h"
+#include "features/watch_party/domain/room_playback_rules.h"
+#include "foundation/clock.h"
+#include "platform/keep_awake.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/media/mpv_properties.h"
+#include "presentation/media/playback_keep_awake.h"
+#include "presentation/media/playback_session.h"
+#include "presentation/media/media_module.h"
+#include "services/app_services.h"
+#include "services/watch_party_provider.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace RoomPlaybackRules;
+
+namespace {
+
+const QString kUserAgent = QStringLiteral(
+    "Mozilla/5.0 (Linux; Android 12; Nivra/1.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36");
+const QString kRefusedSource = QStringLiteral("نشانی پخش پذیرفته نیست.");
+// Marks which room player currently holds the provider's callbacks, so that a screen going away
+// after its successor registered leaves the successor's callbacks alone.
+const char kCallbackOwner[] = "nivraRoomPlayerOwner";
+
+void detach(QCoro::Task<> task)
+{
+    Q_UNUSED(task)
+}
+
+// The room's stream settings, in the order libmpv applies them (the later "demuxer-max-bytes"
+// wins over the buffer size, as in the room's original configuration).
+MpvProperties engineProperties(const QString &url)
+{
+    MpvProperties p{
+        {QStringLiteral("demuxer-max-bytes"), QStringLiteral("268435456")},
+        {QStringLiteral("user-agent"), kUserAgent},
+        {QStringLiteral("network-timeout"), QStringLiteral("60")},
+        {QStringLiteral("force-seekable"), QStringLiteral("yes")},
+        {QStringLiteral("cache-secs"), QStringLiteral("60")},
+        {QStringLiteral("demuxer-max-bytes"), QStringLiteral("64MiB")},
+        {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("60")},
+        {QStringLiteral("hwdec"), QStringLiteral("auto-safe")},
+        {QStringLiteral("vd-lavc-dr"), QStringLiteral("yes")},
+        {QStringLiteral("framedrop"), QStringLiteral("vo")},
+        {QStringLiteral("video-sync"), QStringLiteral("audio")},
+        {QStringLiteral("sub-visibility"), QStringLiteral("no")},
+        {QStringLiteral("sub-ass-override"), QStringLiteral("strip")},
+        {QStringLiteral("sub-font"), QStringLiteral("Ravi")},
+    };
+    const QUrl parsed(url);
+    if (parsed.isValid() && !parsed.host().isEmpty())
+        p.append({QStringLiteral("referrer"), parsed.scheme() + QStringLiteral("://") + parsed.host() + QLatin1Char('/')});
+    return p;
+}
+
+QList<QPair<QString, QString>> roomHeaders()
+{
+    return {{QStringLiteral("User-Agent"), kUserAgent},
+            {QStringLiteral("Accept"), QStringLiteral("*/*")},
+            {QStringLiteral("Accept-Encoding"), QStringLiteral("identity")},
+            {QStringLiteral("Connection"), QStringLiteral("keep-alive")}};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Environment
+
+WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContext &context)
+{
+    WatchPartyPlayerEnvironment env;
+    env.clock = context.clock();
+    env.api = context.api();
+    env.provider = context.watchParty();
+    env.preferences = context.services ? context.services->preferences() : nullptr;
+    env.lifecycle = context.lifecycle;
+    env.keepAwake = context.keepAwake;
+    env.toast = context.toast;
+    env.createEngine = context.createEngine;
+    return env;
+}
+
+WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
+    : ScreenState(parent)
+{
+}
+
+WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
+{
+    dispose();
+}
+
+void WatchPartyPlayerScreenState::setEnvironment(WatchPartyPlayerEnvironment environment)
+{
+    m_env = std::move(environment);
+    m_envSet = true;
+}
+
+void WatchPartyPlayerScreenState::setViewRoom(std::optional<WatchPartyRoom> room)
+{
+    m_viewRoom = std::move(room);
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::setRoomValue(const QVariantMap &room)
+{
+    m_roomValue = room;
+    try {
+        m_viewRoom = room.isEmpty() ? std::nullopt : std::optional(WatchPartyRoom::fromJson(QJsonObject::fromVariantMap(room)));
+    } catch (const std::exception &e) {
+        qCWarning(lcWatchParty) << "WatchParty: the view's room does not read:" << e.what();
+        m_viewRoom.reset();
+    }
+    Q_EMIT changed();
+}
+
+Clock *WatchPartyPlayerScreenState::clock() const
+{
+    return m_env.clock ? m_env.clock : Clock::system();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and end
+
+void WatchPartyPlayerScreenState::started()
+{
+    if (!m_envSet)
+        m_env = WatchPartyPlayerEnvironment::from(screenContext());
+    if (m_isDisposed)
+        return;
+    m_provider = m_env.provider;
+    if (m_env.preferences)
+        m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
+    m_subtitles = new SubtitleService(m_env.preferences, clock(), this);
+    if (m_env.lifecycle)
+        m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &WatchPartyPlayerScreenState::onLifecycle);
+    if (m_provider) {
+        m_lastSeenMessageCount = m_provider->messages().size();
+        m_providerConnection = connect(m_provider, &WatchPartyProvider::changed, this, &WatchPartyPlayerScreenState::onProviderChanged);
+        if (CentrifugoService *rt = m_provider->centrifugo())
+            m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::changed);
+    }
+
+    PlaybackSession::Setup setup;
+    setup.createEngine = m_env.createEngine;
+    const bool waiting = PlaybackSession::waitForEngine(setup, this, [this] {
+        if (!m_isDisposed)
+            detach(initPlayer());
+    });
+    if (!waiting)
+        detach(initPlayer());
+    if (isSeries())
+        detach(loadSeriesEpisodes());
+}
+
+void WatchPartyPlayerScreenState::dispose()
+{
+    if (m_isDisposed)
+        return;
+    m_isDisposed = true;
+    disconnect(m_providerConnection);
+    disconnect(m_connectionConnection);
+    disconnect(m_lifecycleConnection);
+    clearProviderCallbacks();
+    if (m_heartbeatTimer)
+        m_heartbeatTimer->stop();
+    disposePlayer();
+}
+
+void WatchPartyPlayerScreenState::registerProviderCallbacks()
+{
+    if (!m_provider)
+        return;
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    m_provider->setProperty(kCallbackOwner, QVariant::fromValue<QObject *>(this));
+    m_provider->setOnSyncEvent([self](const SyncEvent &event) {
+        if (self)
+            self->handleSyncEvent(event);
+    });
+    m_provider->setOnRoomClosed([self](const QString &text) {
+        if (self)
+            self->handleRoomClosed(text);
+    });
+    m_provider->setOnEpisodeSwitched([self] {
+        if (self)
+            self->handleEpisodeSwitched();
+    });
+}
+
+void WatchPartyPlayerScreenState::clearProviderCallbacks()
+{
+    if (!m_provider || m_provider->property(kCallbackOwner).value<QObject *>() != this)
+        return;
+    m_provider->setProperty(kCallbackOwner, QVariant());
+    m_provider->setOnSyncEvent(nullptr);
+    m_provider->setOnRoomClosed(nullptr);
+    m_provider->setOnEpisodeSwitched(nullptr);
+}
+
+void WatchPartyPlayerScreenState::disposePlayer()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_engineConnections))
+        disconnect(c);
+    m_engineConnections.clear();
+    m_keepAwakeFollower.reset();
+    if (MediaEngine *engine = m_engine) {
+        m_engine = nullptr;
+        Q_EMIT engineChanged();
+        try {
+            engine->stop();
+        } catch (const std::exception &e) {
+            qCWarning(lcWatchParty) << "WatchParty: stopping the player failed:" << e.what();
+        }
+        // Released before the next player starts: an episode switch or a retry never leaves
+        // two players alive.
+        delete engine;
+    }
+    m_hasError = false;
+    m_errorMessage.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The room and its host
+
+std::optional<WatchPartyRoom> WatchPartyPlayerScreenState::room() const
+{
+    if (m_provider && m_provider->currentRoom())
+        return m_provider->currentRoom();
+    return m_viewRoom;
+}
+
+bool WatchPartyPlayerScreenState::isHost() const
+{
+    if (!m_provider || !m_provider->currentUserId())
+        return false;
+    const auto r = room();
+    return r && *m_provider->currentUserId() == r->creatorId;
+}
+
+bool WatchPartyPlayerScreenState::isSeries() const
+{
+    const auto r = room();
+    return r && r->movieIsSeries;
+}
+
+bool WatchPartyPlayerScreenState::isConnected() const
+{
+    return m_provider && m_provider->centrifugo() && m_provider->centrifugo()->isConnected();
+}
+
+qint64 WatchPartyPlayerScreenState::currentEpisodeId() const
+{
+    return m_provider ? m_provider->currentEpisodeId().value_or(0) : 0;
+}
+
+QString WatchPartyPlayerScreenState::absoluteUrl(const QString &url) const
+{
+    // Only a path of the server is completed; an address of another scheme is left as it is
+    // (and refused later unless it is a network stream).
+    if (url.isEmpty() || url.contains(QLatin1String("://")))
+        return url;
+    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
+    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Player set-up
+
+QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
+{
+    if (m_isDisposed)
+        co_return;
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    disposePlayer();
+    ++m_playerGeneration;
+    const int generation = m_playerGeneration;
+    registerProviderCallbacks();
+
+    const bool host = isHost();
+    if (m_provider) {
+        if (auto pending = m_provider->consumePendingSyncEvent(); pending && !host)
+            m_pendingSyncEvent = pending;
+    }
+    const std::optional<WatchPartyRoom> current = room();
+    const double startSeconds = m_provider && m_provider->currentRoom() ? m_provider->position()
+                                                                          : (current ? current->currentPosition : 0.0);
+    const bool playFlag = m_provider && m_provider->currentRoom() ? m_provider->currentRoom()->isPlaying : true;
+
+    QPointer<MediaEngine> engine;
+    try {
+        engine = m_env.createEngine ? m_env.createEngine() : MediaModule::instance()->createEngine();
+        m_engine = engine;
+        KeepAwake *lock = m_env.keepAwake;
+        if (!lock) {
+            if (!m_ownKeepAwake)
+                m_ownKeepAwake = KeepAwake::createSystem();
+            lock = m_ownKeepAwake.get();
+        }
+        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+        Q_EMIT engineChanged();
+
+        const QString url = absoluteUrl(current ? current->videoUrl : QString());
+
+        const MpvPropertyResult configured = co_await applyMpvProperties(engine, engineProperties(url));
+        if (!self || m_isDisposed || generation != m_playerGeneration)
+            co_return;
+        if (!configured.allOk())
+            qCWarning(lcWatchParty) << "WatchParty: engine settings refused:" << configured.failed;
+
+        // The saved levels, shared with the title player.
+        if (m_prefs) {
+            if (const auto b = m_prefs->brightness())
+                m_brightness = *b;
+            if (m_prefs->muted().value_or(false)) {
+                m_isMuted = true;
+                engine->setVolume(0);
+            } else if (const auto v = m_prefs->volume()) {
+                engine->setVolume(*v);
+            }
+        }
+        Q_EMIT changed();
+
+        if (url.isEmpty()) {
+            m_hasError = true;
+            m_errorMessage = kEmptyUrlText;
+            m_isBuffering = false;
+            Q_EMIT changed();
+        } else {
+            // Another member's URL must never reach local files.
+            if (!isRoomStreamUrl(url))
+                throw MediaEngineError(kRefusedSource);
+            MediaOpenOptions options;
+            options.startPaused = false;
+            const QString scheme = QUrl(url).scheme().toLower();
+            if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+                options.httpHeaders = roomHeaders();
+            const bool opened = co_await engine->open(url, options);
+            if (!self || m_isDisposed || generation != m_playerGeneration)
+                co_return;
+            if (!opened)
+                co_return;
+            if (playFlag || host)
+                engine->play();
+            // The host's own start of a paused room (re-entering it) starts the guests too.
+            if (host && !playFlag && m_provider)
+                detach(m_provider->play(secondsOf(engine->position())));
+            if (!engine->isBuffering()) {
+                m_isBuffering = false;
+                Q_EMIT changed();
+            }
+            detach(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
+            applySubtitleStyle();
+            applySubtitleStyleLater(500);
+            if (current && !current->subtitleUrl.isEmpty())
+                detach(loadExternalCues(current->subtitleUrl, generation));
+        }
+
+        setupPlayerListeners();
+        if (startSeconds > 0)
+            waitForPlayerAndSeek(startSeconds);
+        if (!playFlag && !isHost())
+            waitForPlayerAndPause();
+        if (m_pendingSyncEvent && !isHost()) {
+            const SyncEvent event = *m_pendingSyncEvent;
+            m_pendingSyncEvent.reset();
+            waitForPlayerAndApplySync(event);
+        }
+        startHeartbeat();
+    } catch (const std::exception &e) {
+        // A later set-up (retry, episode switch) may have closed this run's engine under it.
+        if (!self || m_isDisposed || generation != m_playerGeneration)
+            co_return;
+        m_hasError = true;
+        m_errorMessage = kInitFailedPrefix + PlaybackSession::failureText(e);
+        m_isBuffering = false;
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> WatchPartyPlayerScreenState::loadExternalCues(QString url, int generation)
+{
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    const QList<SubtitleCue> cues = co_await m_subtitles->fetch(url);
+    if (!self || m_isDisposed || generation != m_playerGeneration || cues.isEmpty())
+        co_return;
+    m_externalCues = cues;
+    m_cueIndex = SubtitleCueIndex(cues);
+    // The stream's own subtitle track stays off while the room's file is shown.
+    if (m_engine)
+        m_engine->selectSubtitleTrack(0);
+}
+
+void WatchPartyPlayerScreenState::applySubtitleStyle()
+{
+    // The subtitle layer's style and its libmpv mirror are applied here once they exist; until
+    // then the room draws no subtitles of its own.
+}
+
+void WatchPartyPlayerScreenState::applySubtitleStyleLater(qint64 ms)
+{
+    const int generation = m_playerGeneration;
+    clock()->singleShot(ms, this, [this, generation] {
+        if (!m_isDisposed && generation == m_playerGeneration && m_engine)
+            applySubtitleStyle();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine listeners
+
+void WatchPartyPlayerScreenState::setupPlayerListeners()
+{
+    MediaEngine *engine = m_engine;
+    if (!engine)
+        return;
+    m_engineConnections << connect(engine, &MediaEngine::positionChanged, this, [this](qint64 ms) {
+        if (m_isDisposed)
+            return;
+        m_position = ms;
+        if (!m_externalCues.isEmpty()) {
+            const qsizetype cue = m_cueIndex.indexAt(ms);
+            if (cue != m_currentCue) {
+                m_currentCue = cue;
+                Q_EMIT cueChanged();
+            }
+        }
+        Q_EMIT positionChanged();
+    });
+    const auto onDuration = [this](qint64 ms) {
+        if (m_isDisposed || ms <= 0)
+            return;
+        m_duration = ms;
+        m_isInitialized = true;
+        Q_EMIT positionChanged();
+    };
+    m_engineConnections << connect(engine, &MediaEngine::durationChanged, this, onDuration);
+    m_engineConnections << connect(engine, &MediaEngine::bufferedEndChanged, this, [this](qint64 ms) {
+        if (m_isDisposed)
+            return;
+        m_bufferedPosition = ms;
+        Q_EMIT positionChanged();
+    });
+    m_engineConnections << connect(engine, &MediaEngine::playingChanged, this, [this] {
+        if (!m_isDisposed)
+            Q_EMIT changed();
+    });
+    m_engineConnections << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool buffering) {
+        if (m_isDisposed)
+            return;
+        m_isBuffering = buffering;
+        Q_EMIT changed();
+        if (!buffering && m_engine && m_engine->isPlaying() && m_provider
+            && m_provider->myStatus() != WatchPartyUserStatus::Watching)
+            detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+    });
+    m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
+    m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
+        if (m_isDisposed || !m_engine || m_audioSubtitleTracksSeen)
+            return;
+        QList<MediaTrack> subs;
+        for (const MediaTrack &t : m_engine->subtitleTracks()) {
+            if (!t.title.isEmpty() || !t.language.isEmpty())
+                subs << t;
+        }
+        if (subs.isEmpty())
+            return;
+        m_audioSubtitleTracksSeen = true;
+        m_engine->selectSubtitleTrack(m_externalCues.isEmpty() ? subs.first().id : 0);
+        applySubtitleStyleLater(200);
+    });
+    // What the engine reported before the listeners were in place.
+    if (engine->duration() > 0)
+        onDuration(engine->duration());
+    if (engine->position() > 0) {
+        m_position = engine->position();
+        Q_EMIT positionChanged();
+    }
+}
+
+void WatchPartyPlayerScreenState::onEngineError(const QString &text)
+{
+    if (m_isDisposed)
+        return;
+    const QString shown = scrubMediaMessage(text);
+    qCInfo(lcWatchParty) << "WatchParty: engine error:" << shown;
+    if (text.isEmpty() || isTransientError(text))
+        return;
+    if (m_isBuffering && m_engine && m_engine->isPlaying())
+        return;
+    m_hasError = true;
+    m_errorMessage = shown;
+    m_isBuffering = false;
+    Q_EMIT changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guest synchronisation
+
+void WatchPartyPlayerScreenState::handleSyncEvent(const SyncEvent &event)
+{
+    if (m_isDisposed || !m_engine || isHost())
+        return;
+    if (m_isInitialized)
+        applySyncEvent(event);
+    else
+        waitForPlayerAndApplySync(event);
+}
+
+void WatchPartyPlayerScreenState::whenInitialized(std::function<void()> step)
+{
+    if (m_isDisposed || !m_engine)
+        return;
+    if (m_isInitialized) {
+        step();
+        return;
+    }
+    const int generation = m_playerGeneration;
+    clock()->singleShot(kInitPollMs, this, [this, generation, step = std::move(step)]() mutable {
+        if (m_isDisposed || !m_engine || generation != m_playerGeneration)
+            return;
+        whenInitialized(std::move(step));
+    });
+}
+
+void WatchPartyPlayerScreenState::waitForPlayerAndApplySync(SyncEvent event)
+{
+    whenInitialized([this, event] {
+        // The user may have become the host while waiting.
+        if (!isHost())
+            applySyncEvent(event);
+    });
+}
+
+void WatchPartyPlayerScreenState::waitForPlayerAndSeek(double seconds)
+{
+    whenInitialized([this, seconds] { seekEngine(msOf(seconds)); });
+}
+
+void WatchPartyPlayerScreenState::waitForPlayerAndPause()
+{
+    whenInitialized([this] {
+        if (!m_engine)
+            return;
+        m_engine->pause();
+        if (m_provider)
+            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+    });
+}
+
+void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
+{
+    if (!m_engine)
+        return;
+    if (event.type == QLatin1String("sync_play")) {
+        forceSeekToPosition(event.position);
+        m_engine->play();
+        if (m_provider)
+            detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+    } else if (event.type == QLatin1String("sync_pause")) {
+        m_engine->pause();
+        forceSeekToPosition(event.position);
+        if (m_provider)
+            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+    } else if (event.type == QLatin1String("sync_seek")) {
+        forceSeekToPosition(event.position);
+    }
+}
+
+void WatchPartyPlayerScreenState::forceSeekToPosition(double seconds)
+{
+    if (!m_engine)
+        return;
+    const qint64 target = msOf(seconds);
+    if (needsSyncSeek(target, m_position))
+        seekEngine(target);
+}
+
+void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
+{
+    QPointer<MediaEngine> engine = m_engine;
+    if (!engine)
+        return;
+    m_position = ms;
+    Q_EMIT positionChanged();
+    detach([](QPointer<MediaEngine> e, qint64 target) -> QCoro::Task<> {
+        try {
+            if (e)
+                co_await e->seek(target);
+        } catch (const std::exception &ex) {
+            qCInfo(lcWatchParty) << "WatchParty: seek failed:" << ex.what();
+        }
+    }(engine, ms));
+}
+
+void WatchPartyPlayerScreenState::sendSeek(qint64 ms)
+{
+    if (m_provider && isHost())
+        detach(m_provider->seek(secondsOf(ms)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heartbeat, provider changes, lifecycle
+
+void WatchPartyPlayerScreenState::startHeartbeat()
+{
+    if (!m_heartbeatTimer) {
+        m_heartbeatTimer = clock()->createTimer(this);
+        connect(m_heartbeatTimer, &ClockTimer::timeout, this, [this] {
+            if (!m_isDisposed && m_provider)
+                detach(m_provider->heartbeat(secondsOf(m_position)));
+        });
+    }
+    m_heartbeatTimer->stop();
+    m_heartbeatTimer->start(kHeartbeatMs);
+}
+
+bool WatchPartyPlayerScreenState::heartbeatRunning() const
+{
+    return m_heartbeatTimer && m_heartbeatTimer->isActive();
+}
+
+void WatchPartyPlayerScreenState::onProviderChanged()
+{
+    if (m_isDisposed || !m_provider)
+        return;
+    const qint64 n = m_provider->messages().size();
+    if (m_lastSeenMessageCount == -1 || m_lastSeenMessageCount >= n) {
+        m_lastSeenMessageCount = n;
+    } else {
+        m_lastSeenMessageCount = n;
+        if (!m_isChatOpen && !m_hasUnreadChat)
+            m_hasUnreadChat = true;
+    }
+    // Host, connection and episode neighbours are read afresh by the view.
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::setChatOpen(bool open)
+{
+    if (open == m_isChatOpen)
+        return;
+    m_isChatOpen = open;
+    if (open)
+        m_hasUnreadChat = false;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
+{
+    if (m_isDisposed)
+        return;
+    switch (state) {
+    case AppLifecycle::State::Hidden:
+    case AppLifecycle::State::Paused:
+        if (m_engine) {
+            m_engine->pause();
+            if (m_provider && isHost())
+                detach(m_provider->pause(secondsOf(m_position)));
+        }
+        if (m_provider)
+            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+        break;
+    case AppLifecycle::State::Resumed:
+        detach(recoverVideoSurface());
+        if (m_provider && m_provider->currentRoom() && m_provider->currentRoom()->isPlaying) {
+            if (m_engine)
+                m_engine->play();
+            if (isHost())
+                detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+        }
+        break;
+    case AppLifecycle::State::Inactive:
+        // Losing the focus is no pause on the desktop.
+        break;
+    }
+}
+
+QCoro::Task<> WatchPartyPlayerScreenState::recoverVideoSurface()
+{
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    QPointer<MediaEngine> engine = m_engine;
+    if (!engine || m_hasError || m_isDisposed)
+        co_return;
+    try {
+        // A nudge that makes the video surface draw a fresh frame after the window came back.
+        if (engine->isPlaying()) {
+            engine->pause();
+            co_await clock()->sleep(200);
+            if (!self || !engine || engine != m_engine || m_isDisposed)
+                co_return;
+            engine->play();
+        } else {
+            const qint64 at = engine->position();
+            co_await engine->seek(at + 50);
+            co_await clock()->sleep(100);
+            if (!self || !engine || engine != m_engine || m_isDisposed)
+                co_return;
+            co_await engine->seek(at);
+        }
+    } catch (const std::exception &e) {
+        qCInfo(lcWatchParty) << "WatchParty: surface recovery failed:" << e.what();
+    }
+}
+
+void WatchPartyPlayerScreenState::handleRoomClosed(const QString &text)
+{
+    if (m_isDisposed || m_isExiting)
+        return;
+    m_isExiting = true;
+    Q_EMIT roomClosed(text);
+}
+
+void WatchPartyPlayerScreenState::handleEpisodeSwitched()
+{
+    if (m_isDisposed)
+        return;
+    reinitForNewEpisode();
+}
+
+void WatchPartyPlayerScreenState::reinitForNewEpisode()
+{
+    if (m_isDisposed)
+        return;
+    m_hasError = false;
+    m_errorMessage.clear();
+    m_isBuffering = true;
+    m_position = 0;
+    m_duration = 0;
+    m_bufferedPosition = 0;
+    m_isInitialized = false;
+    m_externalCues.clear();
+    m_cueIndex = SubtitleCueIndex();
+    m_currentCue = -1;
+    m_audioSubtitleTracksSeen = false;
+    Q_EMIT changed();
+    Q_EMIT positionChanged();
+    Q_EMIT cueChanged();
+    detach(initPlayer());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host control
+
+void WatchPartyPlayerScreenState::togglePlayPause()
+{
+    if (!m_engine)
+        return;
+    const double at = secondsOf(m_position);
+    const bool host = isHost();
+    if (m_engine->isPlaying()) {
+        m_engine->pause();
+        if (m_provider && host)
+            detach(m_provider->pause(at));
+    } else {
+        m_engine->play();
+        if (m_provider && host)
+            detach(m_provider->play(at));
+    }
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::centerButtonTapped()
+{
+    if (isHost())
+        togglePlayPause();
+}
+
+void WatchPartyPlayerScreenState::seekRelative(qint64 offsetMs)
+{
+    if (!m_engine)
+        return;
+    const qint64 target = clampTarget(m_position + offsetMs, m_duration);
+    seekEngine(target);
+    sendSeek(target);
+}
+
+void WatchPartyPlayerScreenState::timelineTapped(double x, double width)
+{
+    if (!m_engine || !isHost() || width <= 0)
+        return;
+    const double fraction = std::clamp(x / width, 0.0, 1.0);
+    const qint64 max = std::max<qint64>(1, m_duration);
+    const qint64 target = qint64(std::trunc(fraction * double(max)));
+    seekEngine(target);
+    sendSeek(target);
+}
+
+void WatchPartyPlayerScreenState::timelineDragStarted()
+{
+    if (!isHost())
+        return;
+    const qint64 max = std::max<qint64>(1, m_duration);
+    setSeekPreview(true, double(std::clamp<qint64>(m_position, 0, max)));
+}
+
+void WatchPartyPlayerScreenState::timelineDragMoved(double x, double width)
+{
+    if (!isHost() || width <= 0)
+        return;
+    const double fraction = std::clamp(x / width, 0.0, 1.0);
+    setSeekPreview(true, fraction * double(std::max<qint64>(1, m_duration)));
+}
+
+void WatchPartyPlayerScreenState::timelineDragEnded()
+{
+    if (!m_isSeekPreviewing)
+        return;
+    const qint64 target = qint64(std::trunc(m_seekPreviewMs));
+    if (m_engine) {
+        seekEngine(target);
+        sendSeek(target);
+    }
+    setSeekPreview(false);
+}
+
+void WatchPartyPlayerScreenState::swipeStarted(double x)
+{
+    if (m_hasError || !isHost())
+        return;
+    m_hDragStartX = x;
+    m_hDragStartPosition = m_position;
+    m_isHorizontalDragging = true;
+}
+
+void WatchPartyPlayerScreenState::swipeMoved(double x, double windowWidth)
+{
+    if (!m_isHorizontalDragging || windowWidth <= 0)
+        return;
+    const qint64 seconds = qint64(std::trunc((x - m_hDragStartX) / windowWidth * kSwipeWindowSeconds));
+    const qint64 target = clampTarget(m_hDragStartPosition + seconds * 1000, m_duration);
+    setSeekPreview(true, double(target));
+}
+
+void WatchPartyPlayerScreenState::swipeEnded()
+{
+    if (!m_isHorizontalDragging)
+        return;
+    m_isHorizontalDragging = false;
+    if (m_isSeekPreviewing) {
+        const qint64 target = qint64(std::trunc(m_seekPreviewMs));
+        seekEngine(target);
+        sendSeek(target);
+        setSeekPreview(false);
+    }
+}
+
+void WatchPartyPlayerScreenState::setSeekPreview(bool on, double ms)
+{
+    m_isSeekPreviewing = on;
+    m_seekPreviewMs = on ? ms : 0;
+    Q_EMIT positionChanged();
+}
+
+void WatchPartyPlayerScreenState::toggleControls()
+{
+    m_showControls = !m_showControls;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::unmute()
+{
+    if (!m_isMuted)
+        return;
+    m_isMuted = false;
+    if (m_engine)
+        m_engine->setVolume(m_volumeBeforeMute);
+    if (m_prefs)
+        m_prefs->setMuted(false);
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::retry()
+{
+    if (m_isDisposed)
+        return;
+    m_hasError = false;
+    m_isBuffering = true;
+    Q_EMIT changed();
+    detach(initPlayer());
+}
+
+void WatchPartyPlayerScreenState::exitRoom()
+{
+    Q_EMIT exitRequested();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timeline values
+
+double WatchPartyPlayerScreenState::progress() const
+{
+    const double max = double(std::max<qint64>(1, m_duration));
+    const double value = m_isSeekPreviewing ? m_seekPreviewMs : double(m_position);
+    return std::clamp(value / max, 0.0, 1.0);
+}
+
+double WatchPartyPlayerScreenState::bufferedProgress() const
+{
+    const double max = double(std::max<qint64>(1, m_duration));
+    return std::clamp(double(m_bufferedPosition) / max, 0.0, 1.0);
+}
+
+QString WatchPartyPlayerScreenState::timeText(double ms) const
+{
+    return RoomPlaybackRules::timeText(qint64(ms));
+}
+
+QString WatchPartyPlayerScreenState::currentTimeText() const
+{
+    const qint64 max = std::max<qint64>(1, m_duration);
+    const qint64 value = m_isSeekPreviewing ? qint64(m_seekPreviewMs) : m_position;
+    return RoomPlaybackRules::timeText(std::clamp<qint64>(value, 0, std::max(max, m_position)));
+}
+
+QString WatchPartyPlayerScreenState::durationText() const
+{
+    return RoomPlaybackRules::timeText(m_duration);
+}
+
+QString WatchPartyPlayerScreenState::previewText() const
+{
+    return RoomPlaybackRules::timeText(qint64(m_seekPreviewMs));
+}
+
+QString WatchPartyPlayerScreenState::currentCueText() const
+{
+    if (m_currentCue < 0 || m_currentCue >= m_externalCues.size())
+        return {};
+    return m_externalCues.at(m_currentCue).text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Episodes
+
+QCoro::Task<> WatchPartyPlayerScreenState::loadSeriesEpisodes()
+{
+    if (!isSeries() || m_episodesLoaded || m_episodesRequested || !m_env.api)
+        co_return;
+    m_episodesRequested = true;
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    const std::optional<WatchPartyRoom> current = room();
+    try {
+        const QJsonObject answer = co_await m_env.api->getMovieEpisodes(current->movieId);
+        const QList<QVariantMap> entries = episodeEntries(answer);
+        if (!self || m_isDisposed)
+            co_return;
+        m_seriesEpisodes = entries;
+        m_episodesLoaded = true;
+        Q_EMIT changed();
+    } catch (const std::exception &e) {
+        // Without the list there are simply no previous and next buttons.
+        qCInfo(lcWatchParty) << "WatchParty: the episode list did not load:" << e.what();
+    }
+}
+
+std::optional<QVariantMap> WatchPartyPlayerScreenState::prevEpisode() const
+{
+    const qint64 id = currentEpisodeId();
+    if (!m_episodesLoaded || id == 0)
+        return std::nullopt;
+    const qsizetype i = indexOfEpisode(m_seriesEpisodes, id);
+    if (i <= 0)
+        return std::nullopt;
+    return m_seriesEpisodes.at(i - 1);
+}
+
+std::optional<QVariantMap> WatchPartyPlayerScreenState::nextEpisode() const
+{
+    const qint64 id = currentEpisodeId();
+    if (!m_episodesLoaded || id == 0)
+        return std::nullopt;
+    const qsizetype i = indexOfEpisode(m_seriesEpisodes, id);
+    if (i < 0 || i + 1 >= m_seriesEpisodes.size())
+        return std::nullopt;
+    return m_seriesEpisodes.at(i + 1);
+}
+
+void WatchPartyPlayerScreenState::goToPrevEpisode()
+{
+    if (const auto entry = prevEpisode(); entry && isHost())
+        detach(switchToEpisode(*entry));
+}
+
+void WatchPartyPlayerScreenState::goToNextEpisode()
+{
+    if (const auto entry = nextEpisode(); entry && isHost())
+        detach(switchToEpisode(*entry));
+}
+
+QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
+{
+    if (m_isDisposed || m_isSwitchingEpisode)
+        co_return;
+    const qint64 episodeId = lenientInt(entry.value(QStringLiteral("episode_id")));
+    if (episodeId <= 0 || episodeId == currentEpisodeId() || !m_env.api || !m_provider)
+        co_return;
+    // Only the host moves the room, judged at the moment of the action.
+    if (!isHost())
+        co_return;
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    AppToast *toast = m_env.toast ? m_env.toast : AppToast::instance();
+    m_isSwitchingEpisode = true;
+    m_isBuffering = true;
+    m_hasError = false;
+    m_errorMessage.clear();
+    Q_EMIT changed();
+
+    bool switched = false;
+    try {
+        const QJsonObject answer = co_await m_env.api->getEpisodeLinks(episodeId);
+        if (!self || m_isDisposed)
+            co_return;
+        const QList<QVariantMap> links = playableLinks(answer);
+        const std::optional<WatchPartyRoom> current = room();
+        const std::optional<QVariantMap> link = chooseLink(links, current ? current->quality : QString());
+        // Every member opens what the room announces: an address, never a path of this server.
+        const QString videoUrl = absoluteUrl(link ? link->value(QStringLiteral("url")).toString() : QString());
+        if (videoUrl.isEmpty()) {
+            m_isBuffering = false;
+            m_isSwitchingEpisode = false;
+            Q_EMIT changed();
+            toast->info(kNoLinkText);
+            co_return;
+        }
+        const QString subtitleUrl = absoluteUrl(answer.value(QLatin1String("subtitle_url")).toVariant().toString());
+        co_await m_provider->switchEpisode(episodeId, lenientOptionalInt(entry.value(QStringLiteral("episode_number"))),
+                                           entry.value(QStringLiteral("title")).toString(),
+                                           link->value(QStringLiteral("quality")).toString(),
+                                           lenientOptionalInt(entry.value(QStringLiteral("season_number"))), subtitleUrl, videoUrl);
+        if (!self || m_isDisposed)
+            co_return;
+        switched = true;
+    } catch (const std::exception &e) {
+        qCInfo(lcWatchParty) << "WatchParty: switching the episode failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_isSwitchingEpisode = false;
+    if (switched) {
+        reinitForNewEpisode();
+    } else if (!m_isDisposed) {
+        m_isBuffering = false;
+        Q_EMIT changed();
+        toast->error(kSwitchFailedText);
+    }
+}

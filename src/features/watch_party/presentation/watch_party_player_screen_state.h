@@ -1,0 +1,289 @@
+#pragma once
+
+#include "features/player/domain/subtitle_cue_index.h"
+#include "features/player/domain/subtitle_parser.h"
+#include "features/watch_party/domain/watch_party_records.h"
+#include "presentation/media/media_engine.h"
+#include "presentation/shell/app_lifecycle.h"
+#include "presentation/shell/screen_state.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ApiService;
+class AppToast;
+class Clock;
+class ClockTimer;
+class KeepAwake;
+class PlaybackKeepAwake;
+class PlayerPrefs;
+class Preferences;
+class SubtitleService;
+class WatchPartyProvider;
+
+// What a room player uses of the app, taken from its screen context; tests fill one with their
+// own (fake clock, fake engine, a provider of their rig).
+struct WatchPartyPlayerEnvironment
+{
+    Clock *clock = nullptr;
+    ApiService *api = nullptr;
+    WatchPartyProvider *provider = nullptr;
+    // May be null: the levels are not restored, subtitles are not cached.
+    Preferences *preferences = nullptr;
+    // May be null: no pause on minimising.
+    AppLifecycle *lifecycle = nullptr;
+    // May be null: the system's own lock.
+    KeepAwake *keepAwake = nullptr;
+    // May be null: the app's toast.
+    AppToast *toast = nullptr;
+    // Makes the room's engine (parentless; the screen owns it). Empty: the media module's.
+    std::function<MediaEngine *()> createEngine;
+    // The server origin that relative stream paths are read against. Empty: the API client's.
+    QString origin;
+
+    static WatchPartyPlayerEnvironment from(const ScreenContext &context);
+};
+
+// The room player's state (WatchPartyPlayerScreen): one engine for the room's current stream,
+// rebuilt on an episode change and on retry; the guests follow the host's sync events, the host's
+// play, pause and seek are applied at once and sent to the room, every member reports its
+// position every 30 s, and the engine's errors are sorted into those waited out and those the
+// error panel shows. Every timer and delayed step belongs to this object, and the provider's
+// three callbacks are cleared when it goes, so nothing reaches a screen that is gone.
+class WatchPartyPlayerScreenState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The room the view was opened with (a room record's JSON as a map); the provider's room
+    // wins whenever it has one.
+    Q_PROPERTY(QVariantMap room READ roomValue WRITE setRoomValue NOTIFY changed)
+    Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
+    Q_PROPERTY(int playerGeneration READ playerGeneration NOTIFY engineChanged)
+    Q_PROPERTY(bool isHost READ isHost NOTIFY changed)
+    Q_PROPERTY(bool isSeries READ isSeries NOTIFY changed)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool showControls READ showControls NOTIFY changed)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
+    Q_PROPERTY(double brightness READ brightness NOTIFY changed)
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
+    Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY changed)
+    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY changed)
+    Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY changed)
+    Q_PROPERTY(bool hasUnreadChat READ hasUnreadChat NOTIFY changed)
+    Q_PROPERTY(bool isChatOpen READ isChatOpen WRITE setChatOpen NOTIFY changed)
+    Q_PROPERTY(bool isSeekPreviewing READ isSeekPreviewing NOTIFY positionChanged)
+    Q_PROPERTY(double seekPreviewMs READ seekPreviewMs NOTIFY positionChanged)
+    Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
+    Q_PROPERTY(double durationMs READ durationMsValue NOTIFY positionChanged)
+    Q_PROPERTY(double bufferedMs READ bufferedMsValue NOTIFY positionChanged)
+    // The timeline's fractions (0..1) and texts.
+    Q_PROPERTY(double progress READ progress NOTIFY positionChanged)
+    Q_PROPERTY(double bufferedProgress READ bufferedProgress NOTIFY positionChanged)
+    Q_PROPERTY(QString currentTimeText READ currentTimeText NOTIFY positionChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY positionChanged)
+    Q_PROPERTY(QString previewText READ previewText NOTIFY positionChanged)
+    // The external subtitle line at the position (drawn by the subtitle layer).
+    Q_PROPERTY(QString currentCueText READ currentCueText NOTIFY cueChanged)
+
+public:
+    static inline const QString kEmptyUrlText = QStringLiteral("URL ویدیو خالی است");
+    static inline const QString kInitFailedPrefix = QStringLiteral("خطا در مقداردهی پلیر: ");
+    static inline const QString kNoLinkText = QStringLiteral("لینکی برای این قسمت پیدا نشد");
+    static inline const QString kSwitchFailedText = QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید");
+
+    explicit WatchPartyPlayerScreenState(QObject *parent = nullptr);
+    ~WatchPartyPlayerScreenState() override;
+
+    // Before start(): the services to use instead of the screen context's.
+    void setEnvironment(WatchPartyPlayerEnvironment environment);
+    // The room the view was opened with.
+    void setViewRoom(std::optional<WatchPartyRoom> room);
+    // Stops everything: engine, timers, listeners, the provider's callbacks. The destructor runs it.
+    void dispose();
+
+    // ---- what the view reads ----
+    [[nodiscard]] QVariantMap roomValue() const { return m_roomValue; }
+    void setRoomValue(const QVariantMap &room);
+    [[nodiscard]] MediaEngine *engine() const { return m_engine; }
+    [[nodiscard]] int playerGeneration() const { return m_playerGeneration; }
+    // The provider's room, else the view's.
+    [[nodiscard]] std::optional<WatchPartyRoom> room() const;
+    [[nodiscard]] bool isHost() const;
+    [[nodiscard]] bool isSeries() const;
+    [[nodiscard]] bool isPlaying() const { return m_engine && m_engine->isPlaying(); }
+    [[nodiscard]] bool isBuffering() const { return m_isBuffering; }
+    [[nodiscard]] bool hasError() const { return m_hasError; }
+    [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
+    [[nodiscard]] bool showControls() const { return m_showControls; }
+    [[nodiscard]] bool isConnected() const;
+    [[nodiscard]] double brightness() const { return m_brightness; }
+    [[nodiscard]] bool isMuted() const { return m_isMuted; }
+    [[nodiscard]] double volumeBeforeMute() const { return m_volumeBeforeMute; }
+    [[nodiscard]] bool hasPrevEpisode() const { return prevEpisode().has_value(); }
+    [[nodiscard]] bool hasNextEpisode() const { return nextEpisode().has_value(); }
+    [[nodiscard]] bool isSwitchingEpisode() const { return m_isSwitchingEpisode; }
+    [[nodiscard]] bool hasUnreadChat() const { return m_hasUnreadChat; }
+    [[nodiscard]] bool isChatOpen() const { return m_isChatOpen; }
+    void setChatOpen(bool open);
+    [[nodiscard]] bool isSeekPreviewing() const { return m_isSeekPreviewing; }
+    [[nodiscard]] double seekPreviewMs() const { return m_seekPreviewMs; }
+    [[nodiscard]] qint64 position() const { return m_position; }
+    [[nodiscard]] qint64 duration() const { return m_duration; }
+    [[nodiscard]] double positionMsValue() const { return double(m_position); }
+    [[nodiscard]] double durationMsValue() const { return double(m_duration); }
+    [[nodiscard]] double bufferedMsValue() const { return double(m_bufferedPosition); }
+    [[nodiscard]] double progress() const;
+    [[nodiscard]] double bufferedProgress() const;
+    [[nodiscard]] QString currentTimeText() const;
+    [[nodiscard]] QString durationText() const;
+    [[nodiscard]] QString previewText() const;
+    [[nodiscard]] QString currentCueText() const;
+    [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
+    [[nodiscard]] bool heartbeatRunning() const;
+    [[nodiscard]] const QList<QVariantMap> &seriesEpisodes() const { return m_seriesEpisodes; }
+    [[nodiscard]] bool episodesLoaded() const { return m_episodesLoaded; }
+    [[nodiscard]] std::optional<QVariantMap> prevEpisode() const;
+    [[nodiscard]] std::optional<QVariantMap> nextEpisode() const;
+    [[nodiscard]] const QList<SubtitleCue> &externalCues() const { return m_externalCues; }
+
+    // ---- the view's controls ----
+    // The centre button: the host toggles playback and tells the room; a guest's tap does nothing.
+    Q_INVOKABLE void centerButtonTapped();
+    // ±10 s of the host's buttons (and keys).
+    Q_INVOKABLE void seekRelative(qint64 offsetMs);
+    // The host's timeline: x on a bar `width` wide.
+    Q_INVOKABLE void timelineTapped(double x, double width);
+    Q_INVOKABLE void timelineDragStarted();
+    Q_INVOKABLE void timelineDragMoved(double x, double width);
+    Q_INVOKABLE void timelineDragEnded();
+    // The host's horizontal swipe on the video, in window coordinates.
+    Q_INVOKABLE void swipeStarted(double x);
+    Q_INVOKABLE void swipeMoved(double x, double windowWidth);
+    Q_INVOKABLE void swipeEnded();
+    Q_INVOKABLE void toggleControls();
+    Q_INVOKABLE void goToPrevEpisode();
+    Q_INVOKABLE void goToNextEpisode();
+    // The error panel's buttons.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void exitRoom();
+    // A time as the timeline writes it.
+    Q_INVOKABLE QString timeText(double ms) const;
+
+    // ---- also driven by tests ----
+    // Plays or pauses the engine and sends it (no host check: the callers make it).
+    void togglePlayPause();
+    void unmute();
+    // Builds or rebuilds the player for the room's current stream.
+    QCoro::Task<> initPlayer();
+    void reinitForNewEpisode();
+    QCoro::Task<> loadSeriesEpisodes();
+    QCoro::Task<> switchToEpisode(QVariantMap entry);
+    void handleSyncEvent(const SyncEvent &event);
+    void handleRoomClosed(const QString &text);
+    void handleEpisodeSwitched();
+    void onLifecycle(AppLifecycle::State state);
+
+Q_SIGNALS:
+    void changed();
+    void engineChanged();
+    void positionChanged();
+    void cueChanged();
+    // The room closed or this user was removed: the view shows the dialog with `text`.
+    void roomClosed(const QString &text);
+    // The error panel's exit: leaving the room is the room controls' (the host view decides).
+    void exitRequested();
+
+protected:
+    void started() override;
+
+private:
+    void disposePlayer();
+    void registerProviderCallbacks();
+    void clearProviderCallbacks();
+    void setupPlayerListeners();
+    void onEngineError(const QString &text);
+    void applySyncEvent(const SyncEvent &event);
+    void forceSeekToPosition(double seconds);
+    void waitForPlayerAndApplySync(SyncEvent event);
+    void waitForPlayerAndSeek(double seconds);
+    void waitForPlayerAndPause();
+    // Runs `step` every 500 ms until the first duration report of the current player, then once.
+    void whenInitialized(std::function<void()> step);
+    void startHeartbeat();
+    void onProviderChanged();
+    void applySubtitleStyle();
+    void applySubtitleStyleLater(qint64 ms);
+    QCoro::Task<> recoverVideoSurface();
+    QCoro::Task<> loadExternalCues(QString url, int generation);
+    void seekEngine(qint64 ms);
+    void sendSeek(qint64 ms);
+    void setSeekPreview(bool on, double ms = 0);
+    [[nodiscard]] qint64 currentEpisodeId() const;
+    // A path of the server made absolute by the media-path rule.
+    [[nodiscard]] QString absoluteUrl(const QString &url) const;
+    [[nodiscard]] Clock *clock() const;
+    [[nodiscard]] bool alive() const { return !m_isDisposed; }
+
+    WatchPartyPlayerEnvironment m_env;
+    bool m_envSet = false;
+    QVariantMap m_roomValue;
+    std::optional<WatchPartyRoom> m_viewRoom;
+    QPointer<WatchPartyProvider> m_provider;
+    QMetaObject::Connection m_providerConnection;
+    QMetaObject::Connection m_connectionConnection;
+    QMetaObject::Connection m_lifecycleConnection;
+    std::unique_ptr<PlayerPrefs> m_prefs;
+    SubtitleService *m_subtitles = nullptr;
+
+    QPointer<MediaEngine> m_engine;
+    std::unique_ptr<PlaybackKeepAwake> m_keepAwakeFollower;
+    std::unique_ptr<KeepAwake> m_ownKeepAwake;
+    QList<QMetaObject::Connection> m_engineConnections;
+    int m_playerGeneration = 0;
+
+    bool m_isInitialized = false;
+    bool m_showControls = true;
+    bool m_isChatOpen = false;
+    bool m_isBuffering = true;
+    bool m_isDisposed = false;
+    bool m_isExiting = false;
+    bool m_hasError = false;
+    QString m_errorMessage;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    qint64 m_bufferedPosition = 0;
+    ClockTimer *m_heartbeatTimer = nullptr;
+    std::optional<SyncEvent> m_pendingSyncEvent;
+    double m_brightness = 1.0;
+    bool m_isMuted = false;
+    double m_volumeBeforeMute = 100.0;
+    bool m_isHorizontalDragging = false;
+    double m_hDragStartX = 0;
+    qint64 m_hDragStartPosition = 0;
+    bool m_isSeekPreviewing = false;
+    double m_seekPreviewMs = 0;
+    QList<QVariantMap> m_seriesEpisodes;
+    bool m_episodesLoaded = false;
+    bool m_episodesRequested = false;
+    bool m_isSwitchingEpisode = false;
+    bool m_hasUnreadChat = false;
+    qint64 m_lastSeenMessageCount = -1;
+    QList<SubtitleCue> m_externalCues;
+    SubtitleCueIndex m_cueIndex;
+    qsizetype m_currentCue = -1;
+    bool m_audioSubtitleTracksSeen = false;
+};

@@ -1,0 +1,611 @@
+// The room player's state with the fake engine and a fake clock, its members' providers on the
+// dev server (no real-time client: the room's events are handed to the providers here): the
+// guests' synchronisation, the heartbeat, the saved levels, the unread badge, the engine
+// errors, the host's controls and the episode switch.
+#include "data/api/api_service.h"
+#include "features/watch_party/presentation/watch_party_player_screen_state.h"
+#include "foundation/preferences.h"
+#include "platform/keep_awake.h"
+#include "presentation/kit/app_toast.h"
+#include "fake_clock.h"
+#include "fake_media_engine.h"
+#include "ui_test_support.h"
+#include "watch_party_rig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+// A seeded room with its host, guests, play state, position and stream.
+inline devserver::DevSeed::Room seededRoom(qint64 title, qint64 host, QList<qint64> guests, bool playing, double position, QString videoUrl)
+{
+    devserver::DevSeed::Room r;
+    r.titleId = title;
+    r.hostId = host;
+    r.guests = std::move(guests);
+    r.playing = playing;
+    r.position = position;
+    r.videoUrl = std::move(videoUrl);
+    return r;
+}
+
+const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
+
+// One member's room player over a fake engine; every engine it made is kept.
+struct RoomPlayer
+{
+    PartyMember &member;
+    FakeClock &clock;
+    NullKeepAwake lock;
+    QList<QPointer<FakeMediaEngine>> engines;
+    qint64 openDuration = 60000;
+    std::unique_ptr<WatchPartyPlayerScreenState> state;
+
+    RoomPlayer(PartyMember &m, FakeClock &c, qint64 duration = 60000)
+        : member(m)
+        , clock(c)
+        , openDuration(duration)
+    {
+    }
+
+    WatchPartyPlayerScreenState *open()
+    {
+        WatchPartyPlayerEnvironment env;
+        env.clock = &clock;
+        env.api = &member.api;
+        env.provider = member.provider.get();
+        env.preferences = &member.prefs;
+        env.keepAwake = &lock;
+        env.createEngine = [this] {
+            auto *e = new FakeMediaEngine;
+            e->openDuration = openDuration;
+            engines << e;
+            return e;
+        };
+        state = std::make_unique<WatchPartyPlayerScreenState>();
+        state->setEnvironment(env);
+        state->start();
+        return state.get();
+    }
+    [[nodiscard]] FakeMediaEngine *engine() const { return engines.isEmpty() ? nullptr : engines.last().data(); }
+    // The engine's playing and seeking calls, in order.
+    [[nodiscard]] QStringList moves() const
+    {
+        QStringList out;
+        for (const QString &c : engine()->calls()) {
+            if (c == QLatin1String("play") || c == QLatin1String("pause") || c.startsWith(QLatin1String("seek")))
+                out << c;
+        }
+        return out;
+    }
+    [[nodiscard]] bool opened() const
+    {
+        return engine() && !engine()->calls().filter(QStringLiteral("open ")).isEmpty() && state->heartbeatRunning();
+    }
+};
+
+// The position values (as the server got them) of one action's requests: "play@12.5".
+QStringList syncsSent(DevServerFixture &fx)
+{
+    QStringList out;
+    for (const devserver::LoggedRequest &r : fx.server().requestsFor(QStringLiteral("wp_sync"))) {
+        QString action;
+        QString position;
+        for (const auto &[k, v] : r.form + r.query) {
+            if (k == QLatin1String("action_type"))
+                action = v;
+            if (k == QLatin1String("position"))
+                position = v;
+        }
+        out << action + QLatin1Char('@') + position;
+    }
+    return out;
+}
+
+QString paramOf(const devserver::LoggedRequest &r, const QString &name)
+{
+    for (const auto &[k, v] : r.form + r.query) {
+        if (k == name)
+            return v;
+    }
+    return {};
+}
+
+void pushSync(PartyMember &m, qint64 host, const QString &type, double position)
+{
+    const QJsonObject data{{QStringLiteral("type"), type}, {QStringLiteral("position"), position}, {QStringLiteral("user_id"), host}};
+    m.p().handleEvent(CentrifugoEvent{type, data, QStringLiteral("watch_party_room:") + m.code()});
+}
+
+void pushChat(PartyMember &m, qint64 from, qint64 id, const QString &text)
+{
+    const QJsonObject data{{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), id},
+                           {QStringLiteral("user_id"), from}, {QStringLiteral("username"), QStringLiteral("u%1").arg(from)},
+                           {QStringLiteral("message"), text}, {QStringLiteral("created_at"), QStringLiteral("2026-12-16 20:00:00")},
+                           {QStringLiteral("avatar"), QString()}};
+    m.p().handleEvent(CentrifugoEvent{QStringLiteral("chat_message"), data, QStringLiteral("watch_party_chat:") + m.code()});
+}
+
+} // namespace
+
+class TestWatchPartyPlayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        initUiTests();
+        QLoggingCategory::setFilterRules(QStringLiteral("nivra.watchparty*.info=false\nnivra.watchparty*.warning=false"));
+    }
+
+    // One room, one member's screen: the member ("host" or "guest") opens the room (playing or
+    // not, at a position), the engine reports its duration at once or later, then the steps run:
+    // "dur N" and "pos N" (engine reports), "sync TYPE S" (the host's event reaches the member's
+    // provider), "tick N" (time passes), "handover" (the host hands the room to the guest); a first
+    // step "pending" hands the provider a sync event before the screen opens. The
+    // engine's play, pause and seek calls after opening are compared.
+    void synchronisation_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("moves");
+
+        QTest::newRow("sync seek 1000 ms away stays")
+            << "guest" << true << 0.0 << qint64(60000) << QStringList{"pos 10000", "sync sync_seek 11.0"} << QStringList{"play"};
+        QTest::newRow("sync seek 1001 ms away seeks")
+            << "guest" << true << 0.0 << qint64(60000) << QStringList{"pos 10000", "sync sync_seek 11.001"}
+            << QStringList{"play", "seek 11001"};
+        QTest::newRow("sync pause pauses, then aligns")
+            << "guest" << true << 0.0 << qint64(60000) << QStringList{"pos 4000", "sync sync_pause 20.0"}
+            << QStringList{"play", "pause", "seek 20000"};
+        // (A paused room: a playing one has moved on a few milliseconds by the time it opens.)
+        QTest::newRow("sync play before the duration waits for the next poll after it")
+            << "guest" << false << 0.0 << qint64(0)
+            << QStringList{"sync sync_play 30.0", "tick 500", "dur 60000", "tick 499"}
+            << QStringList{"play"};
+        QTest::newRow("... and is applied at that poll")
+            << "guest" << false << 0.0 << qint64(0)
+            << QStringList{"sync sync_play 30.0", "tick 500", "dur 60000", "tick 500"}
+            << QStringList{"play", "pause", "seek 30000", "play"};
+        QTest::newRow("the host ignores sync events, the pending one too")
+            << "host" << true << 0.0 << qint64(60000) << QStringList{"pending", "pos 1000", "sync sync_pause 40.0", "sync sync_seek 50.0"}
+            << QStringList{"play"};
+        QTest::newRow("a guest in a paused room pauses once the duration is known")
+            << "guest" << false << 0.0 << qint64(0) << QStringList{"tick 1000", "dur 60000", "tick 500"}
+            << QStringList{"play", "pause"};
+        QTest::newRow("the host in a paused room plays")
+            << "host" << false << 0.0 << qint64(60000) << QStringList{"tick 1000"} << QStringList{"play"};
+        QTest::newRow("start position 12.5 s: one seek once the duration is known")
+            << "host" << false << 12.5 << qint64(0) << QStringList{"tick 500", "dur 60000", "tick 500", "tick 500"}
+            << QStringList{"play", "seek 12500"};
+        QTest::newRow("after a hand-over the new host ignores sync events")
+            << "guest" << true << 0.0 << qint64(60000) << QStringList{"handover", "pos 1000", "sync sync_pause 40.0"}
+            << QStringList{"play"};
+    }
+    void synchronisation()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, playing);
+        QFETCH(double, at);
+        QFETCH(qint64, duration);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, moves);
+
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, playing, at, kStream));
+        QVERIFY(await(host.p().joinRoom(code)));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        PartyMember &me = role == QLatin1String("host") ? host : guest;
+
+        // "pending": a sync event that reached the provider before the screen listened.
+        if (steps.value(0) == QLatin1String("pending")) {
+            steps.removeFirst();
+            pushSync(me, host.id, QStringLiteral("sync_pause"), 33.0);
+        }
+
+        RoomPlayer player(me, clock, duration);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        player.engine()->clearCalls();
+        // The open itself starts playback; what the table lists comes after it.
+        if (player.engine()->isPlaying())
+            player.engine()->play();
+
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("dur"))
+                player.engine()->emitDuration(w[1].toLongLong());
+            else if (w[0] == QLatin1String("pos"))
+                player.engine()->emitPosition(w[1].toLongLong());
+            else if (w[0] == QLatin1String("tick"))
+                clock.advance(w[1].toLongLong());
+            else if (w[0] == QLatin1String("sync"))
+                pushSync(me, me.host(), w[1], w[2].toDouble());
+            else if (w[0] == QLatin1String("handover")) {
+                pushChat(me, host.id, 900, QStringLiteral("__WP_HOST__{\"host_user_id\":%1}").arg(guest.id));
+                QVERIFY(s->isHost());
+            }
+        }
+        QCOMPARE(player.moves().join(QLatin1Char(',')), moves.join(QLatin1Char(',')));
+    }
+
+    void heartbeatEveryThirtySeconds()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(guest, clock);
+        player.open();
+        QTRY_VERIFY(player.opened());
+        player.engine()->emitPosition(12345);
+        clock.advance(29999);
+        QCOMPARE(fx.server().requestCount(QStringLiteral("wp_heartbeat")), 0);
+        clock.advance(1);
+        QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_heartbeat")), 1);
+        QCOMPARE(paramOf(fx.server().requestsFor(QStringLiteral("wp_heartbeat")).constLast(), QStringLiteral("position")).toDouble(), 12.345);
+        clock.advance(30000);
+        QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_heartbeat")), 2);
+    }
+
+    void savedMuteStartsSilent()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        guest.prefs.setBool(QStringLiteral("player_muted"), true);
+        guest.prefs.setDouble(QStringLiteral("player_volume"), 40.0);
+        guest.prefs.setDouble(QStringLiteral("player_brightness"), 0.6);
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        QVERIFY(s->isMuted());
+        QCOMPARE(player.engine()->calls().filter(QStringLiteral("volume")), QStringList{QStringLiteral("volume 0")});
+        QCOMPARE(s->brightness(), 0.6);
+        s->unmute();
+        QCOMPARE(player.engine()->volume(), 100.0);
+    }
+
+    void unreadBadge()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        s->setChatOpen(true);
+        for (int i = 1; i <= 4; ++i)
+            pushChat(guest, fx.demoUserId(), 100 + i, QStringLiteral("سلام %1").arg(i));
+        QVERIFY(!s->hasUnreadChat());
+        s->setChatOpen(false);
+        QVERIFY(!s->hasUnreadChat());
+        pushChat(guest, fx.demoUserId(), 105, QStringLiteral("سلام ۵"));
+        QVERIFY(s->hasUnreadChat());
+        s->setChatOpen(true);
+        QVERIFY(!s->hasUnreadChat());
+    }
+
+    // Engine errors: logged and waited out, ignored while buffering and playing, or the panel.
+    void engineErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bufferingWhilePlaying");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("5xx answer is transient") << "HTTP error 503 service unavailable" << false << "";
+        QTest::newRow("404 shows the panel") << "HTTP error 404 not found" << false << "HTTP error 404 not found";
+        QTest::newRow("while buffering and playing: ignored") << "HTTP error 404 not found" << true << "";
+        QTest::newRow("empty text") << "" << false << "";
+    }
+    void engineErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bufferingWhilePlaying);
+        QFETCH(QString, panel);
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        player.engine()->emitBuffering(bufferingWhilePlaying);
+        player.engine()->emitError(text);
+        QCOMPARE(s->hasError(), !panel.isEmpty());
+        QCOMPARE(s->errorMessage(), panel);
+    }
+
+    void emptyUrlShowsThePanelAndStillListens()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        // The room without a stream (the view's own room when the provider has none).
+        guest.p().signOut();
+        RoomPlayer player(guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        s->setRoomValue(QVariantMap{{QStringLiteral("id"), code}, {QStringLiteral("video_url"), QString()}});
+        QTRY_VERIFY(s->heartbeatRunning());
+        QCOMPARE(s->errorMessage(), QStringLiteral("URL ویدیو خالی است"));
+        QVERIFY(s->hasError());
+        QVERIFY(!s->isBuffering());
+        QVERIFY(player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
+
+        // Retry builds a fresh player and lets the old one go first.
+        QPointer<FakeMediaEngine> first = player.engine();
+        s->setRoomValue(QVariantMap{{QStringLiteral("id"), code}, {QStringLiteral("video_url"), kStream}});
+        s->retry();
+        QTRY_VERIFY(player.engines.size() == 2 && !player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
+        QVERIFY(!first);
+        QVERIFY(!s->hasError());
+    }
+
+    void localFilesNeverOpen()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, QStringLiteral("file:///etc/hostname")));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(s->hasError());
+        QVERIFY(s->errorMessage().startsWith(QStringLiteral("خطا در مقداردهی پلیر: ")));
+        QVERIFY(player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
+    }
+
+    // Minimising is the desktop's pause: the host's own pause reaches the room, a guest only
+    // pauses; losing the focus changes nothing.
+    void lifecycle_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("host minimised") << "host" << int(AppLifecycle::State::Hidden) << true << "pause";
+        QTest::newRow("guest minimised") << "guest" << int(AppLifecycle::State::Hidden) << true << "";
+        QTest::newRow("host loses the focus") << "host" << int(AppLifecycle::State::Inactive) << false << "";
+    }
+    void lifecycle()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, state);
+        QFETCH(bool, paused);
+        QFETCH(QString, sent);
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(host.p().joinRoom(code)));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer player(role == QLatin1String("host") ? host : guest, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        player.engine()->emitPosition(8000);
+        const int before = fx.server().requestCount(QStringLiteral("wp_sync"));
+        const int statusBefore = fx.server().requestCount(QStringLiteral("wp_user_status"));
+        s->onLifecycle(AppLifecycle::State(state));
+        QCOMPARE(!player.engine()->isPlaying(), paused);
+        // A pause also tells the room the member's status; what the host sends goes before it.
+        if (paused)
+            QTRY_VERIFY(fx.server().requestCount(QStringLiteral("wp_user_status")) > statusBefore);
+        if (sent.isEmpty()) {
+            QCOMPARE(fx.server().requestCount(QStringLiteral("wp_sync")), before);
+        } else {
+            QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_sync")), before + 1);
+            QCOMPARE(syncsSent(fx).constLast(), sent + QStringLiteral("@8.0"));
+        }
+    }
+
+    // A screen that is gone leaves the provider's notices to the next one: the sync event waits.
+    void noticesAfterTheScreenIsGone()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        RoomPlayer first(guest, clock, 0);
+        first.open();
+        QTRY_VERIFY(first.opened());
+        // A second screen takes over the callbacks; the first one going does not clear them.
+        RoomPlayer second(guest, clock);
+        second.open();
+        QTRY_VERIFY(second.opened());
+        first.state.reset();
+        clock.advance(60000);
+        pushSync(guest, fx.demoUserId(), QStringLiteral("sync_seek"), 30.0);
+        QCOMPARE(second.moves().constLast(), QStringLiteral("seek 30000"));
+        QVERIFY(!guest.p().pendingSyncEvent());
+        second.state.reset();
+        pushSync(guest, fx.demoUserId(), QStringLiteral("sync_pause"), 31.0);
+        QCOMPARE(guest.p().pendingSyncEvent(), std::optional<SyncEvent>(SyncEvent{QStringLiteral("sync_pause"), 31.0}));
+        clock.advance(60000);
+    }
+
+    // The host's controls, and what a guest gets instead.
+    void hostControls()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(host.p().joinRoom(code)));
+        QVERIFY(await(guest.p().joinRoom(code)));
+
+        RoomPlayer g(guest, clock);
+        WatchPartyPlayerScreenState *gs = g.open();
+        QTRY_VERIFY(g.opened());
+        QVERIFY(!gs->isHost());
+        g.engine()->clearCalls();
+        const int syncsBefore = fx.server().requestCount(QStringLiteral("wp_sync"));
+        gs->centerButtonTapped();
+        gs->timelineTapped(50, 100);
+        gs->swipeStarted(0);
+        gs->swipeMoved(640, 1280);
+        gs->swipeEnded();
+        QVERIFY(g.engine()->calls().isEmpty());
+        QVERIFY(!gs->isSeekPreviewing());
+
+        RoomPlayer h(host, clock, 0);
+        WatchPartyPlayerScreenState *hs = h.open();
+        QTRY_VERIFY(h.opened());
+        QVERIFY(hs->isHost());
+        auto lastSync = [&fx] {
+            const auto requests = fx.server().requestsFor(QStringLiteral("wp_sync"));
+            return requests.isEmpty() ? QString() : paramOf(requests.constLast(), QStringLiteral("position"));
+        };
+        // −10 s at 0:05 goes to 0 and tells the room 0.
+        h.engine()->emitPosition(5000);
+        hs->seekRelative(-10000);
+        QCOMPARE(h.moves().constLast(), QStringLiteral("seek 0"));
+        QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_sync")), syncsBefore + 1);
+        QCOMPARE(lastSync().toDouble(), 0.0);
+        // +10 s before any duration report has no upper bound.
+        h.engine()->emitPosition(70000);
+        hs->seekRelative(10000);
+        QCOMPARE(h.moves().constLast(), QStringLiteral("seek 80000"));
+        QTRY_COMPARE(lastSync().toDouble(), 80.0);
+
+        // A half-width swipe right at 10:00 previews 11:30 and sends 690.0.
+        h.engine()->emitDuration(3600000);
+        h.engine()->emitPosition(600000);
+        hs->swipeStarted(100);
+        hs->swipeMoved(740, 1280);
+        QVERIFY(hs->isSeekPreviewing());
+        QCOMPARE(hs->previewText(), QStringLiteral("11:30"));
+        hs->swipeEnded();
+        QCOMPARE(h.moves().constLast(), QStringLiteral("seek 690000"));
+        QTRY_COMPARE(lastSync().toDouble(), 690.0);
+        // A swipe left past the start previews 00:00.
+        h.engine()->emitPosition(20000);
+        hs->swipeStarted(1000);
+        hs->swipeMoved(0, 1280);
+        QCOMPARE(hs->previewText(), QStringLiteral("00:00"));
+        hs->swipeEnded();
+
+        // A tap on the timeline seeks to the truncated target.
+        hs->timelineTapped(150, 300);
+        QCOMPARE(h.moves().constLast(), QStringLiteral("seek 1800000"));
+        hs->timelineTapped(0.5, 1000);
+        QCOMPARE(h.moves().constLast(), QStringLiteral("seek 1800"));
+        // Timeline texts.
+        h.engine()->emitPosition(3599000);
+        QCOMPARE(hs->currentTimeText(), QStringLiteral("59:59"));
+        QCOMPARE(hs->durationText(), QStringLiteral("1:00:00"));
+
+        // The centre button: pause and send it, then play and send it.
+        QVERIFY(h.engine()->isPlaying());
+        hs->centerButtonTapped();
+        QVERIFY(!h.engine()->isPlaying());
+        QTRY_VERIFY(syncsSent(fx).constLast().startsWith(QStringLiteral("pause@")));
+        hs->centerButtonTapped();
+        QVERIFY(h.engine()->isPlaying());
+        QTRY_VERIFY(syncsSent(fx).constLast().startsWith(QStringLiteral("play@")));
+    }
+
+    // The episode switch of a series room, against the dev server's sample series.
+    void episodeSwitch()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        const qint64 series = 4; // three seasons
+        const QList<devserver::DevSeed::Episode> episodes = fx.server().seed().episodesOf(series);
+        QVERIFY(episodes.size() >= 3);
+        // The last episode of the first season, with the next season's first behind it.
+        qsizetype lastOfFirst = 0;
+        while (lastOfFirst + 1 < episodes.size() && episodes[lastOfFirst + 1].season == episodes[0].season)
+            ++lastOfFirst;
+        QVERIFY(lastOfFirst + 1 < episodes.size());
+        QVERIFY(await(host.p().createRoom(series, QStringLiteral("720p"), episodes[lastOfFirst].id, episodes[lastOfFirst].season,
+                                          episodes[lastOfFirst].number)));
+        RoomPlayer h(host, clock);
+        WatchPartyPlayerScreenState *s = h.open();
+        QTRY_VERIFY(h.opened());
+        QTRY_VERIFY(s->episodesLoaded());
+        QCOMPARE(s->seriesEpisodes().size(), episodes.size());
+        QVERIFY(s->hasPrevEpisode());
+        const QVariantMap next = *s->nextEpisode();
+        QCOMPARE(next.value(QStringLiteral("episode_id")).toLongLong(), episodes[lastOfFirst + 1].id);
+        QCOMPARE(next.value(QStringLiteral("season_number")).toLongLong(), qint64(episodes[lastOfFirst + 1].season));
+
+        // A second "next" while the first is under way is ignored.
+        QPointer<FakeMediaEngine> before = h.engine();
+        s->goToNextEpisode();
+        QVERIFY(s->isSwitchingEpisode());
+        s->goToNextEpisode();
+        QTRY_VERIFY(!s->isSwitchingEpisode());
+        QTRY_VERIFY(h.engines.size() == 2 && h.opened());
+        QVERIFY(!before);
+        QCOMPARE(host.p().currentEpisodeId(), std::optional<qint64>(episodes[lastOfFirst + 1].id));
+        QCOMPARE(h.engine()->calls().filter(QStringLiteral("open ")).size(), 1);
+        QCOMPARE(s->position(), qint64(0));
+    }
+
+    void episodeSwitchFailures()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        const qint64 series = 4;
+        const auto episodes = fx.server().seed().episodesOf(series);
+        QVERIFY(await(host.p().createRoom(series, QStringLiteral("720p"), episodes[0].id, episodes[0].season, episodes[0].number)));
+        RoomPlayer h(host, clock);
+        WatchPartyPlayerScreenState *s = h.open();
+        QTRY_VERIFY(h.opened());
+        QTRY_VERIFY(s->episodesLoaded());
+        AppToast *toast = AppToast::instance();
+
+        // The links request fails: the error toast, playback goes on.
+        devserver::Fault refused;
+        refused.answer = devserver::Fault::Answer::ErrorEnvelope;
+        refused.times = 1;
+        fx.server().setFault(QStringLiteral("get_episode_links"), refused);
+        await(s->switchToEpisode(*s->nextEpisode()));
+        QCOMPARE(toast->message(), QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید"));
+        QCOMPARE(h.engines.size(), 1);
+        QVERIFY(!s->isBuffering() || h.engine()->isBuffering());
+        QVERIFY(!s->isSwitchingEpisode());
+
+        // An episode whose links are all download links: the information toast, nothing switches.
+        devserver::Fault downloadOnly;
+        downloadOnly.answer = devserver::Fault::Answer::ReplaceData;
+        downloadOnly.dataReplacement = QJsonObject{
+            {QStringLiteral("links"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("download")},
+                                                             {QStringLiteral("quality"), QStringLiteral("720p")},
+                                                             {QStringLiteral("url"), kStream}}}},
+            {QStringLiteral("subtitle_url"), QString()}};
+        downloadOnly.times = 1;
+        fx.server().setFault(QStringLiteral("get_episode_links"), downloadOnly);
+        await(s->switchToEpisode(*s->nextEpisode()));
+        QCOMPARE(toast->message(), QStringLiteral("لینکی برای این قسمت پیدا نشد"));
+        QCOMPARE(h.engines.size(), 1);
+        QCOMPARE(host.p().currentEpisodeId(), std::optional<qint64>(episodes[0].id));
+    }
+};
+
+QTEST_MAIN(TestWatchPartyPlayer)
+#include "test_watch_party_player.moc"
