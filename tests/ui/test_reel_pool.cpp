@@ -210,7 +210,8 @@ private Q_SLOTS:
         list.setReels(reels(6));
         ReelFeedPool pool(&list, kServer, engines.factory());
         QCoro::Task<> first = pool.showPage(0);
-        QCoro::Task<> second = pool.showPage(3);
+        // Two pages on: page 0's entry stays in the pool while it opens.
+        QCoro::Task<> second = pool.showPage(2);
         QTRY_COMPARE(engines.made.size(), 2);
         QVERIFY(pool.videoLoading());
         engines.forReel(1)->releaseOpens();
@@ -219,18 +220,18 @@ private Q_SLOTS:
         QVERIFY(!engines.forReel(1)->calls().contains(u"play"_s));
         QVERIFY(pool.videoLoading());
 
-        engines.forReel(4)->releaseOpens();
-        // Its preload of page 4 waits on a held open too.
-        QTRY_VERIFY(engines.forReel(5) && engines.forReel(5)->heldOpens() == 1);
-        QVERIFY(playing(engines.forReel(4)));
+        engines.forReel(3)->releaseOpens();
+        // Its preload of page 3 waits on a held open too.
+        QTRY_VERIFY(engines.forReel(4) && engines.forReel(4)->heldOpens() == 1);
+        QVERIFY(playing(engines.forReel(3)));
         QVERIFY(!pool.videoLoading());
-        // Page 0 lies more than two pages away.
-        QVERIFY(!pool.reelIds().contains(1));
-        engines.forReel(5)->releaseOpens();
+        engines.forReel(4)->releaseOpens();
         await(std::move(second));
 
-        // A reload while an open runs: the old load plays nothing.
+        // Paging far: entries more than two pages behind go at once, and a reload while the new
+        // page opens keeps the old load from playing.
         QCoro::Task<> stale = pool.showPage(5);
+        QCOMPARE(pool.reelIds(), (QList<qint64>{4, 6}));
         QTRY_VERIFY(engines.forReel(6) && engines.forReel(6)->heldOpens() == 1);
         pool.bumpGeneration();
         engines.forReel(6)->releaseOpens();
@@ -336,7 +337,8 @@ private Q_SLOTS:
         engines.configure = [](FakeMediaEngine *e) { e->holdOpens = true; };
         QCoro::Task<> pending = pool->showPage(3);
         QTRY_VERIFY(engines.forReel(4) && engines.forReel(4)->heldOpens() == 1);
-        QCOMPARE(engines.alive(), 3);
+        // Page 0's reel lies more than two pages behind: it went with the page change.
+        QTRY_COMPARE(engines.alive(), 2);
         delete pool;
         await(std::move(pending));
         QTRY_COMPARE(engines.alive(), 0);

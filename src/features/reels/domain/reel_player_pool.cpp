@@ -287,6 +287,9 @@ void ReelFeedPool::pauseAll()
 QCoro::Task<> ReelFeedPool::showPage(int page)
 {
     pauseAll();
+    // Entries left more than two pages behind go at once, opening or not: paging faster than
+    // reels open would otherwise keep a player for every page passed until one plays.
+    evictFarControllers(page);
     setVideoLoading(true);
     co_await loadVideoForPage(page);
 }

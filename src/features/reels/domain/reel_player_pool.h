@@ -102,8 +102,9 @@ private:
 
 // The feed's pool: one entry per reel near the current page, keyed by reel id in the order
 // they were added. The current page's reel plays, the next one is opened ahead paused, every
-// other entry is paused, and entries more than two pages away are disposed each time the
-// current page's reel starts playing, so at most five players stay around a settled page. Loads may overlap while the user pages fast: a load plays its reel only if the
+// other entry is paused, and entries more than two pages away are disposed at each page change
+// and each time the current page's reel starts playing, so at most five players stay around a
+// settled page and fast paging does not pile players up. Loads may overlap while the user pages fast: a load plays its reel only if the
 // list is still the one it started with (the generation) and the reel is still on that page.
 class ReelFeedPool : public QObject
 {
@@ -126,8 +127,8 @@ public:
     // A page change sets the loading flag before the page's video loads.
     void setVideoLoading(bool on);
 
-    // The feed moved to `page`: every entry pauses, the card shows its spinner and the page's
-    // reel loads.
+    // The feed moved to `page`: every entry pauses, entries more than two pages away go, the
+    // card shows its spinner and the page's reel loads.
     QCoro::Task<> showPage(int page);
     [[nodiscard]] int currentPage() const { return m_currentPage; }
     // Makes the reel at `page` play, creating its entry if needed.
