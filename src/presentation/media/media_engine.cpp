@@ -4,9 +4,28 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
 
-MediaEngine::~MediaEngine() = default;
+namespace {
+std::atomic<int> g_liveEngines{0};
+} // namespace
+
+MediaEngine::MediaEngine(QObject *parent)
+    : QObject(parent)
+{
+    ++g_liveEngines;
+}
+
+MediaEngine::~MediaEngine()
+{
+    --g_liveEngines;
+}
+
+int MediaEngine::liveInstances()
+{
+    return g_liveEngines.load();
+}
 
 void MediaEngine::updatePosition(qint64 ms)
 {

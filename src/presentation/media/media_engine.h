@@ -90,8 +90,13 @@ class MediaEngine : public QObject
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
 
 public:
-    using QObject::QObject;
+    explicit MediaEngine(QObject *parent = nullptr);
     ~MediaEngine() override;
+
+    // Engines alive in this process, of every kind (each libmpv engine is one player core,
+    // the costliest thing a screen holds). Tests and benchmarks read it to find players that
+    // outlive their screen; it moves on the GUI thread only, where engines live.
+    [[nodiscard]] static int liveInstances();
 
     // Opens `source` (an http(s) URL or a local file path), replacing what was loaded.
     // Resolves true once the media is loaded, false when a later open() or stop() replaced

@@ -2,6 +2,7 @@
 
 #include "media_engine.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,9 @@ public:
     virtual QQuickItem *createVideoSurface(bool openGl, QQuickItem *parent) = 0;
     // Hands an engine (or null) to an item made by createVideoSurface().
     virtual void setSurfaceEngine(QQuickItem *surface, MediaEngine *engine) = 0;
+    // The last frame an item drawing into an image (createVideoSurface() without OpenGL) has
+    // drawn, and how many it has drawn; a null image before the first one and for other items.
+    virtual QImage surfaceFrame(QQuickItem *surface, int *framesDrawn = nullptr) = 0;
 };
 
 // The C function the module exports under this name; returns the module's one backend.

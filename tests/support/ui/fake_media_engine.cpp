@@ -1,8 +1,34 @@
 #include "fake_media_engine.h"
 
+#include "foundation/signal_wait.h"
+
+#include <chrono>
+
+FakeMediaEngine::~FakeMediaEngine()
+{
+    m_gate->closed = true;
+    if (m_gate->waiting > 0) {
+        const std::shared_ptr<FakeOpenGate> gate = m_gate;
+        QMetaObject::invokeMethod(gate.get(), [gate] { Q_EMIT gate->released(); }, Qt::QueuedConnection);
+    }
+}
+
+void FakeMediaEngine::releaseOpens()
+{
+    Q_EMIT m_gate->released();
+}
+
 QCoro::Task<bool> FakeMediaEngine::open(QString source, MediaOpenOptions options)
 {
     m_calls.append(QStringLiteral("open %1 %2").arg(source, options.startPaused ? QStringLiteral("paused") : QStringLiteral("playing")));
+    if (holdOpens) {
+        const std::shared_ptr<FakeOpenGate> gate = m_gate;
+        ++gate->waiting;
+        co_await signalWithin(gate.get(), &FakeOpenGate::released, std::chrono::hours(1));
+        --gate->waiting;
+        if (gate->closed)
+            throw MediaEngineError(QStringLiteral("the media engine is closed"));
+    }
     m_lastSource = source;
     m_lastOptions = options;
     updateCompleted(false);

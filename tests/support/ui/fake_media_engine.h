@@ -5,6 +5,21 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
+// Holds the opens of a FakeMediaEngine until the test lets them through (or the engine goes).
+class FakeOpenGate : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool closed = false;
+    int waiting = 0;
+
+Q_SIGNALS:
+    void released();
+};
+
 // A media engine in memory for tests of player logic: records every call in order, answers
 // at once, and lets the test play the engine's part (positions, errors, the end, tracks).
 class FakeMediaEngine : public MediaEngine
@@ -13,6 +28,7 @@ class FakeMediaEngine : public MediaEngine
 
 public:
     using MediaEngine::MediaEngine;
+    ~FakeMediaEngine() override;
 
     QCoro::Task<bool> open(QString source, MediaOpenOptions options = {}) override;
     void play() override;
@@ -44,6 +60,12 @@ public:
     bool seekFails = false;
     // Seeks land this far from their target (a stream that seeks to key frames only).
     qint64 seekOffset = 0;
+    // While set, open() waits for releaseOpens() before it answers; an engine that goes first
+    // fails the waiting opens (on the next turn of the event loop).
+    bool holdOpens = false;
+    // Lets every waiting open answer (with openError as it is then).
+    void releaseOpens();
+    [[nodiscard]] int heldOpens() const { return m_gate->waiting; }
 
     // The engine's side.
     void emitPosition(qint64 ms) { updatePosition(ms); }
@@ -61,4 +83,5 @@ private:
     MediaOpenOptions m_lastOptions;
     QVariantMap m_raw;
     bool m_loaded = false;
+    std::shared_ptr<FakeOpenGate> m_gate = std::make_shared<FakeOpenGate>();
 };

@@ -51,6 +51,14 @@ public:
         else if (auto *sw = qobject_cast<SoftwareVideoItem *>(surface))
             sw->setEngine(engine);
     }
+
+    QImage surfaceFrame(QQuickItem *surface, int *framesDrawn) override
+    {
+        auto *sw = qobject_cast<SoftwareVideoItem *>(surface);
+        if (framesDrawn)
+            *framesDrawn = sw ? sw->framesRendered() : 0;
+        return sw ? sw->lastFrame() : QImage();
+    }
 };
 
 } // namespace
