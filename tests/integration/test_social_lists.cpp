@@ -508,7 +508,7 @@ private Q_SLOTS:
     void requestsFromTheSampleData()
     {
         auto s = open<RequestScreenState>();
-        QVERIFY(s->count() >= 3);
+        QCOMPARE(s->count(), 2);
         bool disabled = false;
         bool picture = false;
         for (const QVariant &v : s->rows()) {

@@ -78,6 +78,12 @@ class TestSocialScreens : public QObject
             qWarning() << "the first load did not end";
         return screen;
     }
+    // A sheet (a popup, not an item) made by the screen and open.
+    static bool sheetOpen(const QmlScreen &screen, const char *name)
+    {
+        QObject *sheet = findObject(screen.root(), QString::fromLatin1(name));
+        return sheet && sheet->property("opened").toBool();
+    }
     static int indexWhere(const NotificationsScreenState *s, const std::function<bool(const QJsonObject &)> &pred)
     {
         const QList<QJsonObject> list = s->notifications();
@@ -333,7 +339,7 @@ private Q_SLOTS:
         {
             auto shown = openScreen("RequestScreen", state);
             QVERIFY2(shown->root(), qPrintable(shown->errors()));
-            QVERIFY(state->count() >= 3);
+            QCOMPARE(state->count(), 2);
             saveShot(*shown, "requests.png");
             // Accepting the first working row takes it away.
             int row = 0;
@@ -364,31 +370,36 @@ private Q_SLOTS:
         server().clearRequestLog();
 
         click(*shown, shown->find("manageSliderAdd"));
-        QTRY_VERIFY(shown->find("slideAddSheet") && shown->find("slideAddSheet")->property("opened").toBool());
+        QTRY_VERIFY(sheetOpen(*shown, "slideAddSheet"));
         QCOMPARE(state->durationIndex(), 6);
         saveShot(*shown, "manage-slider-add.png");
         click(*shown, shown->find("slideDuration3"));
         QTRY_COMPARE(state->durationIndex(), 3);
         click(*shown, shown->find("slideAddConfirm"));
-        QTRY_VERIFY(!shown->find("slideAddSheet"));
+        QTRY_VERIFY(!findObject(shown->root(), QStringLiteral("slideAddSheet")));
         QCOMPARE(AppToast::instance()->message(), QStringLiteral("به زودی"));
 
         // The edit button opens the same sheet, back at "۳۰ روز".
         AppToast::instance()->info(QStringLiteral("-"));
         click(*shown, find<QQuickItem>(shown->find("slideCard0"), QStringLiteral("slideEdit")));
-        QTRY_VERIFY(shown->find("slideAddSheet") && shown->find("slideAddSheet")->property("opened").toBool());
+        QTRY_VERIFY(sheetOpen(*shown, "slideAddSheet"));
         QCOMPARE(state->durationIndex(), 6);
-        shown->find("slideAddSheet")->setProperty("visible", false);
-        QTRY_VERIFY(!shown->find("slideAddSheet"));
+        findObject(shown->root(), QStringLiteral("slideAddSheet"))->setProperty("visible", false);
+        QTRY_VERIFY(!findObject(shown->root(), QStringLiteral("slideAddSheet")));
         QCOMPARE(AppToast::instance()->message(), QStringLiteral("-"));
 
         click(*shown, find<QQuickItem>(shown->find("slideCard0"), QStringLiteral("slideDelete")));
-        QTRY_VERIFY(shown->find("slideDeleteSheet") && shown->find("slideDeleteSheet")->property("opened").toBool());
+        QTRY_VERIFY(sheetOpen(*shown, "slideDeleteSheet"));
         click(*shown, shown->find("slideDeleteConfirm"));
-        QTRY_VERIFY(!shown->find("slideDeleteSheet"));
+        QTRY_VERIFY(!findObject(shown->root(), QStringLiteral("slideDeleteSheet")));
         QCOMPARE(AppToast::instance()->message(), QStringLiteral("به زودی"));
         QCOMPARE(state->count(), 3);
-        QCOMPARE(server().requestLog().size(), 0);
+        // Nothing was written and the list was not asked for again (the app's own background
+        // reads and pictures go on).
+        for (const devserver::LoggedRequest &r : server().requestLog()) {
+            QVERIFY2(r.method != "POST", qPrintable(r.action));
+            QVERIFY2(r.action != QLatin1String("get_sliders"), qPrintable(r.action));
+        }
     }
 
     void emptySlides()

@@ -1,7 +1,7 @@
 // Samples of the social lists for the demo user (id 1): notifications with and without an
 // actor, picture, id or link of every kind the card and its links read; own comments whose
-// numbers come as text or not at all; follow requests with an id as text, without an id, and
-// with a picture address. How a row is sent differently from its stored record lies in
+// numbers come as text or not at all; follow requests with an id as text and a picture
+// address, and one without an id. How a row is sent differently from its stored record lies in
 // `sample_shapes` (ApiHandler::shaped).
 #include "sample_data.h"
 
@@ -123,12 +123,10 @@ void SampleData::addSocialListSamples(Database &db)
             addShape(db, "user_comment", id, c.shape);
     }
 
-    // Follow requests of the demo user (9 and 10 ask already): 9 sends its id as text and a
-    // picture address with its initial, 11 sends no id at all, 12 is plain.
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO follows (follower_id, following_id, status, created_at) VALUES (11, 1, 'pending', ?), (12, 1, 'pending', ?)"),
-            {now - 500, now - 900});
+    // Follow requests of the demo user (users 9 and 10 ask already): 9 sends its id as text
+    // and a picture address with its initial, 10 sends no id at all.
     addShape(db, "follow_request", 9, R"({"text":["id","follower_id"],"set":{"avatar":"{origin}/images/avatar/9.png"}})");
-    addShape(db, "follow_request", 11, R"({"drop":["id","follower_id"]})");
+    addShape(db, "follow_request", 10, R"({"drop":["id","follower_id"]})");
 }
 
 } // namespace devserver
