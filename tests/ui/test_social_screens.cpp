@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY2(shown->root(), qPrintable(shown->errors()));
         QVERIFY(state && state->count() > 5);
         QVERIFY(shown->find("notificationsList")->isVisible());
-        QVERIFY(shown->find("notificationsMarkAll"));
+        QVERIFY(shown->find("notificationsMarkAll")->isVisible());
         saveShot(*shown, "notifications.png");
 
         // An unread card with a picture keeps the unread look without the dot.
@@ -293,7 +293,7 @@ private Q_SLOTS:
         state->reload();
         QVERIFY(finished.wait(15000));
         QVERIFY(!state->anyUnread());
-        QTRY_VERIFY(!shown->find("notificationsMarkAll"));
+        QTRY_VERIFY(!shown->find("notificationsMarkAll")->isVisible());
     }
 
     void notificationStates()

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
@@ -218,37 +219,37 @@ Rectangle {
         anchors.top: parent.top
         title: "اعلان‌ها"
         onBack: screenState.back()
-        trailing: screenState.anyUnread ? markAllComponent : null
     }
 
-    Component {
-        id: markAllComponent
+    // "خواندن همه" at the bar's far end, while something is unread.
+    Rectangle {
+        objectName: "notificationsMarkAll"
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        y: 11
+        visible: screenState.anyUnread
+        width: markAllText.implicitWidth + 24
+        height: 34
+        radius: 17
+        color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.14)
+        border.width: 1
+        border.color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
 
-        Rectangle {
-            objectName: "notificationsMarkAll"
-            width: markAllText.implicitWidth + 24
-            height: 34
-            radius: 17
-            color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.14)
-            border.width: 1
-            border.color: Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35)
+        Text {
+            id: markAllText
 
-            Text {
-                id: markAllText
-
-                anchors.centerIn: parent
-                text: "خواندن همه"
-                textFormat: Text.PlainText
-                color: "#A78BFA"
-                font.family: Theme.persianFamily
-                font.pixelSize: 13
-                font.weight: 700
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: screenState.markAllRead()
-            }
+            anchors.centerIn: parent
+            text: "خواندن همه"
+            textFormat: Text.PlainText
+            color: "#A78BFA"
+            font.family: Theme.persianFamily
+            font.pixelSize: 13
+            font.weight: 700
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: screenState.markAllRead()
         }
     }
 

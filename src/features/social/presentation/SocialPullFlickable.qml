@@ -16,6 +16,9 @@ Flickable {
 
     contentWidth: width
     contentHeight: Math.max(body.implicitHeight, height + 1)
+    // Laid out physically from the right, whatever the window around it mirrors.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     boundsBehavior: Flickable.DragAndOvershootBounds
     onDraggingChanged: if (!dragging && contentY < -root.pullDistance) root.pulled()
 
