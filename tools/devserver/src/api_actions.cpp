@@ -371,6 +371,11 @@ void ApiHandler::registerActions()
 
     // --- Watch state ---------------------------------------------------------------------------
     add(QStringLiteral("get_continue_watching"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
+        // Another user's list is what their public profile shows as watched: readable when
+        // their content is, empty otherwise.
+        const qint64 other = c.integer(QStringLiteral("user_id"));
+        if (other > 0 && other != c.userId)
+            return canSee(c.userId, other) ? continueWatching(other, 50) : QJsonArray();
         return continueWatching(c.selfUser(QStringLiteral("user_id")), 50);
     });
 
