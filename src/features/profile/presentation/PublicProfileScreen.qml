@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Nivra
 
 // "/public-profile": one user's profile (the signed-in user's own too). The header folds away
