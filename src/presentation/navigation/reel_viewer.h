@@ -2,6 +2,8 @@
 
 #include "data/models/route_args.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QPointer>
 
 #include <memory>
@@ -17,6 +19,9 @@ public:
     virtual ~ReelViewer() = default;
     // Opens the reel of `target`, with its comments at the target's comment when one is given.
     virtual void open(const ReelsOpenTarget &target) = 0;
+    // Opens the reels of a list (a profile's grid) at `index`; an index outside the list or a
+    // reel without a usable id opens nothing.
+    virtual void openList(const QList<QJsonObject> &reels, int index) = 0;
 
     // The app's viewer, reached through `navigation`.
     static std::unique_ptr<ReelViewer> create(NavigationProvider *navigation);
@@ -28,6 +33,7 @@ class ReelsRouteViewer : public ReelViewer
 public:
     explicit ReelsRouteViewer(NavigationProvider *navigation);
     void open(const ReelsOpenTarget &target) override;
+    void openList(const QList<QJsonObject> &reels, int index) override;
 
 private:
     QPointer<NavigationProvider> m_navigation;

@@ -224,7 +224,7 @@ const Row kRows[] = {
                                 if (isText(arg))
                                     return QVariantMap{{QStringLiteral("actorId"), arg}};
                                 return integerSetting(QStringLiteral("actorId"), arg); }},
-    {"/public-profile",     notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    {"/public-profile",     screen("PublicProfileScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("userId"), arg); }},
     {"/create-reel",        notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialValue"), arg); }},

@@ -369,6 +369,11 @@ void ApiHandler::registerActions()
 
     // --- Watch state ---------------------------------------------------------------------------
     add(QStringLiteral("get_continue_watching"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
+        // Another user's list is what their public profile shows as watched: readable when
+        // their content is, empty otherwise.
+        const qint64 other = c.has(QStringLiteral("user_id")) ? c.integer(QStringLiteral("user_id")) : 0;
+        if (other > 0 && other != c.userId)
+            return canSee(c.userId, other) ? continueWatching(other, 50) : QJsonArray();
         return continueWatching(c.selfUser(QStringLiteral("user_id")), 50);
     });
 
