@@ -187,7 +187,7 @@ private Q_SLOTS:
         }
         QCOMPARE(got, taken);
         if (minimised)
-            QTRY_VERIFY(!me.p().isInRoom());
+            QTRY_VERIFY(!me.p().inRoom());
         QStringList made;
         for (const QString &c : player.engine()->calls()) {
             if (c == QLatin1String("play") || c == QLatin1String("pause") || c == QLatin1String("stop") || c.startsWith(QLatin1String("seek"))
@@ -197,7 +197,7 @@ private Q_SLOTS:
         // (Minimising pauses before the provider call and again before stopping.)
         made.erase(std::unique(made.begin(), made.end()), made.end());
         QCOMPARE(made, moves);
-        QCOMPARE(me.p().isInRoom(), !minimised);
+        QCOMPARE(me.p().inRoom(), !minimised);
     }
 
     // A member ("host" or "guest") leaves the player by minimising or exiting, pressing it twice;
@@ -243,7 +243,7 @@ private Q_SLOTS:
             s->minimizeRoom();
             s->minimizeRoom();
             s->exitRoom();
-            QTRY_VERIFY(!me.p().isInRoom());
+            QTRY_VERIFY(!me.p().inRoom());
         } else {
             s->exitRoom();
             s->exitRoom();
@@ -263,7 +263,7 @@ private Q_SLOTS:
             await(me.p().rejoinRoom());
         else
             QVERIFY(await(me.p().joinRoom(code)));
-        QTRY_VERIFY(me.p().isInRoom());
+        QTRY_VERIFY(me.p().inRoom());
         RoomPlayer again(me, clock);
         again.open();
         QTRY_VERIFY(again.opened());
