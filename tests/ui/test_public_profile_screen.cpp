@@ -2,6 +2,7 @@
 // 2 sara (followed by demo), 3 ali (private, demo's request waits), 5 reza_film (public, not
 // followed), 10 sina (private, not followed).
 #include "data/stores/screen_cache.h"
+#include "database.h"
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -203,6 +204,27 @@ private Q_SLOTS:
         state->selectTab(2);
         QTest::qWait(0);
         QCOMPARE(requests("get_continue_watching"), 0);
+    }
+
+    // A profile as a careless server sends it: the picture as "N/A" and the counts as text (read
+    // while the live counts of the follow lists are held back).
+    void looseShapes()
+    {
+        devserver::Fault stalled;
+        stalled.stall = true;
+        server().setFault(QStringLiteral("get_followers"), stalled);
+        server().setFault(QStringLiteral("get_following"), stalled);
+        devserver::Database &db = server().database();
+        db.exec(QStringLiteral("DELETE FROM follows WHERE follower_id = 11 OR following_id = 11"));
+        db.exec(QStringLiteral("INSERT INTO follows (follower_id, following_id, status, created_at) VALUES"
+                               " (2, 11, 'accepted', 1), (5, 11, 'accepted', 1), (11, 7, 'accepted', 1)"));
+        auto shown = openLoaded(11);
+        PublicProfileScreenState *state = stateOf(*shown);
+        QVERIFY(state->avatarUrl().isEmpty());
+        QVERIFY(!state->initial().isEmpty());
+        QCOMPARE(state->followersText(), QStringLiteral("۲"));
+        QCOMPARE(state->followingText(), QStringLiteral("۱"));
+        server().clearFaults();
     }
 
     // The follow button against the server.

@@ -585,9 +585,13 @@ void ApiHandler::registerActions()
             fail(404, S("پروفایل عمومی یافت نشد"));
         QJsonObject pub = publicUser(u);
         QJsonObject out = pub;
+        // The counts come both at the top and in the nested user map, which is where a client
+        // reads them.
         const QJsonObject counts = profileCounts(target);
-        for (auto it = counts.begin(); it != counts.end(); ++it)
+        for (auto it = counts.begin(); it != counts.end(); ++it) {
             out.insert(it.key(), it.value());
+            pub.insert(it.key(), it.value());
+        }
         const QString status = followStatus(c.userId, target);
         const bool visible = canSee(c.userId, target);
         out.insert(QStringLiteral("follow_status"), status);
@@ -606,7 +610,7 @@ void ApiHandler::registerActions()
             out.insert(QStringLiteral("playlists"), QJsonArray());
             out.insert(QStringLiteral("reels"), QJsonArray());
         }
-        return out;
+        return shaped(QStringLiteral("public_profile"), target, out);
     };
 
     add(QStringLiteral("public_profile"), Kind::Read, true, [publicProfileOf](ApiCall &c) -> QJsonValue {

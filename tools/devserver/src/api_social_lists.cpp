@@ -65,10 +65,11 @@ QJsonObject ApiHandler::shaped(const QString &kind, qint64 rowId, QJsonObject re
         return record;
     const QJsonObject shape = QJsonDocument::fromJson(text.toUtf8()).object();
     record = applyShape(record, shape);
-    // The actor of a notification has a shape of its own.
-    if (shape.contains(QStringLiteral("actor")) && record.value(QStringLiteral("actor")).isObject())
-        record.insert(QStringLiteral("actor"), applyShape(record.value(QStringLiteral("actor")).toObject(),
-                                                          shape.value(QStringLiteral("actor")).toObject()));
+    // A nested map (a notification's actor, a public profile's user) has a shape of its own.
+    for (const QString &key : {QStringLiteral("actor"), QStringLiteral("user")}) {
+        if (shape.contains(key) && record.value(key).isObject())
+            record.insert(key, applyShape(record.value(key).toObject(), shape.value(key).toObject()));
+    }
     return record;
 }
 

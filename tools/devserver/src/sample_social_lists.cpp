@@ -127,6 +127,11 @@ void SampleData::addSocialListSamples(Database &db)
     // and a picture address with its initial, 10 sends no id at all.
     addShape(db, "follow_request", 9, R"({"text":["id","follower_id"],"set":{"avatar":"{origin}/images/avatar/9.png"}})");
     addShape(db, "follow_request", 10, R"({"drop":["id","follower_id"]})");
+    // A public profile as a careless server sends it: the picture given as "N/A" (no picture)
+    // and the counts as text.
+    addShape(db, "public_profile", 11,
+             R"({"text":["followers","following","reels_count","playlists_count"],"set":{"avatar":"N/A"},)"
+             R"("user":{"text":["followers","following","reels_count","playlists_count"],"set":{"avatar":"N/A"}}})");
 }
 
 } // namespace devserver

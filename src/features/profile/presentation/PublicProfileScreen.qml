@@ -430,6 +430,7 @@ Item {
                                 required property int index
                                 required property string imageUrl
                                 required property string title
+                                required property string videoUrl
                                 required property real progress
                                 required property var titleCount
                                 required property var likeCount
@@ -451,6 +452,7 @@ Item {
                                     anchors.fill: parent
                                     visible: profile.tab !== 0
                                     imageUrl: cell.imageUrl
+                                    videoUrl: cell.videoUrl
                                     title: cell.title
                                     progress: cell.progress
                                     onTapped: profile.tab === 1 ? profile.openReel(cell.index) : profile.openWatched(cell.index)

@@ -1,14 +1,16 @@
 import QtQuick
 import Nivra
 
-// One tile of the public profile's reel and watched grids: the picture (or a placeholder
-// glyph), the title on a darkening strip along the bottom and, when there is one, a thin
+// One tile of the public profile's reel and watched grids: the picture (a reel without one
+// shows its video's first frame; anything else a placeholder glyph), the title on a darkening strip along the bottom and, when there is one, a thin
 // progress bar. Lifts on hover.
 HoverLift {
     id: root
 
     property string imageUrl: ""
     property string title: ""
+    // A reel's video, drawn from its first frame when the reel has no picture.
+    property string videoUrl: ""
     // Below 0: no progress bar.
     property real progress: -1
 
@@ -30,7 +32,15 @@ HoverLift {
             glyph: 59347
             size: 26
             color: Theme.textMuted
-            visible: picture.status !== Image.Ready
+            visible: picture.status !== Image.Ready && !firstFrame.visible
+        }
+        ReelFirstFrameCover {
+            id: firstFrame
+
+            objectName: "publicProfileTileFirstFrame"
+            anchors.fill: parent
+            visible: root.imageUrl.length === 0 && root.videoUrl.length > 0
+            url: visible ? root.videoUrl : ""
         }
         KitImage {
             id: picture
