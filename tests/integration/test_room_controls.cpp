@@ -1,8 +1,12 @@
-// The room player's keys, its ways out and its top bar, with the fake engine on the dev server: the host's
-// minimising pauses the whole room, a guest's sends nothing, exiting sends no pause, a second
-// leave while the first runs does nothing, and the room can be entered again afterwards; the
-// copied link (with its fallback), the episode chip and the count of connected members.
+// The room player's keys, pointer, lock, pickers and ways out, with the fake engine and a fake
+// clock on the dev server: the key table with the lock, the side panels, full screen and an
+// open dialog; taps, double taps and the vertical level drags; the auto-hide under a panel;
+// the popups' places and rows; the host's minimising pauses the whole room, a guest's sends
+// nothing, exiting sends no pause, a second leave while the first runs does nothing, and the
+// room can be entered again afterwards; the copied link (with its fallback), the episode chip
+// and the count of connected members.
 #include "data/api/api_service.h"
+#include "features/player/domain/player_prefs.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"
@@ -16,6 +20,7 @@
 
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +52,8 @@ struct RoomPlayer
     NullKeepAwake lock;
     QList<QPointer<FakeMediaEngine>> engines;
     std::unique_ptr<WatchPartyPlayerScreenState> state;
+    // The window's full screen as the window manager grants it.
+    bool fullscreen = false;
 
     RoomPlayer(PartyMember &m, FakeClock &c)
         : member(m)
@@ -61,6 +68,10 @@ struct RoomPlayer
         env.provider = member.provider.get();
         env.preferences = &member.prefs;
         env.keepAwake = &lock;
+        env.setFullscreen = [this](bool on) {
+            fullscreen = on;
+            return true;
+        };
         env.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = 60000;
@@ -95,6 +106,34 @@ QStringList syncsSent(DevServerFixture &fx)
         out << action + QLatin1Char('@') + position;
     }
     return out;
+}
+
+// A room of the demo user (host) and sara (guest) on the dev server, both joined.
+struct TwoMembers
+{
+    DevServerFixture fx;
+    FakeClock clock;
+    PartyMember host{PartyMember::demo(fx, {.clock = &clock, .realtime = false})};
+    PartyMember guest{fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false}};
+    QString code;
+
+    bool join()
+    {
+        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0));
+        return await(host.p().joinRoom(code)) && await(guest.p().joinRoom(code));
+    }
+    PartyMember &member(const QString &role) { return role == QLatin1String("host") ? host : guest; }
+};
+
+const QHash<QString, int> &keyCodes()
+{
+    static const QHash<QString, int> keys{{QStringLiteral("Space"), Qt::Key_Space}, {QStringLiteral("Left"), Qt::Key_Left},
+                                          {QStringLiteral("Right"), Qt::Key_Right}, {QStringLiteral("Escape"), Qt::Key_Escape},
+                                          {QStringLiteral("A"), Qt::Key_A}, {QStringLiteral("Return"), Qt::Key_Return},
+                                          {QStringLiteral("Up"), Qt::Key_Up}, {QStringLiteral("Down"), Qt::Key_Down},
+                                          {QStringLiteral("M"), Qt::Key_M}, {QStringLiteral("F"), Qt::Key_F},
+                                          {QStringLiteral("L"), Qt::Key_L}};
+    return keys;
 }
 
 } // namespace
@@ -138,6 +177,17 @@ private Q_SLOTS:
             << false;
         QTest::newRow("not shown: nothing is taken")
             << "host" << QStringList{"hidden", "+Space", "+Escape"} << "00" << QStringList{} << false;
+        QTest::newRow("locked: every key is taken, L too, and nothing happens; the button unlocks")
+            << "host" << QStringList{"+L", "locked?", "+L", "+Space", "+Escape", "locked?", "lock button", "unlocked?", "+Space"}
+            << "11111" << QStringList{"pause"} << false;
+        QTest::newRow("chat open: space is the field's, escape closes the panel, then minimises")
+            << "host" << QStringList{"chat", "+Space", "+Escape", "panels closed?", "+Escape"} << "011" << QStringList{"pause", "stop"}
+            << true;
+        QTest::newRow("full screen and members: escape leaves full screen, closes the panel, minimises")
+            << "guest" << QStringList{"+F", "full screen?", "members", "+Escape", "window?", "+Escape", "panels closed?", "+Escape"}
+            << "1111" << QStringList{"pause", "stop"} << true;
+        QTest::newRow("a dialog open: escape is the dialog's alone")
+            << "host" << QStringList{"dialog", "+Escape", "+Space"} << "00" << QStringList{} << false;
     }
     void keys()
     {
@@ -161,15 +211,41 @@ private Q_SLOTS:
         player.engine()->emitPosition(12500);
         player.engine()->clearCalls();
 
-        const QHash<QString, int> keys{{QStringLiteral("Space"), Qt::Key_Space}, {QStringLiteral("Left"), Qt::Key_Left},
-                                       {QStringLiteral("Right"), Qt::Key_Right}, {QStringLiteral("Escape"), Qt::Key_Escape},
-                                       {QStringLiteral("A"), Qt::Key_A}, {QStringLiteral("Return"), Qt::Key_Return},
-                                       {QStringLiteral("Up"), Qt::Key_Up}, {QStringLiteral("Down"), Qt::Key_Down},
-                                       {QStringLiteral("M"), Qt::Key_M}};
+        QObject dialog;
+        auto closeDialog = qScopeGuard([&dialog] { RootNavigator::instance()->remove(&dialog); });
         QString got;
         for (const QString &e : std::as_const(events)) {
             if (e == QLatin1String("hidden")) {
                 s->setShown(false);
+                continue;
+            }
+            if (e == QLatin1String("lock button")) {
+                s->toggleLock();
+                continue;
+            }
+            if (e == QLatin1String("chat")) {
+                s->toggleChat();
+                continue;
+            }
+            if (e == QLatin1String("members")) {
+                s->toggleMembers();
+                continue;
+            }
+            if (e == QLatin1String("dialog")) {
+                RootNavigator::instance()->add(&dialog, true, [] {});
+                continue;
+            }
+            if (e == QLatin1String("locked?") || e == QLatin1String("unlocked?")) {
+                QCOMPARE(s->isLocked(), e == QLatin1String("locked?"));
+                continue;
+            }
+            if (e == QLatin1String("panels closed?")) {
+                QVERIFY(!s->isChatOpen() && !s->isMembersOpen());
+                continue;
+            }
+            if (e == QLatin1String("full screen?") || e == QLatin1String("window?")) {
+                QCOMPARE(s->isFullscreen(), e == QLatin1String("full screen?"));
+                QCOMPARE(player.fullscreen, e == QLatin1String("full screen?"));
                 continue;
             }
             if (e.startsWith(QLatin1String("volume "))) {
@@ -182,7 +258,7 @@ private Q_SLOTS:
                 continue;
             }
             const QEvent::Type type = e.startsWith(QLatin1Char('-')) ? QEvent::KeyRelease : QEvent::KeyPress;
-            const QKeyEvent event(type, keys.value(e.mid(1)), Qt::NoModifier, QString(), e.startsWith(QLatin1Char('*')));
+            const QKeyEvent event(type, keyCodes().value(e.mid(1)), Qt::NoModifier, QString(), e.startsWith(QLatin1Char('*')));
             got += s->handleKey(event) ? QLatin1Char('1') : QLatin1Char('0');
         }
         QCOMPARE(got, taken);
@@ -198,6 +274,207 @@ private Q_SLOTS:
         made.erase(std::unique(made.begin(), made.end()), made.end());
         QCOMPARE(made, moves);
         QCOMPARE(me.p().inRoom(), !minimised);
+    }
+
+    // Pointer input on the video, one step at a time ("tap", "wait N" on the fake clock, "vdrag X
+    // Y0 Y1" in a 1280 x 800 window, "volume N" on the engine, "+M", "volume slider N",
+    // "brightness slider N", "lock"); then whether the controls are shown, how many times the
+    // engine played or paused, the level text, brightness, volume, mute and the stored levels
+    // ("volume/muted/brightness", "-" where nothing was stored).
+    void pointer_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("toggles");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<double>("brightness");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("host: two taps 250 ms apart toggle playback, the controls end as before")
+            << "host" << QStringList{"tap", "wait 250", "tap"} << true << 1 << "" << 1.0 << 100.0 << false << "-/-/-";
+        QTest::newRow("guest: the same taps only flicker the controls")
+            << "guest" << QStringList{"tap", "wait 250", "tap"} << true << 0 << "" << 1.0 << 100.0 << false << "-/-/-";
+        QTest::newRow("three taps 100 ms apart: the third is a first tap again")
+            << "host" << QStringList{"tap", "wait 100", "tap", "wait 100", "tap"} << false << 1 << "" << 1.0 << 100.0 << false << "-/-/-";
+        QTest::newRow("taps 350 ms apart toggle the controls twice, no playback")
+            << "host" << QStringList{"tap", "wait 350", "tap"} << true << 0 << "" << 1.0 << 100.0 << false << "-/-/-";
+        QTest::newRow("left half, bottom to top: brightness rises to at most 1")
+            << "guest" << QStringList{"brightness slider 0.3", "vdrag 100 800 0"} << true << 0 << "۱۰۰٪" << 1.0 << 100.0 << false
+            << "100/false/1";
+        QTest::newRow("muted at 60, a drag up a quarter height: 25, unmuted and stored")
+            << "guest" << QStringList{"volume 60", "+M", "vdrag 1000 600 400"} << true << 0 << "۲۵٪" << 1.0 << 25.0 << false
+            << "25/false/1";
+        QTest::newRow("the volume slider to 0 mutes and stores muted")
+            << "guest" << QStringList{"volume slider 0"} << true << 0 << "" << 1.0 << 0.0 << true << "0/true/-";
+        QTest::newRow("the volume slider back above 0 unmutes")
+            << "guest" << QStringList{"volume slider 0", "volume slider 40"} << true << 0 << "" << 1.0 << 40.0 << false << "40/false/-";
+        QTest::newRow("brightness 0.4 by the slider, stored")
+            << "guest" << QStringList{"brightness slider 0.4"} << true << 0 << "" << 0.4 << 100.0 << false << "-/-/0.4";
+        QTest::newRow("locked: taps and drags do nothing")
+            << "host" << QStringList{"lock", "tap", "wait 100", "tap", "vdrag 100 800 0"} << false << 0 << "" << 1.0 << 100.0 << false
+            << "-/-/-";
+    }
+    void pointer()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, shown);
+        QFETCH(int, toggles);
+        QFETCH(QString, level);
+        QFETCH(double, brightness);
+        QFETCH(double, volume);
+        QFETCH(bool, muted);
+        QFETCH(QString, stored);
+
+        TwoMembers room;
+        QVERIFY(room.join());
+        PartyMember &me = room.member(role);
+        RoomPlayer player(me, room.clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        player.engine()->setVolume(100);
+        player.engine()->clearCalls();
+        // Nothing stored before the steps.
+        me.prefs.remove(QStringLiteral("player_volume"));
+        me.prefs.remove(QStringLiteral("player_muted"));
+        me.prefs.remove(QStringLiteral("player_brightness"));
+
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (step == QLatin1String("tap")) {
+                s->videoTapped();
+            } else if (w[0] == QLatin1String("wait")) {
+                room.clock.advance(w[1].toLongLong());
+            } else if (w[0] == QLatin1String("vdrag")) {
+                s->verticalDragStarted(w[1].toDouble(), w[2].toDouble(), 1280);
+                s->verticalDragMoved((w[2].toDouble() + w[3].toDouble()) / 2, 800);
+                s->verticalDragMoved(w[3].toDouble(), 800);
+                s->verticalDragEnded();
+            } else if (step.startsWith(QLatin1String("volume slider"))) {
+                s->volumeSliderStarted();
+                s->volumeSliderMoved(w[2].toDouble());
+                s->volumeSliderReleased(w[2].toDouble());
+            } else if (step.startsWith(QLatin1String("brightness slider"))) {
+                s->brightnessSliderStarted();
+                s->brightnessSliderMoved(w[2].toDouble());
+                s->brightnessSliderReleased(w[2].toDouble());
+            } else if (w[0] == QLatin1String("volume")) {
+                player.engine()->setVolume(w[1].toDouble());
+            } else if (step == QLatin1String("+M")) {
+                QVERIFY(s->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
+            } else if (step == QLatin1String("lock")) {
+                s->toggleLock();
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QCOMPARE(s->controlsShown(), shown);
+        const QStringList calls = player.engine()->calls();
+        QCOMPARE(int(std::count_if(calls.cbegin(), calls.cend(),
+                                   [](const QString &c) { return c == QLatin1String("play") || c == QLatin1String("pause"); })),
+                 toggles);
+        QCOMPARE(s->levelText(), level);
+        QCOMPARE(s->brightness(), brightness);
+        QCOMPARE(s->volume(), volume);
+        QCOMPARE(s->isMuted(), muted);
+        PlayerPrefs prefs(&me.prefs);
+        const auto text = [](const auto &v) { return v ? QVariant(*v).toString() : QStringLiteral("-"); };
+        QCOMPARE(text(prefs.volume()) + QLatin1Char('/') + text(prefs.muted()) + QLatin1Char('/') + text(prefs.brightness()), stored);
+    }
+
+    // The controls hide 3 s after the last movement (fading for 300 ms), never under a side
+    // panel; while locked the lock button shows for 2 s after each movement.
+    void autoHideAndLock()
+    {
+        TwoMembers room;
+        QVERIFY(room.join());
+        RoomPlayer player(room.guest, room.clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        s->pointerMoved(10, 10);
+        room.clock.advance(2999);
+        QVERIFY(s->controlsShown());
+        room.clock.advance(1);
+        QVERIFY(!s->controlsShown());
+        QVERIFY(s->showControls());
+        room.clock.advance(300);
+        QVERIFY(!s->showControls());
+
+        s->pointerMoved(11, 10); // under the 2 px that wake them
+        QVERIFY(!s->showControls());
+        s->pointerMoved(20, 10);
+        QVERIFY(s->showControls() && s->controlsShown());
+        s->toggleChat();
+        room.clock.advance(10000);
+        QVERIFY(s->controlsShown());
+        s->toggleChat();
+
+        s->toggleLock();
+        QVERIFY(s->isLocked());
+        QVERIFY(s->lockButtonShown());
+        room.clock.advance(2000);
+        QVERIFY(!s->lockButtonShown());
+        QVERIFY(!s->showControls());
+        s->pointerMoved(200, 200);
+        QVERIFY(s->lockButtonShown());
+        QVERIFY(!s->showControls());
+        // Locked, the mouse's side buttons do nothing either.
+        s->sideButtonPressed();
+        QVERIFY(!s->isExiting());
+        s->toggleLock();
+        QVERIFY(s->showControls() && s->controlsShown());
+    }
+
+    // The speed and audio popups: their places in a narrow window, the rows and the current one,
+    // the audio button with one and with two listed tracks, and the speed staying local.
+    void popups()
+    {
+        TwoMembers room;
+        QVERIFY(room.join());
+        RoomPlayer player(room.host, room.clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+
+        // left = button's left + width + 12 (speed) or 20 (audio), within 8 .. width - 148 / - 208.
+        QCOMPARE(s->popupLeft(100, 38, 140, 1280, 12), 150.0);
+        QCOMPARE(s->popupLeft(-60, 38, 140, 300, 12), 8.0);
+        QCOMPARE(s->popupLeft(250, 38, 140, 300, 12), 152.0);
+        QCOMPARE(s->popupLeft(250, 38, 200, 300, 20), 92.0);
+
+        QCOMPARE(s->speedOptions().size(), 7);
+        QCOMPARE(s->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
+        QCOMPARE(s->playbackSpeed(), 1.0);
+        s->toggleSpeedPicker();
+        QVERIFY(s->speedPickerOpen());
+        s->toggleAudioPicker();
+        QVERIFY(!s->speedPickerOpen() && s->audioPickerOpen());
+        s->toggleSpeedPicker();
+        s->setSpeed(1.25);
+        QVERIFY(!s->speedPickerOpen());
+        QCOMPARE(s->playbackSpeed(), 1.25);
+        QVERIFY(player.engine()->calls().contains(QStringLiteral("speed 1.25")));
+        QCOMPARE(room.fx.server().requestCount(QStringLiteral("wp_sync")), 0);
+
+        const MediaTrack video{1, MediaTrack::kVideo, {}, {}, QStringLiteral("h264"), true, false, true};
+        const MediaTrack persian{2, MediaTrack::kAudio, QStringLiteral("دوبله"), QStringLiteral("per"), QStringLiteral("aac"), true, false, true};
+        player.engine()->emitTracks({video, persian});
+        QVERIFY(!s->audioButtonShown());
+        const MediaTrack english{3, MediaTrack::kAudio, QString(), QStringLiteral("eng"), QStringLiteral("aac"), false, false, false};
+        const MediaTrack bare{4, MediaTrack::kAudio, QString(), QStringLiteral("und"), QStringLiteral("aac"), false, false, false};
+        player.engine()->emitTracks({video, persian, english, bare});
+        QTRY_VERIFY(s->audioButtonShown());
+        QStringList labels;
+        for (const QVariant &t : s->audioTracks())
+            labels << t.toMap().value(QStringLiteral("label")).toString();
+        QCOMPARE(labels, (QStringList{QStringLiteral("دوبله"), QStringLiteral("ENG"), QStringLiteral("UND")}));
+        QCOMPARE(s->currentAudioTrackId(), 2);
+        s->toggleAudioPicker();
+        s->selectAudioTrack(3);
+        QVERIFY(!s->audioPickerOpen());
+        QVERIFY(player.engine()->calls().contains(QStringLiteral("aid 3")));
     }
 
     // A member ("host" or "guest") leaves the player by minimising or exiting, pressing it twice;

@@ -6,7 +6,6 @@
 #include "features/player/domain/player_prefs.h"
 #include "features/player/domain/player_rules.h"
 #include "foundation/clock.h"
-#include "foundation/persian_utils.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/key_scope.h"
@@ -116,11 +115,7 @@ void PlayerControlsState::refreshAudioTracks()
     MediaEngine *engine = m_session->engine();
     if (!engine)
         return;
-    QList<AudioTrack> listed;
-    for (const MediaTrack &t : engine->audioTracks()) {
-        if (isListedAudioTrack(t.title, t.language))
-            listed.append({t.id, audioTrackLabel(t.id, t.title, t.language)});
-    }
+    const QList<AudioTrack> listed = listedAudioTracks(*engine);
     const int current = engine->currentAudioTrack().id;
     const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
         && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
@@ -182,15 +177,28 @@ bool PlayerControlsState::levelIsBrightness() const
 
 QString PlayerControlsState::levelText() const
 {
-    if (!m_controls)
-        return {};
-    const std::optional<double> value = m_controls->levelBrightness() ? m_controls->levelBrightness() : m_controls->levelVolume();
-    if (!value)
-        return {};
-    return PersianUtils::toFaDigits(QString::number(qRound(*value))) + QStringLiteral("٪");
+    return m_controls ? m_controls->levelText() : QString();
 }
 
-QVariantList PlayerControlsState::speedOptions() const
+QList<PlayerControlsState::AudioTrack> PlayerControlsState::listedAudioTracks(const MediaEngine &engine)
+{
+    QList<AudioTrack> listed;
+    for (const MediaTrack &t : engine.audioTracks()) {
+        if (isListedAudioTrack(t.title, t.language))
+            listed.append({t.id, audioTrackLabel(t.id, t.title, t.language)});
+    }
+    return listed;
+}
+
+QVariantList PlayerControlsState::audioTrackMaps(const QList<AudioTrack> &tracks)
+{
+    QVariantList out;
+    for (const AudioTrack &t : tracks)
+        out.append(QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("label"), t.label}});
+    return out;
+}
+
+QVariantList PlayerControlsState::speedOptionMaps()
 {
     QVariantList out;
     for (double rate : speeds())
@@ -198,12 +206,14 @@ QVariantList PlayerControlsState::speedOptions() const
     return out;
 }
 
+QVariantList PlayerControlsState::speedOptions() const
+{
+    return speedOptionMaps();
+}
+
 QVariantList PlayerControlsState::audioTracks() const
 {
-    QVariantList out;
-    for (const AudioTrack &t : m_audioTracks)
-        out.append(QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("label"), t.label}});
-    return out;
+    return audioTrackMaps(m_audioTracks);
 }
 
 QString PlayerControlsState::timeText(double ms) const

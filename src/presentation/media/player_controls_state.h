@@ -73,6 +73,18 @@ public:
         std::function<bool(bool)> setFullscreen;
     };
 
+    // A row of the audio picker.
+    struct AudioTrack
+    {
+        int id = 0;
+        QString label;
+    };
+    // The engine's tracks that the audio picker lists, labelled, in the engine's order.
+    static QList<AudioTrack> listedAudioTracks(const MediaEngine &engine);
+    // The picker rows as the QML pickers read them: {id, label} and {value, label}.
+    static QVariantList audioTrackMaps(const QList<AudioTrack> &tracks);
+    static QVariantList speedOptionMaps();
+
     // `session` is not owned and outlives the controls (it is usually their sibling).
     explicit PlayerControlsState(PlaybackSession *session, QObject *parent = nullptr);
     ~PlayerControlsState() override;
@@ -204,11 +216,7 @@ private:
     double m_volumeBeforeMute = 100.0;
     double m_brightness = 1.0;
     bool m_isFullscreen = false;
-    struct AudioTrack
-    {
-        int id = 0;
-        QString label;
-    };
+
     QList<AudioTrack> m_audioTracks;
     int m_currentAudioTrackId = 0;
     bool m_hDragActive = false;

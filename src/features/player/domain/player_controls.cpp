@@ -1,6 +1,7 @@
 #include "player_controls.h"
 
 #include "foundation/clock.h"
+#include "foundation/persian_utils.h"
 
 #include <QLineF>
 
@@ -129,9 +130,9 @@ bool isListedAudioTrack(const QString &title, const QString &language)
     return !title.trimmed().isEmpty() || !language.trimmed().isEmpty();
 }
 
-double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth)
+double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap)
 {
-    const double wanted = anchorLeft + anchorWidth + 20.0;
+    const double wanted = anchorLeft + anchorWidth + gap;
     const double maxLeft = std::max(8.0, screenWidth - pickerWidth - 8.0);
     return std::clamp(wanted, 8.0, maxLeft);
 }
@@ -174,9 +175,10 @@ Decision decide(int key, bool keyDown, bool autoRepeat, bool locked)
 
 // ---------------------------------------------------------------------------------------------
 
-PlayerControls::PlayerControls(Clock *clock, QObject *parent)
+PlayerControls::PlayerControls(Clock *clock, QObject *parent, qint64 fadeMs)
     : QObject(parent)
     , m_clock(clock)
+    , m_fadeMs(fadeMs)
     , m_hideTimer(timer(&PlayerControls::onHideTimeout))
     , m_fadeTimer(timer(&PlayerControls::onFadeOut))
     , m_lockIconTimer(timer(&PlayerControls::onLockIconTimeout))
@@ -210,6 +212,8 @@ void PlayerControls::cancelHideTimer()
 
 void PlayerControls::onHideTimeout()
 {
+    if (m_hideHold && m_hideHold())
+        return;
     hide();
 }
 
@@ -219,7 +223,7 @@ void PlayerControls::hide()
         return;
     m_shown = false;
     m_fadeTimer->stop();
-    m_fadeTimer->start(kFadeMs);
+    m_fadeTimer->start(m_fadeMs);
     Q_EMIT changed();
 }
 
@@ -352,6 +356,14 @@ void PlayerControls::showBrightnessLevel(double percent)
     m_levelBrightness = percent;
     m_levelVolume.reset();
     startLevelTimer();
+}
+
+QString PlayerControls::levelText() const
+{
+    const std::optional<double> value = m_levelBrightness ? m_levelBrightness : m_levelVolume;
+    if (!value)
+        return {};
+    return PersianUtils::toFaDigits(QString::number(qRound(*value))) + QStringLiteral("٪");
 }
 
 void PlayerControls::startLevelTimer()

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -63,8 +64,8 @@ QString audioTrackLabel(int id, const QString &title, const QString &language);
 // Tracks without title and language (the engine's automatic and "no" entries) are not listed.
 bool isListedAudioTrack(const QString &title, const QString &language);
 
-// Picker placement: right of its anchor button by 20 px, kept 8 px inside the screen.
-double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth);
+// Picker placement: right of its anchor button by `gap` px, kept 8 px inside the screen.
+double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap = 20);
 
 } // namespace PlayerControlRules
 
@@ -116,7 +117,12 @@ public:
     static constexpr qint64 kDoubleTapMs = 300;
     static constexpr double kWakeDistance = 2.0;
 
-    explicit PlayerControls(Clock *clock, QObject *parent = nullptr);
+    // `fadeMs`: how long the fade-out lasts before the overlay leaves the layout.
+    explicit PlayerControls(Clock *clock, QObject *parent = nullptr, qint64 fadeMs = kFadeMs);
+
+    // While `hold` answers true the hide timer's expiry leaves the controls shown (a side panel
+    // is open over them).
+    void setHideHold(std::function<bool()> hold) { m_hideHold = std::move(hold); }
 
     // The overlay is laid out (stays true until its fade-out has finished).
     [[nodiscard]] bool visible() const { return m_visible; }
@@ -131,6 +137,9 @@ public:
     [[nodiscard]] bool audioPickerOpen() const { return m_audioPicker; }
     [[nodiscard]] std::optional<double> levelVolume() const { return m_levelVolume; }
     [[nodiscard]] std::optional<double> levelBrightness() const { return m_levelBrightness; }
+    // The level indicator's text: the value to the nearest whole number in Persian digits and
+    // "٪"; empty while nothing is shown.
+    [[nodiscard]] QString levelText() const;
 
     void resetHideTimer();
     void cancelHideTimer();
@@ -165,6 +174,8 @@ private:
     void startLevelTimer();
 
     Clock *m_clock;
+    qint64 m_fadeMs;
+    std::function<bool()> m_hideHold;
     ClockTimer *m_hideTimer;
     ClockTimer *m_fadeTimer;
     ClockTimer *m_lockIconTimer;

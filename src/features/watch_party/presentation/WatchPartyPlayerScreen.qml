@@ -67,8 +67,9 @@ Item {
         visible: !roomState.hasError
     }
 
-    // Taps toggle the controls; the host's horizontal swipe previews a seek (180 s per window
-    // width) and seeks on release.
+    // Taps toggle the controls (a double tap also plays or pauses for the host); vertical drags
+    // set brightness (left half) or volume; the host's horizontal swipe previews a seek (180 s
+    // per window width) and seeks on release. Nothing here while locked.
     MouseArea {
         id: gestures
 
@@ -78,7 +79,7 @@ Item {
 
         objectName: "roomVideoGestures"
         anchors.fill: parent
-        enabled: !roomState.hasError
+        enabled: !roomState.hasError && !roomState.isLocked
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
@@ -98,20 +99,28 @@ Item {
                 mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
                 if (mode === "h")
                     roomState.swipeStarted(pressX);
+                else
+                    roomState.verticalDragStarted(pressX, pressY, w);
             }
             if (mode === "h")
                 roomState.swipeMoved(p.x, w);
+            else
+                roomState.verticalDragMoved(p.y, page.Window.height > 0 ? page.Window.height : page.height);
         }
         onReleased: {
             if (mode === "h")
                 roomState.swipeEnded();
-            else if (mode === "")
-                roomState.toggleControls();
+            else if (mode === "v")
+                roomState.verticalDragEnded();
+            else
+                roomState.videoTapped();
             mode = "";
         }
         onCanceled: {
             if (mode === "h")
                 roomState.swipeEnded();
+            else if (mode === "v")
+                roomState.verticalDragEnded();
             mode = "";
         }
     }
@@ -155,13 +164,27 @@ Item {
 
     // ---- controls ----
     Item {
+        id: controlsLayer
+
         objectName: "roomControls"
         anchors.fill: parent
         visible: roomState.showControls && !roomState.hasError
-        opacity: visible ? 1 : 0
+        opacity: roomState.controlsShown ? 1 : 0
 
         Behavior on opacity {
             NumberAnimation { duration: 300 }
+        }
+
+        // A soft shade under the top bar.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 120
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.7) }
+                GradientStop { position: 1; color: "transparent" }
+            }
         }
 
         // A soft shade under the bottom bar.
@@ -202,7 +225,7 @@ Item {
             Column {
                 anchors.right: minimiseButton.left
                 anchors.rightMargin: 12
-                anchors.left: copyPill.right
+                anchors.left: topButtons.right
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
@@ -283,47 +306,132 @@ Item {
                     }
                 }
             }
-            Rectangle {
-                id: copyPill
+            // Right to left after the title: the copy pill, speed, subtitles, audio, the volume
+            // and brightness drawers, chat, members and full screen.
+            Row {
+                id: topButtons
 
-                objectName: "roomCopyLink"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                width: pillRow.implicitWidth + 24
-                height: 34
-                radius: 17
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.accentLight }
-                    GradientStop { position: 1; color: Theme.accent }
-                }
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
 
-                Row {
-                    id: pillRow
+                Rectangle {
+                    id: copyPill
 
-                    anchors.centerIn: parent
-                    layoutDirection: Qt.RightToLeft
-                    spacing: 6
-
-                    KitIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        glyphName: "link"
-                        size: 14
-                        color: "black"
+                    objectName: "roomCopyLink"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: pillRow.implicitWidth + 24
+                    height: 34
+                    radius: 17
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Theme.accentLight }
+                        GradientStop { position: 1; color: Theme.accent }
                     }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "کپی لینک"
-                        textFormat: Text.PlainText
-                        color: "black"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
+
+                    Row {
+                        id: pillRow
+
+                        anchors.centerIn: parent
+                        layoutDirection: Qt.RightToLeft
+                        spacing: 6
+
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            glyphName: "link"
+                            size: 14
+                            color: "black"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "کپی لینک"
+                            textFormat: Text.PlainText
+                            color: "black"
+                            font.family: Theme.persianFamily
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                        }
+                    }
+                    TapHandler {
+                        cursorShape: Qt.PointingHandCursor
+                        onTapped: roomState.copyRoomLink()
                     }
                 }
-                TapHandler {
-                    cursorShape: Qt.PointingHandCursor
-                    onTapped: roomState.copyRoomLink()
+                PlayerCircleButton {
+                    id: speedButton
+
+                    objectName: "roomSpeedButton"
+                    glyphName: "tachometer-fast"
+                    active: roomState.speedPickerOpen
+                    onTapped: roomState.toggleSpeedPicker()
+                }
+                PlayerCircleButton {
+                    objectName: "roomSubtitleButton"
+                    glyphName: "subtitles"
+                    active: roomState.isSubtitleModalOpen
+                    onTapped: roomState.openSubtitleModal()
+                }
+                PlayerCircleButton {
+                    id: audioButton
+
+                    objectName: "roomAudioButton"
+                    visible: roomState.audioButtonShown
+                    glyphName: "waveform"
+                    active: roomState.audioPickerOpen
+                    onTapped: roomState.toggleAudioPicker()
+                }
+                PlayerLevelGroup {
+                    objectName: "roomVolume"
+                    glyphName: roomState.isMuted ? "volume-mute" : "volume"
+                    from: 0
+                    to: 100
+                    value: roomState.isMuted ? 0 : roomState.volume
+                    onEntered: roomState.resetHideTimer()
+                    onDragStarted: roomState.volumeSliderStarted()
+                    onMoved: v => roomState.volumeSliderMoved(v)
+                    onReleased: v => roomState.volumeSliderReleased(v)
+                    onButtonTapped: roomState.toggleMute()
+                }
+                PlayerLevelGroup {
+                    objectName: "roomBrightness"
+                    glyphName: "brightness"
+                    from: 0
+                    to: 1
+                    value: roomState.brightness
+                    onEntered: roomState.resetHideTimer()
+                    onDragStarted: roomState.brightnessSliderStarted()
+                    onMoved: v => roomState.brightnessSliderMoved(v)
+                    onReleased: v => roomState.brightnessSliderReleased(v)
+                    onButtonTapped: roomState.resetBrightness()
+                }
+                PlayerCircleButton {
+                    objectName: "roomChatButton"
+                    glyph: 0xE4E5
+                    active: roomState.isChatOpen
+                    onTapped: roomState.toggleChat()
+
+                    Rectangle {
+                        objectName: "roomUnreadDot"
+                        visible: roomState.hasUnreadChat && !roomState.isChatOpen
+                        x: parent.width - width - 1
+                        y: 1
+                        width: 10
+                        height: 10
+                        radius: 5
+                        color: "#FF3B30"
+                    }
+                }
+                PlayerCircleButton {
+                    objectName: "roomMembersButton"
+                    glyphName: "users"
+                    active: roomState.isMembersOpen
+                    onTapped: roomState.toggleMembers()
+                }
+                PlayerCircleButton {
+                    objectName: "roomFullscreenButton"
+                    glyphName: roomState.isFullscreen ? "compress" : "expand"
+                    onTapped: roomState.toggleFullscreen()
                 }
             }
         }
@@ -608,6 +716,96 @@ Item {
         }
     }
 
+    // ---- the level indicator: brightness at the left, volume at the right ----
+    Rectangle {
+        objectName: "roomLevelIndicator"
+        visible: roomState.levelShown && !roomState.hasError
+        y: page.height / 2 - height / 2
+        x: roomState.levelIsBrightness ? 24 : page.width - 24 - width
+        width: 64
+        height: levelColumn.implicitHeight + 20
+        radius: 14
+        color: Qt.rgba(0, 0, 0, 0.66)
+
+        Column {
+            id: levelColumn
+
+            anchors.centerIn: parent
+            spacing: 6
+
+            KitIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                glyphName: roomState.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
+                size: 22
+                color: "white"
+            }
+            Text {
+                objectName: "roomLevelText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: roomState.levelText
+                textFormat: Text.PlainText
+                color: "white"
+                font.family: Theme.persianFamily
+                font.pixelSize: 13
+                font.weight: Font.Bold
+            }
+        }
+    }
+
+    // ---- the speed and audio popups beside their buttons, over a catcher that closes them ----
+    MouseArea {
+        objectName: "roomPopupCatcher"
+        anchors.fill: parent
+        visible: controlsLayer.visible && (roomState.speedPickerOpen || roomState.audioPickerOpen)
+        onClicked: roomState.closePickers()
+    }
+    PlayerSpeedPicker {
+        objectName: "roomSpeedPicker"
+        visible: controlsLayer.visible && roomState.speedPickerOpen && speedButton.width > 0
+        x: visible ? roomState.popupLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
+        y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
+        options: roomState.speedOptions
+        current: roomState.playbackSpeed
+        onSelected: rate => roomState.setSpeed(rate)
+        onCloseRequested: roomState.closePickers()
+    }
+    PlayerAudioPicker {
+        objectName: "roomAudioPicker"
+        visible: controlsLayer.visible && roomState.audioPickerOpen && audioButton.visible && audioButton.width > 0
+        x: visible ? roomState.popupLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
+        y: visible ? audioButton.mapToItem(page, 0, 0).y : 0
+        tracks: roomState.audioTracks
+        currentId: roomState.currentAudioTrackId
+        onSelected: id => roomState.selectAudioTrack(id)
+        onCloseRequested: roomState.closePickers()
+    }
+
+    // ---- the lock, top left: with the controls while unlocked; while locked it shows for 2 s
+    // after each movement and takes taps even when it cannot be seen ----
+    PlayerLockButton {
+        objectName: "roomLockButton"
+        x: 16
+        y: 17
+        visible: !roomState.hasError
+        enabled: roomState.isLocked || roomState.showControls
+        locked: roomState.isLocked
+        opacity: roomState.isLocked ? (roomState.lockButtonShown ? 1 : 0) : controlsLayer.opacity
+        onTapped: roomState.toggleLock()
+
+        Behavior on opacity {
+            enabled: roomState.isLocked
+            NumberAnimation { duration: 160 }
+        }
+    }
+
+    // ---- a scrim under the side panels: any tap closes them ----
+    MouseArea {
+        objectName: "roomPanelScrim"
+        anchors.fill: parent
+        visible: roomState.isChatOpen || roomState.isMembersOpen
+        onClicked: roomState.closePanels()
+    }
+
     // ---- error panel ----
     Rectangle {
         objectName: "roomErrorPanel"
@@ -743,6 +941,13 @@ Item {
         objectName: "roomSideButtons"
         anchors.fill: parent
         acceptedButtons: Qt.BackButton | Qt.ForwardButton
-        onPressed: roomState.minimizeRoom()
+        onPressed: roomState.sideButtonPressed()
+    }
+
+    // Pointer movement anywhere wakes the controls (or shows the lock button while locked).
+    HoverHandler {
+        objectName: "roomHover"
+        cursorShape: Qt.ArrowCursor
+        onPointChanged: roomState.pointerMoved(point.position.x, point.position.y)
     }
 }

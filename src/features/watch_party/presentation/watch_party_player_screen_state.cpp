@@ -95,6 +95,7 @@ WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContex
     env.keepAwake = context.keepAwake;
     env.toast = context.toast;
     env.createEngine = context.createEngine;
+    env.setFullscreen = context.setFullscreen;
     return env;
 }
 
@@ -146,6 +147,12 @@ void WatchPartyPlayerScreenState::started()
         m_env = WatchPartyPlayerEnvironment::from(screenContext());
     if (m_isDisposed)
         return;
+    // The controls fade out over 300 ms and never hide on their own under a side panel; they
+    // hide 3 s after the player opens unless the pointer moves.
+    m_controls = new PlayerControls(clock(), this, kControlsFadeMs);
+    m_controls->setHideHold([this] { return m_isChatOpen || m_isMembersOpen; });
+    connect(m_controls, &PlayerControls::changed, this, &WatchPartyPlayerScreenState::changed);
+    m_controls->resetHideTimer();
     m_provider = m_env.provider;
     if (m_env.preferences)
         m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
@@ -185,6 +192,12 @@ void WatchPartyPlayerScreenState::dispose()
     clearProviderCallbacks();
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
+    if (m_controls)
+        m_controls->stop();
+    // The window leaves full screen with the room player.
+    if (m_isFullscreen && m_env.setFullscreen)
+        m_env.setFullscreen(false);
+    m_isFullscreen = false;
     disposePlayer();
 }
 
@@ -224,6 +237,11 @@ void WatchPartyPlayerScreenState::disposePlayer()
         disconnect(c);
     m_engineConnections.clear();
     m_keepAwakeFollower.reset();
+    if (!m_audioTracks.isEmpty()) {
+        m_audioTracks.clear();
+        m_currentAudioTrackId = 0;
+        Q_EMIT audioTracksChanged();
+    }
     if (MediaEngine *engine = m_engine) {
         m_engine = nullptr;
         Q_EMIT engineChanged();
@@ -476,7 +494,10 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
     m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
-        if (m_isDisposed || !m_engine || m_audioSubtitleTracksSeen)
+        if (m_isDisposed || !m_engine)
+            return;
+        refreshAudioTracks();
+        if (m_audioSubtitleTracksSeen)
             return;
         QList<MediaTrack> subs;
         for (const MediaTrack &t : m_engine->subtitleTracks()) {
@@ -777,6 +798,8 @@ void WatchPartyPlayerScreenState::togglePlayPause()
         if (m_provider && host)
             detach(m_provider->play(at));
     }
+    if (m_controls)
+        m_controls->resetHideTimer();
     Q_EMIT changed();
 }
 
@@ -874,8 +897,8 @@ void WatchPartyPlayerScreenState::setSeekPreview(bool on, double ms)
 
 void WatchPartyPlayerScreenState::toggleControls()
 {
-    m_showControls = !m_showControls;
-    Q_EMIT changed();
+    if (m_controls)
+        m_controls->toggle();
 }
 
 void WatchPartyPlayerScreenState::unmute()
@@ -921,6 +944,8 @@ void WatchPartyPlayerScreenState::adjustVolume(double step)
         m_isMuted = false;
     else if (volume <= 0 && !m_isMuted)
         m_isMuted = true;
+    if (m_controls && m_shown)
+        m_controls->showVolumeLevel(volume);
     Q_EMIT changed();
 }
 
@@ -956,6 +981,8 @@ void WatchPartyPlayerScreenState::stopForLeaving()
 {
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
+    if (m_controls)
+        m_controls->stop();
     for (const QMetaObject::Connection &c : std::as_const(m_engineConnections))
         disconnect(c);
     m_engineConnections.clear();
@@ -1027,16 +1054,25 @@ void WatchPartyPlayerScreenState::setShown(bool shown)
 
 bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
 {
-    if (m_isDisposed || m_isExiting)
+    if (m_isDisposed || m_isExiting || event.type() != QEvent::KeyPress)
         return false;
-    const bool active = KeyScope::keysActive([this] {
-        const NavigationProvider *nav = screenContext().navigation();
-        return m_shown && !(nav && nav->pushedRoute());
-    });
-    if (!active)
+    // Shown, no route pushed over the shell, nothing of the root navigator open: a key that
+    // closes a dialog never also reaches the room.
+    const NavigationProvider *nav = screenContext().navigation();
+    if (!m_shown || (nav && nav->pushedRoute()) || RootNavigator::instance()->canPop())
         return false;
-    const PlayerKeys::Decision decision
-        = PlayerKeys::decide(event.key(), event.type() == QEvent::KeyPress, event.isAutoRepeat(), false);
+    if (isLocked())
+        return true;
+    // Over a side panel only Escape is the room's: the panel's field takes every other key.
+    if (m_isChatOpen || m_isMembersOpen) {
+        if (event.key() != Qt::Key_Escape || event.isAutoRepeat())
+            return false;
+        escape();
+        return true;
+    }
+    if (KeyScope::textInputFocused())
+        return false;
+    const PlayerKeys::Decision decision = PlayerKeys::decide(event.key(), true, event.isAutoRepeat(), false);
     // A guest's playback keys are taken and do nothing: the room follows its host alone.
     switch (decision.action) {
     case PlayerKeys::Action::None:
@@ -1054,7 +1090,7 @@ bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
             seekRelative(10000);
         return true;
     case PlayerKeys::Action::Leave:
-        minimizeRoom();
+        escape();
         return true;
     case PlayerKeys::Action::ToggleMute:
         toggleMute();
@@ -1066,11 +1102,23 @@ bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
         adjustVolume(-5);
         return true;
     case PlayerKeys::Action::Fullscreen:
+        toggleFullscreen();
+        return true;
     case PlayerKeys::Action::Lock:
-        // Not the room player's yet: left to the rest of the application.
-        return false;
+        toggleLock();
+        return true;
     }
     return false;
+}
+
+void WatchPartyPlayerScreenState::escape()
+{
+    if (m_isFullscreen)
+        toggleFullscreen();
+    else if (m_isChatOpen || m_isMembersOpen)
+        closePanels();
+    else
+        minimizeRoom();
 }
 
 QString WatchPartyPlayerScreenState::roomLink() const
@@ -1282,4 +1330,324 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
         Q_EMIT changed();
         toast->error(kSwitchFailedText);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controls: visibility, pointer, lock, full screen, pickers, panels and the drawers
+
+bool WatchPartyPlayerScreenState::showControls() const
+{
+    return m_controls ? m_controls->visible() : true;
+}
+
+bool WatchPartyPlayerScreenState::controlsShown() const
+{
+    return m_controls ? m_controls->shown() : true;
+}
+
+bool WatchPartyPlayerScreenState::hideTimerActive() const
+{
+    return m_controls && m_controls->hideTimerActive();
+}
+
+bool WatchPartyPlayerScreenState::isLocked() const
+{
+    return m_controls && m_controls->locked();
+}
+
+bool WatchPartyPlayerScreenState::lockButtonShown() const
+{
+    return m_controls ? m_controls->lockButtonShown() : true;
+}
+
+bool WatchPartyPlayerScreenState::speedPickerOpen() const
+{
+    return m_controls && m_controls->speedPickerOpen();
+}
+
+bool WatchPartyPlayerScreenState::audioPickerOpen() const
+{
+    return m_controls && m_controls->audioPickerOpen();
+}
+
+bool WatchPartyPlayerScreenState::levelShown() const
+{
+    return m_controls && (m_controls->levelVolume() || m_controls->levelBrightness());
+}
+
+bool WatchPartyPlayerScreenState::levelIsBrightness() const
+{
+    return m_controls && m_controls->levelBrightness().has_value();
+}
+
+QString WatchPartyPlayerScreenState::levelText() const
+{
+    return m_controls ? m_controls->levelText() : QString();
+}
+
+double WatchPartyPlayerScreenState::volume() const
+{
+    return m_engine ? std::clamp(m_engine->volume(), 0.0, 100.0) : 100.0;
+}
+
+void WatchPartyPlayerScreenState::refreshAudioTracks()
+{
+    if (!m_engine)
+        return;
+    const QList<PlayerControlsState::AudioTrack> listed = PlayerControlsState::listedAudioTracks(*m_engine);
+    const int current = m_engine->currentAudioTrack().id;
+    const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
+        && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
+                      [](const auto &a, const auto &b) { return a.id == b.id && a.label == b.label; });
+    if (same)
+        return;
+    m_audioTracks = listed;
+    m_currentAudioTrackId = current;
+    Q_EMIT audioTracksChanged();
+}
+
+void WatchPartyPlayerScreenState::resetHideTimer()
+{
+    if (m_controls)
+        m_controls->resetHideTimer();
+}
+
+void WatchPartyPlayerScreenState::pointerMoved(double x, double y)
+{
+    if (m_controls && !m_isDisposed)
+        m_controls->pointerMoved(QPointF(x, y));
+}
+
+void WatchPartyPlayerScreenState::videoTapped()
+{
+    if (!m_controls || isLocked() || m_hasError)
+        return;
+    // The second tap of a double tap also puts the controls back where they were.
+    if (m_controls->tap() && isHost())
+        togglePlayPause();
+}
+
+void WatchPartyPlayerScreenState::verticalDragStarted(double x, double y, double windowWidth)
+{
+    if (!m_controls || isLocked() || m_hasError)
+        return;
+    m_controls->cancelHideTimer();
+    m_vDragActive = true;
+    m_vDragStartY = y;
+    m_vDragStartVolume = volume();
+    m_vDragStartBrightness = m_brightness;
+    m_vDragBrightness = PlayerControlRules::dragAdjustsBrightness(x, windowWidth);
+}
+
+void WatchPartyPlayerScreenState::verticalDragMoved(double y, double windowHeight)
+{
+    if (!m_vDragActive || isLocked())
+        return;
+    m_controls->cancelHideTimer();
+    if (m_vDragBrightness) {
+        m_brightness = PlayerControlRules::dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
+        m_controls->showBrightnessLevel(m_brightness * 100.0);
+    } else {
+        if (!m_engine)
+            return;
+        const double v = PlayerControlRules::dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight);
+        m_engine->setVolume(v);
+        if (v <= 0)
+            m_isMuted = true;
+        else if (m_isMuted)
+            m_isMuted = false;
+        if (m_shown)
+            m_controls->showVolumeLevel(v);
+    }
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::verticalDragEnded()
+{
+    if (!m_vDragActive)
+        return;
+    m_vDragActive = false;
+    resetHideTimer();
+    if (!m_prefs)
+        return;
+    if (m_engine) {
+        m_prefs->setVolume(m_engine->volume());
+        m_prefs->setMuted(m_isMuted);
+    }
+    m_prefs->setBrightness(m_brightness);
+}
+
+void WatchPartyPlayerScreenState::sideButtonPressed()
+{
+    if (isLocked() || m_isExiting)
+        return;
+    minimizeRoom();
+}
+
+void WatchPartyPlayerScreenState::toggleLock()
+{
+    if (m_controls && !m_isDisposed)
+        m_controls->toggleLock();
+}
+
+void WatchPartyPlayerScreenState::toggleFullscreen()
+{
+    if (m_isDisposed)
+        return;
+    const bool wanted = !m_isFullscreen;
+    // The flag follows the window manager's answer, so the icon shows the real window state.
+    if (!m_env.setFullscreen || !m_env.setFullscreen(wanted)) {
+        qCWarning(lcWatchParty) << "WatchParty: the window manager refused full screen";
+        return;
+    }
+    m_isFullscreen = wanted;
+    Q_EMIT changed();
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    clock()->singleShot(kSurfaceRecoverMs, this, [self] {
+        if (self && self->m_shown && !self->m_isDisposed)
+            detach(self->recoverVideoSurface());
+    });
+}
+
+void WatchPartyPlayerScreenState::toggleSpeedPicker()
+{
+    if (m_controls && !isLocked())
+        m_controls->toggleSpeedPicker();
+}
+
+void WatchPartyPlayerScreenState::toggleAudioPicker()
+{
+    if (m_controls && !isLocked())
+        m_controls->toggleAudioPicker();
+}
+
+void WatchPartyPlayerScreenState::closePickers()
+{
+    if (m_controls)
+        m_controls->closePickers();
+}
+
+void WatchPartyPlayerScreenState::setSpeed(double rate)
+{
+    closePickers();
+    if (!m_engine)
+        return;
+    const double clamped = PlayerControlRules::clampSpeed(rate);
+    m_engine->setSpeed(clamped);
+    if (m_shown)
+        m_playbackSpeed = clamped;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::selectAudioTrack(int id)
+{
+    if (!m_engine) {
+        closePickers();
+        return;
+    }
+    if (std::any_of(m_audioTracks.cbegin(), m_audioTracks.cend(), [id](const auto &t) { return t.id == id; })) {
+        m_engine->selectAudioTrack(id);
+        refreshAudioTracks();
+    }
+    closePickers();
+    resetHideTimer();
+}
+
+double WatchPartyPlayerScreenState::popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const
+{
+    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, popupWidth, screenWidth, gap);
+}
+
+void WatchPartyPlayerScreenState::toggleChat()
+{
+    m_isChatOpen = !m_isChatOpen;
+    m_isMembersOpen = false;
+    m_hasUnreadChat = false;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::toggleMembers()
+{
+    m_isMembersOpen = !m_isMembersOpen;
+    m_isChatOpen = false;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::closePanels()
+{
+    if (!m_isChatOpen && !m_isMembersOpen)
+        return;
+    m_isChatOpen = false;
+    m_isMembersOpen = false;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::openSubtitleModal()
+{
+    m_isSubtitleModalOpen = !m_isSubtitleModalOpen;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::setEngineVolume(double volume)
+{
+    if (!m_engine)
+        return;
+    m_engine->setVolume(PlayerControlRules::clampVolume(volume));
+    if (m_engine->volume() > 0 && m_isMuted)
+        m_isMuted = false;
+    else if (m_engine->volume() <= 0 && !m_isMuted)
+        m_isMuted = true;
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::volumeSliderStarted()
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+}
+
+void WatchPartyPlayerScreenState::volumeSliderMoved(double volume)
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+    setEngineVolume(volume);
+}
+
+void WatchPartyPlayerScreenState::volumeSliderReleased(double volume)
+{
+    volumeSliderMoved(volume);
+    resetHideTimer();
+    if (m_prefs) {
+        const double v = PlayerControlRules::clampVolume(volume);
+        m_prefs->setVolume(v);
+        m_prefs->setMuted(PlayerControlRules::mutedAfter(v));
+    }
+}
+
+void WatchPartyPlayerScreenState::brightnessSliderStarted()
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+}
+
+void WatchPartyPlayerScreenState::brightnessSliderMoved(double brightness)
+{
+    if (m_controls)
+        m_controls->cancelHideTimer();
+    m_brightness = PlayerControlRules::clampBrightness(brightness);
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
+{
+    brightnessSliderMoved(brightness);
+    resetHideTimer();
+    if (m_prefs)
+        m_prefs->setBrightness(m_brightness);
+}
+
+void WatchPartyPlayerScreenState::resetBrightness()
+{
+    m_brightness = 1.0;
+    Q_EMIT changed();
 }

@@ -4,6 +4,7 @@
 #include "features/player/domain/subtitle_parser.h"
 #include "features/watch_party/domain/watch_party_records.h"
 #include "presentation/media/media_engine.h"
+#include "presentation/media/player_controls_state.h"
 #include "presentation/shell/app_lifecycle.h"
 #include "presentation/shell/screen_state.h"
 
@@ -25,6 +26,7 @@ class Clock;
 class ClockTimer;
 class KeepAwake;
 class PlaybackKeepAwake;
+class PlayerControls;
 class PlayerPrefs;
 class QKeyEvent;
 class Preferences;
@@ -50,6 +52,9 @@ struct WatchPartyPlayerEnvironment
     std::function<MediaEngine *()> createEngine;
     // The server origin that relative stream paths are read against. Empty: the API client's.
     QString origin;
+    // Puts the window into full screen (true) or out of it; false when the window manager
+    // refused. Empty: full screen is not available.
+    std::function<bool(bool)> setFullscreen;
 
     static WatchPartyPlayerEnvironment from(const ScreenContext &context);
 };
@@ -104,6 +109,25 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY changed)
     Q_PROPERTY(QString membersText READ membersText NOTIFY changed)
     Q_PROPERTY(bool isExiting READ isExiting NOTIFY changed)
+    // The controls: laid out (until the fade-out ends), their fade target, the lock, the
+    // pickers, the level indicator, full screen and the side panels.
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
+    Q_PROPERTY(bool isLocked READ isLocked NOTIFY changed)
+    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY changed)
+    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY changed)
+    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY changed)
+    Q_PROPERTY(bool levelShown READ levelShown NOTIFY changed)
+    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY changed)
+    Q_PROPERTY(QString levelText READ levelText NOTIFY changed)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY changed)
+    Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY changed)
+    Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY changed)
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY changed)
+    Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
+    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
+    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
+    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
     // The view is shown (its tab is current); keys reach the screen only then.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
 
@@ -113,6 +137,9 @@ public:
     static inline const QString kNoLinkText = QStringLiteral("لینکی برای این قسمت پیدا نشد");
     static inline const QString kSwitchFailedText = QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید");
     static inline const QString kLinkCopiedText = QStringLiteral("لینک پلی‌روم کپی شد");
+    static constexpr qint64 kControlsFadeMs = 300;
+    // After a full-screen change the video surface is nudged to draw again.
+    static constexpr qint64 kSurfaceRecoverMs = 300;
 
     explicit WatchPartyPlayerScreenState(QObject *parent = nullptr);
     ~WatchPartyPlayerScreenState() override;
@@ -138,7 +165,26 @@ public:
     [[nodiscard]] bool hasError() const { return m_hasError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
-    [[nodiscard]] bool showControls() const { return m_showControls; }
+    [[nodiscard]] bool showControls() const;
+    [[nodiscard]] bool controlsShown() const;
+    [[nodiscard]] bool hideTimerActive() const;
+    [[nodiscard]] bool isLocked() const;
+    [[nodiscard]] bool lockButtonShown() const;
+    [[nodiscard]] bool speedPickerOpen() const;
+    [[nodiscard]] bool audioPickerOpen() const;
+    [[nodiscard]] bool levelShown() const;
+    [[nodiscard]] bool levelIsBrightness() const;
+    [[nodiscard]] QString levelText() const;
+    [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
+    [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
+    [[nodiscard]] bool isSubtitleModalOpen() const { return m_isSubtitleModalOpen; }
+    // The engine's volume (100 without a player).
+    [[nodiscard]] double volume() const;
+    [[nodiscard]] double playbackSpeed() const { return m_playbackSpeed; }
+    [[nodiscard]] static QVariantList speedOptions() { return PlayerControlsState::speedOptionMaps(); }
+    [[nodiscard]] QVariantList audioTracks() const { return PlayerControlsState::audioTrackMaps(m_audioTracks); }
+    [[nodiscard]] int currentAudioTrackId() const { return m_currentAudioTrackId; }
+    [[nodiscard]] bool audioButtonShown() const { return m_audioTracks.size() > 1; }
     [[nodiscard]] bool isConnected() const;
     [[nodiscard]] double brightness() const { return m_brightness; }
     [[nodiscard]] bool isMuted() const { return m_isMuted; }
@@ -203,6 +249,41 @@ public:
     // Leaves the player but keeps the membership; the host pauses the whole room first.
     Q_INVOKABLE void minimizeRoom();
     Q_INVOKABLE void copyRoomLink();
+    // Pointer input on the screen and the video, in window coordinates (none acts while
+    // locked but the movement, which shows the lock button).
+    Q_INVOKABLE void pointerMoved(double x, double y);
+    Q_INVOKABLE void videoTapped();
+    Q_INVOKABLE void verticalDragStarted(double x, double y, double windowWidth);
+    Q_INVOKABLE void verticalDragMoved(double y, double windowHeight);
+    Q_INVOKABLE void verticalDragEnded();
+    // The mouse back and forward buttons: minimise, unless locked or already leaving.
+    Q_INVOKABLE void sideButtonPressed();
+    Q_INVOKABLE void resetHideTimer();
+    Q_INVOKABLE void toggleLock();
+    Q_INVOKABLE void toggleFullscreen();
+    // The top bar's pickers: at most one open; both close when the controls hide.
+    Q_INVOKABLE void toggleSpeedPicker();
+    Q_INVOKABLE void toggleAudioPicker();
+    Q_INVOKABLE void closePickers();
+    // The speed is this member's own: never sent to the room.
+    Q_INVOKABLE void setSpeed(double rate);
+    Q_INVOKABLE void selectAudioTrack(int id);
+    // Where a popup `popupWidth` wide opens beside its button, `gap` px away, kept 8 px inside.
+    Q_INVOKABLE double popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const;
+    // The side panels exclude each other; the chat button also clears the unread dot.
+    Q_INVOKABLE void toggleChat();
+    Q_INVOKABLE void toggleMembers();
+    Q_INVOKABLE void closePanels();
+    Q_INVOKABLE void openSubtitleModal();
+    // The top bar's drawers.
+    Q_INVOKABLE void volumeSliderStarted();
+    Q_INVOKABLE void volumeSliderMoved(double volume);
+    Q_INVOKABLE void volumeSliderReleased(double volume);
+    Q_INVOKABLE void brightnessSliderStarted();
+    Q_INVOKABLE void brightnessSliderMoved(double brightness);
+    Q_INVOKABLE void brightnessSliderReleased(double brightness);
+    // The brightness button: the veil goes (not stored).
+    Q_INVOKABLE void resetBrightness();
     // A time as the timeline writes it.
     Q_INVOKABLE QString timeText(double ms) const;
 
@@ -233,6 +314,7 @@ Q_SIGNALS:
     void engineChanged();
     void positionChanged();
     void cueChanged();
+    void audioTracksChanged();
     // The room closed or this user was removed: the view shows the dialog with `text`.
     void roomClosed(const QString &text);
     // The room was left from the error panel (after the provider's leave).
@@ -243,6 +325,10 @@ protected:
 
 private:
     void disposePlayer();
+    void refreshAudioTracks();
+    // Escape: leaves full screen, else closes a side panel, else minimises.
+    void escape();
+    void setEngineVolume(double volume);
     // What minimising and exiting stop before they talk to the provider.
     void stopForLeaving();
     // Pauses and then stops the engine; a failed pause skips the stop.
@@ -293,8 +379,19 @@ private:
     int m_playerGeneration = 0;
 
     bool m_isInitialized = false;
-    bool m_showControls = true;
+    PlayerControls *m_controls = nullptr;
     bool m_isChatOpen = false;
+    bool m_isMembersOpen = false;
+    bool m_isSubtitleModalOpen = false;
+    bool m_isFullscreen = false;
+    double m_playbackSpeed = 1.0;
+    QList<PlayerControlsState::AudioTrack> m_audioTracks;
+    int m_currentAudioTrackId = 0;
+    bool m_vDragActive = false;
+    bool m_vDragBrightness = false;
+    double m_vDragStartY = 0;
+    double m_vDragStartVolume = 100.0;
+    double m_vDragStartBrightness = 1.0;
     bool m_isBuffering = true;
     bool m_isDisposed = false;
     bool m_isExiting = false;
