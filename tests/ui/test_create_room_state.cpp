@@ -231,12 +231,12 @@ private Q_SLOTS:
                                              {"id":44}]}]})"));
         auto sheet = openSheet<RoomEpisodeSheetState>(7);
         QCOMPARE(sheet->seasonLabels(), QStringList{QStringLiteral(u"فصل ۲")});
-        const QVariantList rows = sheet->episodes();
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.at(0).toMap().value(QStringLiteral("duration")).toString(), QStringLiteral(u"۴۵ دقیقه"));
-        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("duration")).toString(), QString());
-        QCOMPARE(rows.at(2).toMap().value(QStringLiteral("number")).toString(), QStringLiteral(u"۳"));
-        QCOMPARE(rows.at(2).toMap().value(QStringLiteral("title")).toString(), QStringLiteral(u"قسمت ۳"));
+        const RoomEpisodesModel *rows = sheet->episodes();
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(roleValue(rows, 0, "duration").toString(), QStringLiteral(u"۴۵ دقیقه"));
+        QCOMPARE(roleValue(rows, 1, "duration").toString(), QString());
+        QCOMPARE(roleValue(rows, 2, "number").toString(), QStringLiteral(u"۳"));
+        QCOMPARE(roleValue(rows, 2, "title").toString(), QStringLiteral(u"قسمت ۳"));
         QCOMPARE(sheet->pick(0).value(QStringLiteral("season_number")).toLongLong(), 2);
     }
 
@@ -263,10 +263,12 @@ private Q_SLOTS:
         auto sheet = openSheet<RoomQualitySheetState>(7);
         QCOMPARE(sheet->categories(), (QStringList{QStringLiteral(u"کیفیت کم"), QStringLiteral(u"دوبله فارسی")}));
         QVERIFY(sheet->hasSubtitle());
-        QCOMPARE(sheet->links().size(), 1);
+        QCOMPARE(sheet->links()->rowCount(), 1);
+        QCOMPARE(roleValue(sheet->links(), 0, "label").toString(), QStringLiteral(u"—"));
+        QCOMPARE(roleValue(sheet->links(), 0, "size").toString(), QStringLiteral("700 MB"));
         sheet->setSelectedCategory(1);
         sheet->setSelectedLink(1);
-        QCOMPARE(sheet->links().size(), 2);
+        QCOMPARE(sheet->links()->rowCount(), 2);
         sheet->setSelectedCategory(0);
         QCOMPARE(sheet->selectedLink(), 0);
         QSignalSpy confirmed(sheet.get(), &RoomQualitySheetState::confirmed);

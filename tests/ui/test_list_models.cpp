@@ -23,6 +23,9 @@
 #include "features/title/presentation/title_rows_model.h"
 #include "foundation/preferences.h"
 #include "features/watch_party/data/watch_party_api.h"
+#include "features/watch_party/presentation/create_room_screen_state.h"
+#include "features/watch_party/presentation/nivra_together_screen_state.h"
+#include "features/watch_party/presentation/room_sheet_states.h"
 #include "presentation/navigation/sliding_overlay_state.h"
 #include "services/watch_party_provider.h"
 #include "services_rig.h"
@@ -555,6 +558,91 @@ private Q_SLOTS:
         await(party.leaveRoom());
         QCOMPARE(party.membersModel()->rowCount(), 0);
         QCOMPARE(party.messagesModel()->rowCount(), 0);
+    }
+
+    // The lobby's room cards as the lobby's state moves on: a count polled, the minimised room
+    // coming in first, a room closed, then the cards in another order and none.
+    void lobbyRooms()
+    {
+        auto room = [](const char *id, const QString &line, bool counted = false, bool current = false) {
+            return LobbyRoomRow{QLatin1String(id), QStringLiteral("Film ") + QLatin1String(id), {}, {}, line, counted, current};
+        };
+        LobbyRoomsModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        QSignalSpy counts(&model, &LobbyRoomsModel::countChanged);
+        const QList<LobbyRoomRow> tracked{room("AAA111", QStringLiteral("فیلم")), room("BBB222", QStringLiteral("سریال"))};
+        model.setRooms(tracked);
+        QCOMPARE(changes.resets.count(), 1);
+        model.setRooms(tracked); // nothing new
+        QList<LobbyRoomRow> polled = tracked;
+        polled[1] = room("BBB222", QStringLiteral("۳ نفر در حال تماشا"), true);
+        model.setRooms(polled);
+        QCOMPARE(changes.changed.count(), 1);
+        QCOMPARE(changes.changed.at(0).at(0).value<QModelIndex>().row(), 1); // that card alone
+        QCOMPARE(changes.changed.at(0).at(2).value<QList<int>>(), (QList<int>{LobbyRoomsModel::LineRole, LobbyRoomsModel::CountedRole}));
+        QCOMPARE(model.data(model.index(1), LobbyRoomsModel::LineRole).toString(), QStringLiteral("۳ نفر در حال تماشا"));
+        QList<LobbyRoomRow> minimised = polled;
+        minimised.prepend(room("CCC333", QStringLiteral("۲ نفر در حال تماشا"), true, true));
+        model.setRooms(minimised);
+        QCOMPARE(changes.inserted.count(), 1);
+        QCOMPARE(model.data(model.index(0), LobbyRoomsModel::CurrentRole).toBool(), true);
+        minimised.removeAt(1);
+        model.setRooms(minimised);
+        QCOMPARE(changes.removed.count(), 1);
+        QCOMPARE(changes.resets.count(), 1);
+        std::reverse(minimised.begin(), minimised.end());
+        model.setRooms(minimised); // another order: a new list
+        QCOMPARE(changes.resets.count(), 2);
+        QCOMPARE(model.data(model.index(0), LobbyRoomsModel::RoomIdRole).toString(), QStringLiteral("BBB222"));
+        model.setRooms({});
+        QCOMPARE(model.count(), 0);
+        QCOMPARE(counts.count(), 4);
+    }
+
+    // The create-room grid: the seeded titles, then a search's results, then none.
+    void createRoomTitles()
+    {
+        CreateRoomTitlesModel model;
+        const auto checks = tester(&model);
+        QList<CreateRoomTitleCell> cells;
+        for (const Movie &m : titles(0, 12))
+            cells.append(CreateRoomTitleCell{m.id, m.title, m.posterUrl, m.id % 2 == 0});
+        model.setCells(cells);
+        QCOMPARE(model.count(), 12);
+        QCOMPARE(model.data(model.index(3), CreateRoomTitlesModel::TitleIdRole).toDouble(), double(catalogue.at(3).id));
+        model.setCells(cells.mid(4, 3));
+        QCOMPARE(model.data(model.index(0), CreateRoomTitlesModel::TitleRole).toString(), catalogue.at(4).title);
+        model.setCells({});
+        QCOMPARE(model.count(), 0);
+    }
+
+    // The sheets' rows: a season's episodes, another season's, none; a category's links, the
+    // same links again (a link chosen), another category's.
+    void roomSheetRows()
+    {
+        RoomEpisodesModel episodes;
+        const auto episodeChecks = tester(&episodes);
+        const QList<LobbyRules::EpisodeRow> first{{QStringLiteral("۱"), QStringLiteral("Pilot"), QStringLiteral("۴۵ دقیقه")},
+                                                  {QStringLiteral("۲"), QStringLiteral("قسمت ۲"), QString()}};
+        episodes.setEpisodes(first);
+        episodes.setEpisodes(first.mid(1));
+        QCOMPARE(episodes.data(episodes.index(0), RoomEpisodesModel::NumberRole).toString(), QStringLiteral("۲"));
+        QCOMPARE(episodes.data(episodes.index(0), RoomEpisodesModel::DurationRole).toString(), QString());
+        episodes.setEpisodes({});
+        QCOMPARE(episodes.count(), 0);
+
+        RoomLinksModel links;
+        const auto linkChecks = tester(&links);
+        Changes changes(&links);
+        const QList<RoomLinkRow> dubbed{{QStringLiteral("1080p dubbed"), QString()}, {QStringLiteral("720p dubbed"), QStringLiteral("700 MB")}};
+        links.setLinks(dubbed);
+        links.setLinks(dubbed);
+        QCOMPARE(changes.resets.count(), 1);
+        links.setLinks({{QStringLiteral("—"), QString()}});
+        QCOMPARE(links.data(links.index(0), RoomLinksModel::LabelRole).toString(), QStringLiteral("—"));
+        links.setLinks({});
+        QCOMPARE(links.count(), 0);
     }
 
     // ---- navigation ----

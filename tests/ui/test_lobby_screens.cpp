@@ -109,9 +109,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("lobbyPage")), 10000);
         auto *lobby = item(QStringLiteral("nivraTogetherScreen"))->property("lobbyState").value<NivraTogetherScreenState *>();
         QVERIFY(lobby);
-        QTRY_VERIFY_WITH_TIMEOUT(lobby->rooms().size() == 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lobby->rooms()->rowCount() == 3, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(lobby->watchCounts().size() == 3, 10000);
-        QCOMPARE(lobby->rooms().at(0).toMap().value(QStringLiteral("roomId")).toString(), own);
+        QCOMPARE(roleValue(lobby->rooms(), 0, "roomId").toString(), own);
         QCOMPARE(lobby->closeAllText(), QStringLiteral(u"بستن همه (۳)"));
         shoot(QStringLiteral("lobby.png"));
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(waitFrames(window(), 2));
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("lobbyPage")), 10000);
-        QTRY_COMPARE(lobby->rooms().at(0).toMap().value(QStringLiteral("roomId")).toString(), code);
+        QTRY_COMPARE(roleValue(lobby->rooms(), 0, "roomId").toString(), code);
     }
 };
 

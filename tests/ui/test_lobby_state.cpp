@@ -31,18 +31,14 @@ LocalRoomRecord record(const QString &id, const QDateTime &createdAt, bool serie
 QStringList roomIds(const NivraTogetherScreenState &state)
 {
     QStringList ids;
-    for (const QVariant &v : state.rooms())
-        ids.append(v.toMap().value(QStringLiteral("roomId")).toString());
+    for (int row = 0; row < state.rooms()->rowCount(); ++row)
+        ids.append(roleValue(state.rooms(), row, "roomId").toString());
     return ids;
 }
 
 QVariantMap card(const NivraTogetherScreenState &state, const QString &id)
 {
-    for (const QVariant &v : state.rooms()) {
-        if (v.toMap().value(QStringLiteral("roomId")).toString() == id)
-            return v.toMap();
-    }
-    return {};
+    return rowMap(state.rooms(), int(roomIds(state).indexOf(id)));
 }
 
 } // namespace
@@ -103,7 +99,7 @@ private Q_SLOTS:
         auto state = openLobby();
         QTRY_VERIFY(state->polling() == false);
         QVERIFY(!state->signedIn());
-        QVERIFY(state->rooms().isEmpty());
+        QVERIFY(state->rooms()->rowCount() == 0);
         QVERIFY(!world->party()->currentUserId().has_value());
         QCOMPARE(world->server().requestCount(QStringLiteral("wp_active")), 0);
     }
@@ -232,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(done.wait(20000));
         QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Success);
         QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"همه‌ی پلی‌روم‌ها بسته شد"));
-        QVERIFY(state->rooms().isEmpty());
+        QVERIFY(state->rooms()->rowCount() == 0);
         QVERIFY(!world->party()->hasRoom());
         QCOMPARE(world->server().requestCount(QStringLiteral("wp_close")), 2);
     }

@@ -94,13 +94,6 @@ class TestProfileFriends : public QObject
         });
         return rows;
     }
-    // One value of a list model's row, by the role name the sheets bind to.
-    static QVariant roleValue(const QAbstractItemModel *model, int row, const QByteArray &role)
-    {
-        if (!model)
-            return {};
-        return model->data(model->index(row, 0), model->roleNames().key(role, -1));
-    }
     static QQuickItem *inSheet(QObject *sheet, const QString &name)
     {
         const QList<QQuickItem *> items = itemsNamed(sheet->property("contentItem").value<QQuickItem *>(), name);

@@ -25,6 +25,26 @@ QObject *findObject(QObject *root, const QString &objectName)
     return findObjectByName(root, objectName);
 }
 
+QVariant roleValue(const QAbstractItemModel *model, int row, const QByteArray &role)
+{
+    if (!model)
+        return {};
+    return model->data(model->index(row, 0), model->roleNames().key(role, -1));
+}
+
+QVariantMap rowMap(const QAbstractItemModel *model, int row)
+{
+    QVariantMap map;
+    if (!model || row < 0 || row >= model->rowCount())
+        return map;
+    const QHash<int, QByteArray> names = model->roleNames();
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        if (it.key() >= Qt::UserRole)
+            map.insert(QString::fromUtf8(it.value()), model->data(model->index(row, 0), it.key()));
+    }
+    return map;
+}
+
 QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
 {
     QList<QQuickItem *> found;

@@ -3,6 +3,7 @@
 #include "runtime/app_runtime.h"
 #include "test_support.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QTextLayout>
 #include <QQuickItem>
@@ -29,6 +30,12 @@ T *find(QObject *root, const QString &objectName)
 QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
+
+// One value of a list model's row, by the role name the views bind to (invalid outside the
+// list or for a name the model does not have).
+QVariant roleValue(const QAbstractItemModel *model, int row, const QByteArray &role);
+// A row of a list model as a delegate sees it: every role by its name.
+QVariantMap rowMap(const QAbstractItemModel *model, int row);
 
 // A Text item's text as Qt lays it out: one paragraph (line breaks do not start another), in the
 // direction of its first strong letter, in the item's font, on one unbounded line.

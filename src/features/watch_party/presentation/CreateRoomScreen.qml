@@ -185,7 +185,7 @@ Item {
         Text {
             objectName: "createRoomEmpty"
             anchors.centerIn: parent
-            visible: !screenState.loading && !screenState.searching && screenState.titles.length === 0
+            visible: !screenState.loading && !screenState.searching && screenState.titles.count === 0
             text: "فیلمی یافت نشد"
             textFormat: Text.PlainText
             color: "#8A8A92"
@@ -199,7 +199,7 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 6
-            visible: !screenState.loading && !screenState.searching && screenState.titles.length > 0
+            visible: !screenState.loading && !screenState.searching && screenState.titles.count > 0
             clip: true
             layoutDirection: Qt.RightToLeft
             cellWidth: body.cellWidth + 10
@@ -210,10 +210,12 @@ Item {
             delegate: HoverLift {
                 id: cell
 
-                required property var modelData
                 required property int index
+                required property string title
+                required property string poster
+                required property bool isSeries
 
-                objectName: "titleCard" + index
+                objectName: "titleCard" + cell.index
                 width: body.cellWidth
                 height: body.cellWidth / 0.55
                 liftScale: 1.025
@@ -227,18 +229,18 @@ Item {
 
                     KitIcon {
                         anchors.centerIn: parent
-                        visible: !poster.ready
+                        visible: !posterImage.ready
                         glyphName: "film"
                         size: 22
                         color: "#44444C"
                     }
                     RoundedImage {
-                        id: poster
+                        id: posterImage
 
                         anchors.fill: parent
                         radius: 14
                         decodeWidth: 320
-                        url: cell.modelData.poster
+                        url: cell.poster
                     }
                     Rectangle {
                         anchors.left: parent.left
@@ -256,7 +258,7 @@ Item {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.margins: 8
-                        text: cell.modelData.title
+                        text: cell.title
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
                         wrapMode: Text.WordWrap
@@ -272,7 +274,7 @@ Item {
                         anchors.left: parent.left
                         anchors.top: parent.top
                         anchors.margins: 6
-                        visible: cell.modelData.isSeries === true
+                        visible: cell.isSeries
                         width: seriesText.implicitWidth + 12
                         height: 20
                         radius: 10

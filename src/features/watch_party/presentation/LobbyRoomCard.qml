@@ -7,7 +7,14 @@ import Nivra
 Rectangle {
     id: root
 
-    property var room: ({})
+    // The roles of a card of the lobby's rooms model.
+    required property string roomId
+    required property string title
+    required property string poster
+    required property string badge
+    required property string line
+    required property bool counted
+    required property bool current
 
     signal continueTapped()
     signal closeTapped()
@@ -16,7 +23,7 @@ Rectangle {
     radius: 18
     color: "#121214"
     border.width: 1
-    border.color: root.room.current ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35) : Theme.border
+    border.color: root.current ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.35) : Theme.border
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
@@ -34,19 +41,19 @@ Rectangle {
 
         KitIcon {
             anchors.centerIn: parent
-            visible: !poster.ready
+            visible: !posterImage.ready
             glyphName: "film"
             size: 20
             color: "#55555C"
         }
         RoundedImage {
-            id: poster
+            id: posterImage
 
             objectName: "roomPoster"
             anchors.fill: parent
             radius: 10
             decodeWidth: 160
-            url: root.room.poster || ""
+            url: root.poster
         }
     }
 
@@ -87,8 +94,8 @@ Rectangle {
 
             Text {
                 objectName: "roomTitle"
-                width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
-                text: root.room.title || ""
+                width: Math.min(implicitWidth, parent.width - (badgeBox.visible ? badgeBox.width + 8 : 0))
+                text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideLeft
                 maximumLineCount: 1
@@ -99,11 +106,11 @@ Rectangle {
                 font.weight: Font.Bold
             }
             Rectangle {
-                id: badge
+                id: badgeBox
 
                 objectName: "roomBadge"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: (root.room.badge || "") !== ""
+                visible: root.badge !== ""
                 width: badgeText.implicitWidth + 14
                 height: 22
                 radius: 11
@@ -113,7 +120,7 @@ Rectangle {
                     id: badgeText
 
                     anchors.centerIn: parent
-                    text: root.room.badge || ""
+                    text: root.badge
                     textFormat: Text.PlainText
                     color: Theme.accent
                     font.family: Theme.persianFamily
@@ -129,14 +136,14 @@ Rectangle {
 
             KitIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.room.counted === true
+                visible: root.counted
                 glyphName: "users"
                 size: 13
                 color: "#9A9AA2"
             }
             Text {
                 objectName: "roomLine"
-                text: root.room.line || ""
+                text: root.line
                 textFormat: Text.PlainText
                 color: "#9A9AA2"
                 font.family: Theme.persianFamily

@@ -388,7 +388,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: page.contentWidth
                     spacing: 10
-                    visible: lobby.rooms.length > 0
+                    visible: lobby.rooms.count > 0
 
                     Item {
                         width: parent.width
@@ -446,14 +446,14 @@ Item {
                         model: lobby.rooms
 
                         LobbyRoomCard {
-                            required property var modelData
+                            id: roomCard
+
                             required property int index
 
-                            objectName: "roomCard" + index
+                            objectName: "roomCard" + roomCard.index
                             width: parent.width
-                            room: modelData
-                            onContinueTapped: lobby.continueRoom(modelData.roomId)
-                            onCloseTapped: lobby.askClose(modelData.roomId)
+                            onContinueTapped: lobby.continueRoom(roomCard.roomId)
+                            onCloseTapped: lobby.askClose(roomCard.roomId)
                         }
                     }
                 }

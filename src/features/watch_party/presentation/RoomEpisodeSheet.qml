@@ -63,7 +63,7 @@ PremiumSheet {
         Text {
             objectName: "episodeEmpty"
             width: parent.width
-            visible: !sheetState.loading && sheetState.error === "" && (!sheetState.hasSeasons || sheetState.episodes.length === 0)
+            visible: !sheetState.loading && sheetState.error === "" && (!sheetState.hasSeasons || sheetState.episodes.count === 0)
             horizontalAlignment: Text.AlignHCenter
             text: sheetState.hasSeasons ? "قسمتی در این فصل موجود نیست" : "قسمتی برای این سریال یافت نشد"
             textFormat: Text.PlainText
@@ -87,7 +87,7 @@ PremiumSheet {
             objectName: "episodeList"
             width: parent.width
             height: Math.min(contentHeight, Math.max(160, (root.parent ? root.parent.height * 0.8 : 600) - 220))
-            visible: !sheetState.loading && sheetState.error === "" && sheetState.episodes.length > 0
+            visible: !sheetState.loading && sheetState.error === "" && sheetState.episodes.count > 0
             clip: true
             spacing: 8
             boundsBehavior: Flickable.StopAtBounds
@@ -96,8 +96,10 @@ PremiumSheet {
             delegate: Rectangle {
                 id: row
 
-                required property var modelData
                 required property int index
+                required property string number
+                required property string title
+                required property string duration
 
                 objectName: "episodeRow" + row.index
                 width: list.width
@@ -121,7 +123,7 @@ PremiumSheet {
                     Text {
                         objectName: "episodeNumber"
                         anchors.centerIn: parent
-                        text: row.modelData.number
+                        text: row.number
                         textFormat: Text.PlainText
                         color: Theme.accent
                         font.family: Theme.persianFamily
@@ -140,7 +142,7 @@ PremiumSheet {
                     Text {
                         objectName: "episodeTitle"
                         width: parent.width
-                        text: row.modelData.title
+                        text: row.title
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideLeft
@@ -153,8 +155,8 @@ PremiumSheet {
                     Text {
                         objectName: "episodeDuration"
                         width: parent.width
-                        visible: row.modelData.duration !== ""
-                        text: row.modelData.duration
+                        visible: row.duration !== ""
+                        text: row.duration
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
                         color: "#8A8A92"

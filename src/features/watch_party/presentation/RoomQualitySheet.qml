@@ -107,8 +107,9 @@ PremiumSheet {
                 delegate: Rectangle {
                     id: row
 
-                    required property var modelData
                     required property int index
+                    required property string label
+                    required property string size
                     readonly property bool chosen: row.index === sheetState.selectedLink
 
                     objectName: "linkRow" + row.index
@@ -147,7 +148,7 @@ PremiumSheet {
                         anchors.right: mark.left
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        text: row.modelData.label
+                        text: row.label
                         textFormat: Text.PlainText
                         color: "white"
                         font.family: Theme.latinFamily
@@ -158,8 +159,8 @@ PremiumSheet {
                         anchors.left: parent.left
                         anchors.leftMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: row.modelData.size !== ""
-                        text: row.modelData.size
+                        visible: row.size !== ""
+                        text: row.size
                         textFormat: Text.PlainText
                         color: "#8A8A92"
                         font.family: Theme.latinFamily
@@ -179,7 +180,7 @@ PremiumSheet {
 
                 KitIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    glyphName: "closed-captioning"
+                    glyphName: "subtitles"
                     size: 14
                     color: "#22C55E"
                 }

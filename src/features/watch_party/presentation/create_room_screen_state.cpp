@@ -17,9 +17,49 @@ const QString kCreateFailed = QStringLiteral(u"خطا در ساخت Room");
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// The grid's cells
+
+void CreateRoomTitlesModel::setCells(QList<CreateRoomTitleCell> cells)
+{
+    const int before = rowCount();
+    replaceRows(std::move(cells));
+    if (before != rowCount())
+        Q_EMIT countChanged();
+}
+
+QVariant CreateRoomTitlesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const CreateRoomTitleCell &cell = rowAt(index.row());
+    switch (role) {
+    case TitleIdRole:
+        // A number for QML, which has no 64-bit integer; ids stay far below 2^53.
+        return double(cell.titleId);
+    case TitleRole:
+        return cell.title;
+    case PosterRole:
+        return cell.poster;
+    case IsSeriesRole:
+        return cell.isSeries;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CreateRoomTitlesModel::roleNames() const
+{
+    return {{TitleIdRole, "titleId"}, {TitleRole, "title"}, {PosterRole, "poster"}, {IsSeriesRole, "isSeries"}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
 CreateRoomScreenState::CreateRoomScreenState(QObject *parent)
     : ScreenState(parent)
     , m_server(ServerConfig::fromEnvironment())
+    , m_cells(new CreateRoomTitlesModel(this))
 {
     attach();
 }
@@ -28,6 +68,7 @@ CreateRoomScreenState::CreateRoomScreenState(ScreenContext context, Clock *clock
     : ScreenState(std::move(context), parent)
     , m_clock(clock)
     , m_server(ServerConfig::fromEnvironment())
+    , m_cells(new CreateRoomTitlesModel(this))
 {
     attach();
 }
@@ -112,9 +153,9 @@ QCoro::Task<> CreateRoomScreenState::loadMovies()
     for (const WatchPartyMovie &m : std::as_const(searched))
         byId.insert(m.id, m);
     if (!movies.isEmpty() || !series.isEmpty())
-        m_titles = LobbyRules::seedTitles(movies, series, byId);
+        setTitles(LobbyRules::seedTitles(movies, series, byId));
     else
-        m_titles = LobbyRules::searchFallback(searched);
+        setTitles(LobbyRules::searchFallback(searched));
     m_loading = false;
     Q_EMIT viewChanged();
     Q_EMIT loadFinished();
@@ -151,7 +192,7 @@ QCoro::Task<> CreateRoomScreenState::searchNow(QString text)
     if (!self || !m_loads.isCurrent(ticket))
         co_return;
     if (found)
-        m_titles = LobbyRules::orderSearchResults(*found);
+        setTitles(LobbyRules::orderSearchResults(*found));
     m_searching = false;
     Q_EMIT viewChanged();
     Q_EMIT searchFinished();
@@ -204,13 +245,14 @@ QVariantMap CreateRoomScreenState::titleMap(const WatchPartyMovie &title) const
             {QStringLiteral("isSeries"), title.isSeries}};
 }
 
-QVariantList CreateRoomScreenState::titleCells() const
+void CreateRoomScreenState::setTitles(QList<WatchPartyMovie> titles)
 {
-    QVariantList cells;
+    m_titles = std::move(titles);
+    QList<CreateRoomTitleCell> cells;
     cells.reserve(m_titles.size());
-    for (const WatchPartyMovie &t : m_titles)
-        cells.append(titleMap(t));
-    return cells;
+    for (const WatchPartyMovie &t : std::as_const(m_titles))
+        cells.append(CreateRoomTitleCell{t.id, t.title, absPosterUrl(t.posterUrl), t.isSeries});
+    m_cells->setCells(std::move(cells));
 }
 
 // ---------------------------------------------------------------------------------------------

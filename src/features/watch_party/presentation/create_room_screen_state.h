@@ -3,6 +3,7 @@
 #include "data/api/server_config.h"
 #include "features/watch_party/domain/lobby_rules.h"
 #include "features/watch_party/domain/watch_party_records.h"
+#include "foundation/list_model.h"
 #include "foundation/load_generation.h"
 #include "presentation/kit/snack_bar.h"
 #include "presentation/shell/screen_state.h"
@@ -10,7 +11,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QVariantList>
 
 #include <QCoroTask>
 
@@ -19,6 +19,41 @@ class Clock;
 class ClockTimer;
 
 class WatchPartyProvider;
+
+// One cell of the create-room grid.
+struct CreateRoomTitleCell
+{
+    qint64 titleId = 0;
+    QString title;
+    // Absolute, or empty.
+    QString poster;
+    bool isSeries = false;
+};
+
+// The cells of the create-room grid: the seeded titles or a search's results. Every load and
+// every search answers with a whole new list.
+class CreateRoomTitlesModel : public ListModel<CreateRoomTitleCell>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by CreateRoomScreenState")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { TitleIdRole = Qt::UserRole + 1, TitleRole, PosterRole, IsSeriesRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    void setCells(QList<CreateRoomTitleCell> cells);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+};
 
 // The create-room screen: a stable, seeded grid of titles (or the results of a title search),
 // the episode sheet for a series, the quality sheet, and creating the room. It opens over the
@@ -36,8 +71,8 @@ class CreateRoomScreenState : public ScreenState
     Q_PROPERTY(bool searching READ searching NOTIFY viewChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY viewChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    // The grid's cells: id, title, poster (absolute), isSeries.
-    Q_PROPERTY(QVariantList titles READ titleCells NOTIFY viewChanged)
+    // The grid's cells.
+    Q_PROPERTY(CreateRoomTitlesModel *titles READ titleCells CONSTANT)
     // A sheet is open over the screen: back actions are the sheet's.
     Q_PROPERTY(bool sheetOpen READ sheetOpen WRITE setSheetOpen NOTIFY sheetOpenChanged)
     Q_PROPERTY(SnackBarState *snack READ snack CONSTANT)
@@ -56,7 +91,7 @@ public:
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     [[nodiscard]] QList<WatchPartyMovie> titles() const { return m_titles; }
-    [[nodiscard]] QVariantList titleCells() const;
+    [[nodiscard]] CreateRoomTitlesModel *titleCells() const { return m_cells; }
     [[nodiscard]] bool sheetOpen() const { return m_sheetOpen; }
     void setSheetOpen(bool open);
     [[nodiscard]] SnackBarState *snack() const { return m_snack; }
@@ -100,6 +135,7 @@ private:
     void attach();
     void started() override;
     void finishCreate(bool created);
+    void setTitles(QList<WatchPartyMovie> titles);
     [[nodiscard]] QVariantMap titleMap(const WatchPartyMovie &title) const;
     [[nodiscard]] QString absPosterUrl(const QString &path) const;
     [[nodiscard]] Clock *clock() const;
@@ -109,6 +145,7 @@ private:
     QPointer<Clock> m_clock;
     ServerConfig m_server;
     SnackBarState *m_snack = nullptr;
+    CreateRoomTitlesModel *m_cells;
     ClockTimer *m_debounce = nullptr;
     LoadGeneration m_loads;
 

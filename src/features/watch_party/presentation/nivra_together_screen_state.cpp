@@ -24,12 +24,112 @@ bool s_initialSkeletonShown = false;
 
 const QString kGone = QStringLiteral(u"این پلی‌روم دیگر وجود ندارد و از لیست حذف شد");
 
+// The roles of a card that differ between two of its states.
+QList<int> changedRoles(const LobbyRoomRow &was, const LobbyRoomRow &now)
+{
+    QList<int> roles;
+    if (was.title != now.title)
+        roles.append(LobbyRoomsModel::TitleRole);
+    if (was.poster != now.poster)
+        roles.append(LobbyRoomsModel::PosterRole);
+    if (was.badge != now.badge)
+        roles.append(LobbyRoomsModel::BadgeRole);
+    if (was.line != now.line)
+        roles.append(LobbyRoomsModel::LineRole);
+    if (was.counted != now.counted)
+        roles.append(LobbyRoomsModel::CountedRole);
+    if (was.current != now.current)
+        roles.append(LobbyRoomsModel::CurrentRole);
+    return roles;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The cards
+
+void LobbyRoomsModel::setRooms(const QList<LobbyRoomRow> &rooms)
+{
+    if (rooms == this->rows())
+        return;
+    const int before = rowCount();
+    QSet<QString> wanted;
+    for (const LobbyRoomRow &r : rooms)
+        wanted.insert(r.roomId);
+    QSet<QString> held;
+    for (const LobbyRoomRow &r : this->rows())
+        held.insert(r.roomId);
+    // The cards that stay must keep their order; anything else (a first list, rooms all new, a
+    // new order, a room listed twice) is a new list.
+    QStringList staying;
+    for (const LobbyRoomRow &r : this->rows()) {
+        if (wanted.contains(r.roomId))
+            staying.append(r.roomId);
+    }
+    QStringList stayingWanted;
+    for (const LobbyRoomRow &r : rooms) {
+        if (held.contains(r.roomId))
+            stayingWanted.append(r.roomId);
+    }
+    const bool keyed = wanted.size() == rooms.size() && held.size() == rowCount() && !staying.isEmpty() && staying == stayingWanted;
+    if (!keyed) {
+        replaceRows(rooms);
+    } else {
+        for (int i = rowCount() - 1; i >= 0; --i) {
+            if (!wanted.contains(rowAt(i).roomId))
+                removeRow(i);
+        }
+        for (int i = 0; i < rooms.size(); ++i) {
+            const LobbyRoomRow &room = rooms.at(i);
+            if (i >= rowCount() || rowAt(i).roomId != room.roomId)
+                insertRow(i, room);
+            else if (const QList<int> roles = changedRoles(rowAt(i), room); !roles.isEmpty())
+                setRow(i, room, roles);
+        }
+    }
+    if (before != rowCount())
+        Q_EMIT countChanged();
+}
+
+QVariant LobbyRoomsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const LobbyRoomRow &room = rowAt(index.row());
+    switch (role) {
+    case RoomIdRole:
+        return room.roomId;
+    case TitleRole:
+        return room.title;
+    case PosterRole:
+        return room.poster;
+    case BadgeRole:
+        return room.badge;
+    case LineRole:
+        return room.line;
+    case CountedRole:
+        return room.counted;
+    case CurrentRole:
+        return room.current;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LobbyRoomsModel::roleNames() const
+{
+    return {{RoomIdRole, "roomId"}, {TitleRole, "title"},     {PosterRole, "poster"},  {BadgeRole, "badge"},
+            {LineRole, "line"},     {CountedRole, "counted"}, {CurrentRole, "current"}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
 
 NivraTogetherScreenState::NivraTogetherScreenState(QObject *parent)
     : ScreenState(parent)
     , m_server(ServerConfig::fromEnvironment())
     , m_snack(nullptr)
+    , m_rooms(new LobbyRoomsModel(this))
 {
     attach();
 }
@@ -39,6 +139,7 @@ NivraTogetherScreenState::NivraTogetherScreenState(ScreenContext context, Clock 
     , m_clock(clock)
     , m_server(ServerConfig::fromEnvironment())
     , m_snack(nullptr)
+    , m_rooms(new LobbyRoomsModel(this))
 {
     attach();
 }
@@ -67,6 +168,10 @@ void NivraTogetherScreenState::attach()
     m_session = ctx.session();
     if (m_party)
         m_wasInRoom = m_party->inRoom();
+    // Every change of what the tab shows is announced by viewChanged: the cards follow it
+    // before the page's bindings read anything else of it.
+    connect(this, &NivraTogetherScreenState::viewChanged, this, &NivraTogetherScreenState::syncRooms);
+    syncRooms();
 }
 
 void NivraTogetherScreenState::started()
@@ -227,9 +332,9 @@ QString NivraTogetherScreenState::avatarLetter() const
     return m_session ? m_session->initial() : UserSession::initialOf(std::nullopt, std::nullopt);
 }
 
-QVariantList NivraTogetherScreenState::rooms() const
+QList<LobbyRoomRow> NivraTogetherScreenState::roomRows() const
 {
-    QVariantList out;
+    QList<LobbyRoomRow> out;
     if (!userId())
         return out;
     const std::optional<WatchPartyRoom> current = m_party ? m_party->currentRoom() : std::nullopt;
@@ -252,34 +357,31 @@ QVariantList NivraTogetherScreenState::rooms() const
             count = *polled;
         else if (!m_party->members().isEmpty())
             count = m_party->activeMembersCount();
-        out.append(QVariantMap{{QStringLiteral("roomId"), current->id},
-                               {QStringLiteral("title"), current->movieTitle},
-                               {QStringLiteral("poster"), posterUrl(current->moviePoster)},
-                               {QStringLiteral("badge"), LobbyRules::episodeBadge(current->movieIsSeries, season, episode)},
-                               {QStringLiteral("line"), LobbyRules::watchersLine(count)},
-                               {QStringLiteral("counted"), true},
-                               {QStringLiteral("current"), true}});
+        out.append(LobbyRoomRow{current->id, current->movieTitle, posterUrl(current->moviePoster),
+                                LobbyRules::episodeBadge(current->movieIsSeries, season, episode), LobbyRules::watchersLine(count), true,
+                                true});
     }
     for (const LocalRoomRecord &r : m_localRooms) {
         if (current && r.roomId == current->id)
             continue;
         const auto polled = m_watchCounts.constFind(r.roomId);
         const bool counted = polled != m_watchCounts.constEnd();
-        out.append(QVariantMap{{QStringLiteral("roomId"), r.roomId},
-                               {QStringLiteral("title"), r.title.isEmpty() ? QStringLiteral(u"پلی‌روم") : r.title},
-                               {QStringLiteral("poster"), posterUrl(r.poster)},
-                               {QStringLiteral("badge"), LobbyRules::episodeBadge(r.isSeries, r.seasonNumber, r.episodeNumber)},
-                               {QStringLiteral("line"), counted ? LobbyRules::watchersLine(*polled)
-                                                        : (r.isSeries ? QStringLiteral(u"سریال") : QStringLiteral(u"فیلم"))},
-                               {QStringLiteral("counted"), counted},
-                               {QStringLiteral("current"), false}});
+        out.append(LobbyRoomRow{r.roomId, r.title.isEmpty() ? QStringLiteral(u"پلی‌روم") : r.title, posterUrl(r.poster),
+                                LobbyRules::episodeBadge(r.isSeries, r.seasonNumber, r.episodeNumber),
+                                counted ? LobbyRules::watchersLine(*polled) : (r.isSeries ? QStringLiteral(u"سریال") : QStringLiteral(u"فیلم")),
+                                counted, false});
     }
     return out;
 }
 
+void NivraTogetherScreenState::syncRooms()
+{
+    m_rooms->setRooms(roomRows());
+}
+
 int NivraTogetherScreenState::closeAllCount() const
 {
-    return int(rooms().size());
+    return int(roomRows().size());
 }
 
 QString NivraTogetherScreenState::closeAllText() const

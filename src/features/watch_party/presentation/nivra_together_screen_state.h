@@ -2,13 +2,13 @@
 
 #include "data/api/server_config.h"
 #include "features/watch_party/domain/local_rooms_store.h"
+#include "foundation/list_model.h"
 #include "presentation/kit/snack_bar.h"
 #include "presentation/shell/screen_state.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QVariantList>
 
 #include <QCoroTask>
 
@@ -21,6 +21,49 @@ class NavigationProvider;
 
 class UserSession;
 class WatchPartyProvider;
+
+// One card of the lobby's rooms section.
+struct LobbyRoomRow
+{
+    QString roomId;
+    QString title;
+    QString poster;
+    QString badge;
+    // The watcher count once polled, else what kind of title the room plays.
+    QString line;
+    // The line is a member count.
+    bool counted = false;
+    // The minimised room.
+    bool current = false;
+
+    friend bool operator==(const LobbyRoomRow &, const LobbyRoomRow &) = default;
+};
+
+// The cards of the rooms section, minimised room first. The list follows the lobby's state
+// card by card: a count that moves changes its card in place, a closed room takes its card out,
+// so the cards that stay keep their posters; only a new order makes the list anew.
+class LobbyRoomsModel : public ListModel<LobbyRoomRow>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by NivraTogetherScreenState")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { RoomIdRole = Qt::UserRole + 1, TitleRole, PosterRole, BadgeRole, LineRole, CountedRole, CurrentRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    void setRooms(const QList<LobbyRoomRow> &rooms);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+};
 
 // Tab 1, the way into rooms: the lobby with this device's open rooms (the minimised room and
 // the tracked ones) and their member counts, re-entry, closing one or all, joining from a link
@@ -46,9 +89,8 @@ class NivraTogetherScreenState : public ScreenState
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY viewChanged)
     Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY viewChanged)
     Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY viewChanged)
-    // The cards of the rooms section, minimised room first: roomId, title, poster, badge,
-    // line, counted (the line is a member count), current (the minimised room).
-    Q_PROPERTY(QVariantList rooms READ rooms NOTIFY viewChanged)
+    // The cards of the rooms section, minimised room first.
+    Q_PROPERTY(LobbyRoomsModel *rooms READ rooms CONSTANT)
     Q_PROPERTY(QString closeAllText READ closeAllText NOTIFY viewChanged)
     Q_PROPERTY(bool joining READ joining NOTIFY viewChanged)
     // "" (none), "one" or "all": the confirmation shown.
@@ -78,7 +120,7 @@ public:
     [[nodiscard]] bool signedIn() const { return userId().has_value(); }
     [[nodiscard]] QString avatarUrl() const;
     [[nodiscard]] QString avatarLetter() const;
-    [[nodiscard]] QVariantList rooms() const;
+    [[nodiscard]] LobbyRoomsModel *rooms() const { return m_rooms; }
     [[nodiscard]] int closeAllCount() const;
     [[nodiscard]] QString closeAllText() const;
     [[nodiscard]] bool joining() const { return m_joining; }
@@ -133,6 +175,9 @@ private:
     [[nodiscard]] AppToast *toast() const;
     [[nodiscard]] LocalRoomsStore *store() const;
     [[nodiscard]] QStringList pollIds() const;
+    // The cards as the lobby's state now gives them; syncRooms() hands them to the model.
+    [[nodiscard]] QList<LobbyRoomRow> roomRows() const;
+    void syncRooms();
     // Posters may come as paths of the server; the image loader takes only web addresses.
     [[nodiscard]] QString posterUrl(const QString &path) const;
 
@@ -142,6 +187,7 @@ private:
     QPointer<Clock> m_clock;
     ServerConfig m_server;
     SnackBarState *m_snack;
+    LobbyRoomsModel *m_rooms;
     ClockTimer *m_skeletonTimer = nullptr;
     ClockTimer *m_pollTimer = nullptr;
 

@@ -25,18 +25,78 @@ ApiService *apiOf(const ScreenContext &ctx)
 
 } // namespace
 
+// Both sheets load the same way, each with its one request: the spinner while it runs, then
+// the answer handed to `apply`, or the failure's text as the sheet's error. A sheet closed
+// meanwhile is left alone.
+struct RoomSheetLoad
+{
+    template<typename Sheet, typename Request, typename Apply>
+    static QCoro::Task<> run(Sheet *sheet, QString unavailable, Request request, Apply apply)
+    {
+        QPointer<Sheet> self(sheet);
+        sheet->m_loading = true;
+        sheet->m_error.clear();
+        Q_EMIT sheet->viewChanged();
+        try {
+            if (!sheet->m_api)
+                throw ApiException(unavailable);
+            const QJsonObject answer = co_await request(*sheet->m_api);
+            if (!self)
+                co_return;
+            apply(answer);
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            sheet->m_error = loadFailureText(e);
+        }
+        sheet->m_loading = false;
+        Q_EMIT sheet->viewChanged();
+        Q_EMIT sheet->loadFinished();
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Episodes
 
+void RoomEpisodesModel::setEpisodes(QList<LobbyRules::EpisodeRow> rows)
+{
+    const int before = rowCount();
+    replaceRows(std::move(rows));
+    if (before != rowCount())
+        Q_EMIT countChanged();
+}
+
+QVariant RoomEpisodesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const LobbyRules::EpisodeRow &row = rowAt(index.row());
+    switch (role) {
+    case NumberRole:
+        return row.number;
+    case TitleRole:
+        return row.title;
+    case DurationRole:
+        return row.duration;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RoomEpisodesModel::roleNames() const
+{
+    return {{NumberRole, "number"}, {TitleRole, "title"}, {DurationRole, "duration"}};
+}
+
 RoomEpisodeSheetState::RoomEpisodeSheetState(QObject *parent)
-    : ScreenState(parent)
-    , m_api(apiOf(screenContext()))
+    : RoomEpisodeSheetState(ScreenContext::current(), parent)
 {
 }
 
 RoomEpisodeSheetState::RoomEpisodeSheetState(ScreenContext context, QObject *parent)
     : ScreenState(std::move(context), parent)
     , m_api(apiOf(screenContext()))
+    , m_episodes(new RoomEpisodesModel(this))
 {
 }
 
@@ -55,29 +115,16 @@ void RoomEpisodeSheetState::started()
 
 QCoro::Task<> RoomEpisodeSheetState::load()
 {
-    QPointer<RoomEpisodeSheetState> self(this);
-    m_loading = true;
-    m_error.clear();
-    Q_EMIT viewChanged();
-    try {
-        if (!m_api)
-            throw ApiException(QStringLiteral(u"خطا در دریافت قسمت‌ها"));
-        const QJsonObject answer = co_await m_api->getMovieEpisodes(m_movieId);
-        if (!self)
-            co_return;
-        QList<QJsonObject> seasons;
-        for (const QJsonValue &s : answer.value(QStringLiteral("seasons")).toArray())
-            seasons.append(s.toObject());
-        m_seasons = seasons;
-        m_selected = 0;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_error = loadFailureText(e);
-    }
-    m_loading = false;
-    Q_EMIT viewChanged();
-    Q_EMIT loadFinished();
+    co_await RoomSheetLoad::run(
+        this, QStringLiteral(u"خطا در دریافت قسمت‌ها"), [this](ApiService &api) { return api.getMovieEpisodes(m_movieId); },
+        [this](const QJsonObject &answer) {
+            QList<QJsonObject> seasons;
+            for (const QJsonValue &s : answer.value(QStringLiteral("seasons")).toArray())
+                seasons.append(s.toObject());
+            m_seasons = seasons;
+            m_selected = 0;
+            syncEpisodes();
+        });
 }
 
 QStringList RoomEpisodeSheetState::seasonLabels() const
@@ -93,6 +140,7 @@ void RoomEpisodeSheetState::setSelectedSeason(int index)
     if (index < 0 || index >= m_seasons.size() || index == m_selected)
         return;
     m_selected = index;
+    syncEpisodes();
     Q_EMIT viewChanged();
 }
 
@@ -103,17 +151,13 @@ QJsonArray RoomEpisodeSheetState::currentEpisodes() const
     return m_seasons.at(m_selected).value(QStringLiteral("episodes")).toArray();
 }
 
-QVariantList RoomEpisodeSheetState::episodes() const
+void RoomEpisodeSheetState::syncEpisodes()
 {
-    QVariantList rows;
+    QList<LobbyRules::EpisodeRow> rows;
     const QJsonArray list = currentEpisodes();
-    for (int i = 0; i < list.size(); ++i) {
-        const LobbyRules::EpisodeRow row = LobbyRules::episodeRow(list.at(i).toObject(), i + 1);
-        rows.append(QVariantMap{{QStringLiteral("number"), row.number},
-                                {QStringLiteral("title"), row.title},
-                                {QStringLiteral("duration"), row.duration}});
-    }
-    return rows;
+    for (int i = 0; i < list.size(); ++i)
+        rows.append(LobbyRules::episodeRow(list.at(i).toObject(), i + 1));
+    m_episodes->setEpisodes(std::move(rows));
 }
 
 QVariantMap RoomEpisodeSheetState::pick(int row) const
@@ -127,10 +171,38 @@ QVariantMap RoomEpisodeSheetState::pick(int row) const
 // ---------------------------------------------------------------------------------------------
 // Qualities
 
+void RoomLinksModel::setLinks(QList<RoomLinkRow> rows)
+{
+    if (rows == this->rows())
+        return;
+    const int before = rowCount();
+    replaceRows(std::move(rows));
+    if (before != rowCount())
+        Q_EMIT countChanged();
+}
+
+QVariant RoomLinksModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const RoomLinkRow &row = rowAt(index.row());
+    switch (role) {
+    case LabelRole:
+        return row.label;
+    case SizeRole:
+        return row.size;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RoomLinksModel::roleNames() const
+{
+    return {{LabelRole, "label"}, {SizeRole, "size"}};
+}
+
 RoomQualitySheetState::RoomQualitySheetState(QObject *parent)
-    : ScreenState(parent)
-    , m_api(apiOf(screenContext()))
-    , m_snack(new SnackBarState(screenContext().clock(), this))
+    : RoomQualitySheetState(ScreenContext::current(), parent)
 {
 }
 
@@ -138,6 +210,7 @@ RoomQualitySheetState::RoomQualitySheetState(ScreenContext context, QObject *par
     : ScreenState(std::move(context), parent)
     , m_api(apiOf(screenContext()))
     , m_snack(new SnackBarState(screenContext().clock(), this))
+    , m_links(new RoomLinksModel(this))
 {
 }
 
@@ -164,32 +237,16 @@ void RoomQualitySheetState::started()
 
 QCoro::Task<> RoomQualitySheetState::load()
 {
-    QPointer<RoomQualitySheetState> self(this);
-    m_loading = true;
-    m_error.clear();
-    Q_EMIT viewChanged();
-    try {
-        if (!m_api)
-            throw ApiException(QStringLiteral(u"خطا در دریافت لینک‌ها"));
-        QJsonObject answer;
-        if (m_episodeId > 0)
-            answer = co_await m_api->getEpisodeLinks(m_episodeId);
-        else
-            answer = co_await m_api->getMovieLinks(m_movieId);
-        if (!self)
-            co_return;
-        m_groups = LobbyRules::groupLinks(answer.value(QStringLiteral("links")).toArray());
-        m_category = 0;
-        m_link = 0;
-        m_subtitleUrl = LobbyRules::textOf(answer.value(QStringLiteral("subtitle_url")));
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_error = loadFailureText(e);
-    }
-    m_loading = false;
-    Q_EMIT viewChanged();
-    Q_EMIT loadFinished();
+    co_await RoomSheetLoad::run(
+        this, QStringLiteral(u"خطا در دریافت لینک‌ها"),
+        [this](ApiService &api) { return m_episodeId > 0 ? api.getEpisodeLinks(m_episodeId) : api.getMovieLinks(m_movieId); },
+        [this](const QJsonObject &answer) {
+            m_groups = LobbyRules::groupLinks(answer.value(QStringLiteral("links")).toArray());
+            m_category = 0;
+            m_link = 0;
+            m_subtitleUrl = LobbyRules::textOf(answer.value(QStringLiteral("subtitle_url")));
+            syncLinks();
+        });
 }
 
 void RoomQualitySheetState::setSelectedCategory(int index)
@@ -198,6 +255,7 @@ void RoomQualitySheetState::setSelectedCategory(int index)
         return;
     m_category = index;
     m_link = 0;
+    syncLinks();
     Q_EMIT viewChanged();
 }
 
@@ -209,15 +267,14 @@ void RoomQualitySheetState::setSelectedLink(int index)
     Q_EMIT viewChanged();
 }
 
-QVariantList RoomQualitySheetState::links() const
+void RoomQualitySheetState::syncLinks()
 {
-    QVariantList rows;
+    QList<RoomLinkRow> rows;
     for (const QJsonObject &link : m_groups.current(m_category)) {
         const QString quality = LobbyRules::textOf(link.value(QStringLiteral("quality")));
-        rows.append(QVariantMap{{QStringLiteral("label"), quality.isEmpty() ? QStringLiteral(u"—") : quality},
-                                {QStringLiteral("size"), LobbyRules::textOf(link.value(QStringLiteral("size")))}});
+        rows.append(RoomLinkRow{quality.isEmpty() ? QStringLiteral(u"—") : quality, LobbyRules::textOf(link.value(QStringLiteral("size")))});
     }
-    return rows;
+    m_links->setLinks(std::move(rows));
 }
 
 std::optional<QJsonObject> RoomQualitySheetState::selectedLinkData() const

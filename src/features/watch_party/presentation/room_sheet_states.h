@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/watch_party/domain/lobby_rules.h"
+#include "foundation/list_model.h"
 #include "presentation/kit/snack_bar.h"
 #include "presentation/shell/screen_state.h"
 
@@ -8,12 +9,72 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QStringList>
-#include <QVariantList>
 
 #include <QCoroTask>
 
 class ApiService;
+struct RoomSheetLoad;
 
+// The episodes of the season the episode sheet shows, in the server's order.
+class RoomEpisodesModel : public ListModel<LobbyRules::EpisodeRow>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by RoomEpisodeSheetState")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    // The duration is empty when the row draws no duration line.
+    enum Role { NumberRole = Qt::UserRole + 1, TitleRole, DurationRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    void setEpisodes(QList<LobbyRules::EpisodeRow> rows);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+};
+
+// One row of the quality sheet.
+struct RoomLinkRow
+{
+    // The link's quality, or "—".
+    QString label;
+    // Empty when the link names none.
+    QString size;
+
+    friend bool operator==(const RoomLinkRow &, const RoomLinkRow &) = default;
+};
+
+// The links of the category the quality sheet shows, in the server's order.
+class RoomLinksModel : public ListModel<RoomLinkRow>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by RoomQualitySheetState")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { LabelRole = Qt::UserRole + 1, SizeRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    // The same rows again change nothing: choosing a link keeps the list.
+    void setLinks(QList<RoomLinkRow> rows);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+};
 
 // The episode sheet of the create-room screen: the seasons and episodes of a series, loaded
 // when the sheet opens, and the episode chosen (the opener closes the sheet).
@@ -28,8 +89,7 @@ class RoomEpisodeSheetState : public ScreenState
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(QStringList seasonLabels READ seasonLabels NOTIFY viewChanged)
     Q_PROPERTY(int selectedSeason READ selectedSeason WRITE setSelectedSeason NOTIFY viewChanged)
-    // number, title, duration (empty: no line)
-    Q_PROPERTY(QVariantList episodes READ episodes NOTIFY viewChanged)
+    Q_PROPERTY(RoomEpisodesModel *episodes READ episodes CONSTANT)
     Q_PROPERTY(bool hasSeasons READ hasSeasons NOTIFY viewChanged)
 
 public:
@@ -45,7 +105,7 @@ public:
     [[nodiscard]] QStringList seasonLabels() const;
     [[nodiscard]] int selectedSeason() const { return m_selected; }
     void setSelectedSeason(int index);
-    [[nodiscard]] QVariantList episodes() const;
+    [[nodiscard]] RoomEpisodesModel *episodes() const { return m_episodes; }
     [[nodiscard]] bool hasSeasons() const { return !m_seasons.isEmpty(); }
 
     // The episode of row `row` as the opener receives it (season filled in).
@@ -59,10 +119,14 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
+    friend struct RoomSheetLoad;
+
     void started() override;
     [[nodiscard]] QJsonArray currentEpisodes() const;
+    void syncEpisodes();
 
     QPointer<ApiService> m_api;
+    RoomEpisodesModel *m_episodes;
     qint64 m_movieId = 0;
     QList<QJsonObject> m_seasons;
     bool m_loading = true;
@@ -84,8 +148,7 @@ class RoomQualitySheetState : public ScreenState
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(QStringList categories READ categories NOTIFY viewChanged)
     Q_PROPERTY(int selectedCategory READ selectedCategory WRITE setSelectedCategory NOTIFY viewChanged)
-    // label, size
-    Q_PROPERTY(QVariantList links READ links NOTIFY viewChanged)
+    Q_PROPERTY(RoomLinksModel *links READ links CONSTANT)
     Q_PROPERTY(int selectedLink READ selectedLink WRITE setSelectedLink NOTIFY viewChanged)
     Q_PROPERTY(bool hasLinks READ hasLinks NOTIFY viewChanged)
     Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY viewChanged)
@@ -109,7 +172,7 @@ public:
     [[nodiscard]] QStringList categories() const { return m_groups.categories; }
     [[nodiscard]] int selectedCategory() const { return m_category; }
     void setSelectedCategory(int index);
-    [[nodiscard]] QVariantList links() const;
+    [[nodiscard]] RoomLinksModel *links() const { return m_links; }
     [[nodiscard]] int selectedLink() const { return m_link; }
     void setSelectedLink(int index);
     [[nodiscard]] bool hasLinks() const { return !m_groups.categories.isEmpty(); }
@@ -129,11 +192,15 @@ Q_SIGNALS:
     void confirmed(const QString &quality, const QString &url);
 
 private:
+    friend struct RoomSheetLoad;
+
     void started() override;
     [[nodiscard]] std::optional<QJsonObject> selectedLinkData() const;
+    void syncLinks();
 
     QPointer<ApiService> m_api;
     SnackBarState *m_snack;
+    RoomLinksModel *m_links;
     qint64 m_movieId = 0;
     qint64 m_episodeId = 0;
     LobbyRules::LinkGroups m_groups;
