@@ -537,11 +537,18 @@ private Q_SLOTS:
         slow.delayMs = 400;
         fault("accept_follow_request", slow);
         QSignalSpy answered(s.get(), &RequestScreenState::answered);
+        // The row turns busy and goes as a row of its own: the view keeps the others.
+        QSignalSpy rowChanged(s->rows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy rowRemoved(s->rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(s->rows(), &QAbstractItemModel::modelReset);
         s->accept(0);
         s->accept(0);
         s->reject(0);
         QVERIFY(role(s->rows(), 0, "busy").toBool());
+        QCOMPARE(rowChanged.count(), 1);
         QVERIFY(answered.wait(15000));
+        QCOMPARE(rowRemoved.count(), 1);
+        QCOMPARE(reset.count(), 0);
         QCOMPARE(requests("accept_follow_request"), 1);
         QCOMPARE(requests("reject_follow_request"), 0);
         QCOMPARE(server().requestsFor(QStringLiteral("accept_follow_request")).first().formValue(QStringLiteral("follower_id")),
