@@ -17,6 +17,7 @@
 #include "signed_in_state.h"
 #include "test_support.h"
 
+#include <QAbstractItemModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -42,6 +43,12 @@ QJsonArray arr(const char *text)
 QJsonObject obj(const char *text)
 {
     return QJsonDocument::fromJson(json(text)).object();
+}
+
+// One role of one row of a screen's list, by the name QML reads it by.
+QVariant role(const QAbstractItemModel *model, int row, const char *name)
+{
+    return model->data(model->index(row, 0), model->roleNames().key(name, -1));
 }
 
 const QString kEncoding = QStringLiteral("Warning: mb_convert_encoding(): Argument #1 must be of type string");
@@ -302,10 +309,10 @@ private Q_SLOTS:
         // The sample list holds one notification without an id: no delete button.
         const int noId = indexOf(*s, [](const QJsonObject &n) { return !n.contains(QStringLiteral("id")); });
         QVERIFY(noId >= 0);
-        QVERIFY(!s->cards().at(noId).toMap().value(QStringLiteral("deletable")).toBool());
+        QVERIFY(!role(s->cards(), noId, "deletable").toBool());
         const int withId = indexOf(*s, [](const QJsonObject &n) { return n.value(QStringLiteral("id")).isDouble(); });
         const qint64 id = s->notifications().at(withId).value(QStringLiteral("id")).toInteger();
-        QVERIFY(s->cards().at(withId).toMap().value(QStringLiteral("deletable")).toBool());
+        QVERIFY(role(s->cards(), withId, "deletable").toBool());
 
         QSignalSpy finished(s.get(), &NotificationsScreenState::loadFinished);
         s->deleteAt(withId);
@@ -423,16 +430,15 @@ private Q_SLOTS:
             "{'id': 33, 'movie_id': '7', 'rating': 'خوب'}]")));
         auto s = open<UserCommentsScreenState>();
         QCOMPARE(s->count(), 3);
-        const QVariantList rows = s->rows();
-        const QVariantMap first = rows.at(0).toMap();
-        QCOMPARE(first.value(QStringLiteral("ratingText")).toString(), QStringLiteral("۴.۵"));
-        QCOMPARE(first.value(QStringLiteral("likesText")).toString(), QStringLiteral("۱۲"));
-        QCOMPARE(first.value(QStringLiteral("year")).toString(), QStringLiteral("۲۰۲۱"));
-        QVERIFY(first.value(QStringLiteral("spoiler")).toBool());
-        QVERIFY(first.value(QStringLiteral("ageText")).toString().endsWith(QStringLiteral(" روز پیش")));
-        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("ratingText")).toString(), QString());
-        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("likesText")).toString(), QStringLiteral("۰"));
-        QCOMPARE(rows.at(2).toMap().value(QStringLiteral("ratingText")).toString(), QString());
+        const QAbstractItemModel *rows = s->rows();
+        QCOMPARE(role(rows, 0, "ratingText").toString(), QStringLiteral("۴.۵"));
+        QCOMPARE(role(rows, 0, "likesText").toString(), QStringLiteral("۱۲"));
+        QCOMPARE(role(rows, 0, "year").toString(), QStringLiteral("۲۰۲۱"));
+        QVERIFY(role(rows, 0, "spoiler").toBool());
+        QVERIFY(role(rows, 0, "ageText").toString().endsWith(QStringLiteral(" روز پیش")));
+        QCOMPARE(role(rows, 1, "ratingText").toString(), QString());
+        QCOMPARE(role(rows, 1, "likesText").toString(), QStringLiteral("۰"));
+        QCOMPARE(role(rows, 2, "ratingText").toString(), QString());
 
         // A tap opens the title at the comment; a row without its title opens nothing.
         s->open(1);
@@ -451,10 +457,10 @@ private Q_SLOTS:
         auto s = open<UserCommentsScreenState>();
         QVERIFY(s->count() >= 5);
         // The sample row whose title id is left out opens nothing.
-        const QVariantList rows = s->rows();
+        const QAbstractItemModel *rows = s->rows();
         int orphan = -1;
-        for (int i = 0; i < rows.size(); ++i) {
-            if (!rows.at(i).toMap().value(QStringLiteral("opens")).toBool())
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (!role(rows, i, "opens").toBool())
                 orphan = i;
         }
         QVERIFY(orphan >= 0);
@@ -511,12 +517,11 @@ private Q_SLOTS:
         QCOMPARE(s->count(), 2);
         bool disabled = false;
         bool picture = false;
-        for (const QVariant &v : s->rows()) {
-            const QVariantMap row = v.toMap();
-            disabled = disabled || !row.value(QStringLiteral("actionable")).toBool();
-            picture = picture || row.value(QStringLiteral("avatarUrl")).toString().startsWith(world->fx->origin());
+        for (int i = 0; i < s->rows()->rowCount(); ++i) {
+            disabled = disabled || !role(s->rows(), i, "actionable").toBool();
+            picture = picture || role(s->rows(), i, "avatarUrl").toString().startsWith(world->fx->origin());
             // The sample rows have no "name": the display name stands in.
-            QVERIFY(!row.value(QStringLiteral("name")).toString().isEmpty());
+            QVERIFY(!role(s->rows(), i, "name").toString().isEmpty());
         }
         QVERIFY(disabled);
         QVERIFY(picture);
@@ -527,16 +532,23 @@ private Q_SLOTS:
         fault("get_follow_requests", replaced(arr("[{'id': 9, 'display_name': 'پریسا', 'username': 'parisa'}]")));
         auto s = open<RequestScreenState>();
         QCOMPARE(s->count(), 1);
-        QCOMPARE(s->rows().at(0).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("پریسا"));
+        QCOMPARE(role(s->rows(), 0, "name").toString(), QStringLiteral("پریسا"));
         devserver::Fault slow;
         slow.delayMs = 400;
         fault("accept_follow_request", slow);
         QSignalSpy answered(s.get(), &RequestScreenState::answered);
+        // The row turns busy and goes as a row of its own: the view keeps the others.
+        QSignalSpy rowChanged(s->rows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy rowRemoved(s->rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(s->rows(), &QAbstractItemModel::modelReset);
         s->accept(0);
         s->accept(0);
         s->reject(0);
-        QVERIFY(s->rows().at(0).toMap().value(QStringLiteral("busy")).toBool());
+        QVERIFY(role(s->rows(), 0, "busy").toBool());
+        QCOMPARE(rowChanged.count(), 1);
         QVERIFY(answered.wait(15000));
+        QCOMPARE(rowRemoved.count(), 1);
+        QCOMPARE(reset.count(), 0);
         QCOMPARE(requests("accept_follow_request"), 1);
         QCOMPARE(requests("reject_follow_request"), 0);
         QCOMPARE(server().requestsFor(QStringLiteral("accept_follow_request")).first().formValue(QStringLiteral("follower_id")),
@@ -551,7 +563,7 @@ private Q_SLOTS:
         fault("get_follow_requests", replaced(arr("[{'id': '42', 'display_name': 'کسی'}, {'name': 'بی‌شناسه'}]")));
         auto s = open<RequestScreenState>();
         QCOMPARE(s->count(), 2);
-        QVERIFY(!s->rows().at(1).toMap().value(QStringLiteral("actionable")).toBool());
+        QVERIFY(!role(s->rows(), 1, "actionable").toBool());
         s->accept(1);
         s->reject(1);
         QSignalSpy answered(s.get(), &RequestScreenState::answered);
@@ -563,7 +575,7 @@ private Q_SLOTS:
                  QStringLiteral("42"));
         // The server knows no request of user 42: the row stays and works again.
         QCOMPARE(s->count(), 2);
-        QVERIFY(!s->rows().at(0).toMap().value(QStringLiteral("busy")).toBool());
+        QVERIFY(!role(s->rows(), 0, "busy").toBool());
         QCOMPARE(AppToast::instance()->message(), QStringLiteral("خطا در قبول درخواست"));
         s->reject(0);
         QVERIFY(answered.wait(15000));
@@ -576,7 +588,7 @@ private Q_SLOTS:
         const int pending = server().seed().pendingFollowRequestsTo(demo());
         int plain = -1;
         for (int i = 0; i < s->count() && plain < 0; ++i) {
-            if (s->rows().at(i).toMap().value(QStringLiteral("actionable")).toBool())
+            if (role(s->rows(), i, "actionable").toBool())
                 plain = i;
         }
         QVERIFY(plain >= 0);
@@ -595,11 +607,11 @@ private Q_SLOTS:
         auto s = open<ManageSliderScreenState>();
         QCOMPARE(s->count(), 3);
         QCOMPARE(s->countText(), QStringLiteral("۳ تبلیغ"));
-        const QVariantList slides = s->slides();
-        QVERIFY(slides.at(0).toMap().value(QStringLiteral("imageUrl")).toString().startsWith(QStringLiteral("http://")));
+        const QAbstractItemModel *slides = s->slides();
+        QVERIFY(role(slides, 0, "imageUrl").toString().startsWith(QStringLiteral("http://")));
         // An empty picture and a relative path both show the placeholder art.
-        QCOMPARE(slides.at(1).toMap().value(QStringLiteral("imageUrl")).toString(), QString());
-        QCOMPARE(slides.at(2).toMap().value(QStringLiteral("imageUrl")).toString(), QString());
+        QCOMPARE(role(slides, 1, "imageUrl").toString(), QString());
+        QCOMPARE(role(slides, 2, "imageUrl").toString(), QString());
     }
 
     void emptySlidesAndTheSheetsThatOnlySayComingSoon()

@@ -17,6 +17,8 @@
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "features/profile/presentation/user_list_model.h"
 #include "features/search/presentation/search_titles_model.h"
+#include "features/social/domain/social_rows.h"
+#include "features/social/presentation/social_list_models.h"
 #include "features/title/domain/comment.h"
 #include "features/title/domain/comment_likes.h"
 #include "features/title/presentation/comment_thread_model.h"
@@ -345,6 +347,118 @@ private Q_SLOTS:
         QCOMPARE(users.data(users.index(0), UserListModel::UsernameRole).toString(), QStringLiteral("sara"));
         users.setUsers({});
         QCOMPARE(users.rowCount(), 0);
+    }
+
+    // ---- social lists ----
+
+    // The notifications as the server lists them; a tap's reload finds one read now: that card
+    // changes in place. A delete's reload is a new list.
+    void notificationCards()
+    {
+        const QList<QJsonObject> list = QCoro::waitFor(api()->getNotifications(fx->demoUserId()));
+        QVERIFY(list.size() >= 3);
+        QList<NotificationCardRow> rows;
+        for (const QJsonObject &n : list)
+            rows.append({SocialRows::notificationCard(n), SocialRows::hasId(n)});
+        NotificationCardModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setRows(rows);
+        model.setRows(rows); // the same answer: nothing
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(changes.changed.count(), 0);
+        QList<NotificationCardRow> read = rows;
+        read[1].card.unread = !read[1].card.unread;
+        model.setRows(read);
+        QCOMPARE(changes.changed.count(), 1);
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(model.data(model.index(1), NotificationCardModel::UnreadRole).toBool(), read.at(1).card.unread);
+        model.setRows(read.mid(1));
+        QCOMPARE(changes.resets.count(), 2);
+        QCOMPARE(model.rowCount(), list.size() - 1);
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The own comments: a reload with a like more changes that row alone.
+    void userComments()
+    {
+        const QList<QJsonObject> list = QCoro::waitFor(api()->getUserComments(fx->demoUserId()));
+        QVERIFY(list.size() >= 2);
+        QList<UserCommentRow> rows;
+        for (const QJsonObject &c : list) {
+            const SocialRows::UserComment comment = SocialRows::userComment(c);
+            UserCommentRow row;
+            row.title = comment.movieTitle;
+            row.comment = comment.comment;
+            row.likesText = QString::number(comment.likes);
+            row.opens = comment.movieId > 0;
+            rows.append(row);
+        }
+        UserCommentModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setRows(rows);
+        rows[0].likesText = QStringLiteral("99");
+        model.setRows(rows);
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(changes.changed.count(), 1);
+        QCOMPARE(model.data(model.index(0), UserCommentModel::LikesTextRole).toString(), QStringLiteral("99"));
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The follow requests: a row turns busy and back in place, an answered one goes alone.
+    void followRequests()
+    {
+        const QList<QJsonObject> list = QCoro::waitFor(api()->getFollowRequests());
+        QVERIFY(list.size() >= 2);
+        QList<FollowRequestEntry> rows;
+        for (const QJsonObject &r : list) {
+            const SocialRows::FollowRequest request = SocialRows::followRequest(r);
+            rows.append({request.id, request.name, request.username, request.verified, {}, request.avatarLetter, false});
+        }
+        const auto working = std::find_if(rows.cbegin(), rows.cend(), [](const FollowRequestEntry &e) { return e.id > 0; });
+        QVERIFY(working != rows.cend());
+        const int row = int(working - rows.cbegin());
+        FollowRequestModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setRows(rows);
+        model.setBusy(working->id, true);
+        model.setBusy(working->id, true); // already busy: nothing
+        QCOMPARE(changes.changed.count(), 1);
+        QVERIFY(model.data(model.index(row), FollowRequestModel::BusyRole).toBool());
+        model.setBusy(working->id, false);
+        QVERIFY(!model.data(model.index(row), FollowRequestModel::BusyRole).toBool());
+        model.removeAt(row);
+        model.removeAt(int(rows.size())); // past the end: nothing
+        QCOMPARE(changes.removed.count(), 1);
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(model.rowCount(), rows.size() - 1);
+        model.setRows({});
+    }
+
+    // The advertisement slides: a renamed slide changes in place, one fewer is a new list.
+    void slides()
+    {
+        const QList<QJsonObject> list = QCoro::waitFor(api()->getSliders());
+        QVERIFY(list.size() >= 2);
+        QList<SocialRows::Slide> rows;
+        for (const QJsonObject &s : list)
+            rows.append(SocialRows::slide(s));
+        SlideModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setRows(rows);
+        rows[1].title = QStringLiteral("تازه");
+        model.setRows(rows);
+        QCOMPARE(changes.changed.count(), 1);
+        QCOMPARE(model.data(model.index(1), SlideModel::TitleRole).toString(), QStringLiteral("تازه"));
+        model.setRows(rows.mid(1));
+        QCOMPARE(changes.resets.count(), 2);
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
     }
 
     // ---- hero slider ----

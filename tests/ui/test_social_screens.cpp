@@ -343,7 +343,7 @@ private Q_SLOTS:
             saveShot(*shown, "requests.png");
             // Accepting the first working row takes it away.
             int row = 0;
-            while (!state->rows().at(row).toMap().value(QStringLiteral("actionable")).toBool())
+            while (!state->rows()->data(state->rows()->index(row, 0), state->rows()->roleNames().key("actionable", -1)).toBool())
                 ++row;
             const int count = state->count();
             click(*shown, find<QQuickItem>(shown->find(QStringLiteral("requestRow%1").arg(row)), QStringLiteral("requestAccept")));

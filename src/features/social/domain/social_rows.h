@@ -35,6 +35,8 @@ struct TypeLook
 {
     int glyph = 0;
     QColor color;
+
+    bool operator==(const TypeLook &) const = default;
 };
 TypeLook typeLook(const QJsonValue &type);
 
@@ -58,6 +60,8 @@ struct NotificationCard
     QString pictureUrl;
     bool unread = false;
     TypeLook look;
+
+    bool operator==(const NotificationCard &) const = default;
 };
 NotificationCard notificationCard(const QJsonObject &n);
 
@@ -141,6 +145,8 @@ struct Slide
     QString description;
     // The picture when "image_url" is a web address; empty shows the placeholder art.
     QString imageUrl;
+
+    bool operator==(const Slide &) const = default;
 };
 Slide slide(const QJsonObject &s);
 // "<n> تبلیغ" with Persian digits.

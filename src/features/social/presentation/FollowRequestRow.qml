@@ -6,8 +6,16 @@ import Nivra
 Rectangle {
     id: root
 
-    required property var row
-    readonly property bool enabledButtons: root.row.actionable && !root.row.busy
+    required property string name
+    required property string username
+    required property bool verified
+    required property string avatarUrl
+    required property string avatarLetter
+    // An accept or reject is on its way.
+    required property bool busy
+    // The row has an id: its buttons can work.
+    required property bool actionable
+    readonly property bool enabledButtons: root.actionable && !root.busy
 
     signal acceptTapped()
     signal rejectTapped()
@@ -35,7 +43,7 @@ Rectangle {
         MetallicAvatar {
             anchors.fill: parent
             size: 44
-            text: root.row.avatarLetter
+            text: root.avatarLetter
             visible: !picture.visible
         }
         RoundedImage {
@@ -44,8 +52,8 @@ Rectangle {
             anchors.fill: parent
             radius: 22
             decodeWidth: 128
-            url: root.row.avatarUrl
-            visible: root.row.avatarUrl.length > 0 && ready
+            url: root.avatarUrl
+            visible: root.avatarUrl.length > 0 && ready
         }
     }
     Column {
@@ -64,7 +72,7 @@ Rectangle {
             Text {
                 objectName: "requestName"
                 width: Math.min(implicitWidth, root.width - 220)
-                text: root.row.name
+                text: root.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -75,14 +83,14 @@ Rectangle {
             }
             VerifiedTick {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.row.verified
+                visible: root.verified
                 size: 14
             }
         }
         Text {
             objectName: "requestUsername"
             anchors.right: parent.right
-            text: "@" + root.row.username
+            text: "@" + root.username
             textFormat: Text.PlainText
             color: "#8A8A8A"
             font.family: Theme.latinFamily
@@ -96,7 +104,7 @@ Rectangle {
         anchors.leftMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
-        opacity: root.row.actionable ? 1 : 0.4
+        opacity: root.actionable ? 1 : 0.4
 
         // Accept, at the far end in reading order.
         Item {
@@ -110,14 +118,14 @@ Rectangle {
             }
             KitIcon {
                 anchors.centerIn: parent
-                visible: !root.row.busy
+                visible: !root.busy
                 glyph: 58327
                 size: 16
                 color: "black"
             }
             Rectangle {
                 anchors.centerIn: parent
-                visible: root.row.busy
+                visible: root.busy
                 width: 16
                 height: 16
                 radius: 8
@@ -131,7 +139,7 @@ Rectangle {
                     color: "#A78BFA"
                 }
                 RotationAnimation on rotation {
-                    running: root.row.busy
+                    running: root.busy
                     loops: Animation.Infinite
                     from: 0
                     to: 360

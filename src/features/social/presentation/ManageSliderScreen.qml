@@ -147,15 +147,15 @@ Rectangle {
                     model: screenState.slides
 
                     delegate: SlideCard {
-                        required property var modelData
+                        id: slideCard
+
                         required property int index
 
-                        objectName: "slideCard" + index
+                        objectName: "slideCard" + slideCard.index
                         x: (page.width - width) / 2
                         width: page.listWidth
-                        slide: modelData
                         onEditTapped: page.openAddSheet()
-                        onDeleteTapped: page.openDeleteSheet(index)
+                        onDeleteTapped: page.openDeleteSheet(slideCard.index)
                     }
                 }
             }

@@ -3,13 +3,27 @@ import QtQuick
 import Nivra
 
 // One notification: who or what it comes from, its text and age, a picture or the unread dot,
-// and the delete icon. Laid out from the right. The card keeps no state: the screen hands in
-// the card's map (see NotificationsScreenState.cards) and takes the taps.
+// and the delete icon. Laid out from the right. The card keeps no state: its properties are the
+// roles of the screen's card model (NotificationsScreenState.cards) and the screen takes the taps.
 Rectangle {
     id: root
 
-    required property var card
     required property int index
+    required property string senderName
+    required property bool verified
+    required property string body
+    required property string timeText
+    required property bool hasActor
+    required property string avatarUrl
+    required property string avatarInitial
+    // The actor has an id: the circle leads to a profile.
+    required property bool avatarOpens
+    required property bool hasPicture
+    required property string pictureUrl
+    required property bool unread
+    required property int glyph
+    required property color typeColor
+    required property bool deletable
 
     signal tapped()
     signal avatarTapped()
@@ -19,9 +33,9 @@ Rectangle {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     radius: 16
-    color: root.card.unread ? "#1A1A1A" : "#141414"
-    border.width: root.card.unread ? 1 : 0.5
-    border.color: root.card.unread ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.30) : "#222222"
+    color: root.unread ? "#1A1A1A" : "#141414"
+    border.width: root.unread ? 1 : 0.5
+    border.color: root.unread ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.30) : "#222222"
 
     // The whole inside of the margins runs the card's tap; the avatar and the delete icon
     // below take their own.
@@ -51,18 +65,18 @@ Rectangle {
             Item {
                 objectName: "notificationAvatar"
                 anchors.fill: parent
-                visible: root.card.hasActor
+                visible: root.hasActor
 
                 VioletBox {
                     anchors.fill: parent
                     radius: 21
-                    visible: root.card.avatarUrl.length === 0 || !avatarImage.ready
+                    visible: root.avatarUrl.length === 0 || !avatarImage.ready
                 }
                 Text {
                     objectName: "notificationInitial"
                     anchors.centerIn: parent
-                    visible: root.card.avatarUrl.length === 0 || !avatarImage.ready
-                    text: root.card.avatarInitial
+                    visible: root.avatarUrl.length === 0 || !avatarImage.ready
+                    text: root.avatarInitial
                     textFormat: Text.PlainText
                     color: "black"
                     font.family: Theme.persianFamily
@@ -75,8 +89,8 @@ Rectangle {
                     anchors.fill: parent
                     radius: 21
                     decodeWidth: 128
-                    url: root.card.avatarUrl
-                    visible: root.card.avatarUrl.length > 0 && ready
+                    url: root.avatarUrl
+                    visible: root.avatarUrl.length > 0 && ready
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -90,24 +104,24 @@ Rectangle {
                 MouseArea {
                     objectName: "notificationAvatarTap"
                     anchors.fill: parent
-                    cursorShape: root.card.avatarOpens ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    cursorShape: root.avatarOpens ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: root.avatarTapped()
                 }
             }
             Rectangle {
                 objectName: "notificationTypeIcon"
                 anchors.fill: parent
-                visible: !root.card.hasActor
+                visible: !root.hasActor
                 radius: 12
-                color: Qt.rgba(root.card.color.r, root.card.color.g, root.card.color.b, 0.14)
+                color: Qt.rgba(root.typeColor.r, root.typeColor.g, root.typeColor.b, 0.14)
                 border.width: 1
-                border.color: Qt.rgba(root.card.color.r, root.card.color.g, root.card.color.b, 0.30)
+                border.color: Qt.rgba(root.typeColor.r, root.typeColor.g, root.typeColor.b, 0.30)
 
                 KitIcon {
                     anchors.centerIn: parent
-                    glyph: root.card.glyph
+                    glyph: root.glyph
                     size: 20
-                    color: root.card.color
+                    color: root.typeColor
                 }
             }
         }
@@ -124,7 +138,7 @@ Rectangle {
                 Text {
                     objectName: "notificationSender"
                     width: Math.min(implicitWidth, parent.parent.width - 40)
-                    text: root.card.senderName
+                    text: root.senderName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -134,25 +148,25 @@ Rectangle {
                     font.pixelSize: 14
                     font.weight: 700
                 }
-                Item { width: root.card.verified ? 4 : 0; height: 1 }
+                Item { width: root.verified ? 4 : 0; height: 1 }
                 VerifiedTick {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: root.card.verified
+                    visible: root.verified
                     size: 13
                 }
                 Item { width: 8; height: 1 }
                 KitIcon {
                     objectName: "notificationTypeGlyph"
                     anchors.verticalCenter: parent.verticalCenter
-                    glyph: root.card.glyph
+                    glyph: root.glyph
                     size: 13
-                    color: root.card.color
+                    color: root.typeColor
                 }
             }
             Text {
                 objectName: "notificationBody"
                 width: parent.width
-                text: root.card.body
+                text: root.body
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -165,8 +179,8 @@ Rectangle {
             Text {
                 objectName: "notificationAge"
                 width: parent.width
-                visible: root.card.timeText.length > 0
-                text: root.card.timeText
+                visible: root.timeText.length > 0
+                text: root.timeText
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 color: "#6A6A6A"
@@ -179,23 +193,23 @@ Rectangle {
         Item {
             id: trailing
 
-            width: root.card.hasPicture ? 42 : (root.card.unread ? 8 : 0)
-            height: root.card.hasPicture ? 56 : 42
+            width: root.hasPicture ? 42 : (root.unread ? 8 : 0)
+            height: root.hasPicture ? 56 : 42
 
             Rectangle {
                 objectName: "notificationPictureBox"
                 anchors.fill: parent
-                visible: root.card.hasPicture
+                visible: root.hasPicture
                 radius: 8
                 color: "#1A1A1A"
             }
             RoundedImage {
                 objectName: "notificationPicture"
                 anchors.fill: parent
-                visible: root.card.hasPicture && ready
+                visible: root.hasPicture && ready
                 radius: 8
                 decodeWidth: 120
-                url: root.card.hasPicture ? root.card.pictureUrl : ""
+                url: root.hasPicture ? root.pictureUrl : ""
             }
             VioletBox {
                 objectName: "notificationUnreadDot"
@@ -203,14 +217,14 @@ Rectangle {
                 width: 8
                 height: 8
                 radius: 4
-                visible: !root.card.hasPicture && root.card.unread
+                visible: !root.hasPicture && root.unread
             }
         }
         Item {
             id: deleteIcon
 
             objectName: "notificationDelete"
-            visible: root.card.deletable
+            visible: root.deletable
             width: 6 + 16
             height: 42
 

@@ -197,15 +197,14 @@ Rectangle {
                     model: screenState.cards
 
                     delegate: NotificationCard {
-                        required property var modelData
+                        id: card
 
-                        objectName: "notificationCard" + index
+                        objectName: "notificationCard" + card.index
                         x: page.desktop ? (page.width - width) / 2 : page.sidePadding
                         width: page.cardWidth
-                        card: modelData
-                        onTapped: screenState.tap(index)
-                        onAvatarTapped: screenState.tapAvatar(index)
-                        onDeleteTapped: page.pendingDelete = index
+                        onTapped: screenState.tap(card.index)
+                        onAvatarTapped: screenState.tapAvatar(card.index)
+                        onDeleteTapped: page.pendingDelete = card.index
                     }
                 }
             }

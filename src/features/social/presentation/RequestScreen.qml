@@ -123,15 +123,15 @@ Rectangle {
                     model: screenState.rows
 
                     delegate: FollowRequestRow {
-                        required property var modelData
+                        id: requestRow
+
                         required property int index
 
-                        objectName: "requestRow" + index
+                        objectName: "requestRow" + requestRow.index
                         x: (page.width - width) / 2
                         width: page.listWidth
-                        row: modelData
-                        onAcceptTapped: screenState.accept(index)
-                        onRejectTapped: screenState.reject(index)
+                        onAcceptTapped: screenState.accept(requestRow.index)
+                        onRejectTapped: screenState.reject(requestRow.index)
                     }
                 }
             }

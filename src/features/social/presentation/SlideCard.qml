@@ -6,7 +6,9 @@ import Nivra
 Item {
     id: root
 
-    required property var slide
+    required property string title
+    required property string description
+    required property string imageUrl
 
     signal editTapped()
     signal deleteTapped()
@@ -33,7 +35,7 @@ Item {
         AdArt {
             objectName: "slideArt"
             anchors.fill: parent
-            visible: root.slide.imageUrl.length === 0 || picture.status === RoundedImage.Error
+            visible: root.imageUrl.length === 0 || picture.status === RoundedImage.Error
         }
         RoundedImage {
             id: picture
@@ -42,8 +44,8 @@ Item {
             anchors.fill: parent
             radius: 18
             decodeWidth: 400
-            url: root.slide.imageUrl
-            visible: root.slide.imageUrl.length > 0 && ready
+            url: root.imageUrl
+            visible: root.imageUrl.length > 0 && ready
         }
         Rectangle {
             anchors.fill: parent
@@ -63,7 +65,7 @@ Item {
             Text {
                 objectName: "slideTitle"
                 width: parent.width
-                text: root.slide.title
+                text: root.title
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight
@@ -74,8 +76,8 @@ Item {
             }
             Text {
                 width: parent.width
-                visible: root.slide.description.length > 0
-                text: root.slide.description
+                visible: root.description.length > 0
+                text: root.description
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight

@@ -6,7 +6,18 @@ import Nivra
 Rectangle {
     id: root
 
-    required property var row
+    required property string title
+    required property string year
+    required property string posterUrl
+    required property string comment
+    required property bool spoiler
+    // Empty without a rating.
+    required property string ratingText
+    required property string likesText
+    required property string repliesText
+    required property string ageText
+    // The row names its title: a tap opens it.
+    required property bool opens
 
     signal tapped()
 
@@ -20,7 +31,7 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
-        cursorShape: root.row.opens ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: root.opens ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.tapped()
     }
 
@@ -41,7 +52,7 @@ Rectangle {
 
         KitIcon {
             anchors.centerIn: parent
-            visible: root.row.posterUrl.length === 0
+            visible: root.posterUrl.length === 0
             glyph: 59347
             size: 20
             color: "#666666"
@@ -50,7 +61,7 @@ Rectangle {
             anchors.fill: parent
             radius: 10
             decodeWidth: 120
-            url: root.row.posterUrl
+            url: root.posterUrl
             visible: ready
         }
     }
@@ -73,7 +84,7 @@ Rectangle {
             Text {
                 objectName: "userCommentTitle"
                 width: Math.min(implicitWidth, body.width - 60)
-                text: root.row.title
+                text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -83,8 +94,8 @@ Rectangle {
                 font.weight: 700
             }
             Text {
-                visible: root.row.year.length > 0
-                text: root.row.year
+                visible: root.year.length > 0
+                text: root.year
                 textFormat: Text.PlainText
                 color: "#8A8A8A"
                 font.family: Theme.persianFamily
@@ -95,14 +106,14 @@ Rectangle {
         Text {
             objectName: "userCommentText"
             width: parent.width
-            text: root.row.comment
+            text: root.comment
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignRight
-            color: root.row.spoiler ? "#6A6A6A" : "#D0D0D0"
-            font.strikeout: root.row.spoiler
+            color: root.spoiler ? "#6A6A6A" : "#D0D0D0"
+            font.strikeout: root.spoiler
             font.family: Theme.persianFamily
             font.pixelSize: 13
         }
@@ -117,7 +128,7 @@ Rectangle {
                 spacing: 4
 
                 KitIcon {
-                    visible: root.row.ratingText.length > 0
+                    visible: root.ratingText.length > 0
                     glyph: 61865
                     size: 13
                     color: "#A78BFA"
@@ -125,14 +136,14 @@ Rectangle {
                 }
                 Text {
                     objectName: "userCommentRating"
-                    visible: root.row.ratingText.length > 0
-                    text: root.row.ratingText
+                    visible: root.ratingText.length > 0
+                    text: root.ratingText
                     textFormat: Text.PlainText
                     color: "#A78BFA"
                     font.family: Theme.persianFamily
                     font.pixelSize: 12
                 }
-                Item { width: root.row.ratingText.length > 0 ? 10 : 0; height: 1 }
+                Item { width: root.ratingText.length > 0 ? 10 : 0; height: 1 }
                 KitIcon {
                     glyph: 59809
                     size: 13
@@ -141,7 +152,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "userCommentLikes"
-                    text: root.row.likesText
+                    text: root.likesText
                     textFormat: Text.PlainText
                     color: "#B0B0B0"
                     font.family: Theme.persianFamily
@@ -156,7 +167,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "userCommentReplies"
-                    text: root.row.repliesText
+                    text: root.repliesText
                     textFormat: Text.PlainText
                     color: "#B0B0B0"
                     font.family: Theme.persianFamily
@@ -167,8 +178,8 @@ Rectangle {
                 objectName: "userCommentAge"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.row.ageText.length > 0
-                text: root.row.ageText
+                visible: root.ageText.length > 0
+                text: root.ageText
                 textFormat: Text.PlainText
                 color: "#6A6A6A"
                 font.family: Theme.persianFamily

@@ -119,14 +119,14 @@ Rectangle {
             currentIndex: -1
 
             delegate: UserCommentCard {
-                required property var modelData
+                id: commentCard
+
                 required property int index
 
-                objectName: "userCommentCard" + index
+                objectName: "userCommentCard" + commentCard.index
                 x: (list.width - width) / 2
                 width: page.listWidth
-                row: modelData
-                onTapped: screenState.open(index)
+                onTapped: screenState.open(commentCard.index)
             }
         }
     }

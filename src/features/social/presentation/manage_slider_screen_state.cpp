@@ -2,40 +2,40 @@
 
 #include "data/api/api_service.h"
 #include "features/social/domain/social_rows.h"
-#include "features/social/domain/social_text.h"
+#include "features/social/presentation/social_list_models.h"
 #include "presentation/kit/app_toast.h"
-#include "presentation/navigation/navigation_provider.h"
 
 ManageSliderScreenState::ManageSliderScreenState(QObject *parent)
-    : ScreenState(parent)
+    : SocialListState(QString(), parent)
     , m_durationIndex(SocialRows::kDefaultSlideDuration)
+    , m_slides(new SlideModel(this))
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
 }
+
+ManageSliderScreenState::~ManageSliderScreenState() = default;
 
 void ManageSliderScreenState::started()
 {
     QCoro::connect(loadSliders(), this, [] {});
 }
 
-QVariantList ManageSliderScreenState::slides() const
+QAbstractItemModel *ManageSliderScreenState::slides() const
 {
-    QVariantList out;
-    out.reserve(m_sliders.size());
-    for (const QJsonObject &s : m_sliders) {
-        const SocialRows::Slide card = SocialRows::slide(s);
-        out.append(QVariantMap{{QStringLiteral("title"), card.title},
-                               {QStringLiteral("description"), card.description},
-                               {QStringLiteral("imageUrl"), card.imageUrl}});
-    }
-    return out;
+    return m_slides;
+}
+
+void ManageSliderScreenState::itemsReplaced()
+{
+    QList<SocialRows::Slide> slides;
+    slides.reserve(items().size());
+    for (const QJsonObject &s : items())
+        slides.append(SocialRows::slide(s));
+    m_slides->setRows(std::move(slides));
 }
 
 QString ManageSliderScreenState::countText() const
 {
-    return SocialRows::slideCountText(m_sliders.size());
+    return SocialRows::slideCountText(items().size());
 }
 
 QStringList ManageSliderScreenState::durations() const
@@ -53,36 +53,7 @@ void ManageSliderScreenState::setDurationIndex(int index)
 
 QCoro::Task<> ManageSliderScreenState::loadSliders()
 {
-    QPointer<ManageSliderScreenState> self(this);
-    const LoadGeneration::Ticket ticket = m_loads.begin();
-    m_loading = true;
-    m_error.reset();
-    Q_EMIT changed();
-    if (!screenContext().userId() || !m_api) {
-        m_loading = false;
-        m_error = SocialText::notSignedIn();
-        Q_EMIT changed();
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    std::optional<QList<QJsonObject>> answer;
-    QString failure;
-    try {
-        answer = co_await m_api->getSliders();
-    } catch (const std::exception &e) {
-        failure = SocialText::failureText(e);
-    }
-    if (!self)
-        co_return;
-    if (m_loads.isCurrent(ticket)) {
-        if (answer)
-            m_sliders = *answer;
-        else
-            m_error = failure;
-        m_loading = false;
-        Q_EMIT changed();
-    }
-    Q_EMIT loadFinished();
+    return loadFresh([](ApiService &api, qint64) { return api.getSliders(); });
 }
 
 void ManageSliderScreenState::reload()
@@ -104,13 +75,7 @@ void ManageSliderScreenState::showComingSoon()
 
 QString ManageSliderScreenState::slideTitle(int index) const
 {
-    if (index < 0 || index >= m_sliders.size())
+    if (index < 0 || index >= items().size())
         return {};
-    return SocialRows::slide(m_sliders.at(index)).title;
-}
-
-void ManageSliderScreenState::back()
-{
-    if (m_nav)
-        m_nav->pop();
+    return SocialRows::slide(items().at(index)).title;
 }

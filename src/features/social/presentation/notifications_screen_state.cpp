@@ -3,10 +3,10 @@
 #include "data/api/api_service.h"
 #include "data/models/route_args.h"
 #include "data/session/user_session.h"
-#include "data/stores/screen_cache.h"
 #include "features/app_links/domain/deep_link_route.h"
 #include "features/social/domain/social_rows.h"
 #include "features/social/domain/social_text.h"
+#include "features/social/presentation/social_list_models.h"
 #include "foundation/json_read.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -31,166 +31,84 @@ bool isEncodingFault(const QString &message)
 } // namespace
 
 NotificationsScreenState::NotificationsScreenState(QObject *parent)
-    : ScreenState(parent)
+    : SocialListState(kCachePrefix, parent)
+    , m_cards(new NotificationCardModel(this))
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
-    m_session = ctx.session();
-    m_cache = ctx.cache();
+    m_session = screenContext().session();
     m_reels = ReelViewer::create(m_nav);
 }
 
 NotificationsScreenState::~NotificationsScreenState() = default;
 
-QString NotificationsScreenState::cacheKey() const
-{
-    const auto user = screenContext().userId();
-    return user ? kCachePrefix + QString::number(*user) : QString();
-}
-
 void NotificationsScreenState::started()
 {
-    if (m_cache) {
-        const QString key = cacheKey();
-        if (const auto cached = key.isEmpty() ? std::nullopt : m_cache->get<QList<QJsonObject>>(key); cached && !cached->isEmpty()) {
-            m_notifications = *cached;
-            m_loading = false;
-            Q_EMIT changed();
-        }
-    }
+    showCached();
     QCoro::connect(loadNotifications(), this, [] {});
     QCoro::connect(markAllReadOnOpen(), this, [] {});
 }
 
-QVariantList NotificationsScreenState::cards() const
+QAbstractItemModel *NotificationsScreenState::cards() const
 {
-    QVariantList out;
-    out.reserve(m_notifications.size());
-    for (const QJsonObject &n : m_notifications) {
-        const SocialRows::NotificationCard c = SocialRows::notificationCard(n);
-        out.append(QVariantMap{
-            {QStringLiteral("senderName"), c.senderName},
-            {QStringLiteral("verified"), c.verified},
-            {QStringLiteral("body"), c.body},
-            {QStringLiteral("timeText"), c.timeText},
-            {QStringLiteral("hasActor"), c.hasActor},
-            {QStringLiteral("avatarUrl"), c.avatarUrl},
-            {QStringLiteral("avatarInitial"), c.avatarInitial},
-            {QStringLiteral("avatarOpens"), c.actorId.has_value()},
-            {QStringLiteral("hasPicture"), c.hasPicture},
-            {QStringLiteral("pictureUrl"), c.pictureUrl},
-            {QStringLiteral("unread"), c.unread},
-            {QStringLiteral("glyph"), c.look.glyph},
-            {QStringLiteral("color"), c.look.color},
-            {QStringLiteral("deletable"), SocialRows::hasId(n)},
-        });
-    }
-    return out;
+    return m_cards;
+}
+
+void NotificationsScreenState::itemsReplaced()
+{
+    QList<NotificationCardRow> rows;
+    rows.reserve(items().size());
+    for (const QJsonObject &n : items())
+        rows.append({SocialRows::notificationCard(n), SocialRows::hasId(n)});
+    m_cards->setRows(std::move(rows));
 }
 
 bool NotificationsScreenState::anyUnread() const
 {
-    return std::any_of(m_notifications.cbegin(), m_notifications.cend(),
-                       [](const QJsonObject &n) { return !SocialRows::isRead(n); });
-}
-
-void NotificationsScreenState::setList(QList<QJsonObject> list)
-{
-    m_notifications = std::move(list);
-    m_loading = false;
-    m_error.reset();
-    Q_EMIT changed();
+    return std::any_of(items().cbegin(), items().cend(), [](const QJsonObject &n) { return !SocialRows::isRead(n); });
 }
 
 // ---- loading ----
 
 QCoro::Task<> NotificationsScreenState::loadNotifications()
 {
+    return loadCacheFirst([](ApiService &api, qint64 user) { return api.getNotifications(user); }, SocialText::notSignedIn(),
+                          [this](qint64 user, QString failure) { return rescueEncodingFault(user, std::move(failure)); });
+}
+
+QCoro::Task<std::optional<QList<QJsonObject>>> NotificationsScreenState::rescueEncodingFault(qint64 userId, QString failure)
+{
     QPointer<NotificationsScreenState> self(this);
-    const LoadGeneration::Ticket ticket = m_loads.begin();
-    if (m_notifications.isEmpty()) {
-        m_loading = true;
-        m_error.reset();
-        Q_EMIT changed();
-    }
-    const auto user = screenContext().userId();
-    if (!user || !m_api) {
-        m_loading = false;
-        m_error = SocialText::notSignedIn();
-        Q_EMIT changed();
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    const QString key = cacheKey();
     QPointer<ApiService> api = m_api;
-
-    std::optional<QList<QJsonObject>> answer;
-    QString failure;
+    if (!isEncodingFault(failure) || !api)
+        co_return std::nullopt;
+    // The server's list breaks on a stored text; saving the profile again as the server itself
+    // holds it rewrites that text. Only what the server returned is written back, never a local
+    // copy and never the username.
+    qCInfo(lcNotifications) << "notifications: encoding fault after the client's fall-backs, re-saving the profile";
+    std::optional<QJsonObject> profile;
     try {
-        answer = co_await api->getNotifications(*user);
-    } catch (const std::exception &e) {
-        failure = SocialText::failureText(e);
+        profile = co_await api->getProfile(userId);
+    } catch (...) {
     }
-    if (!self)
-        co_return;
-    if (answer) {
-        if (m_loads.isCurrent(ticket)) {
-            setList(*answer);
-            if (m_cache && !key.isEmpty())
-                m_cache->set(key, QVariant::fromValue(*answer));
-        }
-        Q_EMIT loadFinished();
-        co_return;
-    }
-
-    if (isEncodingFault(failure) && api) {
-        // The server's list breaks on a stored text; saving the profile again as the server
-        // itself holds it rewrites that text. Only what the server returned is written back,
-        // never a local copy and never the username.
-        qCInfo(lcNotifications) << "notifications: encoding fault after the client's fall-backs, re-saving the profile";
-        std::optional<QJsonObject> profile;
-        try {
-            profile = co_await api->getProfile(*user);
-        } catch (...) {
-        }
-        if (!self || !api)
-            co_return;
-        if (profile) {
-            const QString displayName = JsonRead::text(profile->value(QLatin1String("display_name"))).trimmed();
-            const QString bio = JsonRead::text(profile->value(QLatin1String("bio")));
-            if (!displayName.isEmpty()) {
-                try {
-                    co_await api->updateProfile(bio, displayName);
-                } catch (...) {
-                }
-                if (!self || !api)
-                    co_return;
+    if (!self || !api)
+        co_return std::nullopt;
+    if (profile) {
+        const QString displayName = JsonRead::text(profile->value(QLatin1String("display_name"))).trimmed();
+        const QString bio = JsonRead::text(profile->value(QLatin1String("bio")));
+        if (!displayName.isEmpty()) {
+            try {
+                co_await api->updateProfile(bio, displayName);
+            } catch (...) {
             }
-        }
-        std::optional<QList<QJsonObject>> second;
-        try {
-            second = co_await api->getNotifications(*user);
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-        if (second) {
-            // Not cached: it came through the workaround.
-            if (m_loads.isCurrent(ticket))
-                setList(*second);
-            Q_EMIT loadFinished();
-            co_return;
+            if (!self || !api)
+                co_return std::nullopt;
         }
     }
-
-    if (m_loads.isCurrent(ticket)) {
-        if (m_notifications.isEmpty())
-            m_error = failure;
-        m_loading = false;
-        Q_EMIT changed();
+    std::optional<QList<QJsonObject>> second;
+    try {
+        second = co_await api->getNotifications(userId);
+    } catch (...) {
     }
-    Q_EMIT loadFinished();
+    co_return second;
 }
 
 QCoro::Task<> NotificationsScreenState::markAllReadOnOpen()
@@ -238,31 +156,25 @@ QCoro::Task<> NotificationsScreenState::markAllReadAndReload()
 
 void NotificationsScreenState::tap(int index)
 {
-    if (index < 0 || index >= m_notifications.size())
+    if (index < 0 || index >= items().size())
         return;
-    QCoro::connect(handleTap(m_notifications.at(index)), this, [] {});
+    QCoro::connect(handleTap(items().at(index)), this, [] {});
 }
 
 void NotificationsScreenState::tapAvatar(int index)
 {
-    if (index < 0 || index >= m_notifications.size() || !m_nav)
+    if (index < 0 || index >= items().size() || !m_nav)
         return;
-    const SocialRows::NotificationCard card = SocialRows::notificationCard(m_notifications.at(index));
+    const SocialRows::NotificationCard card = SocialRows::notificationCard(items().at(index));
     if (card.actorId)
         m_nav->push(QStringLiteral("/public-profile"), *card.actorId);
 }
 
 void NotificationsScreenState::deleteAt(int index)
 {
-    if (index < 0 || index >= m_notifications.size())
+    if (index < 0 || index >= items().size())
         return;
-    QCoro::connect(deleteNotification(m_notifications.at(index)), this, [] {});
-}
-
-void NotificationsScreenState::back()
-{
-    if (m_nav)
-        m_nav->pop();
+    QCoro::connect(deleteNotification(items().at(index)), this, [] {});
 }
 
 QCoro::Task<> NotificationsScreenState::handleTap(QJsonObject notification)

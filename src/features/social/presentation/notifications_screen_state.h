@@ -1,22 +1,19 @@
 #pragma once
 
-#include "presentation/shell/screen_state.h"
-#include "foundation/load_generation.h"
+#include "features/social/presentation/social_list_state.h"
 
+#include <QAbstractItemModel>
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QVariantList>
 
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
 
-class ApiService;
-class NavigationProvider;
+class NotificationCardModel;
 class ReelViewer;
-class ScreenCache;
 class UserSession;
 
 // The notifications screen (route "/notifications"): the user's notifications in the server's
@@ -28,17 +25,13 @@ class UserSession;
 // newest applies its answer. The server's "mb_convert_encoding" failure, when the client's own
 // smaller pages did not help, is answered by saving the profile the server itself returns and
 // asking once more.
-class NotificationsScreenState : public ScreenState
+class NotificationsScreenState : public SocialListState
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    // One map a card: senderName, verified, body, timeText, hasActor, avatarUrl, avatarInitial,
-    // avatarOpens, hasPicture, pictureUrl, unread, glyph, color, deletable.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    Q_PROPERTY(int count READ count NOTIFY changed)
+    // One row a notification, in the server's order (NotificationCardModel's roles).
+    Q_PROPERTY(QAbstractItemModel *cards READ cards CONSTANT)
     // Some notification is unread: "خواندن همه" shows.
     Q_PROPERTY(bool anyUnread READ anyUnread NOTIFY changed)
 
@@ -46,12 +39,10 @@ public:
     explicit NotificationsScreenState(QObject *parent = nullptr);
     ~NotificationsScreenState() override;
 
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
-    [[nodiscard]] QVariantList cards() const;
-    [[nodiscard]] int count() const { return int(m_notifications.size()); }
+    [[nodiscard]] QAbstractItemModel *cards() const;
+    [[nodiscard]] NotificationCardModel *cardModel() const { return m_cards; }
     [[nodiscard]] bool anyUnread() const;
-    [[nodiscard]] QList<QJsonObject> notifications() const { return m_notifications; }
+    [[nodiscard]] QList<QJsonObject> notifications() const { return items(); }
 
     // Pull-to-refresh and the retry button.
     Q_INVOKABLE void reload();
@@ -62,7 +53,6 @@ public:
     Q_INVOKABLE void tapAvatar(int index);
     // After the card's confirmation.
     Q_INVOKABLE void deleteAt(int index);
-    Q_INVOKABLE void back();
 
     QCoro::Task<> loadNotifications();
     QCoro::Task<> handleTap(QJsonObject notification);
@@ -71,28 +61,18 @@ public:
     QCoro::Task<> markAllReadAndReload();
 
 Q_SIGNALS:
-    void changed();
-    // A load has ended (applied, dropped as stale, or failed).
-    void loadFinished();
     // A tap's mark-read answer has come (or nothing was sent) and its link is being followed.
     void tapHandled();
 
 protected:
     void started() override;
+    void itemsReplaced() override;
 
 private:
     QCoro::Task<> markAllReadOnOpen();
-    [[nodiscard]] QString cacheKey() const;
-    void setList(QList<QJsonObject> list);
+    QCoro::Task<std::optional<QList<QJsonObject>>> rescueEncodingFault(qint64 userId, QString failure);
 
-    QPointer<ApiService> m_api;
-    QPointer<NavigationProvider> m_nav;
     QPointer<UserSession> m_session;
-    ScreenCache *m_cache = nullptr;
     std::unique_ptr<ReelViewer> m_reels;
-
-    QList<QJsonObject> m_notifications;
-    bool m_loading = true;
-    std::optional<QString> m_error;
-    LoadGeneration m_loads;
+    NotificationCardModel *m_cards;
 };

@@ -2,78 +2,53 @@
 
 #include "data/api/api_service.h"
 #include "features/social/domain/social_rows.h"
-#include "features/social/domain/social_text.h"
+#include "features/social/presentation/social_list_models.h"
 #include "presentation/kit/app_toast.h"
-#include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 
 RequestScreenState::RequestScreenState(QObject *parent)
-    : ScreenState(parent)
+    : SocialListState(QString(), parent)
     , m_server(ServerConfig::fromEnvironment())
+    , m_rows(new FollowRequestModel(this))
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
-    if (ctx.services)
+    if (const ScreenContext &ctx = screenContext(); ctx.services)
         m_server = ctx.services->server();
 }
+
+RequestScreenState::~RequestScreenState() = default;
 
 void RequestScreenState::started()
 {
     QCoro::connect(loadRequests(), this, [] {});
 }
 
-QVariantList RequestScreenState::rows() const
+QAbstractItemModel *RequestScreenState::rows() const
 {
-    QVariantList out;
-    out.reserve(m_requests.size());
-    for (const QJsonObject &r : m_requests) {
+    return m_rows;
+}
+
+void RequestScreenState::itemsReplaced()
+{
+    QList<FollowRequestEntry> rows;
+    rows.reserve(items().size());
+    for (const QJsonObject &r : items()) {
         const SocialRows::FollowRequest row = SocialRows::followRequest(r);
-        out.append(QVariantMap{
-            {QStringLiteral("name"), row.name},
-            {QStringLiteral("username"), row.username},
-            {QStringLiteral("verified"), row.verified},
-            {QStringLiteral("avatarUrl"), SocialRows::webImageUrl(m_server.absoluteMediaUrl(row.avatarPath))},
-            {QStringLiteral("avatarLetter"), row.avatarLetter},
-            {QStringLiteral("busy"), row.id > 0 && m_busyIds.contains(row.id)},
-            {QStringLiteral("actionable"), row.id > 0},
+        rows.append(FollowRequestEntry{
+            row.id,
+            row.name,
+            row.username,
+            row.verified,
+            SocialRows::webImageUrl(m_server.absoluteMediaUrl(row.avatarPath)),
+            row.avatarLetter,
+            row.id > 0 && m_busyIds.contains(row.id),
         });
     }
-    return out;
+    m_rows->setRows(std::move(rows));
 }
 
 QCoro::Task<> RequestScreenState::loadRequests()
 {
-    QPointer<RequestScreenState> self(this);
-    const LoadGeneration::Ticket ticket = m_loads.begin();
-    m_loading = true;
-    m_error.reset();
-    Q_EMIT changed();
-    if (!screenContext().userId() || !m_api) {
-        m_loading = false;
-        m_error = SocialText::notSignedIn();
-        Q_EMIT changed();
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    std::optional<QList<QJsonObject>> answer;
-    QString failure;
-    try {
-        answer = co_await m_api->getFollowRequests();
-    } catch (const std::exception &e) {
-        failure = SocialText::failureText(e);
-    }
-    if (!self)
-        co_return;
-    if (m_loads.isCurrent(ticket)) {
-        if (answer)
-            m_requests = *answer;
-        else
-            m_error = failure;
-        m_loading = false;
-        Q_EMIT changed();
-    }
-    Q_EMIT loadFinished();
+    return loadFresh([](ApiService &api, qint64) { return api.getFollowRequests(); });
 }
 
 void RequestScreenState::reload()
@@ -93,12 +68,13 @@ void RequestScreenState::reject(int index)
 
 void RequestScreenState::answer(int index, bool accept)
 {
-    if (index < 0 || index >= m_requests.size())
+    if (index < 0 || index >= items().size())
         return;
-    const qint64 id = SocialRows::followRequest(m_requests.at(index)).id;
+    const qint64 id = SocialRows::followRequest(items().at(index)).id;
     if (id <= 0 || m_busyIds.contains(id))
         return;
     m_busyIds.insert(id);
+    m_rows->setBusy(id, true);
     Q_EMIT changed();
     QCoro::connect(send(id, accept), this, [] {});
 }
@@ -122,16 +98,18 @@ QCoro::Task<> RequestScreenState::send(qint64 id, bool accept)
         co_return;
     m_busyIds.remove(id);
     if (ok) {
-        m_requests.removeIf([id](const QJsonObject &r) { return SocialRows::followRequest(r).id == id; });
-    } else if (AppToast *toast = screenContext().toast) {
-        toast->error(accept ? QStringLiteral("خطا در قبول درخواست") : QStringLiteral("خطا در رد درخواست"));
+        // The answered user's rows go one by one, from the end so the indexes below hold.
+        for (int i = int(items().size()) - 1; i >= 0; --i) {
+            if (SocialRows::followRequest(items().at(i)).id == id) {
+                takeItem(i);
+                m_rows->removeAt(i);
+            }
+        }
+    } else {
+        m_rows->setBusy(id, false);
+        if (AppToast *toast = screenContext().toast)
+            toast->error(accept ? QStringLiteral("خطا در قبول درخواست") : QStringLiteral("خطا در رد درخواست"));
     }
     Q_EMIT changed();
     Q_EMIT answered(id, accept, ok);
-}
-
-void RequestScreenState::back()
-{
-    if (m_nav)
-        m_nav->pop();
 }

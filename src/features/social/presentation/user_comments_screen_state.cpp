@@ -2,9 +2,8 @@
 
 #include "data/api/api_service.h"
 #include "data/models/route_args.h"
-#include "data/stores/screen_cache.h"
 #include "features/social/domain/social_rows.h"
-#include "features/social/domain/social_text.h"
+#include "features/social/presentation/social_list_models.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -19,22 +18,15 @@ const QString kCachePrefix = QStringLiteral("user_comments_");
 } // namespace
 
 UserCommentsScreenState::UserCommentsScreenState(QObject *parent)
-    : ScreenState(parent)
+    : SocialListState(kCachePrefix, parent)
     , m_server(ServerConfig::fromEnvironment())
+    , m_rows(new UserCommentModel(this))
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
-    m_cache = ctx.cache();
-    if (ctx.services)
+    if (const ScreenContext &ctx = screenContext(); ctx.services)
         m_server = ctx.services->server();
 }
 
-QString UserCommentsScreenState::cacheKey() const
-{
-    const auto user = screenContext().userId();
-    return user ? kCachePrefix + QString::number(*user) : QString();
-}
+UserCommentsScreenState::~UserCommentsScreenState() = default;
 
 QString UserCommentsScreenState::absolute(const QString &path) const
 {
@@ -43,82 +35,43 @@ QString UserCommentsScreenState::absolute(const QString &path) const
 
 void UserCommentsScreenState::started()
 {
-    const QString key = cacheKey();
-    if (m_cache && !key.isEmpty()) {
-        if (const auto cached = m_cache->get<QList<QJsonObject>>(key); cached && !cached->isEmpty()) {
-            m_comments = *cached;
-            m_loading = false;
-            Q_EMIT changed();
-        }
-    }
+    showCached();
     QCoro::connect(loadComments(), this, [] {});
 }
 
-QVariantList UserCommentsScreenState::rows() const
+QAbstractItemModel *UserCommentsScreenState::rows() const
+{
+    return m_rows;
+}
+
+void UserCommentsScreenState::itemsReplaced()
 {
     const Clock *clock = screenContext().clock();
     const QDateTime now = clock ? QDateTime::fromMSecsSinceEpoch(clock->nowMs()) : QDateTime::currentDateTime();
-    QVariantList out;
-    out.reserve(m_comments.size());
-    for (const QJsonObject &c : m_comments) {
+    QList<UserCommentRow> rows;
+    rows.reserve(items().size());
+    for (const QJsonObject &c : items()) {
         const SocialRows::UserComment row = SocialRows::userComment(c);
-        out.append(QVariantMap{
-            {QStringLiteral("title"), row.movieTitle},
-            {QStringLiteral("year"), PersianUtils::toFaDigits(row.movieYear)},
+        rows.append(UserCommentRow{
+            row.movieTitle,
+            PersianUtils::toFaDigits(row.movieYear),
             // Only a web address is loaded; the rule makes the server's paths into one.
-            {QStringLiteral("posterUrl"), SocialRows::webImageUrl(absolute(row.moviePoster))},
-            {QStringLiteral("comment"), row.comment},
-            {QStringLiteral("spoiler"), row.spoiler},
-            {QStringLiteral("ratingText"), SocialRows::ratingText(row.rating)},
-            {QStringLiteral("likesText"), PersianUtils::toFaDigits(QString::number(row.likes))},
-            {QStringLiteral("repliesText"), PersianUtils::toFaDigits(QString::number(row.replies))},
-            {QStringLiteral("ageText"), SocialRows::commentAge(row.createdAt, now)},
-            {QStringLiteral("opens"), row.movieId > 0},
+            SocialRows::webImageUrl(absolute(row.moviePoster)),
+            row.comment,
+            row.spoiler,
+            SocialRows::ratingText(row.rating),
+            PersianUtils::toFaDigits(QString::number(row.likes)),
+            PersianUtils::toFaDigits(QString::number(row.replies)),
+            SocialRows::commentAge(row.createdAt, now),
+            row.movieId > 0,
         });
     }
-    return out;
+    m_rows->setRows(std::move(rows));
 }
 
 QCoro::Task<> UserCommentsScreenState::loadComments()
 {
-    QPointer<UserCommentsScreenState> self(this);
-    const LoadGeneration::Ticket ticket = m_loads.begin();
-    if (m_comments.isEmpty()) {
-        m_loading = true;
-        m_error.reset();
-        Q_EMIT changed();
-    }
-    const auto user = screenContext().userId();
-    if (!user || !m_api) {
-        m_loading = false;
-        m_error = kSignedOut;
-        Q_EMIT changed();
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    const QString key = cacheKey();
-    std::optional<QList<QJsonObject>> answer;
-    QString failure;
-    try {
-        answer = co_await m_api->getUserComments(*user);
-    } catch (const std::exception &e) {
-        failure = SocialText::failureText(e);
-    }
-    if (!self)
-        co_return;
-    if (m_loads.isCurrent(ticket)) {
-        if (answer) {
-            m_comments = *answer;
-            m_error.reset();
-            if (m_cache && !key.isEmpty())
-                m_cache->set(key, QVariant::fromValue(*answer));
-        } else if (m_comments.isEmpty()) {
-            m_error = failure;
-        }
-        m_loading = false;
-        Q_EMIT changed();
-    }
-    Q_EMIT loadFinished();
+    return loadCacheFirst([](ApiService &api, qint64 user) { return api.getUserComments(user); }, kSignedOut);
 }
 
 void UserCommentsScreenState::reload()
@@ -128,9 +81,9 @@ void UserCommentsScreenState::reload()
 
 void UserCommentsScreenState::open(int index)
 {
-    if (index < 0 || index >= m_comments.size() || !m_nav)
+    if (index < 0 || index >= items().size() || !m_nav)
         return;
-    const SocialRows::UserComment row = SocialRows::userComment(m_comments.at(index));
+    const SocialRows::UserComment row = SocialRows::userComment(items().at(index));
     // A row without its title has nothing to open.
     if (row.movieId <= 0)
         return;
@@ -138,10 +91,4 @@ void UserCommentsScreenState::open(int index)
     m_nav->push(QStringLiteral("/movie"),
                 QVariant::fromValue(MovieDetailsFocusArgs{movie, row.id > 0 ? std::optional<qint64>(row.id) : std::nullopt,
                                                           std::nullopt}));
-}
-
-void UserCommentsScreenState::back()
-{
-    if (m_nav)
-        m_nav->pop();
 }
