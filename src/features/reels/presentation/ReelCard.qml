@@ -56,17 +56,26 @@ Item {
         }
     }
 
-    Rectangle {
+    Item {
         id: frame
 
+        readonly property real radius: 18
+
         anchors.fill: parent
-        radius: 18
-        color: "black"
         clip: true
 
+        // Bottom to top: the video while it opens (it still draws, which lets the engine load),
+        // black, the cover, the video once ready, then everything else.
+        Rectangle {
+            anchors.fill: parent
+            z: -2
+            radius: frame.radius
+            color: "black"
+        }
         RoundedImage {
             objectName: "reelCover"
             anchors.fill: parent
+            z: -0.5
             url: card.thumbnailUrl
             decodeWidth: 720
             radius: frame.radius
@@ -76,7 +85,8 @@ Item {
         VideoView {
             objectName: "reelVideo"
             anchors.fill: parent
-            visible: cardState.usable
+            z: cardState.usable ? -0.25 : -3
+            visible: cardState.engine !== null
             engine: cardState.engine
         }
 

@@ -83,7 +83,8 @@ bool ReelCardState::usable() const
 
 MediaEngine *ReelCardState::engineObject() const
 {
-    return usable() ? m_engine.data() : nullptr;
+    // Also while the entry opens: the engine loads only once a video surface draws it.
+    return m_controller && !m_controller->isDisposed() ? m_engine.data() : nullptr;
 }
 
 QObject *ReelCardState::controllerObject() const

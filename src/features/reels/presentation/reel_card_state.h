@@ -29,6 +29,8 @@ class ReelCardState : public QObject
     Q_PROPERTY(bool liked READ liked WRITE setLiked NOTIFY likedChanged)
     // The entry is opened and not disposed: the video surface shows.
     Q_PROPERTY(bool usable READ usable NOTIFY playbackChanged)
+    // The entry's engine from its creation on: a libmpv engine opens only once a surface draws
+    // it, so the card's video view takes it at once and shows it when the entry is usable.
     Q_PROPERTY(MediaEngine *engine READ engineObject NOTIFY playbackChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playbackChanged)
     Q_PROPERTY(double progress READ progress NOTIFY playbackChanged)
