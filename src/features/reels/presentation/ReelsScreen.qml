@@ -74,7 +74,8 @@ Item {
         SkeletonReels {
             objectName: "reelsSkeleton"
             anchors.fill: parent
-            topInset: page.cardTop - 16
+            // The placeholder draws its own header band of 90 px above its card.
+            topInset: Math.max(0, page.cardTop - 90)
             visible: feed.loading
         }
 
