@@ -21,7 +21,9 @@ Item {
     readonly property real shellBar: !feed.routeInstance && Kit.useDesktopLayout(page.width) ? 84 : 0
     readonly property real headerHeight: 64
     readonly property real cardTop: page.shellBar + page.headerHeight
-    readonly property real cardHeight: Math.max(0, page.height - page.cardTop - 16)
+    // Below 800 px the shell's bottom bar (56 px, 16 px above the edge) covers the tab's foot.
+    readonly property real bottomInset: !feed.routeInstance && !Kit.useDesktopLayout(page.width) ? 80 : 16
+    readonly property real cardHeight: Math.max(0, page.height - page.cardTop - page.bottomInset)
     readonly property real cardWidth: Math.min(page.width - 24, page.cardHeight * 0.5625)
 
     // The one way the feed opens a reel's comments; a placeholder sheet until the comments land.
@@ -73,7 +75,10 @@ Item {
 
         SkeletonReels {
             objectName: "reelsSkeleton"
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: parent.height - page.bottomInset + 16
             // The placeholder draws its own header band of 90 px above its card.
             topInset: Math.max(0, page.cardTop - 90)
             visible: feed.loading
@@ -95,7 +100,7 @@ Item {
             objectName: "reelsPager"
             anchors.fill: parent
             anchors.topMargin: page.cardTop
-            anchors.bottomMargin: 16
+            anchors.bottomMargin: page.bottomInset
             visible: !feed.loading && feed.count > 0
             model: feed.cards
             orientation: ListView.Vertical
