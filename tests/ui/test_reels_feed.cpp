@@ -23,6 +23,8 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -541,6 +543,59 @@ private Q_SLOTS:
         QTRY_VERIFY(!old);
         QVERIFY(!card || card->engineObject() != nullptr || card->connectionCount() == 0);
         QTRY_VERIFY(!s->loading());
+    }
+
+    // The way a new user gets there: tab 2 from the shell's bar, a wheel notch and the down
+    // arrow page the feed, the following label switches the feed, the create button opens the
+    // create-reel route.
+    void clickThroughTheShell()
+    {
+        scope.reset();
+        app.reset();
+        SignedInApp::Options options;
+        options.skipOnboarding = true;
+        app = std::make_unique<SignedInApp>(options);
+        QVERIFY2(app->start(), qPrintable(app->failure()));
+        ScreenContext ctx = ScreenContext::of(app->state());
+        ctx.createEngine = [this] {
+            auto *e = new FakeMediaEngine;
+            e->openDuration = 12000;
+            engines.append(e);
+            return e;
+        };
+        scope = std::make_unique<ScreenContextScope>(ctx);
+        QQuickWindow *window = app->window();
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        const auto click = [window](QQuickItem *item) {
+            QVERIFY(item && item->isVisible());
+            QVERIFY(waitFrames(window, 1));
+            QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        QQuickItem *reelsItem = nullptr;
+        QTRY_VERIFY((reelsItem = find<QQuickItem>(window->contentItem(), QStringLiteral("topNavItem2"))));
+        click(reelsItem);
+        QTRY_COMPARE(nav()->currentIndex(), 2);
+        QQuickItem *screen = nullptr;
+        QTRY_VERIFY((screen = find<QQuickItem>(window->contentItem(), QStringLiteral("reelsScreen"))));
+        auto *s = screen->property("reelsState").value<ReelsScreenState *>();
+        QTRY_VERIFY(!s->loading() && s->count() > 2);
+
+        QQuickItem *pager = find<QQuickItem>(screen, QStringLiteral("reelsPager"));
+        const QPointF over = pager->mapToScene(QPointF(pager->width() / 2, pager->height() / 2));
+        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &wheel);
+        QTRY_COMPARE(s->currentPage(), 1);
+        QTRY_COMPARE(QGuiApplication::focusWindow(), static_cast<QWindow *>(window));
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(s->currentPage(), 2);
+
+        click(find<QQuickItem>(screen, QStringLiteral("reelsTab1")));
+        QTRY_COMPARE(s->tab(), 1);
+        QTRY_VERIFY(!s->loading());
+        click(find<QQuickItem>(screen, QStringLiteral("reelsCreateButton")));
+        QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/create-reel"));
     }
 };
 
