@@ -386,11 +386,11 @@ Item {
         QTRY_VERIFY(page3->isVisible());
         QVERIFY(!page0->isVisible());
         QVERIFY(nivra::test::find(page3, QStringLiteral("profileScreen")));
-        // The reels tab is still a stand-in: its animations follow the shell's tickers.
+        // The reels tab's animations follow the shell's tickers.
         nav->jumpToTab(2);
         auto *page2 = screen.find(QStringLiteral("tabPage2"));
         QTRY_VERIFY(page2 && page2->isVisible());
-        auto *placeholder = nivra::test::find(page2, QStringLiteral("tabPlaceholder"));
+        auto *placeholder = nivra::test::find(page2, QStringLiteral("reelsScreen"));
         QVERIFY(placeholder);
         QVERIFY(placeholder->property("tickersEnabled").toBool());
 

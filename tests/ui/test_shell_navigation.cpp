@@ -261,7 +261,8 @@ private Q_SLOTS:
         } else if (const QHash<QString, QString> lists{{"/all-movies", "AllMoviesScreen"}, {"/filtered-movies", "FilteredMoviesScreen"},
                                                         {"/favorites", "FavoritesScreen"}, {"/archive", "ArchiveScreen"},
                                                         {"/notifications", "NotificationsScreen"}, {"/user-comments", "UserCommentsScreen"},
-                                                        {"/request", "RequestScreen"}, {"/manage-slider", "ManageSliderScreen"}};
+                                                        {"/request", "RequestScreen"}, {"/manage-slider", "ManageSliderScreen"},
+                                                        {"/reels", "ReelsScreen"}};
                    lists.contains(name)) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(lists.value(name))));
         } else {

@@ -230,7 +230,7 @@ const Row kRows[] = {
                                 return integerSetting(QStringLiteral("initialValue"), arg); }},
     {"/edit-reel",          notBuilt, editReelSettings},
     {"/watch",              screen("WatchScreen"), watchSettings},
-    {"/reels",              notBuilt, reelsSettings},
+    {"/reels",              screen("ReelsScreen"), reelsSettings},
     {"/downloads",          screen("DownloadsScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialTab"), arg); }},
     // Without a map there is nothing to filter by: an empty box.

@@ -160,6 +160,24 @@ public:
     // Opens a room with its members already watching; its code.
     QString addRoom(const Room &room);
 
+    // --- Reels (dev_seed_reels.cpp) -----------------------------------------------------------
+    struct Reel
+    {
+        qint64 userId = 1;
+        qint64 titleId = 0;        // 0: tied to no title
+        QString caption;
+        // Empty: one of the sample clips.
+        QString videoUrl;
+        QString thumbnail;
+        bool published = true;
+    };
+    // A reel posted now; its id.
+    qint64 addReel(const Reel &reel);
+    // The published reels every signed-in user sees in the for-you feed.
+    [[nodiscard]] int publishedReelCount();
+    // `follower` follows nobody any more.
+    void clearFollowsOf(qint64 follower);
+
 private:
     Database &m_db;
     WatchParty &m_watchParty;
