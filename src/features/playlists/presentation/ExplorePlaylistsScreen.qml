@@ -36,102 +36,109 @@ Rectangle {
             model: st.cards
             onCardTapped: (index) => st.open(index)
             onPulled: st.reload()
+            topMargin: 80 + 48 + 4 - 5
+        }
 
-            header: Item {
-                width: grid.width - grid.leftMargin - grid.rightMargin
-                height: 80 + search.height + (band.visible ? band.height : 0) + 4 - 5
+        // What stands above the cards moves with them: the grid's own header is not made while
+        // the grid is empty, and the states below show exactly then.
+        Item {
+            id: above
 
-                Rectangle {
-                    id: search
+            x: page.margin
+            y: -(grid.contentY + grid.topMargin)
+            width: page.width - 2 * page.margin
+            height: 1
 
-                    objectName: "explorePlaylistsSearch"
-                    x: (parent.width - width) / 2
-                    y: 80
-                    width: Math.min(540, page.width - 2 * page.margin)
-                    height: 48
-                    radius: 22
-                    color: Qt.rgba(1, 1, 1, 0.06)
-                    border.width: 1
-                    border.color: searchField.activeFocus ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.5) : Qt.rgba(1, 1, 1, 0.08)
+            Rectangle {
+                id: search
+
+                objectName: "explorePlaylistsSearch"
+                x: (parent.width - width) / 2
+                y: 80
+                width: Math.min(540, page.width - 2 * page.margin)
+                height: 48
+                radius: 22
+                color: Qt.rgba(1, 1, 1, 0.06)
+                border.width: 1
+                border.color: searchField.activeFocus ? Qt.rgba(0xA7 / 255, 0x8B / 255, 0xFA / 255, 0.5) : Qt.rgba(1, 1, 1, 0.08)
+
+                KitIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: 61461
+                    size: 18
+                    color: Theme.primary
+                }
+                TextField {
+                    id: searchField
+
+                    objectName: "explorePlaylistsQuery"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 44
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: st.query
+                    placeholderText: "جستجو در پلی‌لیست‌ها..."
+                    placeholderTextColor: Theme.textMuted
+                    horizontalAlignment: TextInput.AlignRight
+                    color: Theme.textPrimary
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 14
+                    background: null
+                    onTextEdited: st.query = searchField.text
+                }
+            }
+            Item {
+                id: band
+
+                objectName: "explorePlaylistsBand"
+                y: search.y + search.height
+                width: parent.width
+                height: st.mode === "empty" ? 400 : 300
+                visible: st.mode !== "grid"
+
+                SkeletonPlaylistRows {
+                    objectName: "explorePlaylistsSkeleton"
+                    width: parent.width
+                    count: 4
+                    height: 300
+                    clip: true
+                    visible: st.mode === "loading"
+                }
+                Text {
+                    objectName: "explorePlaylistsError"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    visible: st.mode === "error"
+                    text: st.error
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: "#9E9E9E"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 14
+                }
+                Column {
+                    objectName: "explorePlaylistsEmpty"
+                    anchors.centerIn: parent
+                    spacing: 12
+                    visible: st.mode === "empty"
 
                     KitIcon {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.horizontalCenter: parent.horizontalCenter
                         glyph: 61461
-                        size: 18
-                        color: Theme.primary
-                    }
-                    TextField {
-                        id: searchField
-
-                        objectName: "explorePlaylistsQuery"
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.leftMargin: 44
-                        anchors.rightMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: st.query
-                        placeholderText: "جستجو در پلی‌لیست‌ها..."
-                        placeholderTextColor: Theme.textMuted
-                        horizontalAlignment: TextInput.AlignRight
-                        color: Theme.textPrimary
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 14
-                        background: null
-                        onTextEdited: st.query = searchField.text
-                    }
-                }
-                Item {
-                    id: band
-
-                    objectName: "explorePlaylistsBand"
-                    y: search.y + search.height
-                    width: parent.width
-                    height: st.mode === "empty" ? 400 : 300
-                    visible: st.mode !== "grid"
-
-                    SkeletonPlaylistRows {
-                        objectName: "explorePlaylistsSkeleton"
-                        width: parent.width
-                        count: 4
-                        height: 300
-                        clip: true
-                        visible: st.mode === "loading"
+                        size: 64
+                        color: "#757575"
                     }
                     Text {
-                        objectName: "explorePlaylistsError"
-                        anchors.centerIn: parent
-                        width: parent.width - 32
-                        visible: st.mode === "error"
-                        text: st.error
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "نتیجه‌ای یافت نشد"
                         textFormat: Text.PlainText
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
                         color: "#9E9E9E"
                         font.family: Theme.persianFamily
-                        font.pixelSize: 14
-                    }
-                    Column {
-                        objectName: "explorePlaylistsEmpty"
-                        anchors.centerIn: parent
-                        spacing: 12
-                        visible: st.mode === "empty"
-
-                        KitIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            glyph: 61461
-                            size: 64
-                            color: "#757575"
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "نتیجه‌ای یافت نشد"
-                            textFormat: Text.PlainText
-                            color: "#9E9E9E"
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 15
-                        }
+                        font.pixelSize: 15
                     }
                 }
             }

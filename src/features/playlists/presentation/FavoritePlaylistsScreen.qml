@@ -35,83 +35,90 @@ Rectangle {
             model: st.cards
             onCardTapped: (index) => st.unlike(index)
             onPulled: st.reload()
+            topMargin: 80 + 4 - 5
+        }
 
-            header: Item {
-                width: grid.width - grid.leftMargin - grid.rightMargin
-                height: 80 + (band.visible ? band.height : 0) + 4 - 5
+        // What stands above the cards moves with them: the grid's own header is not made while
+        // the grid is empty, and the states below show exactly then.
+        Item {
+            id: above
 
-                Item {
-                    id: band
+            x: page.margin
+            y: -(grid.contentY + grid.topMargin)
+            width: page.width - 2 * page.margin
+            height: 1
 
-                    objectName: "favoritePlaylistsBand"
-                    y: 80
+            Item {
+                id: band
+
+                objectName: "favoritePlaylistsBand"
+                y: 80
+                width: parent.width
+                height: st.mode === "empty" ? 500 : 300
+                visible: st.mode !== "grid"
+
+                SkeletonPlaylistRows {
+                    objectName: "favoritePlaylistsSkeleton"
                     width: parent.width
-                    height: st.mode === "empty" ? 500 : 300
-                    visible: st.mode !== "grid"
+                    count: 4
+                    height: 300
+                    clip: true
+                    visible: st.mode === "loading"
+                }
+                Text {
+                    objectName: "favoritePlaylistsError"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    visible: st.mode === "error"
+                    text: st.error
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: "#9E9E9E"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 14
+                }
+                Column {
+                    objectName: "favoritePlaylistsEmpty"
+                    anchors.centerIn: parent
+                    spacing: 14
+                    visible: st.mode === "empty"
 
-                    SkeletonPlaylistRows {
-                        objectName: "favoritePlaylistsSkeleton"
-                        width: parent.width
-                        count: 4
-                        height: 300
-                        clip: true
-                        visible: st.mode === "loading"
+                    KitIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        glyph: 59809
+                        size: 72
+                        color: "#757575"
                     }
                     Text {
-                        objectName: "favoritePlaylistsError"
-                        anchors.centerIn: parent
-                        width: parent.width - 32
-                        visible: st.mode === "error"
-                        text: st.error
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "هنوز پلی‌لیستی لایک نکرده‌اید"
                         textFormat: Text.PlainText
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                        color: Theme.textPrimary
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 16
+                        font.weight: 700
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "با ضربه زدن روی ❤ پلی‌لیست‌ها را ذخیره کنید"
+                        textFormat: Text.PlainText
                         color: "#9E9E9E"
                         font.family: Theme.persianFamily
-                        font.pixelSize: 14
+                        font.pixelSize: 13
                     }
-                    Column {
-                        objectName: "favoritePlaylistsEmpty"
-                        anchors.centerIn: parent
-                        spacing: 14
-                        visible: st.mode === "empty"
-
-                        KitIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            glyph: 59809
-                            size: 72
-                            color: "#757575"
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "هنوز پلی‌لیستی لایک نکرده‌اید"
-                            textFormat: Text.PlainText
-                            color: Theme.textPrimary
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 16
-                            font.weight: 700
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "با ضربه زدن روی ❤ پلی‌لیست‌ها را ذخیره کنید"
-                            textFormat: Text.PlainText
-                            color: "#9E9E9E"
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 13
-                        }
-                        Item {
-                            width: 1
-                            height: 6
-                        }
-                        MetallicButton {
-                            objectName: "favoritePlaylistsExplore"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 220
-                            height: 48
-                            label: "اکتشاف پلی‌لیست‌ها"
-                            glyph: 61461
-                            onTapped: st.openExplore()
-                        }
+                    Item {
+                        width: 1
+                        height: 6
+                    }
+                    MetallicButton {
+                        objectName: "favoritePlaylistsExplore"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 220
+                        height: 48
+                        label: "اکتشاف پلی‌لیست‌ها"
+                        glyph: 61461
+                        onTapped: st.openExplore()
                     }
                 }
             }

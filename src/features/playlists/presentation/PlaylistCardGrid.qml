@@ -24,7 +24,7 @@ GridView {
     LayoutMirroring.childrenInherit: true
     boundsBehavior: Flickable.DragAndOvershootBounds
     cacheBuffer: 400
-    onDraggingChanged: if (!dragging && grid.contentY < grid.originY - 70) grid.pulled()
+    onDraggingChanged: if (!dragging && grid.contentY < grid.originY - grid.topMargin - 70) grid.pulled()
 
     footer: Item {
         width: 10

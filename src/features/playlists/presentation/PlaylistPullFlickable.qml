@@ -16,7 +16,7 @@ Flickable {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     boundsBehavior: Flickable.DragAndOvershootBounds
-    onDraggingChanged: if (!dragging && contentY < -root.pullDistance) root.pulled()
+    onDraggingChanged: if (!dragging && root.contentY < -root.pullDistance) root.pulled()
 
     PlaylistPullRing {
         flick: root

@@ -6,7 +6,7 @@ Rectangle {
     id: ring
 
     property Flickable flick: null
-    readonly property real pulled: ring.flick ? ring.flick.originY - ring.flick.contentY : 0
+    readonly property real pulled: ring.flick ? ring.flick.originY - ring.flick.topMargin - ring.flick.contentY : 0
 
     objectName: "pullIndicator"
     parent: ring.flick
