@@ -549,7 +549,9 @@ private Q_SLOTS:
                 QCOMPARE(image.status, 200);
                 QVERIFY(!QImage::fromData(image.body).isNull());
             } else {
-                QVERIFY2(cover.isEmpty() || cover.startsWith(QLatin1String("/images/playlist/")), qPrintable(cover));
+                // Rooted at the origin, or relative to the API folder.
+                QVERIFY2(cover.isEmpty() || cover.startsWith(QLatin1String("/images/playlist/")) || cover.startsWith(QLatin1String("images/playlist/")),
+                         qPrintable(cover));
             }
         }
     }

@@ -202,6 +202,7 @@ private Q_SLOTS:
         row("create-playlist nothing", "/create-playlist", QVariant(), true, {{"startAtCreate", false}});
         row("single-playlist id", "/single-playlist", 12, true, {{"playlistId", 12}});
         row("single-playlist nothing", "/single-playlist", QVariant(), true, none);
+        row("single-playlist text", "/single-playlist", QStringLiteral("12"), true, {{"playlistId", "12"}}); // the page parses it
         row("edit-playlist id", "/edit-playlist", qint64(5000000000), true, {{"playlistId", qint64(5000000000)}});
         row("actor id", "/actor", 9, true, {{"actorId", 9}});
         row("actor whole double", "/actor", 9.0, true, {{"actorId", 9}});
@@ -262,7 +263,10 @@ private Q_SLOTS:
                                                         {"/favorites", "FavoritesScreen"}, {"/archive", "ArchiveScreen"},
                                                         {"/notifications", "NotificationsScreen"}, {"/user-comments", "UserCommentsScreen"},
                                                         {"/request", "RequestScreen"}, {"/manage-slider", "ManageSliderScreen"},
-                                                        {"/reels", "ReelsScreen"}};
+                                                        {"/reels", "ReelsScreen"},
+                                                        {"/single-playlist", "SinglePlaylistScreen"},
+                                                        {"/explore-playlists", "ExplorePlaylistsScreen"},
+                                                        {"/favorite-playlists", "FavoritePlaylistsScreen"}};
                    lists.contains(name)) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(lists.value(name))));
         } else {

@@ -195,8 +195,8 @@ const Row kRows[] = {
     {"/favorites",          screen("FavoritesScreen"), noSettings},
     {"/archive",            screen("ArchiveScreen"), noSettings},
     {"/edit-profile",       notBuilt, noSettings},
-    {"/explore-playlists",  notBuilt, noSettings},
-    {"/favorite-playlists", notBuilt, noSettings},
+    {"/explore-playlists",  screen("ExplorePlaylistsScreen"), noSettings},
+    {"/favorite-playlists", screen("FavoritePlaylistsScreen"), noSettings},
     {"/request",            screen("RequestScreen"), noSettings},
     {"/manage-reels",       notBuilt, noSettings},
     {"/manage-slider",      screen("ManageSliderScreen"), noSettings},
@@ -215,7 +215,10 @@ const Row kRows[] = {
     {"/create-playlist",    notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("startAtCreate"),
                                                     arg.typeId() == QMetaType::Bool && arg.toBool()}}; }},
-    {"/single-playlist",    notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    // An id given as text ("12") is parsed by the page itself.
+    {"/single-playlist",    screen("SinglePlaylistScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                if (isText(arg))
+                                    return QVariantMap{{QStringLiteral("playlistId"), arg}};
                                 return integerSetting(QStringLiteral("playlistId"), arg); }},
     {"/edit-playlist",      notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("playlistId"), arg); }},

@@ -676,11 +676,15 @@ QJsonObject ApiHandler::playlistRecord(const QJsonObject &p, qint64 viewer, bool
             posters.append(t.toObject().value(QStringLiteral("poster_url")));
     }
     o.insert(QStringLiteral("posters"), posters);
+    // Views and watched counts are not kept: a fixed spread by id gives the explore order
+    // something to sort by besides the likes.
+    o.insert(QStringLiteral("views_count"), (id * 37) % 500);
+    o.insert(QStringLiteral("movies_watched"), (id * 11) % 40);
     if (withItems) {
         o.insert(QStringLiteral("movies"), titles);
         o.insert(QStringLiteral("items"), titles);
     }
-    return o;
+    return shaped(QStringLiteral("playlist"), id, o);
 }
 
 QJsonObject ApiHandler::actorRecord(const QJsonObject &a, qint64 viewer)

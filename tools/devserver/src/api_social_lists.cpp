@@ -28,7 +28,8 @@ QJsonValue asText(const QJsonValue &v)
     return v;
 }
 
-// Applies one shape: {"drop": [keys], "text": [keys], "set": {key: value}}.
+// Applies one shape: {"drop": [keys], "text": [keys], "set": {key: value}, "append": {key: [values]}}
+// ("append" adds to a list the record holds).
 QJsonObject applyShape(QJsonObject o, const QJsonObject &shape)
 {
     for (const QJsonValue &k : shape.value(QStringLiteral("drop")).toArray())
@@ -41,6 +42,15 @@ QJsonObject applyShape(QJsonObject o, const QJsonObject &shape)
     const QJsonObject set = shape.value(QStringLiteral("set")).toObject();
     for (auto it = set.begin(); it != set.end(); ++it)
         o.insert(it.key(), it.value());
+    const QJsonObject append = shape.value(QStringLiteral("append")).toObject();
+    for (auto it = append.begin(); it != append.end(); ++it) {
+        if (!o.value(it.key()).isArray())
+            continue;
+        QJsonArray list = o.value(it.key()).toArray();
+        for (const QJsonValue &v : it.value().toArray())
+            list.append(v);
+        o.insert(it.key(), list);
+    }
     return o;
 }
 

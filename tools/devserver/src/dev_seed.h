@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -177,6 +178,12 @@ public:
     [[nodiscard]] int publishedReelCount();
     // `follower` follows nobody any more.
     void clearFollowsOf(qint64 follower);
+
+    // --- Playlists ---------------------------------------------------------------------------
+    // `count` playlist records as "get_playlists" sends them, for measuring the explore screen on
+    // a large list: names from a small vocabulary (many share words), likes, views and watched
+    // counts under either of their names, some as texts, with many ties. Not stored.
+    static QJsonArray generatedPlaylists(int count, quint32 seed = 1);
 
 private:
     Database &m_db;

@@ -954,6 +954,7 @@ void SampleData::generate(Database &db, const Options &options)
     }
 
     addSocialListSamples(db);
+    addPlaylistSamples(db);
 
     db.exec(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('seed', ?), ('titles', ?), ('sample_version', ?)"),
             {options.seed, titleCount, kVersion});

@@ -22,7 +22,7 @@ public:
     // The generator's version, kept in the data it makes. Raised when the data changes in a way
     // that a kept database file would hide (the people the app's home tab features, say): a
     // file of another version is made afresh.
-    static constexpr int kVersion = 8;
+    static constexpr int kVersion = 9;
     // The version a database's data was made by (0: before versions were kept).
     static int versionOf(Database &db);
     static constexpr int kMaxTitles = 66000;
@@ -50,6 +50,10 @@ public:
     // The social lists' samples of the demo user: notifications of every shape the card reads,
     // own comments with loose numbers, and follow requests of three shapes.
     static void addSocialListSamples(Database &db);
+    // The playlist screens' samples: playlists sent with the owner, like and count keys in the
+    // other forms the product's server uses, a title list with an element that is no title,
+    // covers relative to the API folder, and the explore order's keys under both names.
+    static void addPlaylistSamples(Database &db);
 };
 
 } // namespace devserver

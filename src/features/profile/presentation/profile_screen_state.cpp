@@ -695,8 +695,11 @@ void ProfileScreenState::openPlaylist(int index)
 {
     if (index < 0 || index >= m_playlistsModel->rowCount())
         return;
-    const QJsonValue id = m_playlistsModel->rowAt(index).id;
-    push(QStringLiteral("/single-playlist"), qint64(JsonRead::integer(id)));
+    // A playlist without an id that reads has no page to open.
+    const qint64 id = JsonRead::integer(m_playlistsModel->rowAt(index).id);
+    if (id <= 0)
+        return;
+    push(QStringLiteral("/single-playlist"), id);
 }
 
 void ProfileScreenState::createPlaylist()

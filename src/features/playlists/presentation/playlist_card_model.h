@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/api/server_config.h"
+#include "data/models/movie.h"
+#include "foundation/list_model.h"
+
+#include <QJsonObject>
+#include <QVariant>
+#include <QVariantMap>
+
+// One playlist card of the explore and liked grids.
+struct PlaylistCardRow
+{
+    // The id as a number; 0 or less when the map carries none that reads (the card then does
+    // nothing when tapped).
+    qint64 id = 0;
+    QString coverUrl;
+    QString name;
+    // As the server sent them (a number or a numeric text); the card writes them in Persian digits.
+    QVariant titleCount;
+    QVariant likeCount;
+
+    // A card of a server playlist map; covers take the image-path rule's "http" prefix variant.
+    static PlaylistCardRow fromMap(const QJsonObject &playlist, const ServerConfig &server);
+};
+
+class PlaylistCardModel : public ListModel<PlaylistCardRow>
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { CoverRole = Qt::UserRole + 1, NameRole, TitleCountRole, LikeCountRole, OpensRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    void setCards(QList<PlaylistCardRow> cards);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+};
+
+// The titles of the playlist page's poster grid.
+class PlaylistTitlesModel : public ListModel<Movie>
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { MovieRole = Qt::UserRole + 1, OpensRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    void setTitles(QList<Movie> titles);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+
+private:
+    QList<QVariantMap> m_maps;
+};
