@@ -194,7 +194,7 @@ const Row kRows[] = {
     {"/notifications",      notBuilt, noSettings},
     {"/favorites",          screen("FavoritesScreen"), noSettings},
     {"/archive",            screen("ArchiveScreen"), noSettings},
-    {"/edit-profile",       notBuilt, noSettings},
+    {"/edit-profile",       screen("EditProfileScreen"), noSettings},
     {"/explore-playlists",  notBuilt, noSettings},
     {"/favorite-playlists", notBuilt, noSettings},
     {"/request",            notBuilt, noSettings},
