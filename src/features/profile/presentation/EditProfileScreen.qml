@@ -177,8 +177,10 @@ Item {
                     Connections {
                         target: usernameRow.editor
 
+                        // Only the user's own moves count: filling the field moves the cursor too.
                         function onCursorPositionChanged() {
-                            form.usernameTouched();
+                            if (usernameRow.editor.activeFocus)
+                                form.usernameTouched();
                         }
                     }
 
