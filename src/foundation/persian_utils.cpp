@@ -1,5 +1,9 @@
 #include "persian_utils.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace PersianUtils {
 
 QString toFaDigits(const QString &text)
@@ -155,6 +159,81 @@ QString withoutDirectionMarks(QString text)
         return u == kLeftToRightMark.unicode() || u == kRightToLeftMark.unicode() || isIsolateMark(u);
     });
     return text;
+}
+
+std::optional<JalaliDate> gregorianToJalali(int year, int month, int day)
+{
+    if (year < 1900 || year > 2199 || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    static constexpr int kGregorianMonths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kJalaliMonths[12] = {31, 31, 31, 31, 31, 31, 30, 30, 30, 30, 30, 29};
+    const int y = year - 1600;
+    const int m = month - 1;
+    const int d = day - 1;
+    // Every operand is positive in the supported years, so C++'s truncating division and
+    // remainder are the floor division and modulo the arithmetic needs.
+    int days = 365 * y + (y + 3) / 4 - (y + 99) / 100 + (y + 399) / 400;
+    for (int i = 0; i < m; ++i)
+        days += kGregorianMonths[i];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (m > 1 && leap)
+        ++days;
+    days += d;
+    int j = days - 79;
+    const int n = j / 12053;
+    j %= 12053;
+    int jy = 979 + 33 * n + 4 * (j / 1461);
+    j %= 1461;
+    if (j >= 366) {
+        jy += (j - 1) / 365;
+        j = (j - 1) % 365;
+    }
+    int i = 0;
+    while (i < 11 && j >= kJalaliMonths[i]) {
+        j -= kJalaliMonths[i];
+        ++i;
+    }
+    return JalaliDate{jy, i + 1, j + 1};
+}
+
+QString jalaliDateText(const QString &timestamp)
+{
+    if (timestamp.isEmpty())
+        return {};
+    qsizetype cut = timestamp.size();
+    for (qsizetype i = 0; i < timestamp.size(); ++i) {
+        if (timestamp.at(i) == QLatin1Char(' ') || timestamp.at(i) == QLatin1Char('T')) {
+            cut = i;
+            break;
+        }
+    }
+    const QStringList parts = timestamp.left(cut).split(QLatin1Char('-'));
+    if (parts.size() < 3)
+        return {};
+    int year = parts.at(0).toInt();
+    int month = parts.at(1).toInt();
+    int day = parts.at(2).toInt();
+    if (year == 0 || month == 0 || day == 0) {
+        // A date part that does not read plainly may still be a full ISO time stamp.
+        QDateTime at = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
+        if (!at.isValid())
+            at = QDateTime::fromString(timestamp, Qt::ISODate);
+        if (!at.isValid())
+            return {};
+        if (at.timeSpec() != Qt::LocalTime)
+            at = at.toUTC();
+        year = at.date().year();
+        month = at.date().month();
+        day = at.date().day();
+    }
+    const std::optional<JalaliDate> jalali = gregorianToJalali(year, month, day);
+    if (!jalali)
+        return {};
+    static const char *const kMonths[12] = {"فروردین", "اردیبهشت", "خرداد", "تیر", "مرداد", "شهریور",
+                                            "مهر", "آبان", "آذر", "دی", "بهمن", "اسفند"};
+    const int monthIndex = std::clamp(jalali->month, 1, 12) - 1;
+    return toFaDigits(QString::number(jalali->day)) + QLatin1Char(' ') + QString::fromUtf8(kMonths[monthIndex])
+        + QLatin1Char(' ') + toFaDigits(QString::number(jalali->year));
 }
 
 } // namespace PersianUtils

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // Persian digits and durations for display, and the reading direction of text that mixes Persian
 // with names from the server.
 namespace PersianUtils {
@@ -14,6 +16,23 @@ QString toFaDigits(const QString &text);
 QString formatRemaining(qint64 minutes);
 // A running time: "۴۵ دقیقه", "۲ ساعت", "۲ ساعت و ۱۵ دقیقه"; below 1 minute "۰ دقیقه".
 QString formatRuntime(qint64 minutes);
+
+// --- Jalali calendar ----------------------------------------------------------------------
+struct JalaliDate
+{
+    int year = 0;
+    int month = 0; // 1..12
+    int day = 0;
+    friend bool operator==(const JalaliDate &, const JalaliDate &) = default;
+};
+// The Jalali date of a Gregorian one, by whole-day arithmetic from 1600. Years outside
+// 1900..2199 and a month outside 1..12 or a day outside 1..31 give nothing: the tables behind
+// the arithmetic hold only for those.
+std::optional<JalaliDate> gregorianToJalali(int year, int month, int day);
+// A server time stamp ("2024-05-01 12:30:00", "2024-05-01T12:30:00Z", "2024-05-01") as
+// "<day> <month name> <year>" in the Jalali calendar with Persian digits ("۱۲ اردیبهشت ۱۴۰۳");
+// the empty text for anything that does not name a date in the supported years.
+QString jalaliDateText(const QString &timestamp);
 
 // --- Reading direction --------------------------------------------------------------------
 // A text item lays its text out as one paragraph that reads in the direction of its first

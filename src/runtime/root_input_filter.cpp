@@ -31,6 +31,6 @@ bool RootInputFilter::eventFilter(QObject *watched, QEvent *event)
     if (buttons & Qt::BackButton)
         BackHandling::handleMouseBack(nav, m_state->watchParty());
     else if (buttons & Qt::ForwardButton)
-        BackHandling::handleMouseForward(nav);
+        BackHandling::handleMouseForward(nav, m_state->watchParty());
     return false; // never takes the press from the views below
 }

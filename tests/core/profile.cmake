@@ -5,3 +5,5 @@ nivra_add_test(test_own_profile_view LABELS own-profile SOURCES ${CMAKE_CURRENT_
 nivra_add_test(test_own_profile_cw_rows LABELS profile-cw SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_own_profile_cw_rows.cpp)
 # How the friend search and the follow lists read user maps.
 nivra_add_test(test_user_list_rows LABELS profile-cw SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_user_list_rows.cpp)
+# The public profile's rules: the Jalali member-since date, view counts, the watched titles.
+nivra_add_test(test_public_profile_rules LABELS public-profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_public_profile_rules.cpp)

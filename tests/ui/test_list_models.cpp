@@ -14,6 +14,7 @@
 #include "features/home/presentation/hero_slider_state.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/profile/presentation/profile_screen_state.h"
+#include "features/profile/presentation/public_profile_screen_state.h"
 #include "features/profile/presentation/user_list_model.h"
 #include "features/search/presentation/search_titles_model.h"
 #include "features/title/domain/comment.h"
@@ -230,6 +231,21 @@ private Q_SLOTS:
         model.setTitles(titles(40, 4));
         QCOMPARE(model.count(), 4);
         model.setTitles({});
+    }
+
+    // The public profile's grid: playlists, then a shorter list of watched titles, then none.
+    void publicProfileTiles()
+    {
+        PublicProfileTileModel model;
+        const auto checks = tester(&model);
+        QList<PublicProfileTile> tiles;
+        for (int i = 0; i < 6; ++i)
+            tiles.append({QStringLiteral("/img/%1.jpg").arg(i), QStringLiteral("t%1").arg(i), {}, -1, i, 0});
+        model.setTiles(tiles);
+        model.setTiles(tiles.mid(2, 2));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.data(model.index(0, 0), PublicProfileTileModel::TitleRole).toString(), QStringLiteral("t2"));
+        model.setTiles({});
     }
 
     // ---- home sections ----

@@ -1,7 +1,8 @@
 // The lobby reached from the shell by clicks, as a new user finds it: tab 1 with a minimised and
 // two tracked rooms, the join sheet, the create-room screen from the hero card, both sheets, the
-// creating overlay, the series room it opens, and a second member joining with the copied
-// link; a picture of each step.
+// creating overlay, the room player of the series room it opens, a second member joining with
+// the copied link, and Escape minimising the room to bring the lobby back; a picture of each
+// step.
 #include "data/api/api_service.h"
 #include "features/watch_party/data/watch_party_api.h"
 #include "features/watch_party/domain/local_rooms_store.h"
@@ -172,8 +173,10 @@ private Q_SLOTS:
         QCOMPARE(answer.value(QStringLiteral("room")).toObject().value(QStringLiteral("id")).toString(), code);
         QCOMPARE(answer.value(QStringLiteral("members")).toArray().size(), 2);
 
-        // Minimising shows the lobby again, the new room first.
-        click(item(QStringLiteral("roomMinimize")));
+        // Escape, taken by the room player (the shell leaves it alone inside a room), minimises
+        // whether the stream plays or the error panel shows: the lobby again, the new room first.
+        QVERIFY(waitFrames(window(), 2));
+        QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("lobbyPage")), 10000);
         QTRY_COMPARE(lobby->rooms().at(0).toMap().value(QStringLiteral("roomId")).toString(), code);
     }

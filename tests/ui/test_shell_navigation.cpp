@@ -256,8 +256,12 @@ private Q_SLOTS:
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(type)));
         } else if (name == QLatin1String("/search")) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/SearchScreen.qml")));
+        } else if (name == QLatin1String("/public-profile")) {
+            QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/PublicProfileScreen.qml")));
         } else if (const QHash<QString, QString> lists{{"/all-movies", "AllMoviesScreen"}, {"/filtered-movies", "FilteredMoviesScreen"},
-                                                        {"/favorites", "FavoritesScreen"}, {"/archive", "ArchiveScreen"}};
+                                                        {"/favorites", "FavoritesScreen"}, {"/archive", "ArchiveScreen"},
+                                                        {"/notifications", "NotificationsScreen"}, {"/user-comments", "UserCommentsScreen"},
+                                                        {"/request", "RequestScreen"}, {"/manage-slider", "ManageSliderScreen"}};
                    lists.contains(name)) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(lists.value(name))));
         } else {

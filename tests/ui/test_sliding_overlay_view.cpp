@@ -218,7 +218,7 @@ private Q_SLOTS:
     void routeTableScreens()
     {
         SlidingOverlayState::setRouteBuilderForTests({});
-        setStack({"/notifications"});
+        setStack({"/saved-reels"});
         m_state->advance(100);
         saveShot(QStringLiteral("sliding-overlay-route-table-mid.png"));
         settle();
@@ -226,7 +226,7 @@ private Q_SLOTS:
         auto *page = item(QStringLiteral("routePlaceholder"));
         QVERIFY(page);
         QVERIFY(page->isVisible());
-        QCOMPARE(page->property("routeName").toString(), QStringLiteral("/notifications"));
+        QCOMPARE(page->property("routeName").toString(), QStringLiteral("/saved-reels"));
     }
 
     void replacedStackSwapsTheScreen()

@@ -32,8 +32,8 @@ int main(int argc, char *argv[])
     QCommandLineOption folderOpt(QStringLiteral("api-folder"), QStringLiteral("Folder of api.php."), QStringLiteral("name"), QStringLiteral("nivra"));
     QCommandLineOption resetOpt(QStringLiteral("reset"), QStringLiteral("With --db: make fresh sample data even when the file has some."));
     QCommandLineOption faultOpt(QStringLiteral("fault"),
-                                QStringLiteral("Fault switch KEY=stall or KEY=delay:MS (KEY: an action, \"*\" or a path "
-                                               "prefix such as /media/); repeatable."),
+                                QStringLiteral("Fault switch KEY=stall, KEY=delay:MS or KEY=encoding-until-profile (KEY: an action, \"*\" "
+                                               "or a path prefix such as /media/); repeatable."),
                                 QStringLiteral("key=fault"));
     QCommandLineOption roomsOpt(QStringLiteral("rooms"),
                                 QStringLiteral("Open this many watch-party rooms hosted by the demo user, with sample users watching."),
@@ -50,6 +50,11 @@ int main(int argc, char *argv[])
         bool ok = eq > 0;
         if (what == QLatin1String("stall")) {
             fault.stall = true;
+        } else if (what == QLatin1String("encoding-until-profile")) {
+            // The server's notifications fault that every read hits until the profile is saved.
+            fault.answer = devserver::Fault::Answer::ErrorEnvelope;
+            fault.message = QStringLiteral("mb_convert_encoding(): Argument #1 ($string) must be of type array|string");
+            fault.untilAction = QStringLiteral("update_profile");
         } else if (what.startsWith(QLatin1String("delay:"))) {
             fault.delayMs = what.mid(6).toInt(&ok);
             ok = ok && fault.delayMs > 0;
@@ -57,7 +62,7 @@ int main(int argc, char *argv[])
             ok = false;
         }
         if (!ok) {
-            QTextStream(stderr) << "nivra-devserver: --fault wants KEY=stall or KEY=delay:MS, not " << text << "\n";
+            QTextStream(stderr) << "nivra-devserver: --fault wants KEY=stall, KEY=delay:MS or KEY=encoding-until-profile, not " << text << "\n";
             return 2;
         }
         faults.append({key, fault});

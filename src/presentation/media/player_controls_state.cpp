@@ -9,6 +9,7 @@
 #include "foundation/persian_utils.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/hardware_keyboard.h"
+#include "presentation/navigation/key_scope.h"
 #include "presentation/navigation/navigation_provider.h"
 
 #include <QGuiApplication>
@@ -230,17 +231,8 @@ QString PlayerControlsState::durationText() const
 
 bool PlayerControlsState::keysActive() const
 {
-    if (!active())
-        return false;
-    if (m_navigation && m_navigation->pushedRouteText() != m_routeName)
-        return false;
-    if (RootNavigator::instance()->canPop())
-        return false;
-    if (const QObject *focus = QGuiApplication::focusObject()) {
-        if (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"))
-            return false;
-    }
-    return true;
+    return KeyScope::keysActive(
+        [this] { return active() && (!m_navigation || m_navigation->pushedRouteText() == m_routeName); });
 }
 
 bool PlayerControlsState::handleKey(const QKeyEvent &event)

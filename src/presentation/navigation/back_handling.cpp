@@ -284,14 +284,17 @@ void RootNavEntry::sync()
 
 namespace BackHandling {
 
-bool handleGlobalEsc(const QKeyEvent &event, NavigationProvider *nav)
+bool handleGlobalEsc(const QKeyEvent &event, NavigationProvider *nav, WatchPartyProvider *watchParty)
 {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || event.key() != Qt::Key_Escape)
         return false;
     RootNavigator *root = RootNavigator::instance();
-    // The player takes Escape itself, unless something of the root navigator covers it (its
-    // keys then pass, and the covering entry closes here).
+    // The players take Escape themselves, unless something of the root navigator covers them
+    // (their keys then pass, and the covering entry closes here).
     if (nav && nav->pushedRoute() == QStringLiteral("/player") && !root->canPop())
+        return false;
+    if (watchParty && watchParty->inRoom() && !root->canPop() && nav && !nav->pushedRoute()
+        && nav->currentIndex() == NavigationProvider::kRoomsTab)
         return false;
     if (root->hasPopupOnTop()) {
         root->pop();
@@ -331,8 +334,11 @@ void handleMouseBack(NavigationProvider *nav, WatchPartyProvider *watchParty)
         nav->jumpToTab(0);
 }
 
-void handleMouseForward(NavigationProvider *nav)
+void handleMouseForward(NavigationProvider *nav, WatchPartyProvider *watchParty)
 {
+    // Inside a room the room player takes both mouse buttons (they minimise it).
+    if (watchParty && watchParty->inRoom())
+        return;
     RootNavigator *root = RootNavigator::instance();
     if (root->hasPopupOnTop()) {
         root->pop();

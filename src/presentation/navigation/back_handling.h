@@ -175,11 +175,13 @@ private:
 // screen of the root navigator, the top pushed route.
 namespace BackHandling {
 // The shell's Escape handler; true when it handled the event. Only a key-down of Escape (not a
-// repeat) counts, and never while the player is the top route with nothing of the root
-// navigator over it (the player handles Escape itself).
-bool handleGlobalEsc(const QKeyEvent &event, NavigationProvider *nav);
+// repeat) counts, and never while the player is the top route, or the room player shows (the
+// user is inside a room, on the rooms tab, with no route pushed), with nothing of the root
+// navigator over it (those players handle Escape themselves).
+bool handleGlobalEsc(const QKeyEvent &event, NavigationProvider *nav, WatchPartyProvider *watchParty = nullptr);
 // Does nothing inside a watch-party room; with nothing left to pop it returns to tab 0.
 void handleMouseBack(NavigationProvider *nav, WatchPartyProvider *watchParty);
-// Closes a popup, else replays the forward stack, else pops a full screen of the root navigator.
-void handleMouseForward(NavigationProvider *nav);
+// Does nothing inside a watch-party room; else closes a popup, else replays the forward stack,
+// else pops a full screen of the root navigator.
+void handleMouseForward(NavigationProvider *nav, WatchPartyProvider *watchParty = nullptr);
 } // namespace BackHandling

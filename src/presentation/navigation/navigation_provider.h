@@ -33,6 +33,8 @@ class NavigationProvider : public QObject
 
 public:
     static constexpr int kTabCount = 5;
+    // The rooms lobby, where the room player shows while the user is inside a room.
+    static constexpr int kRoomsTab = 1;
     static constexpr int kProfileTab = 3;
 
     explicit NavigationProvider(QObject *parent = nullptr);

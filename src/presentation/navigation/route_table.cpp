@@ -191,16 +191,16 @@ const Row kRows[] = {
     {"/movie",              screen("MovieDetailsPage"), movieSettings},
     {"/search",             screen("SearchScreen"), [](const QVariant &, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("embedded"), false}}; }},
-    {"/notifications",      notBuilt, noSettings},
+    {"/notifications",      screen("NotificationsScreen"), noSettings},
     {"/favorites",          screen("FavoritesScreen"), noSettings},
     {"/archive",            screen("ArchiveScreen"), noSettings},
     {"/edit-profile",       screen("EditProfileScreen"), noSettings},
     {"/explore-playlists",  notBuilt, noSettings},
     {"/favorite-playlists", notBuilt, noSettings},
-    {"/request",            notBuilt, noSettings},
+    {"/request",            screen("RequestScreen"), noSettings},
     {"/manage-reels",       notBuilt, noSettings},
-    {"/manage-slider",      notBuilt, noSettings},
-    {"/user-comments",      notBuilt, noSettings},
+    {"/manage-slider",      screen("ManageSliderScreen"), noSettings},
+    {"/user-comments",      screen("UserCommentsScreen"), noSettings},
     {"/saved-reels",        notBuilt, noSettings},
     {"/favorite-actors",    screen("FavoriteActorsScreen"), noSettings},
     {"/all-actors",         screen("AllActorsScreen"), noSettings},
@@ -224,7 +224,7 @@ const Row kRows[] = {
                                 if (isText(arg))
                                     return QVariantMap{{QStringLiteral("actorId"), arg}};
                                 return integerSetting(QStringLiteral("actorId"), arg); }},
-    {"/public-profile",     notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    {"/public-profile",     screen("PublicProfileScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("userId"), arg); }},
     {"/create-reel",        notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("initialValue"), arg); }},

@@ -306,5 +306,5 @@ QCoro::Task<> MainAppState::fetchUnreadNotifications()
 
 bool MainAppState::handleGlobalEsc(const QKeyEvent &event)
 {
-    return BackHandling::handleGlobalEsc(event, m_nav);
+    return BackHandling::handleGlobalEsc(event, m_nav, m_watchParty);
 }

@@ -711,8 +711,18 @@ QJsonObject ApiHandler::notificationRecord(const QJsonObject &n)
     const qint64 actorId = n.value(QStringLiteral("actor_id")).toInteger();
     if (actorId > 0) {
         const QJsonObject u = m_db.row(QStringLiteral("SELECT * FROM users WHERE id = ?"), {actorId});
-        if (!u.isEmpty())
-            o.insert(QStringLiteral("actor"), publicUser(u));
+        if (!u.isEmpty()) {
+            // The actor as the notification card reads it: "name", "initial", "verified" and
+            // the picture as a full address, beside the public user's own keys.
+            QJsonObject actor = publicUser(u);
+            const QString display = actor.value(QStringLiteral("display_name")).toString();
+            actor.insert(QStringLiteral("name"), display.isEmpty() ? actor.value(QStringLiteral("username")).toString() : display);
+            actor.insert(QStringLiteral("verified"), actor.value(QStringLiteral("is_verified")));
+            const QString avatar = actor.value(QStringLiteral("avatar")).toString();
+            if (avatar.startsWith(QLatin1Char('/')))
+                actor.insert(QStringLiteral("avatar"), QStringLiteral("{origin}") + avatar);
+            o.insert(QStringLiteral("actor"), actor);
+        }
     }
     return o;
 }

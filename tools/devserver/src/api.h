@@ -82,6 +82,9 @@ public:
     // Answers one request to api.php. Never throws.
     Result handle(const HttpRequest &request, const QString &origin, ParamList *formOut, QStringList *filesOut);
 
+    // The signed-in user a request's token names; 0 without a token or for an unknown one.
+    qint64 userOf(const HttpRequest &request);
+
     // Signs in without HTTP (tests); the token, or "" when refused.
     QString signIn(const QString &identifier, const QString &password);
     static QByteArray hashPassword(const QString &password, const QByteArray &salt);
@@ -107,6 +110,7 @@ private:
     void registerWatchPartyActions();
     void registerActorActions(); // api_actors.cpp
     void registerBrowseActions();
+    void registerSocialListActions(); // api_social_lists.cpp
     qint64 userForToken(const QByteArray &token);
     QString createSession(qint64 userId);
 
@@ -124,6 +128,9 @@ private:
     QJsonObject playlistRecord(const QJsonObject &row, qint64 viewer, bool withItems);
     QJsonObject actorRecord(const QJsonObject &row, qint64 viewer);
     QJsonObject notificationRecord(const QJsonObject &row);
+    // A sample row's record as the product's server sends that row: the shape stored for it in
+    // `sample_shapes` (keys left out, numbers sent as text, values replaced), if any.
+    QJsonObject shaped(const QString &kind, qint64 rowId, QJsonObject record);
     QJsonArray continueWatching(qint64 userId, int limit);
     QJsonArray sliders();
     QJsonObject paginated(const QString &category, int page, int limit);

@@ -192,8 +192,6 @@ void ApiHandler::registerActions()
         return out;
     });
 
-    add(QStringLiteral("get_sliders"), Kind::Read, false, [this](ApiCall &) -> QJsonValue { return sliders(); });
-
     // --- Comments on titles ------------------------------------------------------------------
     add(QStringLiteral("get_comments"), Kind::Read, false, [this, requireTitle](ApiCall &c) -> QJsonValue {
         const qint64 id = c.integer(QStringLiteral("movie_id"));
@@ -371,6 +369,11 @@ void ApiHandler::registerActions()
 
     // --- Watch state ---------------------------------------------------------------------------
     add(QStringLiteral("get_continue_watching"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
+        // Another user's list is what their public profile shows as watched: readable when
+        // their content is, empty otherwise.
+        const qint64 other = c.has(QStringLiteral("user_id")) ? c.integer(QStringLiteral("user_id")) : 0;
+        if (other > 0 && other != c.userId)
+            return canSee(c.userId, other) ? continueWatching(other, 50) : QJsonArray();
         return continueWatching(c.selfUser(QStringLiteral("user_id")), 50);
     });
 
@@ -688,19 +691,6 @@ void ApiHandler::registerActions()
                                           " ORDER BY is_verified DESC, id LIMIT 30"), {*pattern, *pattern});
     });
 
-    add(QStringLiteral("get_follow_requests"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
-        const QJsonArray rows = m_db.rows(QStringLiteral("SELECT u.*, f.created_at AS requested_at FROM follows f JOIN users u ON u.id = f.follower_id"
-                                                         " WHERE f.following_id = ? AND f.status = 'pending' ORDER BY f.created_at DESC"), {c.userId});
-        QJsonArray out;
-        for (const QJsonValue &v : rows) {
-            QJsonObject u = publicUser(v.toObject());
-            u.insert(QStringLiteral("follower_id"), v.toObject().value(QStringLiteral("id")));
-            u.insert(QStringLiteral("time_ago"), timeAgo(v.toObject().value(QStringLiteral("requested_at")).toInteger()));
-            out.append(u);
-        }
-        return out;
-    });
-
     add(QStringLiteral("accept_follow_request"), Kind::Write, true, [this](ApiCall &c) -> QJsonValue {
         const qint64 follower = c.integer(QStringLiteral("follower_id"));
         m_db.exec(QStringLiteral("UPDATE follows SET status = 'accepted' WHERE follower_id = ? AND following_id = ? AND status = 'pending'"), {follower, c.userId});
@@ -740,40 +730,7 @@ void ApiHandler::registerActions()
         return out;
     });
 
-    add(QStringLiteral("get_user_comments"), Kind::Read, true, [this, requireUser](ApiCall &c) -> QJsonValue {
-        const qint64 target = c.integer(QStringLiteral("user_id"));
-        requireUser(target, S("کاربر یافت نشد"));
-        if (!canSee(c.userId, target))
-            return QJsonArray();
-        const QJsonArray rows = m_db.rows(QStringLiteral("SELECT c.*, u.username, u.display_name, u.avatar, u.is_verified FROM comments c JOIN users u ON u.id = c.user_id"
-                                                         " WHERE c.user_id = ? ORDER BY c.created_at DESC, c.id DESC LIMIT 200"), {target});
-        QJsonArray out;
-        for (const QJsonValue &v : rows) {
-            QJsonObject o = commentRecord(v.toObject(), c.userId);
-            const QJsonObject t = titleRecord(v.toObject().value(QStringLiteral("title_id")).toInteger());
-            o.insert(QStringLiteral("movie_title"), t.value(QStringLiteral("title")));
-            o.insert(QStringLiteral("movie_poster"), t.value(QStringLiteral("poster_url")));
-            o.insert(QStringLiteral("poster_url"), t.value(QStringLiteral("poster_url")));
-            out.append(o);
-        }
-        return out;
-    });
-
     // --- Notifications and title requests -------------------------------------------------------
-    add(QStringLiteral("get_notifications"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
-        const qint64 user = c.selfUser(QStringLiteral("user_id"));
-        const qint64 offset = c.optInteger(QStringLiteral("offset"), 0);
-        const int limit = boundedLimit(c, QStringLiteral("limit"), 100, 500);
-        if (offset < 0)
-            fail(400, S("پارامتر offset نباید منفی باشد"));
-        const QJsonArray rows = m_db.rows(QStringLiteral("SELECT * FROM notifications WHERE user_id = ? ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?"),
-                                          {user, limit, offset});
-        QJsonArray out;
-        for (const QJsonValue &v : rows)
-            out.append(notificationRecord(v.toObject()));
-        return out;
-    });
-
     add(QStringLiteral("get_unread_notification_count"), Kind::Read, true, [this](ApiCall &c) -> QJsonValue {
         const qint64 user = c.selfUser(QStringLiteral("user_id"));
         return QJsonObject{{QStringLiteral("count"), m_db.count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0"), {user})}};
@@ -1159,6 +1116,7 @@ void ApiHandler::registerActions()
     registerWatchPartyActions();
     registerActorActions();
     registerBrowseActions();
+    registerSocialListActions();
 }
 
 } // namespace devserver

@@ -109,6 +109,9 @@ const char *const kSchema[] = {
     " title TEXT NOT NULL DEFAULT '', message TEXT NOT NULL DEFAULT '', actor_id INTEGER, deep_link TEXT NOT NULL DEFAULT '',"
     " data TEXT NOT NULL DEFAULT '{}', image_url TEXT NOT NULL DEFAULT '', is_read INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS notifications_user ON notifications(user_id)",
+    // How some sample rows are sent differently from what is stored (see ApiHandler::shaped).
+    "CREATE TABLE IF NOT EXISTS sample_shapes (kind TEXT NOT NULL, row_id INTEGER NOT NULL, shape TEXT NOT NULL,"
+    " PRIMARY KEY (kind, row_id))",
     "CREATE TABLE IF NOT EXISTS sliders (id INTEGER PRIMARY KEY, title_id INTEGER, title TEXT NOT NULL DEFAULT '',"
     " description TEXT NOT NULL DEFAULT '', image_url TEXT NOT NULL DEFAULT '', position INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS title_requests (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, title TEXT NOT NULL,"

@@ -371,6 +371,20 @@ std::optional<Fault> DevServer::takeFault(const QString &key, const LoggedReques
     return f;
 }
 
+void DevServer::endFaultsAwaiting(const QString &action, const HttpRequest &request)
+{
+    qint64 user = -1; // read from the token only when a fault asks for one
+    for (auto it = m_faults.begin(); it != m_faults.end();) {
+        bool ends = !it->untilAction.isEmpty() && it->untilAction == action;
+        if (ends && it->untilUser > 0) {
+            if (user < 0)
+                user = m_api->userOf(request);
+            ends = user == it->untilUser;
+        }
+        it = ends ? m_faults.erase(it) : std::next(it);
+    }
+}
+
 void DevServer::setStatus(qint64 logId, int status)
 {
     for (qsizetype i = m_log.size() - 1; i >= 0; --i) {
@@ -407,6 +421,8 @@ void DevServer::handle(const HttpRequest &request, Responder responder)
         entry.form = form;
         entry.fileParts = files;
         response = HttpResponse::json(result.status, envelopeBytes(result.envelope, origin()));
+        if (result.status == 200 && result.envelope.value(QStringLiteral("status")) == QLatin1String("success"))
+            endFaultsAwaiting(entry.action, request);
         fault = takeFault(entry.action, entry);
         if (!fault)
             fault = takeFault(QStringLiteral("*"), entry);

@@ -94,6 +94,11 @@ struct Fault
     // Only requests whose query or form holds every one of these name/value pairs match
     // (e.g. {{"offset", "1"}}); empty: every request of the key.
     QList<QPair<QString, QString>> onlyWith;
+    // Holds until a successful request of this action arrives from the user `untilUser` (any
+    // user when 0), then switches itself off: e.g. the notifications read that fails until the
+    // user's profile is saved again ("update_profile"). Empty: only `times` ends it.
+    QString untilAction;
+    qint64 untilUser = 0;
 };
 
 // The development server: the product API, media with Range, generated images, subtitles,
@@ -197,6 +202,8 @@ private:
     static HttpResponse applyFault(const Fault &fault, HttpResponse response, bool isApi);
     HttpResponse serveFile(const HttpRequest &request, const QString &filePath, const QByteArray &contentType) const;
     std::optional<Fault> takeFault(const QString &key, const LoggedRequest &request);
+    // Switches off the faults that wait for a successful `action` of the request's user.
+    void endFaultsAwaiting(const QString &action, const HttpRequest &request);
     void setStatus(qint64 logId, int status);
 
     Options m_options;

@@ -953,6 +953,8 @@ void SampleData::generate(Database &db, const Options &options)
                  i == 5 ? QString() : QStringLiteral("/images/slider/%1.jpg").arg(t), i});
     }
 
+    addSocialListSamples(db);
+
     db.exec(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('seed', ?), ('titles', ?), ('sample_version', ?)"),
             {options.seed, titleCount, kVersion});
     db.commit();

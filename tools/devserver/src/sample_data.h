@@ -22,7 +22,7 @@ public:
     // The generator's version, kept in the data it makes. Raised when the data changes in a way
     // that a kept database file would hide (the people the app's home tab features, say): a
     // file of another version is made afresh.
-    static constexpr int kVersion = 6;
+    static constexpr int kVersion = 7;
     // The version a database's data was made by (0: before versions were kept).
     static int versionOf(Database &db);
     static constexpr int kMaxTitles = 66000;
@@ -47,6 +47,9 @@ public:
     static void addTitlePageSamples(Database &db);
     // The comments section's samples: a pinned three-deep thread on title 1, 2,000 comments on 13.
     static void addCommentsWatchSamples(Database &db);
+    // The social lists' samples of the demo user: notifications of every shape the card reads,
+    // own comments with loose numbers, and follow requests of three shapes.
+    static void addSocialListSamples(Database &db);
 };
 
 } // namespace devserver

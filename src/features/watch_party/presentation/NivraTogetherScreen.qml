@@ -3,8 +3,8 @@ import QtQuick
 import Nivra
 
 // Tab 1, the rooms lobby: the header, the hero card with "ساخت روم" and "پیوستن به روم", the
-// three steps and this device's open rooms; while the user is inside a room, the room's page
-// in its place. Behaviour lives in NivraTogetherScreenState.
+// three steps and this device's open rooms; while the user is inside a room, the
+// room player in its place. Behaviour lives in NivraTogetherScreenState.
 Item {
     id: page
 
@@ -51,13 +51,20 @@ Item {
         visible: lobby.page === "skeleton" || lobby.page === "loading"
     }
 
-    // The room's page while the user is inside a room; it holds nothing of its own, so one
-    // page serves every room and takes the room's key as its name.
-    RoomStandInPage {
-        objectName: lobby.playerKey
-        anchors.fill: parent
-        visible: lobby.page === "player"
-        lobbyState: lobby
+    // The room player while the user is inside a room, one per room (keyed by the room), so
+    // that another room starts afresh instead of inheriting the last one's engine and timers.
+    Repeater {
+        model: lobby.page === "player" ? [lobby.playerKey] : []
+
+        delegate: WatchPartyPlayerScreen {
+            required property string modelData
+
+            objectName: modelData
+            width: page.width
+            height: page.height
+            // The player has left the room by then; this clears what a failed leave kept.
+            onExitRequested: lobby.leaveRoom()
+        }
     }
 
     Item {

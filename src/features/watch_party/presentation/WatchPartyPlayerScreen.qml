@@ -21,7 +21,7 @@ Item {
     readonly property alias roomState: roomState
     readonly property color lightVeil: Qt.rgba(0, 0, 0, 0.54)
 
-    // Leaving from the error panel; the host of this screen decides what leaving means.
+    // The room was left from the error panel.
     signal exitRequested()
 
     WatchPartyPlayerScreenState {
@@ -29,6 +29,7 @@ Item {
 
         objectName: "watchPartyPlayerState"
         room: page.room
+        shown: page.visible
         onExitRequested: page.exitRequested()
         onRoomClosed: text => {
             closedDialog.text = text;
@@ -172,6 +173,158 @@ Item {
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
                 GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.75) }
+            }
+        }
+
+        // ---- top bar: minimise, the title block and the copy-link pill, right to left ----
+        Item {
+            objectName: "roomTopBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: 12
+            // The left end is kept free for the lock button.
+            anchors.leftMargin: 72
+            anchors.rightMargin: 16
+            height: 48
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+
+            PlayerCircleButton {
+                id: minimiseButton
+
+                objectName: "roomMinimize"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: 0xE08F
+                onTapped: roomState.minimizeRoom()
+            }
+            Column {
+                anchors.right: minimiseButton.left
+                anchors.rightMargin: 12
+                anchors.left: copyPill.right
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+
+                Row {
+                    anchors.right: parent.right
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 8
+                    width: parent.width
+
+                    Text {
+                        objectName: "roomTitle"
+                        width: Math.min(implicitWidth, parent.width - (episodeChip.visible ? episodeChip.width + 8 : 0))
+                        text: roomState.titleText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: "white"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                    }
+                    Rectangle {
+                        id: episodeChip
+
+                        objectName: "roomEpisodeChip"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: roomState.episodeChipText.length > 0
+                        width: chipText.implicitWidth + 14
+                        height: 20
+                        radius: 6
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.85)
+
+                        Text {
+                            id: chipText
+
+                            anchors.centerIn: parent
+                            text: roomState.episodeChipText
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.family: Theme.persianFamily
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 8
+
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: liveText.implicitWidth + 10
+                        height: 16
+                        radius: 4
+                        color: "#E53935"
+
+                        Text {
+                            id: liveText
+
+                            anchors.centerIn: parent
+                            text: "LIVE"
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.family: Theme.latinFamily
+                            font.pixelSize: 10
+                            font.weight: Font.Bold
+                        }
+                    }
+                    Text {
+                        objectName: "roomMembersCount"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: roomState.membersText
+                        textFormat: Text.PlainText
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 12
+                    }
+                }
+            }
+            Rectangle {
+                id: copyPill
+
+                objectName: "roomCopyLink"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                width: pillRow.implicitWidth + 24
+                height: 34
+                radius: 17
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.accentLight }
+                    GradientStop { position: 1; color: Theme.accent }
+                }
+
+                Row {
+                    id: pillRow
+
+                    anchors.centerIn: parent
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 6
+
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphName: "link"
+                        size: 14
+                        color: "black"
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "کپی لینک"
+                        textFormat: Text.PlainText
+                        color: "black"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Bold
+                    }
+                }
+                TapHandler {
+                    cursorShape: Qt.PointingHandCursor
+                    onTapped: roomState.copyRoomLink()
+                }
             }
         }
 
@@ -582,5 +735,14 @@ Item {
                 }
             }
         }
+    }
+
+    // The mouse back and forward buttons minimise the room from anywhere on the screen (the
+    // shell leaves them alone inside a room); the left button passes to the items below.
+    MouseArea {
+        objectName: "roomSideButtons"
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton | Qt.ForwardButton
+        onPressed: roomState.minimizeRoom()
     }
 }

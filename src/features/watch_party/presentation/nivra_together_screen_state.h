@@ -24,7 +24,7 @@ class WatchPartyProvider;
 
 // Tab 1, the way into rooms: the lobby with this device's open rooms (the minimised room and
 // the tracked ones) and their member counts, re-entry, closing one or all, joining from a link
-// or a code, and, while the user is inside a room, the room's page in the lobby's place.
+// or a code, and, while the user is inside a room, the room player in the lobby's place.
 //
 // The tab stays alive across tab switches. Member counts are polled every 5 s, only while tab 1
 // is selected and the user is not inside a room; a pass runs alone and stops when its
@@ -38,7 +38,7 @@ class NivraTogetherScreenState : public ScreenState
     // "skeleton", "player", "loading" or "lobby": what the tab shows.
     Q_PROPERTY(QString page READ page NOTIFY viewChanged)
     Q_PROPERTY(bool keepAlive READ keepAlive NOTIFY viewChanged)
-    // "player_" + the room id while the room's page shows.
+    // "player_" + the room id while the room player shows.
     Q_PROPERTY(QString playerKey READ playerKey NOTIFY viewChanged)
     Q_PROPERTY(QString roomTitle READ roomTitle NOTIFY viewChanged)
     Q_PROPERTY(QString roomCode READ roomCode NOTIFY viewChanged)
@@ -98,7 +98,7 @@ public:
     Q_INVOKABLE void askClose(const QString &roomId);
     Q_INVOKABLE void askCloseAll();
     Q_INVOKABLE void answerDialog(bool confirmed);
-    // The room page's own controls (until the room player takes its place).
+    // Leaving the current room without its player (the player has its own controls).
     Q_INVOKABLE void minimizeRoom();
     Q_INVOKABLE void leaveRoom();
     Q_INVOKABLE void copyRoomLink();

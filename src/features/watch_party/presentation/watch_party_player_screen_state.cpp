@@ -2,20 +2,28 @@
 
 #include "data/api/api_service.h"
 #include "data/api/server_config.h"
+#include "features/player/domain/player_controls.h"
 #include "features/player/domain/player_prefs.h"
 #include "features/player/domain/subtitle_service.h"
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "foundation/clock.h"
+#include "foundation/persian_utils.h"
 #include "platform/keep_awake.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/media/mpv_properties.h"
 #include "presentation/media/playback_keep_awake.h"
 #include "presentation/media/playback_session.h"
 #include "presentation/media/media_module.h"
+#include "presentation/navigation/hardware_keyboard.h"
+#include "presentation/navigation/key_scope.h"
+#include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 #include "services/watch_party_provider.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -151,6 +159,8 @@ void WatchPartyPlayerScreenState::started()
             m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::changed);
     }
 
+    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
+
     PlaybackSession::Setup setup;
     setup.createEngine = m_env.createEngine;
     const bool waiting = PlaybackSession::waitForEngine(setup, this, [this] {
@@ -171,6 +181,7 @@ void WatchPartyPlayerScreenState::dispose()
     disconnect(m_providerConnection);
     disconnect(m_connectionConnection);
     disconnect(m_lifecycleConnection);
+    HardwareKeyboard::instance()->removeHandler(this);
     clearProviderCallbacks();
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
@@ -879,6 +890,40 @@ void WatchPartyPlayerScreenState::unmute()
     Q_EMIT changed();
 }
 
+void WatchPartyPlayerScreenState::toggleMute()
+{
+    if (!m_engine)
+        return;
+    if (m_isMuted) {
+        m_engine->setVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : 100.0);
+        m_isMuted = false;
+    } else {
+        m_volumeBeforeMute = m_engine->volume();
+        m_engine->setVolume(0);
+        m_isMuted = true;
+    }
+    if (m_prefs) {
+        m_prefs->setMuted(m_isMuted);
+        if (!m_isMuted)
+            m_prefs->setVolume(m_engine->volume());
+    }
+    Q_EMIT changed();
+}
+
+void WatchPartyPlayerScreenState::adjustVolume(double step)
+{
+    if (!m_engine)
+        return;
+    const double base = m_isMuted ? 0.0 : m_engine->volume();
+    const double volume = std::clamp(base + step, 0.0, 100.0);
+    m_engine->setVolume(volume);
+    if (volume > 0 && m_isMuted)
+        m_isMuted = false;
+    else if (volume <= 0 && !m_isMuted)
+        m_isMuted = true;
+    Q_EMIT changed();
+}
+
 void WatchPartyPlayerScreenState::retry()
 {
     if (m_isDisposed)
@@ -891,7 +936,191 @@ void WatchPartyPlayerScreenState::retry()
 
 void WatchPartyPlayerScreenState::exitRoom()
 {
+    if (m_isDisposed || m_isExiting)
+        return;
+    m_isExiting = true;
+    Q_EMIT changed();
+    detach(exitRoomTask());
+}
+
+void WatchPartyPlayerScreenState::minimizeRoom()
+{
+    if (m_isDisposed || m_isExiting)
+        return;
+    m_isExiting = true;
+    Q_EMIT changed();
+    detach(minimizeRoomTask());
+}
+
+void WatchPartyPlayerScreenState::stopForLeaving()
+{
+    if (m_heartbeatTimer)
+        m_heartbeatTimer->stop();
+    for (const QMetaObject::Connection &c : std::as_const(m_engineConnections))
+        disconnect(c);
+    m_engineConnections.clear();
+}
+
+void WatchPartyPlayerScreenState::haltEngine()
+{
+    MediaEngine *engine = m_engine;
+    if (!engine)
+        return;
+    try {
+        engine->pause();
+    } catch (const std::exception &e) {
+        qCInfo(lcWatchParty) << "WatchParty: pausing before leaving failed:" << e.what();
+        return;
+    }
+    try {
+        engine->stop();
+    } catch (const std::exception &e) {
+        qCInfo(lcWatchParty) << "WatchParty: stopping before leaving failed:" << e.what();
+    }
+}
+
+QCoro::Task<> WatchPartyPlayerScreenState::minimizeRoomTask()
+{
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    stopForLeaving();
+    QPointer<WatchPartyProvider> provider = m_provider;
+    const double at = secondsOf(m_position);
+    if (MediaEngine *engine = m_engine) {
+        try {
+            engine->pause();
+        } catch (const std::exception &e) {
+            qCInfo(lcWatchParty) << "WatchParty: pausing before minimising failed:" << e.what();
+        }
+    }
+    // The host's leaving pauses the room for everybody, at the host's own position.
+    if (provider && isHost())
+        detach(provider->pause(at));
+    clearProviderCallbacks();
+    if (provider)
+        co_await provider->minimizeRoom(at);
+    if (!self)
+        co_return;
+    haltEngine();
+}
+
+QCoro::Task<> WatchPartyPlayerScreenState::exitRoomTask()
+{
+    QPointer<WatchPartyPlayerScreenState> self(this);
+    stopForLeaving();
+    clearProviderCallbacks();
+    haltEngine();
+    QPointer<WatchPartyProvider> provider = m_provider;
+    if (provider)
+        co_await provider->leaveRoom();
+    if (!self)
+        co_return;
     Q_EMIT exitRequested();
+}
+
+void WatchPartyPlayerScreenState::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    Q_EMIT changed();
+}
+
+bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
+{
+    if (m_isDisposed || m_isExiting)
+        return false;
+    const bool active = KeyScope::keysActive([this] {
+        const NavigationProvider *nav = screenContext().navigation();
+        return m_shown && !(nav && nav->pushedRoute());
+    });
+    if (!active)
+        return false;
+    const PlayerKeys::Decision decision
+        = PlayerKeys::decide(event.key(), event.type() == QEvent::KeyPress, event.isAutoRepeat(), false);
+    // A guest's playback keys are taken and do nothing: the room follows its host alone.
+    switch (decision.action) {
+    case PlayerKeys::Action::None:
+        return decision.consumed;
+    case PlayerKeys::Action::TogglePlay:
+        if (isHost())
+            togglePlayPause();
+        return true;
+    case PlayerKeys::Action::SeekBack:
+        if (isHost())
+            seekRelative(-10000);
+        return true;
+    case PlayerKeys::Action::SeekForward:
+        if (isHost())
+            seekRelative(10000);
+        return true;
+    case PlayerKeys::Action::Leave:
+        minimizeRoom();
+        return true;
+    case PlayerKeys::Action::ToggleMute:
+        toggleMute();
+        return true;
+    case PlayerKeys::Action::VolumeUp:
+        adjustVolume(5);
+        return true;
+    case PlayerKeys::Action::VolumeDown:
+        adjustVolume(-5);
+        return true;
+    case PlayerKeys::Action::Fullscreen:
+    case PlayerKeys::Action::Lock:
+        // Not the room player's yet: left to the rest of the application.
+        return false;
+    }
+    return false;
+}
+
+QString WatchPartyPlayerScreenState::roomLink() const
+{
+    const auto r = room();
+    if (!r)
+        return {};
+    if (!r->deepLink.isEmpty())
+        return r->deepLink;
+    if (!r->appLink.isEmpty())
+        return r->appLink;
+    return QStringLiteral("nivra://watch/") + r->id;
+}
+
+void WatchPartyPlayerScreenState::copyRoomLink()
+{
+    const QString link = roomLink();
+    if (link.isEmpty())
+        return;
+    if (screenContext().copyText)
+        screenContext().copyText(link);
+    else if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(link);
+    if (AppToast *toast = m_env.toast ? m_env.toast : AppToast::instance())
+        toast->success(kLinkCopiedText);
+}
+
+QString WatchPartyPlayerScreenState::titleText() const
+{
+    const auto r = room();
+    return r ? r->movieTitle : QString();
+}
+
+QString WatchPartyPlayerScreenState::episodeChipText() const
+{
+    const auto r = room();
+    if (!r || !r->movieIsSeries || !m_provider)
+        return {};
+    const qint64 season = m_provider->currentSeasonNumber().value_or(0);
+    const qint64 episode = m_provider->currentEpisodeNumber().value_or(0);
+    if (season <= 0 && episode <= 0)
+        return {};
+    const auto digits = [](qint64 n) { return PersianUtils::toFaDigits(QString::number(std::max<qint64>(1, n))); };
+    return QStringLiteral("ف ") + digits(season) + QStringLiteral(" · ق ") + digits(episode);
+}
+
+QString WatchPartyPlayerScreenState::membersText() const
+{
+    const int count = m_provider ? m_provider->activeMembersCount() : 0;
+    return PersianUtils::toFaDigits(QString::number(count)) + QStringLiteral(" نفر");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class ClockTimer;
 class KeepAwake;
 class PlaybackKeepAwake;
 class PlayerPrefs;
+class QKeyEvent;
 class Preferences;
 class SubtitleService;
 class WatchPartyProvider;
@@ -97,12 +98,21 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString previewText READ previewText NOTIFY positionChanged)
     // The external subtitle line at the position (drawn by the subtitle layer).
     Q_PROPERTY(QString currentCueText READ currentCueText NOTIFY cueChanged)
+    // The top bar's title block: the title, the episode chip (empty for a movie) and the count
+    // of members still connected.
+    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
+    Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY changed)
+    Q_PROPERTY(QString membersText READ membersText NOTIFY changed)
+    Q_PROPERTY(bool isExiting READ isExiting NOTIFY changed)
+    // The view is shown (its tab is current); keys reach the screen only then.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
 
 public:
     static inline const QString kEmptyUrlText = QStringLiteral("URL ویدیو خالی است");
     static inline const QString kInitFailedPrefix = QStringLiteral("خطا در مقداردهی پلیر: ");
     static inline const QString kNoLinkText = QStringLiteral("لینکی برای این قسمت پیدا نشد");
     static inline const QString kSwitchFailedText = QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید");
+    static inline const QString kLinkCopiedText = QStringLiteral("لینک پلی‌روم کپی شد");
 
     explicit WatchPartyPlayerScreenState(QObject *parent = nullptr);
     ~WatchPartyPlayerScreenState() override;
@@ -153,6 +163,15 @@ public:
     [[nodiscard]] QString previewText() const;
     [[nodiscard]] QString currentCueText() const;
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
+    [[nodiscard]] bool isExiting() const { return m_isExiting; }
+    [[nodiscard]] bool shown() const { return m_shown; }
+    void setShown(bool shown);
+    [[nodiscard]] QString titleText() const;
+    [[nodiscard]] QString episodeChipText() const;
+    [[nodiscard]] QString membersText() const;
+    // The link the copy pill puts on the clipboard: the deep link, else the app link, else one
+    // made from the room id, so that the toast never reports an empty copy.
+    [[nodiscard]] QString roomLink() const;
     [[nodiscard]] bool heartbeatRunning() const;
     [[nodiscard]] const QList<QVariantMap> &seriesEpisodes() const { return m_seriesEpisodes; }
     [[nodiscard]] bool episodesLoaded() const { return m_episodesLoaded; }
@@ -179,14 +198,26 @@ public:
     Q_INVOKABLE void goToNextEpisode();
     // The error panel's buttons.
     Q_INVOKABLE void retry();
+    // Leaves the room for good: the engine stops and the provider leaves; no pause is sent.
     Q_INVOKABLE void exitRoom();
+    // Leaves the player but keeps the membership; the host pauses the whole room first.
+    Q_INVOKABLE void minimizeRoom();
+    Q_INVOKABLE void copyRoomLink();
     // A time as the timeline writes it.
     Q_INVOKABLE QString timeText(double ms) const;
 
     // ---- also driven by tests ----
+    // A key of the application-wide keyboard; true when it was the room player's and stops here.
+    bool handleKey(const QKeyEvent &event);
     // Plays or pauses the engine and sends it (no host check: the callers make it).
     void togglePlayPause();
     void unmute();
+    // M and the volume button: mutes remembering the volume, or restores it (100 when it was 0);
+    // the mute flag is saved, and the volume when unmuting.
+    Q_INVOKABLE void toggleMute();
+    // The arrow keys' ±5 from the current volume (0 while muted), within 0..100; reaching 0
+    // mutes, leaving 0 unmutes. Not saved.
+    void adjustVolume(double step);
     // Builds or rebuilds the player for the room's current stream.
     QCoro::Task<> initPlayer();
     void reinitForNewEpisode();
@@ -204,7 +235,7 @@ Q_SIGNALS:
     void cueChanged();
     // The room closed or this user was removed: the view shows the dialog with `text`.
     void roomClosed(const QString &text);
-    // The error panel's exit: leaving the room is the room controls' (the host view decides).
+    // The room was left from the error panel (after the provider's leave).
     void exitRequested();
 
 protected:
@@ -212,6 +243,12 @@ protected:
 
 private:
     void disposePlayer();
+    // What minimising and exiting stop before they talk to the provider.
+    void stopForLeaving();
+    // Pauses and then stops the engine; a failed pause skips the stop.
+    void haltEngine();
+    QCoro::Task<> minimizeRoomTask();
+    QCoro::Task<> exitRoomTask();
     void registerProviderCallbacks();
     void clearProviderCallbacks();
     void setupPlayerListeners();
@@ -261,6 +298,7 @@ private:
     bool m_isBuffering = true;
     bool m_isDisposed = false;
     bool m_isExiting = false;
+    bool m_shown = true;
     bool m_hasError = false;
     QString m_errorMessage;
     qint64 m_position = 0;
