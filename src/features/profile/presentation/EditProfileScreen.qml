@@ -21,6 +21,14 @@ Item {
     readonly property alias passwordSheet: passwordSheet
     readonly property alias deleteSheet: deleteSheet
     readonly property alias pickerSheet: pickerSheet
+    // A picture of the form with a crop already picked: the file becomes the form's like a
+    // confirmed crop (and goes when the form closes unsaved).
+    property string pickedFile: ""
+
+    onPickedFileChanged: {
+        if (page.pickedFile.length > 0)
+            form.setPickedAvatar(page.pickedFile);
+    }
 
     function statusColor() {
         if (form.usernameStatus === "available")
@@ -30,10 +38,10 @@ Item {
         return "#666666";
     }
     function openPasswordSheet() {
-        passwordSheet.openSheet(null);
+        passwordSheet.openSheet();
     }
     function openDeleteSheet() {
-        deleteSheet.openSheet(null);
+        deleteSheet.openSheet();
     }
     function pickAvatar() {
         pickerSheet.openSheet(function (file) {
@@ -150,7 +158,7 @@ Item {
                 height: 14
             }
 
-            EditProfileGroup {
+            GroupedCard {
                 objectName: "editProfileNameGroup"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: page.groupWidth
@@ -167,7 +175,6 @@ Item {
                     id: usernameRow
 
                     objectName: "editProfileUsername"
-                    dividerAbove: true
                     hint: "نام کاربری"
                     prefix: "@"
                     latin: true
@@ -229,7 +236,7 @@ Item {
                 height: 28
             }
 
-            EditProfileGroup {
+            GroupedCard {
                 objectName: "editProfileBioGroup"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: page.groupWidth
@@ -304,12 +311,13 @@ Item {
                 height: 24
             }
 
-            EditProfileGroup {
+            GroupedCard {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: page.groupWidth
 
-                SettingsIosRow {
+                GroupedRow {
                     objectName: "editProfilePhotoRow"
+                    tileSize: 34
                     glyph: 58160
                     tileColors: ["#60A5FA", "#2563EB"]
                     title: "تنظیم عکس پروفایل"
@@ -322,20 +330,21 @@ Item {
                 width: 1
                 height: 24
             }
-            EditProfileGroup {
+            GroupedCard {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: page.groupWidth
 
-                SettingsIosRow {
+                GroupedRow {
                     objectName: "editProfilePasswordRow"
+                    tileSize: 34
                     glyph: 60281
                     tileColors: ["#60A5FA", "#2563EB"]
                     title: "تغییر رمز عبور"
                     onTapped: page.openPasswordSheet()
                 }
-                SettingsIosRow {
+                GroupedRow {
                     objectName: "editProfileContactRow"
-                    dividerAbove: true
+                    tileSize: 34
                     glyph: 60489
                     tileColors: ["#60A5FA", "#2563EB"]
                     title: "تغییر شماره / ایمیل"
@@ -346,12 +355,13 @@ Item {
                 width: 1
                 height: 24
             }
-            EditProfileGroup {
+            GroupedCard {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: page.groupWidth
 
-                SettingsIosRow {
+                GroupedRow {
                     objectName: "editProfileDeleteRow"
+                    tileSize: 34
                     glyph: 62236
                     tileColors: ["#FF6B6B", "#D32F2F"]
                     title: "حذف حساب کاربری"
