@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Nivra
 
 // A tile of the avatar picker: an icon over a label; violet when highlighted; a busy tile
-// shows a spinner and ignores taps.
+// shows a spinner and ignores taps. Changes of look animate over 200 ms.
 Item {
     id: root
 
@@ -63,8 +63,15 @@ Item {
             font.weight: Font.DemiBold
         }
     }
+    HoverHandler {
+        cursorShape: root.busy ? Qt.ArrowCursor : Qt.PointingHandCursor
+    }
+    // Takes every tap on the tile, a busy one's too, so none reaches the sheet's dismiss area.
     TapHandler {
-        enabled: !root.busy
-        onTapped: root.tapped()
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: {
+            if (!root.busy)
+                root.tapped();
+        }
     }
 }

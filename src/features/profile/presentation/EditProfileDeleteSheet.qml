@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Nivra
 
 // The delete-account sheet: the typed phrase unlocks the button. A fresh state each opening.
-PremiumSheet {
+EditProfileCardSheet {
     id: sheet
 
     objectName: "deleteSheet"

@@ -5,7 +5,7 @@ import Nivra
 
 // The password sheet of the profile form. Its state and the typed passwords live only while the
 // sheet is open: the loader drops them when it closes.
-PremiumSheet {
+EditProfileCardSheet {
     id: sheet
 
     objectName: "passwordSheet"
