@@ -528,7 +528,8 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
         if (req.typed->isEmpty())
             QTest::keyClick(window, Qt::Key_Delete);
         else
-            QTest::keyClicks(window, *req.typed);
+            for (const QChar ch : *req.typed)
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
     co_await QCoro::sleepFor(std::chrono::milliseconds(req.waitMs));
     const QString api = graphicsApiName(window);
