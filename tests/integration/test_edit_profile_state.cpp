@@ -12,6 +12,7 @@
 #include "features/profile/presentation/avatar_picker_state.h"
 #include "features/profile/presentation/edit_profile_state.h"
 #include "foundation/credential_store.h"
+#include "foundation/detached.h"
 #include "foundation/preferences.h"
 #include "platform/file_picker.h"
 #include "presentation/kit/app_toast.h"
@@ -265,7 +266,9 @@ private Q_SLOTS:
         auto form = openForm();
         QVERIFY(form);
         AvatarCropState crop;
-        crop.setImage(QImage(800, 600, QImage::Format_RGB32));
+        QImage photo(800, 600, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        crop.setImage(photo);
         QSignalSpy exported(&crop, &AvatarCropState::exported);
         crop.confirm();
         QVERIFY(exported.wait(10000));
@@ -332,19 +335,23 @@ private Q_SLOTS:
         QCOMPARE(sheet->currentPassword(), QStringLiteral("wrong-one"));
         QCOMPARE(sheet->newPassword(), QStringLiteral("brand-new-1"));
 
-        // A server failure shows a Persian sentence, never an address.
+        // A server failure shows a Persian sentence, never an address. (The dev server's fault
+        // replaces the answer of an action that ran: with the wrong password nothing changes.)
         devserver::Fault failing;
         failing.answer = devserver::Fault::Answer::HtmlError;
         failing.httpStatus = 500;
         failing.times = 1;
         server().setFault(QStringLiteral("change_password"), failing);
-        sheet->setCurrentPassword(QStringLiteral("nivra-demo-2024"));
         sheet->submit();
         QVERIFY(finished.wait(20000));
+        QCOMPARE(requests(QStringLiteral("change_password")), 2);
+        QVERIFY(!snack.text().isEmpty());
         QVERIFY(!snack.text().contains(QStringLiteral("http")));
+        QVERIFY(!snack.text().contains(QStringLiteral("127.0.0.1")));
         QVERIFY(!snack.text().contains(world->app->auth()->token().value_or(QStringLiteral("-"))));
 
         QSignalSpy closing(sheet.get(), &PasswordSheetState::closeRequested);
+        sheet->setCurrentPassword(QStringLiteral("nivra-demo-2024"));
         sheet->submit();
         QVERIFY(finished.wait(20000));
         QCOMPARE(closing.count(), 1);
@@ -392,6 +399,34 @@ private Q_SLOTS:
     {
         AuthProvider *auth = world->app->auth();
         Preferences *prefs = world->services->preferences();
+
+        // A failure leaves the user signed in. (The dev server's fault replaces the answer of an
+        // action that ran, so the demo account is gone on the server afterwards.)
+        {
+            SnackBarState snack;
+            DeleteAccountSheetState sheet(context());
+            sheet.setSnackBar(&snack);
+            sheet.setPhrase(QStringLiteral("حذف شود"));
+            QSignalSpy finished(&sheet, &DeleteAccountSheetState::finished);
+            devserver::Fault failing;
+            failing.answer = devserver::Fault::Answer::ErrorEnvelope;
+            failing.message = QStringLiteral("حذف ممکن نیست");
+            failing.times = 1;
+            server().setFault(QStringLiteral("delete_account"), failing);
+            sheet.submit();
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(finished.takeFirst().first().toBool(), false);
+            QVERIFY(auth->signedIn());
+            QCOMPARE(snack.text(), QStringLiteral("حذف ممکن نیست"));
+        }
+
+        // A fresh server and sign-in for the deletion that succeeds, remembered as the sign-in
+        // form does it.
+        world.reset();
+        world = std::make_unique<SignedInState>();
+        QVERIFY(world->start());
+        auth = world->app->auth();
+        prefs = world->services->preferences();
         prefs->setString(RememberedLogin::kIdentifierKey, QStringLiteral("demo"));
         prefs->setBool(RememberedLogin::kRememberKey, true);
         const QString secret = RememberedLogin::passwordSecret(auth->serverOrigin(), QStringLiteral("demo"));
@@ -402,19 +437,6 @@ private Q_SLOTS:
         sheet.setSnackBar(&snack);
         sheet.setPhrase(QStringLiteral("حذف شود"));
         QSignalSpy finished(&sheet, &DeleteAccountSheetState::finished);
-
-        // A failure leaves the user signed in.
-        devserver::Fault failing;
-        failing.answer = devserver::Fault::Answer::ErrorEnvelope;
-        failing.message = QStringLiteral("حذف ممکن نیست");
-        failing.times = 1;
-        server().setFault(QStringLiteral("delete_account"), failing);
-        sheet.submit();
-        QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.takeFirst().first().toBool(), false);
-        QVERIFY(auth->signedIn());
-        QCOMPARE(snack.text(), QStringLiteral("حذف ممکن نیست"));
-
         server().clearRequestLog();
         sheet.submit();
         sheet.submit();
@@ -425,14 +447,19 @@ private Q_SLOTS:
         QVERIFY(!prefs->getString(RememberedLogin::kIdentifierKey));
         QVERIFY(!prefs->getBool(RememberedLogin::kRememberKey));
         QCOMPARE(QCoro::waitFor(world->credentials->read(secret)).first, CredentialStore::Result::NotFound);
-        // The account can no longer sign in.
-        bool refused = false;
-        try {
-            QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024")));
-        } catch (...) {
-            refused = true;
-        }
-        QVERIFY(refused);
+        // The account can no longer sign in: the server refuses the sign-in.
+        server().clearRequestLog();
+        runDetached([](AuthProvider *provider) -> QCoro::Task<> {
+            try {
+                co_await provider->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"));
+            } catch (...) {
+            }
+        }(auth));
+        QTRY_VERIFY_WITH_TIMEOUT(!server().requestsFor(QStringLiteral("login")).isEmpty()
+                                     && server().requestsFor(QStringLiteral("login")).first().status != 0,
+                                 20000);
+        QCOMPARE(server().requestsFor(QStringLiteral("login")).first().status, 401);
+        QVERIFY(!auth->signedIn());
     }
 
     void picker()

@@ -229,7 +229,7 @@ Item {
                 lineHeight: 1.4
                 color: page.statusColor()
                 font.family: Theme.persianFamily
-                font.pixelSize: 13.5
+                font.pointSize: Kit.pt(13.5)
             }
             Item {
                 width: 1

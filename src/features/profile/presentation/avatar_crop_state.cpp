@@ -129,8 +129,10 @@ QCoro::Task<> AvatarCropState::load(QString path)
     QPointer<AvatarCropState> self(this);
     AvatarImage::Loaded loaded;
     try {
-        // Decoding a large photo takes long: never on the thread that draws.
-        loaded = (co_await OffThread::run([path] { return AvatarImage::load(path); })).take();
+        // Decoding a large photo takes long: never on the thread that draws. The future is made
+        // outside the co_await: gcc 12 destroys temporaries of a co_await expression twice.
+        const auto decoding = OffThread::run([path] { return AvatarImage::load(path); });
+        loaded = (co_await decoding).take();
     } catch (...) {
         loaded.error = kLoadFailed + QStringLiteral("خطای ناشناخته");
     }
@@ -308,7 +310,8 @@ QCoro::Task<> AvatarCropState::runExport()
     QString failure;
     QString path;
     try {
-        auto written = co_await OffThread::run([crop]() -> std::pair<QString, QString> {
+        // Made outside the co_await, like the decoding above.
+        const auto writing = OffThread::run([crop]() -> std::pair<QString, QString> {
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
@@ -330,6 +333,7 @@ QCoro::Task<> AvatarCropState::runExport()
             }
             return {{}, QStringLiteral("create-failed")};
         });
+        auto written = co_await writing;
         std::tie(path, failure) = written.take();
     } catch (...) {
         failure = QStringLiteral("export-failed");
