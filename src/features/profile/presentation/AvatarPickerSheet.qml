@@ -96,16 +96,18 @@ Popup {
             objectName: "avatarPickerDismiss"
             onTapped: root.close()
         }
+    }
 
-        Item {
+    // Beside the content item rather than inside it: Qt builds a popup's content item late,
+    // outside this file's context, where the loader's bound component may not be made.
+    Item {
             id: card
 
             objectName: "avatarPickerCard"
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             width: root.wide ? 520 : area.width
-            height: body.height
-            clip: true
+            height: body.implicitHeight
 
             Item {
                 id: slide
@@ -216,7 +218,7 @@ Popup {
                                 label: "انتخاب از فایل"
                                 highlighted: true
                                 busy: picker.picking || root.busyPreview
-                                onTapped: picker.pickFromFiles(area)
+                                onTapped: picker.pickFromFiles(card)
                             }
                         }
                         Item {
@@ -236,7 +238,6 @@ Popup {
                     }
                 }
             }
-        }
     }
 
     AvatarEditorScreen {
