@@ -1,4 +1,4 @@
-// Settings groups under the OpenGL scene graph (Mesa's software rasteriser in tests): the
+// Grouped cards (the settings groups) under the OpenGL scene graph (Mesa's software rasteriser in tests): the
 // hairline between two rows lies inside the group's rounded-mask layer and must still show.
 #include "ui_test_support.h"
 
@@ -23,9 +23,9 @@ private Q_SLOTS:
         QQmlComponent c(view.engine());
         c.setData("import QtQuick\nimport Nivra\n"
                   "Rectangle { width: 400; height: 200; color: 'black'\n"
-                  "  SettingsIosGroup { objectName: 'group'; x: 20; y: 20; width: 360\n"
-                  "    SettingsIosRow { title: 'a' }\n"
-                  "    SettingsIosRow { title: 'b' } } }\n",
+                  "  GroupedCard { objectName: 'group'; x: 20; y: 20; width: 360\n"
+                  "    GroupedRow { title: 'a' }\n"
+                  "    GroupedRow { title: 'b' } } }\n",
                   QUrl(QStringLiteral("qrc:/settings-gl/Scene.qml")));
         auto *root = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
         QVERIFY2(root, qPrintable(c.errorString()));

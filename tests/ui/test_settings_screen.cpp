@@ -27,7 +27,7 @@ int visibleDividers(QObject *group)
     int n = 0;
     const auto items = group->findChildren<QQuickItem *>();
     for (QQuickItem *item : items) {
-        if (item->objectName() == QLatin1String("settingsRowDivider") && item->isVisible())
+        if (item->objectName() == QLatin1String("groupedRowDivider") && item->isVisible())
             ++n;
     }
     return n;
@@ -169,13 +169,13 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleDividers(account), 2);
         QQuickItem *requests = screen.find(QStringLiteral("rowFollowRequests"));
         QVERIFY(requests->isVisible());
-        QQuickItem *pill = find(requests, QStringLiteral("settingsRowCount"));
+        QQuickItem *pill = find(requests, QStringLiteral("groupedRowCount"));
         QVERIFY(pill->isVisible());
         QCOMPARE(screen.find(QStringLiteral("rowPrivacy"))->property("value").toString(), QStringLiteral("پروفایل خصوصی"));
         QCOMPARE(visibleDividers(screen.find(QStringLiteral("settingsGroupReels"))), 2);
         QCOMPARE(visibleDividers(screen.find(QStringLiteral("settingsGroupSupport"))), 0);
         QCOMPARE(visibleDividers(screen.find(QStringLiteral("settingsGroupSignOut"))), 0);
-        QVERIFY(!find(screen.find(QStringLiteral("rowLogout")), QStringLiteral("settingsRowChevron"))->isVisible());
+        QVERIFY(!find(screen.find(QStringLiteral("rowLogout")), QStringLiteral("groupedRowChevron"))->isVisible());
     }
 
     void noRequestsShowNoPill()
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTRY_COMPARE(answers.count(QStringLiteral("get_follow_requests")), 1);
         QVERIFY(runQueuedCalls()); // the screen has dealt with the answer
         QCOMPARE(server().requestCount(QStringLiteral("get_follow_requests")), 1);
-        QVERIFY(!find(screen.find(QStringLiteral("rowFollowRequests")), QStringLiteral("settingsRowCount"))->isVisible());
+        QVERIFY(!find(screen.find(QStringLiteral("rowFollowRequests")), QStringLiteral("groupedRowCount"))->isVisible());
     }
 
     void privacyPopupByTaps()

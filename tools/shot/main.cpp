@@ -18,6 +18,7 @@
 // --drag x1,y1:x2,y2 holds a mouse drag across the window and takes the picture mid-drag.
 // --click x,y clicks that point of the window once the screen is there (repeatable, in order),
 // as a person would: a tab of a screen, a button that opens a sheet.
+// --type text then replaces the focused field's text with that text (a form in a given state).
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
 // display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
@@ -294,6 +295,8 @@ struct Request
     std::optional<std::pair<QPointF, QPointF>> drag;
     // Points clicked in turn before the picture (and before --wait).
     QList<QPointF> clicks;
+    // Typed after the clicks over whatever the focused field held (a form in a given state).
+    std::optional<QString> typed;
     // Shows the window this long after the app has started (a slow first start); 0: at once.
     int showAfterMs = 0;
 };
@@ -520,6 +523,14 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
         // What the click opens or switches to animates in before the next one.
         co_await QCoro::sleepFor(std::chrono::milliseconds(400));
     }
+    if (req.typed) {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        if (req.typed->isEmpty())
+            QTest::keyClick(window, Qt::Key_Delete);
+        else
+            for (const QChar ch : *req.typed)
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
     co_await QCoro::sleepFor(std::chrono::milliseconds(req.waitMs));
     const QString api = graphicsApiName(window);
     if (req.gl && api != QLatin1String("OpenGL")) {
@@ -620,8 +631,11 @@ int main(int argc, char *argv[])
     QCommandLineOption clickOpt(QStringLiteral("click"),
                                 QStringLiteral("Click this point x,y of the window once the screen is there (repeatable)."),
                                 QStringLiteral("x,y"));
+    QCommandLineOption typeOpt(QStringLiteral("type"),
+                               QStringLiteral("After the clicks, replace the focused field's text with this text."),
+                               QStringLiteral("text"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, showAfterOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt});
     parser.process(app);
 
     Request req;
@@ -690,6 +704,8 @@ int main(int argc, char *argv[])
         }
         req.clicks.append(*at);
     }
+    if (parser.isSet(typeOpt))
+        req.typed = parser.value(typeOpt);
     if (parser.isSet(dragOpt)) {
         const QStringList ends = parser.value(dragOpt).split(QLatin1Char(':'));
         const auto from = point(ends.value(0));

@@ -56,3 +56,18 @@ QString UserSession::initialOf(const std::optional<QString> &displayName, const 
         return name.left(2);
     return name.left(1);
 }
+
+QCoro::Task<> UserSession::refreshProfile()
+{
+    co_return;
+}
+
+QCoro::Task<> UserSession::passwordChanged(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> UserSession::accountDeleted()
+{
+    co_return;
+}

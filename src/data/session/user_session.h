@@ -55,6 +55,14 @@ public:
 
     // Signs out locally and on the server; never fails.
     virtual QCoro::Task<> logout() = 0;
+    // Reloads the signed-in user's profile fields from the server; never fails. A session that
+    // cannot reload keeps what it has.
+    virtual QCoro::Task<> refreshProfile();
+    // The server took `newPassword` for this account: a sign-in remembered for it follows. Never fails.
+    virtual QCoro::Task<> passwordChanged(QString newPassword);
+    // The server deleted this account: whatever this device remembers of signing in goes (the
+    // sign-out itself is separate). Never fails.
+    virtual QCoro::Task<> accountDeleted();
 
     Q_INVOKABLE void setUnreadNotifications(int count);
     Q_INVOKABLE void clearUnreadNotifications();

@@ -194,7 +194,7 @@ const Row kRows[] = {
     {"/notifications",      screen("NotificationsScreen"), noSettings},
     {"/favorites",          screen("FavoritesScreen"), noSettings},
     {"/archive",            screen("ArchiveScreen"), noSettings},
-    {"/edit-profile",       notBuilt, noSettings},
+    {"/edit-profile",       screen("EditProfileScreen"), noSettings},
     {"/explore-playlists",  screen("ExplorePlaylistsScreen"), noSettings},
     {"/favorite-playlists", screen("FavoritePlaylistsScreen"), noSettings},
     {"/request",            screen("RequestScreen"), noSettings},

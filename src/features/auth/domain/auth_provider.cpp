@@ -263,6 +263,7 @@ void AuthProvider::applyUserMap(const QJsonObject &map)
 
 void AuthProvider::clearUser()
 {
+    m_signInIdentifier.clear();
     m_userId.reset();
     m_username.reset();
     m_displayName.reset();
@@ -279,6 +280,7 @@ QCoro::Task<bool> AuthProvider::login(const QString &identifier, const QString &
     if (!self)
         co_return true;
     applyUserMap(map);
+    m_signInIdentifier = identifier.trimmed();
     co_await persist();
     if (!self)
         co_return true;
@@ -294,6 +296,7 @@ QCoro::Task<bool> AuthProvider::registerUser(const QString &contact, const QStri
     if (!self)
         co_return true;
     applyUserMap(map);
+    m_signInIdentifier.clear();
     co_await persist();
     if (!self)
         co_return true;
@@ -326,6 +329,39 @@ QCoro::Task<> AuthProvider::refreshProfile()
     } catch (...) {
         qCInfo(lcAuth) << "profile refresh failed";
     }
+}
+
+QCoro::Task<> AuthProvider::passwordChanged(QString newPassword)
+{
+    Preferences *p = prefs();
+    CredentialStore *store = credentials();
+    if (!p || !store || !p->getBool(RememberedLogin::kRememberKey).value_or(false))
+        co_return;
+    const QString remembered = p->getString(RememberedLogin::kIdentifierKey).value_or(QString());
+    if (remembered.isEmpty())
+        co_return;
+    const auto same = [&remembered](const QString &other) {
+        return !other.isEmpty() && remembered.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    if (!same(m_username.value_or(QString())) && !same(m_signInIdentifier))
+        co_return;
+    const QString secret = RememberedLogin::passwordSecret(serverOrigin(), remembered);
+    if (co_await store->write(secret, newPassword) != CredentialStore::Result::Ok) {
+        qCInfo(lcAuth) << "remembered password could not follow the change; removed";
+        co_await store->remove(secret);
+    }
+}
+
+QCoro::Task<> AuthProvider::accountDeleted()
+{
+    Preferences *p = prefs();
+    if (!p)
+        co_return;
+    const QString remembered = p->getString(RememberedLogin::kIdentifierKey).value_or(QString());
+    p->remove(RememberedLogin::kIdentifierKey);
+    p->remove(RememberedLogin::kRememberKey);
+    if (CredentialStore *store = credentials())
+        co_await RememberedLogin::forgetPasswords(store, serverOrigin(), QStringList(remembered));
 }
 
 QCoro::Task<> AuthProvider::logout()

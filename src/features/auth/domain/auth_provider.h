@@ -101,7 +101,12 @@ public:
     QCoro::Task<bool> registerUser(const QString &contact, const QString &displayName, const QString &password,
                                    const QString &username);
     // Reloads the profile fields of the signed-in user; never fails.
-    QCoro::Task<> refreshProfile();
+    QCoro::Task<> refreshProfile() override;
+    // Only a remembered sign-in of this account (the user name or the identifier typed at this
+    // sign-in, case-blind) follows the new password; another account's is left alone. When the
+    // new one cannot be written, the stale one is removed rather than kept.
+    QCoro::Task<> passwordChanged(QString newPassword) override;
+    QCoro::Task<> accountDeleted() override;
     // Signs out locally at once (`signedOut` and `changed` go out before anything is awaited),
     // then removes the stored token and tells the server; resolves when both are done or the
     // server's time limit has passed. Never fails.
@@ -131,4 +136,6 @@ private:
     bool m_storeMissing = false;
     bool m_storeMissingLogged = false;
     bool m_fileNoticeTaken = false;
+    // What the user typed to sign in during this run (empty after a restore or a registration).
+    QString m_signInIdentifier;
 };

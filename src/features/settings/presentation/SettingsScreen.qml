@@ -172,11 +172,11 @@ Item {
                     width: page.groupWidth
                     spacing: 36
 
-                    SettingsIosGroup {
+                    GroupedCard {
                         objectName: "settingsGroupAccount"
                         width: parent.width
 
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowPrivacy"
                             glyph: 60281
                             tileColors: ["#B9A2FF", Theme.accentDeep]
@@ -184,14 +184,14 @@ Item {
                             value: settings.privacyText
                             onTapped: settings.openPrivacyChoice()
                         }
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowEditProfile"
                             glyph: 59077
                             tileColors: ["#60A5FA", "#2563EB"]
                             title: "ویرایش پروفایل"
                             onTapped: settings.openEditProfile()
                         }
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowFollowRequests"
                             visible: settings.isPrivate
                             glyph: 62378
@@ -202,24 +202,24 @@ Item {
                         }
                     }
 
-                    SettingsIosGroup {
+                    GroupedCard {
                         objectName: "settingsGroupReels"
                         width: parent.width
 
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowSavedReels"
                             glyph: 57913
                             tileColors: ["#FBBF24", "#D97706"]
                             title: "ریلزهای ذخیره‌شده"
                             onTapped: settings.openSavedReels()
                         }
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowBale"
                             glyph: 58597
                             tileColors: ["#34D399", "#059669"]
                             title: "کانال بله"
                         }
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowTelegram"
                             glyph: 60775
                             tileColors: ["#38BDF8", "#0284C7"]
@@ -227,11 +227,11 @@ Item {
                         }
                     }
 
-                    SettingsIosGroup {
+                    GroupedCard {
                         objectName: "settingsGroupSupport"
                         width: parent.width
 
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowReport"
                             glyph: 59159
                             tileColors: ["#FB923C", "#EA580C"]
@@ -240,11 +240,11 @@ Item {
                         }
                     }
 
-                    SettingsIosGroup {
+                    GroupedCard {
                         objectName: "settingsGroupSignOut"
                         width: parent.width
 
-                        SettingsIosRow {
+                        GroupedRow {
                             objectName: "rowLogout"
                             glyph: 61579
                             tileColors: ["#FF6B61", "#D70015"]

@@ -1,8 +1,9 @@
 import QtQuick
 import Nivra
 
-// One settings row, read from the right: the icon tile, the title taking the free width, an
-// optional grey value, an optional count pill and the chevron. The whole row takes taps.
+// One row of a grouped card, read from the right: the icon tile, the title (with an optional
+// grey subtitle under it) taking the free width, an optional grey value, an optional count pill
+// and the chevron. The whole row takes taps.
 Item {
     id: root
 
@@ -10,6 +11,9 @@ Item {
     // Two colours, top-right to bottom-left.
     property var tileColors: [Theme.accent, Theme.accentDeep]
     property string title: ""
+    property string subtitle: ""
+    // The settings rows keep the compact tile; the profile form's action rows a larger one.
+    property int tileSize: 29
     property color titleColor: Theme.primary
     property string value: ""
     property int count: 0
@@ -20,7 +24,7 @@ Item {
     signal tapped()
 
     width: parent ? parent.width : 320
-    implicitHeight: 56
+    implicitHeight: root.subtitle.length > 0 ? 64 : 56
     height: implicitHeight
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
@@ -63,8 +67,10 @@ Item {
         visible: hover.hovered
     }
 
-    SettingsIosDivider {
-        objectName: "settingsRowDivider"
+    GroupedDivider {
+        objectName: "groupedRowDivider"
+        // Starts beside the icon tiles.
+        indent: line.anchors.rightMargin + root.tileSize + line.spacing - 1
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -81,10 +87,10 @@ Item {
         spacing: 12
 
         GradientBox {
-            objectName: "settingsRowTile"
+            objectName: "groupedRowTile"
             anchors.verticalCenter: parent.verticalCenter
-            width: 29
-            height: 29
+            width: root.tileSize
+            height: root.tileSize
             radius: 12
             colors: root.tileColors
             start: Qt.point(1, -1)
@@ -93,33 +99,51 @@ Item {
             KitIcon {
                 anchors.centerIn: parent
                 glyph: root.glyph
-                size: 16
+                size: root.tileSize >= 34 ? 18 : 16
                 color: Theme.primary
             }
         }
-        Text {
-            id: titleText
-
-            objectName: "settingsRowTitle"
+        Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: line.width - 29 - line.spacing
+            width: line.width - root.tileSize - line.spacing
                    - (valueText.visible ? valueText.width + line.spacing : 0)
                    - (pill.visible ? pill.width + line.spacing : 0)
                    - (chevronIcon.visible ? chevronIcon.width + line.spacing : 0)
-            text: root.title
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignRight
-            elide: Text.ElideLeft
-            maximumLineCount: 1
-            color: root.titleColor
-            font.family: Theme.persianFamily
-            font.pointSize: Kit.pt(17.2)
-            font.weight: Font.Medium
+            spacing: 2
+
+            Text {
+                id: titleText
+
+                objectName: "groupedRowTitle"
+                width: parent.width
+                text: root.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideLeft
+                maximumLineCount: 1
+                color: root.titleColor
+                font.family: Theme.persianFamily
+                font.pointSize: Kit.pt(17.2)
+                font.weight: Font.Medium
+            }
+            Text {
+                objectName: "groupedRowSubtitle"
+                width: parent.width
+                visible: root.subtitle.length > 0
+                text: root.subtitle
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideLeft
+                maximumLineCount: 1
+                color: Theme.groupedSecondary
+                font.family: Theme.persianFamily
+                font.pixelSize: 13
+            }
         }
         Text {
             id: valueText
 
-            objectName: "settingsRowValue"
+            objectName: "groupedRowValue"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.value.length > 0
             text: root.value
@@ -131,7 +155,7 @@ Item {
         Item {
             id: pill
 
-            objectName: "settingsRowCount"
+            objectName: "groupedRowCount"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.count > 0
             width: Math.max(22, countText.implicitWidth + 14)
@@ -156,7 +180,7 @@ Item {
         KitIcon {
             id: chevronIcon
 
-            objectName: "settingsRowChevron"
+            objectName: "groupedRowChevron"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.chevron
             glyph: 57486

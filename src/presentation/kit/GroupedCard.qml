@@ -3,8 +3,9 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Nivra
 
-// A box of settings rows, one under the other, with one hairline between two shown rows.
-// The box clips its rows (and their ripples) to its rounded corners.
+// A dark rounded card of rows (GroupedRow, or any item with a `dividerAbove` flag), one under
+// the other, with one hairline between two shown rows: the settings groups and the profile
+// form's groups. The card clips its rows (and their ripples) to its rounded corners.
 Item {
     id: root
 

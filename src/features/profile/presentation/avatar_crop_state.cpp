@@ -1,0 +1,389 @@
+#include "avatar_crop_state.h"
+
+#include "foundation/detached.h"
+#include "foundation/off_thread.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QTransform>
+
+#include <QCoroFuture>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("بارگذاری عکس ناموفق بود: ");
+
+QPointF midpoint(QPointF a, QPointF b)
+{
+    return (a + b) / 2.0;
+}
+
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(b.x() - a.x(), b.y() - a.y());
+}
+
+double angle(QPointF a, QPointF b)
+{
+    return std::atan2(b.y() - a.y(), b.x() - a.x());
+}
+
+} // namespace
+
+namespace AvatarImage {
+
+Loaded load(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {{}, kLoadFailed + QStringLiteral("فایل پیدا نشد")};
+    if (info.size() > kMaxFileBytes)
+        return {{}, kLoadFailed + QStringLiteral("حجم فایل بیش از ۵۰ مگابایت است")};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // The header alone gives the size: nothing is decoded for an image that is refused.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return {{}, kLoadFailed + QStringLiteral("فایل تصویر معتبر نیست")};
+    if (qint64(size.width()) * size.height() > kMaxPixels)
+        return {{}, kLoadFailed + QStringLiteral("ابعاد تصویر بیش از ۱۰۰ مگاپیکسل است")};
+    const int shorter = std::min(size.width(), size.height());
+    if (shorter > kMaxShortSide) {
+        const double f = double(kMaxShortSide) / shorter;
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * f))),
+                                   std::max(1, int(std::lround(size.height() * f)))));
+    }
+    // The scaled image is what is allocated, so the default limit does not refuse a large photo
+    // that was already judged by its pixel count above.
+    reader.setAllocationLimit(1024);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {{}, kLoadFailed + QStringLiteral("فایل تصویر خوانده نشد")};
+    return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
+}
+
+QImage render(const QImage &image, int d, double baseScale, double zoom, QPointF offset, double rotation)
+{
+    QImage out(d, d, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    if (image.isNull())
+        return out;
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.translate(d / 2.0 + offset.x(), d / 2.0 + offset.y());
+    p.rotate(rotation * 180.0 / std::numbers::pi);
+    p.scale(zoom * baseScale, zoom * baseScale);
+    p.drawImage(QPointF(-image.width() / 2.0, -image.height() / 2.0), image);
+    p.end();
+    return out;
+}
+
+} // namespace AvatarImage
+
+AvatarCropState::AvatarCropState(QObject *parent)
+    : QObject(parent)
+    , m_snack(new SnackBarState(this))
+{
+}
+
+AvatarCropState::~AvatarCropState() = default;
+
+double AvatarCropState::diameterFor(double windowWidth)
+{
+    return std::clamp(0.85 * windowWidth, 220.0, 360.0);
+}
+
+void AvatarCropState::setWindowSize(const QSizeF &size)
+{
+    if (m_window == size)
+        return;
+    // Taken once: after the load the geometry stays as it was measured.
+    if (!m_image.isNull())
+        return;
+    m_window = size;
+    Q_EMIT windowSizeChanged();
+}
+
+void AvatarCropState::setSource(const QString &path)
+{
+    if (!m_source.isEmpty() || path.isEmpty())
+        return;
+    m_source = path;
+    Q_EMIT sourceChanged();
+    m_loading = true;
+    Q_EMIT loadChanged();
+    runDetached(load(path));
+}
+
+QCoro::Task<> AvatarCropState::load(QString path)
+{
+    QPointer<AvatarCropState> self(this);
+    AvatarImage::Loaded loaded;
+    try {
+        // Decoding a large photo takes long: never on the thread that draws. The future is made
+        // outside the co_await: gcc 12 destroys temporaries of a co_await expression twice.
+        const auto decoding = OffThread::run([path] { return AvatarImage::load(path); });
+        loaded = (co_await decoding).take();
+    } catch (...) {
+        loaded.error = kLoadFailed + QStringLiteral("خطای ناشناخته");
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    if (loaded.image.isNull()) {
+        m_loadError = loaded.error;
+        Q_EMIT loadChanged();
+        co_return;
+    }
+    applyImage(loaded.image);
+}
+
+void AvatarCropState::setImage(const QImage &image)
+{
+    m_loading = false;
+    applyImage(image);
+}
+
+void AvatarCropState::applyImage(const QImage &image)
+{
+    m_image = image;
+    m_baseScale = diameter() / std::min(image.width(), image.height());
+    Q_EMIT loadChanged();
+    Q_EMIT transformChanged();
+}
+
+void AvatarCropState::setZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+}
+
+std::optional<std::pair<QPointF, QPointF>> AvatarCropState::firstTwo() const
+{
+    if (m_pointers.size() < 2)
+        return std::nullopt;
+    return std::make_pair(m_pointers[0].second, m_pointers[1].second);
+}
+
+void AvatarCropState::initPinch()
+{
+    const auto two = firstTwo();
+    if (!two)
+        return;
+    m_pinchStartDistance = distance(two->first, two->second);
+    m_pinchStartZoom = m_zoom;
+    m_pinchMid = midpoint(two->first, two->second);
+    m_lastPinchAngle = angle(two->first, two->second);
+}
+
+void AvatarCropState::pointerDown(int id, QPointF position)
+{
+    for (auto &entry : m_pointers) {
+        if (entry.first == id) {
+            entry.second = position;
+            return;
+        }
+    }
+    m_pointers.emplace_back(id, position);
+    if (m_pointers.size() == 2)
+        initPinch();
+}
+
+void AvatarCropState::pointerMove(int id, QPointF position)
+{
+    auto it = std::find_if(m_pointers.begin(), m_pointers.end(), [id](const auto &e) { return e.first == id; });
+    if (it == m_pointers.end())
+        return;
+    const QPointF previous = it->second;
+    it->second = position;
+    if (m_pointers.size() == 1) {
+        m_offset += position - previous;
+    } else {
+        const auto two = firstTwo();
+        if (m_pinchStartDistance > 0)
+            setZoom(m_pinchStartZoom * distance(two->first, two->second) / m_pinchStartDistance);
+        const QPointF m = midpoint(two->first, two->second);
+        if (m_pinchMid)
+            m_offset += m - *m_pinchMid;
+        m_pinchMid = m;
+        const double a = angle(two->first, two->second);
+        m_rotation += a - m_lastPinchAngle;
+        m_lastPinchAngle = a;
+    }
+    Q_EMIT transformChanged();
+}
+
+void AvatarCropState::pointerUp(int id)
+{
+    auto it = std::find_if(m_pointers.begin(), m_pointers.end(), [id](const auto &e) { return e.first == id; });
+    if (it == m_pointers.end())
+        return;
+    m_pointers.erase(it);
+    if (m_pointers.size() == 2) {
+        initPinch();
+    } else if (m_pointers.size() < 2) {
+        m_pinchMid.reset();
+        m_pinchStartDistance = 0.0;
+    }
+}
+
+void AvatarCropState::wheel(QPointF angleDelta, QPointF pixelDelta)
+{
+    // Qt's angle is positive when scrolling up; the zoom's distance is positive downwards.
+    const double dy = !pixelDelta.isNull() ? -pixelDelta.y() : -angleDelta.y() / 120.0 * 60.0;
+    scrollBy(dy);
+}
+
+void AvatarCropState::scrollBy(double dy)
+{
+    if (dy == 0)
+        return;
+    setZoom(m_zoom * std::pow(1.0016, -dy));
+    Q_EMIT transformChanged();
+}
+
+void AvatarCropState::panZoomStart()
+{
+    m_panZoomStartZoom = m_zoom;
+}
+
+void AvatarCropState::panZoomUpdate(double scale, QPointF panDelta)
+{
+    if (std::isfinite(scale) && scale > 0)
+        setZoom(m_panZoomStartZoom * scale);
+    m_offset += panDelta;
+    Q_EMIT transformChanged();
+}
+
+void AvatarCropState::resetTransform()
+{
+    m_zoom = 1.0;
+    m_offset = {};
+    m_rotation = 0.0;
+    Q_EMIT transformChanged();
+}
+
+void AvatarCropState::rotate90()
+{
+    m_rotation += std::numbers::pi / 2;
+    Q_EMIT transformChanged();
+}
+
+void AvatarCropState::setShowGrid(bool on)
+{
+    if (m_showGrid != on)
+        toggleGrid();
+}
+
+void AvatarCropState::toggleGrid()
+{
+    m_showGrid = !m_showGrid;
+    Q_EMIT gridChanged();
+}
+
+QImage AvatarCropState::renderCrop() const
+{
+    return AvatarImage::render(m_image, int(diameter()), m_baseScale, m_zoom, m_offset, m_rotation);
+}
+
+void AvatarCropState::confirm()
+{
+    if (m_image.isNull() || m_exporting)
+        return;
+    m_exporting = true;
+    Q_EMIT exportingChanged();
+    runDetached(runExport());
+}
+
+QCoro::Task<> AvatarCropState::runExport()
+{
+    QPointer<AvatarCropState> self(this);
+    const QImage crop = renderCrop();
+    QString failure;
+    QString path;
+    try {
+        // Made outside the co_await, like the decoding above.
+        const auto writing = OffThread::run([crop]() -> std::pair<QString, QString> {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!crop.save(&buffer, "PNG") || png.isEmpty())
+                return {{}, QStringLiteral("encode-failed")};
+            // A name of our own, opened exclusively: never someone else's file.
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                const QString name = QDir::tempPath() + QStringLiteral("/avatar_cropped_")
+                                     + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000 + attempt)
+                                     + QStringLiteral(".png");
+                QFile file(name);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    continue;
+                if (file.write(png) != png.size()) {
+                    file.remove();
+                    return {{}, QStringLiteral("write-failed")};
+                }
+                return {name, {}};
+            }
+            return {{}, QStringLiteral("create-failed")};
+        });
+        auto written = co_await writing;
+        std::tie(path, failure) = written.take();
+    } catch (...) {
+        failure = QStringLiteral("export-failed");
+    }
+    if (!self) {
+        if (!path.isEmpty())
+            QFile::remove(path);
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        m_exporting = false;
+        Q_EMIT exportingChanged();
+        const QString message = QStringLiteral("خطا در برش عکس: ") + failure;
+        m_snack->show(message);
+        Q_EMIT exportFailed(message);
+        co_return;
+    }
+    // `exporting` stays set while the editor leaves: a second confirm writes nothing.
+    Q_EMIT exported(path);
+}
+
+AvatarCropView::AvatarCropView(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+void AvatarCropView::setCrop(AvatarCropState *crop)
+{
+    if (m_crop == crop)
+        return;
+    if (m_crop)
+        disconnect(m_crop, nullptr, this, nullptr);
+    m_crop = crop;
+    if (m_crop) {
+        connect(m_crop, &AvatarCropState::transformChanged, this, [this] { update(); });
+        connect(m_crop, &AvatarCropState::loadChanged, this, [this] { update(); });
+    }
+    Q_EMIT cropChanged();
+    update();
+}
+
+void AvatarCropView::paint(QPainter *painter)
+{
+    if (!m_crop || m_crop->image().isNull())
+        return;
+    const QImage &image = m_crop->image();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->translate(width() / 2.0 + m_crop->offset().x(), height() / 2.0 + m_crop->offset().y());
+    painter->rotate(m_crop->rotation() * 180.0 / std::numbers::pi);
+    const double s = m_crop->zoom() * m_crop->baseScale();
+    painter->scale(s, s);
+    painter->drawImage(QPointF(-image.width() / 2.0, -image.height() / 2.0), image);
+}

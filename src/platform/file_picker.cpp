@@ -1,0 +1,58 @@
+#include "file_picker.h"
+
+#include "folder_picker.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <QCoroSignal>
+
+namespace {
+FilePicker *g_picker = nullptr;
+}
+
+FilePicker *FilePicker::instance()
+{
+    return g_picker ? g_picker : system();
+}
+
+void FilePicker::setInstance(FilePicker *picker)
+{
+    g_picker = picker;
+}
+
+QCoro::Task<std::optional<QString>> QuickFilePicker::pickFile(QString title, QStringList nameFilters, QQuickItem *contextIn)
+{
+    QPointer<QQuickItem> context(contextIn);
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine)
+        co_return std::nullopt;
+    QQmlComponent component(engine);
+    component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile\n" + dialogExtras() + "}\n",
+                      QUrl(QStringLiteral("qrc:/Nivra/FilePickerDialog.qml")));
+    QPointer<QObject> dialog = component.create();
+    if (!dialog)
+        co_return std::nullopt;
+    dialog->setProperty("title", title);
+    dialog->setProperty("nameFilters", nameFilters);
+    if (context && context->window())
+        dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow *>(context->window())));
+    DialogEndRelay relay;
+    QObject::connect(dialog, SIGNAL(accepted()), &relay, SIGNAL(ended()));
+    QObject::connect(dialog, SIGNAL(rejected()), &relay, SIGNAL(ended()));
+    QObject::connect(dialog, &QObject::destroyed, &relay, &DialogEndRelay::ended);
+    QMetaObject::invokeMethod(dialog, "open");
+    co_await qCoro(&relay, &DialogEndRelay::ended);
+    if (!dialog)
+        co_return std::nullopt;
+    const int result = dialog->property("result").toInt();
+    const QUrl chosen = dialog->property("selectedFile").toUrl();
+    dialog->deleteLater();
+    if (result != 1 || !chosen.isLocalFile())
+        co_return std::nullopt;
+    co_return chosen.toLocalFile();
+}

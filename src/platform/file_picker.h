@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QQuickItem;
+
+// The operating system's dialog for opening one file: shown with a title and a name filter
+// ("Images (*.png *.jpg)"), it gives the chosen file's path, or nothing when the user cancels.
+class FilePicker
+{
+public:
+    virtual ~FilePicker() = default;
+    // `context`: an item of the window the dialog belongs to (may be null).
+    virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) = 0;
+
+    // The picker of the process: the one set (tests set a double), else the system dialog.
+    static FilePicker *instance();
+    // Not owned; null restores the system dialog.
+    static void setInstance(FilePicker *picker);
+
+private:
+    // The system's own dialog (file_picker_win.cpp, file_picker_linux.cpp).
+    static FilePicker *system();
+};
+
+// The system dialog through Qt Quick Dialogs' FileDialog; `modal` and the dialog's options are
+// the platform half's choice.
+class QuickFilePicker : public FilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) override;
+
+protected:
+    // Extra FileDialog properties in QML syntax, set by the platform half.
+    [[nodiscard]] virtual QByteArray dialogExtras() const { return {}; }
+};
