@@ -266,7 +266,8 @@ private Q_SLOTS:
                                                         {"/reels", "ReelsScreen"},
                                                         {"/single-playlist", "SinglePlaylistScreen"},
                                                         {"/explore-playlists", "ExplorePlaylistsScreen"},
-                                                        {"/favorite-playlists", "FavoritePlaylistsScreen"}};
+                                                        {"/favorite-playlists", "FavoritePlaylistsScreen"},
+                                                        {"/edit-profile", "EditProfileScreen"}};
                    lists.contains(name)) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(lists.value(name))));
         } else {
