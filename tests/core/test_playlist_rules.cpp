@@ -185,6 +185,20 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const QList<QJsonObject> sorted = maps(R"([{"name": "Space operas"}, {"name": "شب‌های زمستان"}, {"name": "Hidden gems"}])");
         QCOMPARE(names(Rules::filteredByName(sorted, query)), expected);
+        QCOMPARE(names(Rules::filteredByName(sorted, Rules::preparedNames(sorted), query)), expected);
+    }
+
+    // The names prepared once serve every keystroke: typing a query letter by letter, and
+    // a word query that needs the names' words, gives what folding every name again gives.
+    void preparedNamesOverKeystrokes()
+    {
+        const QList<QJsonObject> sorted = maps(R"([{"name": "Space operas of the 80s"}, {"name": "شب‌های زمستان"},
+                                                   {"name": "Hidden gems"}, {"name": "گنج‌های پنهان سینما"}, {"name": ""}])");
+        const QList<SmartSearch::PreparedText> prepared = Rules::preparedNames(sorted);
+        for (const QString &query : {QStringLiteral("gems hidden"), QStringLiteral("سینما پنهان"), QStringLiteral("opera 80")}) {
+            for (qsizetype n = 1; n <= query.size(); ++n)
+                QCOMPARE(names(Rules::filteredByName(sorted, prepared, query.left(n))), names(Rules::filteredByName(sorted, query.left(n))));
+        }
     }
 
     // Each element of "movies" keeps its cell; only maps that read as titles are titles.

@@ -227,59 +227,90 @@ int tieBreak(const QString &text)
     return std::max<int>(0, 50 - int(text.size()));
 }
 
-int scoreText(const QString &text, const QString &query)
+PreparedQuery prepareQuery(const QString &query)
 {
-    const QString q = query.toLower().trimmed();
+    PreparedQuery out;
+    out.lower = query.toLower().trimmed();
+    if (out.lower.isEmpty())
+        return out;
+    out.folded = normalize(out.lower);
+    out.compact = compact(out.lower);
+    const QStringList all = words(out.lower);
+    for (const QString &w : all) {
+        if (!isStopWord(w))
+            out.used.append(w);
+    }
+    if (out.used.isEmpty())
+        out.used = all;
+    for (const QString &w : std::as_const(out.used))
+        out.usedFolded.append(normalize(w));
+    return out;
+}
+
+PreparedText prepareText(const QString &text)
+{
+    PreparedText out;
+    out.text = text;
+    out.lower = text.toLower();
+    out.folded = normalize(text);
+    out.compact = compact(text);
+    return out;
+}
+
+const QStringList &PreparedText::wordList() const
+{
+    if (!m_words) {
+        QStringList list;
+        for (const QString &w : words(lower)) {
+            if (!list.contains(w))
+                list.append(w);
+            const QString wn = normalize(w);
+            if (wn != w && !list.contains(wn))
+                list.append(wn);
+        }
+        m_words = std::move(list);
+    }
+    return *m_words;
+}
+
+int scorePrepared(const PreparedText &text, const PreparedQuery &query)
+{
+    const QString &q = query.lower;
     if (q.isEmpty())
         return 0;
-    const QString qn = normalize(q);
-    const QString tl = text.toLower();
-    const QString tn = normalize(text);
-    const QString qc = compact(q);
-    const QString tc = compact(text);
+    const QString &qn = query.folded;
+    const QString &qc = query.compact;
+    const QString &tl = text.lower;
+    const QString &tn = text.folded;
+    const QString &tc = text.compact;
 
     if (qc.size() >= 2) {
         if (tc == qc)
-            return 1300 + tieBreak(text);
+            return 1300 + tieBreak(text.text);
         if (tc.startsWith(qc))
-            return 1200 + tieBreak(text);
+            return 1200 + tieBreak(text.text);
         if (tl.startsWith(q) || tn.startsWith(qn))
-            return 1150 + tieBreak(text);
+            return 1150 + tieBreak(text.text);
         if (qc.size() >= 6 && editDistanceWithin(tc, qc, qc.size() < 10 ? 1 : 2))
-            return 1080 + tieBreak(text);
+            return 1080 + tieBreak(text.text);
     }
     if (boundaryCheck(tl, q) || boundaryCheck(tn, qn))
-        return 950 + tieBreak(text);
+        return 950 + tieBreak(text.text);
 
-    const QStringList all = words(q);
-    if (all.isEmpty())
+    if (query.used.isEmpty())
         return 0;
-    QStringList used;
-    for (const QString &w : all) {
-        if (!isStopWord(w))
-            used.append(w);
-    }
-    if (used.isEmpty())
-        used = all;
-    const qsizetype n = used.size();
-
-    QStringList textWords;
-    for (const QString &w : words(tl)) {
-        if (!textWords.contains(w))
-            textWords.append(w);
-        const QString wn = normalize(w);
-        if (wn != w && !textWords.contains(wn))
-            textWords.append(wn);
-    }
+    const qsizetype n = query.used.size();
+    const QStringList &textWords = text.wordList();
     if (textWords.isEmpty())
         return 0;
 
     qsizetype strong = 0;
     qsizetype matched = 0;
-    for (const QString &w : std::as_const(used)) {
-        const QString wn = normalize(w);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &w = query.used.at(i);
+        const QString &wn = query.usedFolded.at(i);
         bool isStrong = false;
-        for (const QString &t : std::as_const(textWords)) {
+        for (const QString &t : textWords) {
             if (startsOrEnds(t, w) || startsOrEnds(t, wn)
                 || (w.size() >= 5 && t.size() >= 4 && std::abs(t.size() - w.size()) <= 1 && editDistanceWithin(t, w, 1))) {
                 isStrong = true;
@@ -291,7 +322,7 @@ int scoreText(const QString &text, const QString &query)
             ++matched;
             continue;
         }
-        for (const QString &t : std::as_const(textWords)) {
+        for (const QString &t : textWords) {
             if (t.contains(w) || (!wn.isEmpty() && t.contains(wn))) {
                 ++matched;
                 break;
@@ -313,6 +344,14 @@ int scoreText(const QString &text, const QString &query)
     if (matched > 0)
         return 100;
     return 0;
+}
+
+int scoreText(const QString &text, const QString &query)
+{
+    const PreparedQuery q = prepareQuery(query);
+    if (q.lower.isEmpty())
+        return 0;
+    return scorePrepared(prepareText(text), q);
 }
 
 } // namespace SmartSearch

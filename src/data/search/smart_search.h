@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,39 @@ bool editDistanceWithin(const QString &a, const QString &b, int maxEdits);
 bool boundaryCheck(const QString &text, const QString &query);
 // How well `text` answers `query`: 0 for no match, up to 1350 for an exact match.
 int scoreText(const QString &text, const QString &query);
+
+// A query made ready once for scoring many texts: lower-cased and trimmed (empty matches
+// nothing), folded, compact, and the words that count (stop words dropped unless all are), each
+// with its folded form.
+struct PreparedQuery
+{
+    QString lower;
+    QString folded;
+    QString compact;
+    QStringList used;
+    QStringList usedFolded;
+};
+PreparedQuery prepareQuery(const QString &query);
+
+// A text made ready once, so that a list scored on every keystroke folds its texts once: as
+// given, lower-cased, folded and compact; its distinct words (with their folded forms) are made
+// on first need.
+struct PreparedText
+{
+    QString text;
+    QString lower;
+    QString folded;
+    QString compact;
+
+    [[nodiscard]] const QStringList &wordList() const;
+
+private:
+    mutable std::optional<QStringList> m_words;
+};
+PreparedText prepareText(const QString &text);
+
+// scoreText() of prepared forms: the same score.
+int scorePrepared(const PreparedText &text, const PreparedQuery &query);
 // A small bonus for short texts: 50 minus the length, at least 0.
 int tieBreak(const QString &text);
 
@@ -86,13 +120,15 @@ bool isBoundaryLetter(char16_t c);
 bool isWhiteSpace(char16_t c);
 
 // The items whose text matches `query`, best first; equal scores keep their order in `items`.
-// A blank query, or one that matches nothing, gives `items` back as it is.
-template<typename T>
-QList<T> rankTexts(const QList<T> &items, const QString &query, const std::function<QString(const T &)> &textOf)
+// A blank query, or one that matches nothing, gives `items` back as it is. `score(i, query)`
+// scores the i-th item.
+template<typename T, typename Score>
+QList<T> rankBy(const QList<T> &items, const QString &query, Score score)
 {
     const QString q = query.trimmed();
     if (q.isEmpty())
         return items;
+    const PreparedQuery prepared = prepareQuery(q);
     struct Kept
     {
         qsizetype index;
@@ -100,9 +136,9 @@ QList<T> rankTexts(const QList<T> &items, const QString &query, const std::funct
     };
     std::vector<Kept> kept;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const int score = scoreText(textOf(items.at(i)), q);
-        if (score > 0)
-            kept.push_back({i, score});
+        const int s = prepared.lower.isEmpty() ? 0 : score(i, prepared);
+        if (s > 0)
+            kept.push_back({i, s});
     }
     if (kept.empty())
         return items;
@@ -112,6 +148,20 @@ QList<T> rankTexts(const QList<T> &items, const QString &query, const std::funct
     for (const Kept &k : kept)
         out.append(items.at(k.index));
     return out;
+}
+
+template<typename T>
+QList<T> rankTexts(const QList<T> &items, const QString &query, const std::function<QString(const T &)> &textOf)
+{
+    return rankBy(items, query, [&](qsizetype i, const PreparedQuery &q) { return scorePrepared(prepareText(textOf(items.at(i))), q); });
+}
+
+// rankTexts() over texts prepared beforehand, one per item in the same order (a list filtered on
+// every keystroke keeps them).
+template<typename T>
+QList<T> rankPrepared(const QList<T> &items, const QList<PreparedText> &texts, const QString &query)
+{
+    return rankBy(items, query, [&texts](qsizetype i, const PreparedQuery &q) { return i < texts.size() ? scorePrepared(texts.at(i), q) : 0; });
 }
 
 } // namespace SmartSearch

@@ -155,6 +155,20 @@ QList<QJsonObject> filteredByName(const QList<QJsonObject> &sorted, const QStrin
     return SmartSearch::rankTexts<QJsonObject>(sorted, query, [](const QJsonObject &p) { return JsonRead::text(p.value(QLatin1String("name"))); });
 }
 
+QList<SmartSearch::PreparedText> preparedNames(const QList<QJsonObject> &sorted)
+{
+    QList<SmartSearch::PreparedText> out;
+    out.reserve(sorted.size());
+    for (const QJsonObject &p : sorted)
+        out.append(SmartSearch::prepareText(JsonRead::text(p.value(QLatin1String("name")))));
+    return out;
+}
+
+QList<QJsonObject> filteredByName(const QList<QJsonObject> &sorted, const QList<SmartSearch::PreparedText> &names, const QString &query)
+{
+    return SmartSearch::rankPrepared(sorted, names, query);
+}
+
 QList<Movie> titlesOf(const QJsonValue &movies, const ServerConfig &server)
 {
     QList<Movie> out;

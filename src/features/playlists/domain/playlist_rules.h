@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/search/smart_search.h"
+
 #include "data/api/server_config.h"
 #include "data/models/movie.h"
 
@@ -43,6 +45,10 @@ QList<QJsonObject> sortedForExplore(QList<QJsonObject> playlists);
 // The sorted playlists whose name matches `query`, best first; all of them when the query is
 // blank or matches no name.
 QList<QJsonObject> filteredByName(const QList<QJsonObject> &sorted, const QString &query);
+// The names of the sorted playlists made ready for the filter, and the filter over them (the
+// same result as above, without folding every name again on each keystroke).
+QList<SmartSearch::PreparedText> preparedNames(const QList<QJsonObject> &sorted);
+QList<QJsonObject> filteredByName(const QList<QJsonObject> &sorted, const QList<SmartSearch::PreparedText> &names, const QString &query);
 
 // The titles of a playlist's "movies": maps become titles; anything else (or a map that is not a
 // readable title) becomes an empty title with id 0, so the grid keeps its place for it.

@@ -52,6 +52,7 @@ void ExplorePlaylistsScreenState::started()
     if (ScreenCache *cache = screenContext().cache()) {
         if (const auto cached = cache->get<QList<QJsonObject>>(kCacheKey); cached && !cached->isEmpty()) {
             m_sorted = PlaylistRules::sortedForExplore(*cached);
+            m_names = PlaylistRules::preparedNames(m_sorted);
             m_loading = false;
             refilter();
             Q_EMIT viewChanged();
@@ -84,7 +85,7 @@ void ExplorePlaylistsScreenState::setQuery(const QString &query)
 
 void ExplorePlaylistsScreenState::refilter()
 {
-    m_shown = PlaylistRules::filteredByName(m_sorted, m_query);
+    m_shown = PlaylistRules::filteredByName(m_sorted, m_names, m_query);
     QList<PlaylistCardRow> rows;
     rows.reserve(m_shown.size());
     for (const QJsonObject &p : std::as_const(m_shown))
@@ -115,6 +116,7 @@ QCoro::Task<> ExplorePlaylistsScreenState::loadPlaylists()
         co_return;
     if (answer) {
         m_sorted = PlaylistRules::sortedForExplore(*answer);
+        m_names = PlaylistRules::preparedNames(m_sorted);
         m_error.reset();
         refilter();
         if (ScreenCache *cache = screenContext().cache())

@@ -3,6 +3,7 @@
 #include "playlist_card_model.h"
 #include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
+#include "data/search/smart_search.h"
 #include "foundation/load_generation.h"
 
 #include <QJsonObject>
@@ -75,6 +76,8 @@ private:
 
     QString m_query;
     QList<QJsonObject> m_sorted;
+    // The sorted names made ready for the filter once per list.
+    QList<SmartSearch::PreparedText> m_names;
     QList<QJsonObject> m_shown;
     bool m_loading = true;
     std::optional<QString> m_error;
