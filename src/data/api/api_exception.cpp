@@ -30,3 +30,13 @@ TransportError::TransportError(Kind kind, QString description, int httpStatus)
     , m_what(m_description.toUtf8())
 {
 }
+
+QString ApiException::shownText(const std::exception &e)
+{
+    static const QLatin1String prefix("ApiException: ");
+    QString text = QString::fromUtf8(e.what());
+    const qsizetype at = text.indexOf(prefix);
+    if (at >= 0)
+        text.remove(at, prefix.size());
+    return text;
+}

@@ -31,6 +31,9 @@ public:
     // The request never got a usable answer because of the connection or the time limit.
     [[nodiscard]] bool isNetworkFailure() const;
     [[nodiscard]] QString toString() const { return QStringLiteral("ApiException: ") + m_message; }
+    // What an error state shows of any failure: its text with the first "ApiException: " taken
+    // out.
+    [[nodiscard]] static QString shownText(const std::exception &e);
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -1,5 +1,6 @@
 #include "explore_playlists_screen_state.h"
 
+#include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/stores/screen_cache.h"
 #include "features/playlists/domain/playlist_rules.h"
@@ -11,15 +12,6 @@
 namespace {
 
 const QString kCacheKey = QStringLiteral("explore_playlists");
-
-QString failureText(const std::exception &e)
-{
-    QString text = QString::fromUtf8(e.what());
-    const int at = text.indexOf(QLatin1String("ApiException: "));
-    if (at >= 0)
-        text.remove(at, int(qstrlen("ApiException: ")));
-    return text;
-}
 
 } // namespace
 
@@ -110,7 +102,7 @@ QCoro::Task<> ExplorePlaylistsScreenState::loadPlaylists()
             throw ApiException(QStringLiteral("خطای شبکه"));
         answer = co_await api->getPlaylists();
     } catch (const std::exception &e) {
-        failure = failureText(e);
+        failure = ApiException::shownText(e);
     }
     if (!self || !m_loads.isCurrent(ticket))
         co_return;

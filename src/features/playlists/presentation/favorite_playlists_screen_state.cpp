@@ -1,5 +1,6 @@
 #include "favorite_playlists_screen_state.h"
 
+#include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/stores/screen_cache.h"
 #include "features/playlists/domain/playlist_rules.h"
@@ -11,15 +12,6 @@
 namespace {
 
 const QString kCachePrefix = QStringLiteral("favorite_playlists_");
-
-QString failureText(const std::exception &e)
-{
-    QString text = QString::fromUtf8(e.what());
-    const int at = text.indexOf(QLatin1String("ApiException: "));
-    if (at >= 0)
-        text.remove(at, int(qstrlen("ApiException: ")));
-    return text;
-}
 
 } // namespace
 
@@ -118,7 +110,7 @@ QCoro::Task<> FavoritePlaylistsScreenState::loadPlaylists()
             throw ApiException(QStringLiteral("خطای شبکه"));
         answer = co_await api->getFavoritePlaylists(*user);
     } catch (const std::exception &e) {
-        failure = failureText(e);
+        failure = ApiException::shownText(e);
     }
     if (!self || !m_loads.isCurrent(ticket))
         co_return;

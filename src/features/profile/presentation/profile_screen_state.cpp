@@ -1,5 +1,6 @@
 #include "profile_screen_state.h"
 
+#include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "data/session/tab_life_cycle.h"
@@ -32,16 +33,6 @@ namespace {
 constexpr int kProfileTab = 3;
 
 const QString kNotSignedIn = QStringLiteral("وارد نشده‌اید");
-
-// The failure's own text with the first "ApiException: " taken out.
-QString failureText(const std::exception &e)
-{
-    QString text = QString::fromUtf8(e.what());
-    const int at = text.indexOf(QLatin1String("ApiException: "));
-    if (at >= 0)
-        text.remove(at, int(qstrlen("ApiException: ")));
-    return text;
-}
 
 // The activity tiles' routes, in their order on screen; the request tile (3) opens a sheet and
 // the public profile (5) takes the user's own id.
@@ -301,7 +292,7 @@ QCoro::Task<> ProfileScreenState::loadData(bool force, bool silent)
         if (first)
             std::rethrow_exception(first);
     } catch (const std::exception &e) {
-        failure = failureText(e);
+        failure = ApiException::shownText(e);
     }
     if (!self)
         co_return;
@@ -353,17 +344,17 @@ QCoro::Task<> ProfileScreenState::loadLiveStats(qint64 user)
     try {
         followers = (co_await std::move(followersTask)).size();
     } catch (const std::exception &e) {
-        qCInfo(lcProfile).noquote() << "followers count failed:" << failureText(e);
+        qCInfo(lcProfile).noquote() << "followers count failed:" << ApiException::shownText(e);
     }
     try {
         following = (co_await std::move(followingTask)).size();
     } catch (const std::exception &e) {
-        qCInfo(lcProfile).noquote() << "following count failed:" << failureText(e);
+        qCInfo(lcProfile).noquote() << "following count failed:" << ApiException::shownText(e);
     }
     try {
         reels = (co_await std::move(reelsTask)).size();
     } catch (const std::exception &e) {
-        qCInfo(lcProfile).noquote() << "reels count failed:" << failureText(e);
+        qCInfo(lcProfile).noquote() << "reels count failed:" << ApiException::shownText(e);
     }
     if (!self || !m_statFetches.isCurrent(ticket) || userId() != user)
         co_return;
@@ -398,7 +389,7 @@ QCoro::Task<> ProfileScreenState::refetchPlaylists()
         Q_EMIT viewChanged();
         Q_EMIT loadFinished();
     } catch (const std::exception &e) {
-        qCInfo(lcProfile).noquote() << "playlists refetch failed:" << failureText(e);
+        qCInfo(lcProfile).noquote() << "playlists refetch failed:" << ApiException::shownText(e);
     }
 }
 
@@ -419,7 +410,7 @@ QCoro::Task<> ProfileScreenState::refetchReels()
         Q_EMIT headerChanged();
         Q_EMIT loadFinished();
     } catch (const std::exception &e) {
-        qCInfo(lcProfile).noquote() << "reels refetch failed:" << failureText(e);
+        qCInfo(lcProfile).noquote() << "reels refetch failed:" << ApiException::shownText(e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "public_profile_screen_state.h"
 
+#include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
 #include "data/stores/screen_cache.h"
@@ -32,15 +33,6 @@ const QString kFollowing = QStringLiteral("following");
 const QString kRequested = QStringLiteral("requested");
 const QString kFollow = QStringLiteral("follow");
 const QString kWatchedKey = QStringLiteral("watched");
-
-QString failureText(const std::exception &e)
-{
-    QString text = QString::fromUtf8(e.what());
-    const int at = text.indexOf(QLatin1String("ApiException: "));
-    if (at >= 0)
-        text.remove(at, int(qstrlen("ApiException: ")));
-    return text;
-}
 
 QList<QJsonObject> copiedMaps(const QJsonValue &value)
 {
@@ -455,7 +447,7 @@ QCoro::Task<> PublicProfileScreenState::loadProfile()
             }
         }
     } catch (const std::exception &e) {
-        failure = failureText(e);
+        failure = ApiException::shownText(e);
     }
     if (!self || !m_loads.isCurrent(ticket))
         co_return;

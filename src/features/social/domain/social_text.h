@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/api/api_exception.h"
+
 #include <QString>
 
 #include <exception>
@@ -16,11 +18,7 @@ inline QString notSignedIn()
 // A failure's own text with its first "ApiException: " taken out, as the error states show it.
 inline QString failureText(const std::exception &e)
 {
-    QString text = QString::fromUtf8(e.what());
-    const int at = int(text.indexOf(QLatin1String("ApiException: ")));
-    if (at >= 0)
-        text.remove(at, 14);
-    return text;
+    return ApiException::shownText(e);
 }
 
 } // namespace SocialText
