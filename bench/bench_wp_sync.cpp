@@ -27,19 +27,6 @@ using namespace nivra::test;
 
 namespace {
 
-// A seeded room with its host, guests, play state, position and stream.
-inline devserver::DevSeed::Room seededRoom(qint64 title, qint64 host, QList<qint64> guests, bool playing, double position, QString videoUrl)
-{
-    devserver::DevSeed::Room r;
-    r.titleId = title;
-    r.hostId = host;
-    r.guests = std::move(guests);
-    r.playing = playing;
-    r.position = position;
-    r.videoUrl = std::move(videoUrl);
-    return r;
-}
-
 struct Player
 {
     PartyMember &member;

@@ -32,18 +32,6 @@ namespace {
 
 const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
 
-devserver::DevSeed::Room seededRoom(qint64 title, qint64 host, QList<qint64> guests, bool playing, double position)
-{
-    devserver::DevSeed::Room r;
-    r.titleId = title;
-    r.hostId = host;
-    r.guests = std::move(guests);
-    r.playing = playing;
-    r.position = position;
-    r.videoUrl = kStream;
-    return r;
-}
-
 // One member's room player over a fake engine.
 struct RoomPlayer
 {
@@ -90,24 +78,6 @@ struct RoomPlayer
     }
 };
 
-// The actions of the room's sync requests, with their positions: "pause@12.5".
-QStringList syncsSent(DevServerFixture &fx)
-{
-    QStringList out;
-    for (const devserver::LoggedRequest &r : fx.server().requestsFor(QStringLiteral("wp_sync"))) {
-        QString action;
-        QString position;
-        for (const auto &[k, v] : r.form + r.query) {
-            if (k == QLatin1String("action_type"))
-                action = v;
-            if (k == QLatin1String("position"))
-                position = v;
-        }
-        out << action + QLatin1Char('@') + position;
-    }
-    return out;
-}
-
 // A room of the demo user (host) and sara (guest) on the dev server, both joined.
 struct TwoMembers
 {
@@ -119,7 +89,7 @@ struct TwoMembers
 
     bool join()
     {
-        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0));
+        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
         return await(host.p().joinRoom(code)) && await(guest.p().joinRoom(code));
     }
     PartyMember &member(const QString &role) { return role == QLatin1String("host") ? host : guest; }
@@ -201,7 +171,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -504,7 +474,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -613,7 +583,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember sara(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id}, true, 0.0));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id}, true, 0.0, kStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(sara.p().joinRoom(code)));
         RoomPlayer player(host, clock);

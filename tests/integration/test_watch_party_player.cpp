@@ -21,19 +21,6 @@ using namespace nivra::test;
 
 namespace {
 
-// A seeded room with its host, guests, play state, position and stream.
-inline devserver::DevSeed::Room seededRoom(qint64 title, qint64 host, QList<qint64> guests, bool playing, double position, QString videoUrl)
-{
-    devserver::DevSeed::Room r;
-    r.titleId = title;
-    r.hostId = host;
-    r.guests = std::move(guests);
-    r.playing = playing;
-    r.position = position;
-    r.videoUrl = std::move(videoUrl);
-    return r;
-}
-
 const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
 
 // One member's room player over a fake engine; every engine it made is kept.
@@ -88,24 +75,6 @@ struct RoomPlayer
         return engine() && !engine()->calls().filter(QStringLiteral("open ")).isEmpty() && state->heartbeatRunning();
     }
 };
-
-// The position values (as the server got them) of one action's requests: "play@12.5".
-QStringList syncsSent(DevServerFixture &fx)
-{
-    QStringList out;
-    for (const devserver::LoggedRequest &r : fx.server().requestsFor(QStringLiteral("wp_sync"))) {
-        QString action;
-        QString position;
-        for (const auto &[k, v] : r.form + r.query) {
-            if (k == QLatin1String("action_type"))
-                action = v;
-            if (k == QLatin1String("position"))
-                position = v;
-        }
-        out << action + QLatin1Char('@') + position;
-    }
-    return out;
-}
 
 QString paramOf(const devserver::LoggedRequest &r, const QString &name)
 {

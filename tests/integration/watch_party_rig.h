@@ -89,4 +89,35 @@ struct PartyMember
     std::unique_ptr<WatchPartyProvider> provider;
 };
 
+// A seeded room with its host, guests, play state, position and stream.
+inline devserver::DevSeed::Room seededRoom(qint64 title, qint64 host, QList<qint64> guests, bool playing, double position, QString videoUrl)
+{
+    devserver::DevSeed::Room r;
+    r.titleId = title;
+    r.hostId = host;
+    r.guests = std::move(guests);
+    r.playing = playing;
+    r.position = position;
+    r.videoUrl = std::move(videoUrl);
+    return r;
+}
+
+// The room's sync requests as the server got them, action and position: "pause@12.5".
+inline QStringList syncsSent(DevServerFixture &fx)
+{
+    QStringList out;
+    for (const devserver::LoggedRequest &r : fx.server().requestsFor(QStringLiteral("wp_sync"))) {
+        QString action;
+        QString position;
+        for (const auto &[k, v] : r.form + r.query) {
+            if (k == QLatin1String("action_type"))
+                action = v;
+            if (k == QLatin1String("position"))
+                position = v;
+        }
+        out << action + QLatin1Char('@') + position;
+    }
+    return out;
+}
+
 } // namespace nivra::test
