@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "app_lifecycle.h"
+#include "data/api/server_config.h"
 #include "data/session/user_session.h"
 #include "presentation/kit/app_toast.h"
 #include "services/app_services.h"
@@ -46,6 +47,11 @@ Clock *ScreenContext::clock() const
 ApiService *ScreenContext::api() const
 {
     return services ? services->api() : nullptr;
+}
+
+ServerConfig ScreenContext::server() const
+{
+    return services ? services->server() : ServerConfig::fromEnvironment();
 }
 
 ScreenCache *ScreenContext::cache() const

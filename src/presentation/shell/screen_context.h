@@ -20,6 +20,7 @@ class MediaEngine;
 class NavigationProvider;
 class QQuickItem;
 class ScreenCache;
+class ServerConfig;
 class UserSession;
 class WatchPartyProvider;
 class WindowCloseGuard;
@@ -79,6 +80,8 @@ struct ScreenContext
     [[nodiscard]] Clock *clock() const;
     [[nodiscard]] ApiService *api() const;
     [[nodiscard]] ScreenCache *cache() const;
+    // The services' server settings, else those of the environment (a context without services).
+    [[nodiscard]] ServerConfig server() const;
     // The user id through `currentUserId`, else the session's.
     [[nodiscard]] std::optional<qint64> userId() const;
 

@@ -22,14 +22,12 @@ ExplorePlaylistsScreenState::ExplorePlaylistsScreenState(QObject *parent)
 
 ExplorePlaylistsScreenState::ExplorePlaylistsScreenState(ScreenContext context, QObject *parent)
     : ScreenState(std::move(context), parent)
-    , m_server(ServerConfig::fromEnvironment())
+    , m_server(screenContext().server())
     , m_cards(new PlaylistCardModel(this))
 {
     const ScreenContext &ctx = screenContext();
     m_api = ctx.api();
     m_nav = ctx.navigation();
-    if (ctx.services)
-        m_server = ctx.services->server();
 }
 
 ExplorePlaylistsScreenState::~ExplorePlaylistsScreenState() = default;

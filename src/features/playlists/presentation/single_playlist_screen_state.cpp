@@ -26,14 +26,12 @@ SinglePlaylistScreenState::SinglePlaylistScreenState(QObject *parent)
 
 SinglePlaylistScreenState::SinglePlaylistScreenState(ScreenContext context, QObject *parent)
     : ScreenState(std::move(context), parent)
-    , m_server(ServerConfig::fromEnvironment())
+    , m_server(screenContext().server())
     , m_titles(new PlaylistTitlesModel(this))
 {
     const ScreenContext &ctx = screenContext();
     m_api = ctx.api();
     m_nav = ctx.navigation();
-    if (ctx.services)
-        m_server = ctx.services->server();
 }
 
 SinglePlaylistScreenState::~SinglePlaylistScreenState() = default;
