@@ -23,6 +23,7 @@
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -765,6 +766,40 @@ private Q_SLOTS:
 
         nav()->pop();
         QVERIFY(!w->softBack()); // not the top route any more
+    }
+
+    // Pictures of the wizard's steps and of the upload overlay, for a look by eye.
+    void wizardPictures()
+    {
+        QDir().mkpath(QStringLiteral(NIVRA_SHOTS_DIR));
+        const auto shoot = [](const QmlScreen &screen, const char *name) {
+            QVERIFY(waitFrames(screen.view(), 3));
+            QTest::qWait(300);
+            QVERIFY(screen.grab().save(QStringLiteral(NIVRA_SHOTS_DIR "/%1.png").arg(QLatin1String(name))));
+        };
+        {
+            auto empty = open(QStringLiteral("CreateReelScreen"));
+            shoot(*empty, "wizard-0-pick");
+        }
+        auto screen = wizardReady(true);
+        auto *w = stateOf<CreateReelScreenState>(*screen);
+        shoot(*screen, "wizard-3-details");
+        w->changeTitle();
+        shoot(*screen, "wizard-2-title");
+        w->appBarBack();
+        shoot(*screen, "wizard-1-cover");
+        w->appBarBack();
+        QCOMPARE(w->step(), 0);
+        shoot(*screen, "wizard-0-preview");
+        w->nextFromVideo();
+        w->nextFromCover();
+        w->confirmTitle();
+        devserver::Fault stall;
+        stall.stall = true;
+        server().setFault(QStringLiteral("create_reel"), stall);
+        w->submit();
+        QTRY_VERIFY(w->uploading());
+        shoot(*screen, "wizard-upload");
     }
 
     // The title list: 20 a page with "نمایش بیشتر" until all show; a tab switch searches again

@@ -129,14 +129,14 @@ ReelEditStore *ManageReelsScreenState::edits() const
 void ManageReelsScreenState::started()
 {
     m_nav = screenContext().navigation();
-    connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { runDetached(loadReels()); });
+    connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { reload(); });
     if (ScreenCache *cache = screenContext().cache()) {
         if (const auto cached = cache->get<QList<QJsonObject>>(cacheKey()); cached && !cached->isEmpty()) {
             m_loading = false;
             show(*cached);
         }
     }
-    runDetached(loadReels());
+    reload();
 }
 
 void ManageReelsScreenState::show(const QList<QJsonObject> &serverList)
@@ -165,7 +165,10 @@ void ManageReelsScreenState::show(const QList<QJsonObject> &serverList)
 
 void ManageReelsScreenState::reload()
 {
-    runDetached(loadReels());
+    runDetached([](QPointer<ManageReelsScreenState> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->loadReels();
+    }(this));
 }
 
 QCoro::Task<bool> ManageReelsScreenState::loadReels()
@@ -285,7 +288,7 @@ QCoro::Task<bool> ManageReelsScreenState::deleteReel(qint64 reelId)
     if (AppToast *toast = screenContext().toast)
         toast->success(kDeleted);
     Q_EMIT deleteFinished(true);
-    runDetached(loadReels());
+    reload();
     co_return true;
 }
 
