@@ -203,7 +203,7 @@ void SubtitleState::onTracks()
         return;
     if (m_style.enabled && engine->currentSubtitleTrack().id == 0 && m_cues.isEmpty())
         engine->selectSubtitleTrack(offered.first().id);
-    scheduleMirror(kTrackMirrorMs);
+    scheduleMirror(m_trackMirrorMs);
 }
 
 void SubtitleState::onCurrentTracks()
@@ -213,7 +213,7 @@ void SubtitleState::onCurrentTracks()
         return;
     m_currentTrack = engine->currentSubtitleTrack();
     if (m_currentTrack.id != 0)
-        scheduleMirror(kTrackMirrorMs);
+        scheduleMirror(m_trackMirrorMs);
 }
 
 void SubtitleState::scheduleMirror(qint64 ms)
