@@ -157,6 +157,10 @@ public:
         QString quality;
         // Empty: the first link of the episode or title, else the title's own stream.
         QString videoUrl;
+        // The room's own subtitle file (a path of this server gets its origin); empty with
+        // `titleSubtitle`: the title's own file, else none.
+        QString subtitleUrl;
+        bool titleSubtitle = false;
     };
     // Opens a room with its members already watching; its code.
     QString addRoom(const Room &room);

@@ -29,6 +29,8 @@ QStringList openSampleRooms(DevServer &server, int count)
             room.titleId = 1 + i;
         }
         room.quality = QStringLiteral("720p");
+        // The title's subtitle file, drawn by the room player in the user's style.
+        room.titleSubtitle = true;
         codes.append(server.seed().addRoom(room));
     }
     return codes;

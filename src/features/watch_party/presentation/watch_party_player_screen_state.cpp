@@ -4,7 +4,6 @@
 #include "data/api/server_config.h"
 #include "features/player/domain/player_controls.h"
 #include "features/player/domain/player_prefs.h"
-#include "features/player/domain/subtitle_service.h"
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
@@ -101,7 +100,13 @@ WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContex
 
 WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     : ScreenState(parent)
+    , m_subtitleState(new SubtitleState(this))
+    , m_chat(new RoomChatPanelState(this))
+    , m_membersPanel(new RoomMembersPanelState(this))
 {
+    // The room mirrors the style again 200 ms after a track report.
+    m_subtitleState->setTrackMirrorDelay(kSubtitleTrackMirrorMs);
+    connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::changed);
 }
 
 WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
@@ -156,7 +161,6 @@ void WatchPartyPlayerScreenState::started()
     m_provider = m_env.provider;
     if (m_env.preferences)
         m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
-    m_subtitles = new SubtitleService(m_env.preferences, clock(), this);
     if (m_env.lifecycle)
         m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &WatchPartyPlayerScreenState::onLifecycle);
     if (m_provider) {
@@ -199,6 +203,7 @@ void WatchPartyPlayerScreenState::dispose()
         m_env.setFullscreen(false);
     m_isFullscreen = false;
     disposePlayer();
+    m_subtitleState->detach();
 }
 
 void WatchPartyPlayerScreenState::registerProviderCallbacks()
@@ -302,6 +307,20 @@ QString WatchPartyPlayerScreenState::absoluteUrl(const QString &url) const
     return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(url);
 }
 
+QString WatchPartyPlayerScreenState::avatarUrl(const QString &avatar) const
+{
+    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
+    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(avatar);
+}
+
+QString WatchPartyPlayerScreenState::initialOf(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    // One user-perceived letter: a surrogate pair stays whole.
+    return name.left(name.size() > 1 && name.at(0).isHighSurrogate() ? 2 : 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Player set-up
 
@@ -336,6 +355,13 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
             lock = m_ownKeepAwake.get();
         }
         m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+        // The style is read afresh at every set-up: the last one either player saved holds.
+        // Every load mirrors it (and again 500 ms later) and reads the room's own subtitle file,
+        // whose path is handed on as the room gives it.
+        m_subtitleState->attach(engine, m_env.preferences, clock(), [this] {
+            const std::optional<WatchPartyRoom> r = room();
+            return r ? r->subtitleUrl : QString();
+        });
         Q_EMIT engineChanged();
 
         const QString url = absoluteUrl(current ? current->videoUrl : QString());
@@ -388,10 +414,6 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 Q_EMIT changed();
             }
             detach(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
-            applySubtitleStyle();
-            applySubtitleStyleLater(500);
-            if (current && !current->subtitleUrl.isEmpty())
-                detach(loadExternalCues(current->subtitleUrl, generation));
         }
 
         setupPlayerListeners();
@@ -416,34 +438,6 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
     }
 }
 
-QCoro::Task<> WatchPartyPlayerScreenState::loadExternalCues(QString url, int generation)
-{
-    QPointer<WatchPartyPlayerScreenState> self(this);
-    const QList<SubtitleCue> cues = co_await m_subtitles->fetch(url);
-    if (!self || m_isDisposed || generation != m_playerGeneration || cues.isEmpty())
-        co_return;
-    m_externalCues = cues;
-    m_cueIndex = SubtitleCueIndex(cues);
-    // The stream's own subtitle track stays off while the room's file is shown.
-    if (m_engine)
-        m_engine->selectSubtitleTrack(0);
-}
-
-void WatchPartyPlayerScreenState::applySubtitleStyle()
-{
-    // The subtitle layer's style and its libmpv mirror are applied here once they exist; until
-    // then the room draws no subtitles of its own.
-}
-
-void WatchPartyPlayerScreenState::applySubtitleStyleLater(qint64 ms)
-{
-    const int generation = m_playerGeneration;
-    clock()->singleShot(ms, this, [this, generation] {
-        if (!m_isDisposed && generation == m_playerGeneration && m_engine)
-            applySubtitleStyle();
-    });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Engine listeners
 
@@ -456,13 +450,6 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         if (m_isDisposed)
             return;
         m_position = ms;
-        if (!m_externalCues.isEmpty()) {
-            const qsizetype cue = m_cueIndex.indexAt(ms);
-            if (cue != m_currentCue) {
-                m_currentCue = cue;
-                Q_EMIT cueChanged();
-            }
-        }
         Q_EMIT positionChanged();
     });
     const auto onDuration = [this](qint64 ms) {
@@ -496,19 +483,9 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
     m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
         if (m_isDisposed || !m_engine)
             return;
+        // The subtitle tracks are the subtitle state's: it picks the stream's own text track
+        // while the room has no file of its own, and mirrors the style again.
         refreshAudioTracks();
-        if (m_audioSubtitleTracksSeen)
-            return;
-        QList<MediaTrack> subs;
-        for (const MediaTrack &t : m_engine->subtitleTracks()) {
-            if (!t.title.isEmpty() || !t.language.isEmpty())
-                subs << t;
-        }
-        if (subs.isEmpty())
-            return;
-        m_audioSubtitleTracksSeen = true;
-        m_engine->selectSubtitleTrack(m_externalCues.isEmpty() ? subs.first().id : 0);
-        applySubtitleStyleLater(200);
     });
     // What the engine reported before the listeners were in place.
     if (engine->duration() > 0)
@@ -770,13 +747,10 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
     m_duration = 0;
     m_bufferedPosition = 0;
     m_isInitialized = false;
-    m_externalCues.clear();
-    m_cueIndex = SubtitleCueIndex();
-    m_currentCue = -1;
-    m_audioSubtitleTracksSeen = false;
+    // No cue, text or track of the episode before; the next set-up reads the style again.
+    m_subtitleState->resetForEpisode();
     Q_EMIT changed();
     Q_EMIT positionChanged();
-    Q_EMIT cueChanged();
     detach(initPlayer());
 }
 
@@ -1209,13 +1183,6 @@ QString WatchPartyPlayerScreenState::previewText() const
     return RoomPlaybackRules::timeText(qint64(m_seekPreviewMs));
 }
 
-QString WatchPartyPlayerScreenState::currentCueText() const
-{
-    if (m_currentCue < 0 || m_currentCue >= m_externalCues.size())
-        return {};
-    return m_externalCues.at(m_currentCue).text;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Episodes
 
@@ -1584,8 +1551,7 @@ void WatchPartyPlayerScreenState::closePanels()
 
 void WatchPartyPlayerScreenState::openSubtitleModal()
 {
-    m_isSubtitleModalOpen = !m_isSubtitleModalOpen;
-    Q_EMIT changed();
+    m_subtitleState->openSheet();
 }
 
 void WatchPartyPlayerScreenState::setEngineVolume(double volume)
