@@ -413,10 +413,10 @@ private Q_SLOTS:
         QVERIFY2(screen.panel, qPrintable(screen.errors));
         QQuickItem *panel = screen.panel;
         QVERIFY(!panel->isVisible());
-        QVERIFY(find<QQuickItem>(screen.panel, QStringLiteral("chatEmpty"))->isVisible());
         s->toggleChat();
         panel->setProperty("isOpen", true);
         QTRY_COMPARE(panel->x(), 1280.0 - panel->width());
+        QVERIFY(find<QQuickItem>(screen.panel, QStringLiteral("chatEmpty"))->isVisible());
         QCOMPARE(panel->width(), 600.0);
 
         Room::chat(room.sara, 1, room.host, QStringLiteral("demo"), QStringLiteral("سلام به همه"));
@@ -465,6 +465,7 @@ private Q_SLOTS:
         QVERIFY(!panel->isEnabled());
         QTRY_VERIFY(!panel->isVisible());
         panel->setProperty("isOpen", true);
+        QTRY_COMPARE(panel->x(), 1280.0 - panel->width());
         QCOMPARE(field->property("text").toString(), QStringLiteral(u"عالی \u2764\uFE0F"));
 
         // Sent as typed, the emoji's code points unchanged; the field empties.
@@ -495,6 +496,8 @@ private Q_SLOTS:
         devserver::Fault refuse;
         refuse.answer = devserver::Fault::Answer::ErrorEnvelope;
         room.fx.server().setFault(QStringLiteral("wp_chat_send"), refuse);
+        // (A local copy is told apart by its send time: not the same millisecond as the last.)
+        room.clock.advance(10);
         field->setProperty("text", QStringLiteral("نرسید"));
         QMetaObject::invokeMethod(panel, "send");
         QTRY_COMPARE(rowsWith(panel, QStringLiteral("chatRow"), QStringLiteral("chatText"), QStringLiteral("نرسید")).size(), 1);
@@ -561,13 +564,20 @@ private Q_SLOTS:
         QCOMPARE(own.size(), 1);
         QCOMPARE(find<QQuickItem>(own.first(), QStringLiteral("memberHostBadge"))->isVisible(), host);
         QVERIFY(!find<QQuickItem>(own.first(), QStringLiteral("memberKick"))->isVisible());
-        const QString hostName = devserver::DevServer::demoUsername();
+        const auto nameOf = [&me](qint64 id) {
+            for (const WatchPartyMember &m : me.p().members()) {
+                if (m.userId == id)
+                    return m.username;
+            }
+            return QString();
+        };
+        const QString hostName = nameOf(room.host.id);
         if (!host) {
             QQuickItem *creator = rowsWith(panel, QStringLiteral("memberRow"), QStringLiteral("memberName"), hostName).value(0);
             QVERIFY(creator);
             QVERIFY(find<QQuickItem>(creator, QStringLiteral("memberHostBadge"))->isVisible());
         }
-        QQuickItem *ali = rowsWith(panel, QStringLiteral("memberRow"), QStringLiteral("memberName"), QStringLiteral("ali")).value(0);
+        QQuickItem *ali = rowsWith(panel, QStringLiteral("memberRow"), QStringLiteral("memberName"), nameOf(room.ali.id)).value(0);
         QVERIFY(ali);
         QCOMPARE(find<QQuickItem>(ali, QStringLiteral("memberStatus"))->property("text").toString(), QStringLiteral("قطع ارتباط"));
         QCOMPARE(find<QQuickItem>(ali, QStringLiteral("memberKick"))->isVisible(), host);
@@ -593,7 +603,7 @@ private Q_SLOTS:
         // The host hands over to sara: the kick buttons go with it.
         Room::chat(me, 5, room.host, hostName, QStringLiteral("__WP_HOST__{\"host_user_id\":%1}").arg(room.sara.id));
         QTRY_VERIFY(!members->kickAllowed());
-        QQuickItem *sara = rowsWith(panel, QStringLiteral("memberRow"), QStringLiteral("memberName"), QStringLiteral("sara")).value(0);
+        QQuickItem *sara = rowsWith(panel, QStringLiteral("memberRow"), QStringLiteral("memberName"), nameOf(room.sara.id)).value(0);
         QVERIFY(sara);
         QTRY_VERIFY(!find<QQuickItem>(sara, QStringLiteral("memberKick"))->isVisible());
     }

@@ -294,6 +294,8 @@ QString DevSeed::addRoom(const Room &room)
     }
     for (const qint64 member : std::as_const(members))
         r.members.append(WatchParty::Member{member, r.createdAtMs, QStringLiteral("watching"), 0, 0});
+    for (const auto &[sender, text] : room.chat)
+        r.chat.append(WatchParty::Message{m_watchParty.nextMessageId(), sender, text, r.createdAtMs});
     return m_watchParty.addRoom(r).code;
 }
 

@@ -161,6 +161,8 @@ public:
         // `titleSubtitle`: the title's own file, else none.
         QString subtitleUrl;
         bool titleSubtitle = false;
+        // Chat messages already sent, oldest first: the sender and the text.
+        QList<std::pair<qint64, QString>> chat;
     };
     // Opens a room with its members already watching; its code.
     QString addRoom(const Room &room);

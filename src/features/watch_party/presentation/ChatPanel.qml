@@ -149,9 +149,14 @@ Item {
 
         // Every change of the list lands at its end (a new message, the history).
         onCountChanged: Qt.callLater(list.jumpToEnd)
+        // To the maximum scroll extent, bottom margin included: the first jump lays out the rows
+        // near the end, whose heights the extent then counts exactly.
         function jumpToEnd() {
-            if (list.count > 0)
-                list.positionViewAtEnd();
+            if (list.count === 0)
+                return;
+            list.positionViewAtEnd();
+            list.forceLayout();
+            list.contentY = Math.max(list.originY - list.topMargin, list.originY + list.contentHeight + list.bottomMargin - list.height);
         }
 
         delegate: Item {
@@ -286,8 +291,8 @@ Item {
 
         interval: 100
         onTriggered: {
-            if (root.isOpen && list.count > 0)
-                list.positionViewAtEnd();
+            if (root.isOpen)
+                list.jumpToEnd();
         }
     }
 
