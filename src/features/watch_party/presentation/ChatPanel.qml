@@ -194,6 +194,7 @@ Item {
                 spacing: 3
 
                 Row {
+                    width: parent.width
                     spacing: 6
 
                     Text {

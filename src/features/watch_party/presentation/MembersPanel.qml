@@ -79,7 +79,7 @@ Item {
                 objectName: "membersTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 // The count in Western digits, kept left to right after the title.
-                text: "اعضا" + "\u2066" + root.panel.countText + "\u2069"
+                text: "اعضا " + "\u2066" + root.panel.countText.trim() + "\u2069"
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font.family: Theme.persianFamily
