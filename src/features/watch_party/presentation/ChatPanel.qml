@@ -148,7 +148,7 @@ Item {
         model: root.chat.messages
 
         // Every change of the list lands at its end (a new message, the history).
-        onCountChanged: Qt.callLater(list.jumpToEnd)
+        onCountChanged: list.jumpToEnd()
         // To the maximum scroll extent, bottom margin included: the first jump lays out the rows
         // near the end, whose heights the extent then counts exactly.
         function jumpToEnd() {
