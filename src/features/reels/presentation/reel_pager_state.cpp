@@ -11,6 +11,7 @@
 #include "foundation/clock.h"
 #include "foundation/detached.h"
 #include "foundation/persian_utils.h"
+#include "presentation/media/media_engine.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
