@@ -48,8 +48,7 @@ class TestReelComments : public QObject
     {
         auto s = std::make_unique<Sheet>();
         const QByteArray source = QStringLiteral("import QtQuick\nimport Nivra\nItem {\n"
-                                                 "  ReelCommentsSheet { id: sheet; objectName: \"sheetUnderTest\"; reelId: %1; highlightCommentId: %2; expandParentId: %3 }\n"
-                                                 "  Component.onCompleted: sheet.openSheet(null)\n}\n")
+                                                 "  ReelCommentsSheet { id: sheet; objectName: \"sheetUnderTest\"; reelId: %1; highlightCommentId: %2; expandParentId: %3 }\n}\n")
                                       .arg(reel)
                                       .arg(highlight)
                                       .arg(expand)
@@ -65,6 +64,8 @@ class TestReelComments : public QObject
             s->state->setClock(&clock);
         if (!QTest::qWaitForWindowExposed(s->scene->view.get()))
             qWarning() << "the sheet was not shown";
+        // Opened once its window is there, as a screen opens it.
+        QMetaObject::invokeMethod(s->sheet, "openSheet", Q_ARG(QVariant, QVariant()));
         return s;
     }
     std::unique_ptr<Sheet> openLoaded(qint64 reel, qint64 highlight = 0, qint64 expand = 0)
@@ -209,7 +210,9 @@ private Q_SLOTS:
         QCOMPARE(sent.last().at(0).toBool(), false);
         QCOMPARE(st->draft(), QStringLiteral("پاسخ من"));
         QVERIFY(st->replying());
-        QVERIFY2(AppToast::instance()->message().contains(QStringLiteral("ارسال کامنت")), qPrintable(AppToast::instance()->message()));
+        // The toast says why in friendlyError's words (here the connection's own sentence).
+        QVERIFY(!AppToast::instance()->message().isEmpty());
+        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Error);
         QVERIFY(!st->sending());
     }
 
@@ -270,8 +273,8 @@ private Q_SLOTS:
         QVERIFY(row(s->state, target).value(QStringLiteral("highlighted")).toBool());
         auto *list = find<QQuickItem>(s->scene->view->contentItem(), QStringLiteral("reelCommentsList"));
         QVERIFY(list);
-        QQuickItem *rowItem = find<QQuickItem>(list, QStringLiteral("commentRow%1").arg(target));
-        QVERIFY(rowItem);
+        QQuickItem *rowItem = nullptr;
+        QTRY_VERIFY((rowItem = find<QQuickItem>(list, QStringLiteral("commentRow%1").arg(target))));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(rowItem->mapToItem(list, QPointF(0, rowItem->height() / 2)).y() - list->height() * 0.35) < 2
                                      || list->property("atYEnd").toBool(),
                                  3000);

@@ -337,7 +337,9 @@ private Q_SLOTS:
         QCOMPARE(s->currentPage(), 2);
         QTRY_VERIFY(!s->videoLoading());
         QVERIFY(!s->controllerAt(2));
-        QVERIFY(!find<QQuickItem>(o->screen->find(QStringLiteral("reelCard2")), QStringLiteral("reelSpinner"))->isVisible());
+        QQuickItem *spinner = nullptr;
+        QTRY_VERIFY((spinner = find<QQuickItem>(o->screen->find(QStringLiteral("reelCard2")), QStringLiteral("reelSpinner"))));
+        QVERIFY(!spinner->isVisible());
     }
 };
 

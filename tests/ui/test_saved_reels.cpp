@@ -220,8 +220,12 @@ private Q_SLOTS:
         QVERIFY(viewer->showChip());
         QCOMPARE(viewer->chipText().left(1), QStringLiteral("۲"));
         QTest::qWait(400);
-        QQuickItem *comments = find<QQuickItem>(overlay, QStringLiteral("reelCard1"));
-        click(find<QQuickItem>(comments, QStringLiteral("reelCommentsButton")));
+        // The pager settles its cards first; the button is looked up afresh after that.
+        QVERIFY(waitFrames(window, 3));
+        QQuickItem *commentsButton = nullptr;
+        QTRY_VERIFY((commentsButton = find<QQuickItem>(find<QQuickItem>(overlay, QStringLiteral("reelCard1")), QStringLiteral("reelCommentsButton"))));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          commentsButton->mapToScene(QPointF(commentsButton->width() / 2, commentsButton->height() / 2)).toPoint());
         QTRY_VERIFY(RootNavigator::instance()->hasPopupOnTop());
         RootNavigator::instance()->pop();
         QTRY_VERIFY(!RootNavigator::instance()->hasPopupOnTop());

@@ -45,8 +45,7 @@ Item {
             }
 
             objectName: "rootScreen" + frame.screenId
-            width: layer.width
-            height: layer.height
+            anchors.fill: parent
             opacity: 0
 
             Component.onCompleted: {

@@ -117,6 +117,8 @@ PremiumSheet {
 
                 // Brings a built row to 35 % of the list's height; a row not built yet is left.
                 function scrollToRow(row) {
+                    // The rows of the new list are laid out now, as the next frame would.
+                    list.forceLayout();
                     const target = list.itemAtIndex(row);
                     if (!target)
                         return;

@@ -13,8 +13,6 @@ Item {
     readonly property alias screenState: st
     readonly property real sideMargin: 14
     readonly property real gap: 4
-    readonly property real cellWidth: (page.width - 2 * page.sideMargin - 4 * page.gap) / 5
-    readonly property real cellHeight: page.cellWidth / 0.5625
 
     SavedReelsScreenState {
         id: st
@@ -117,30 +115,23 @@ Item {
             anchors.rightMargin: page.sideMargin
             visible: st.viewMode === "grid"
             model: st.cells
-            cellWidth: page.cellWidth + page.gap
-            cellHeight: page.cellHeight + page.gap
+            cellWidth: grid.width / 5
+            cellHeight: (grid.width / 5 - page.gap) / 0.5625 + page.gap
+            topMargin: 120
+            bottomMargin: 100
             boundsBehavior: Flickable.DragAndOvershootBounds
-            header: Item {
-                width: grid.width
-                height: 80 + 40
 
-                Text {
-                    objectName: "savedReelsCount"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 2
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 12
-                    text: st.countText
-                    textFormat: Text.PlainText
-                    color: Theme.textSecondary
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 14
-                    font.bold: true
-                }
-            }
-            footer: Item {
-                width: grid.width
-                height: 100
+            // The count line above the first row, scrolling with the grid.
+            Text {
+                objectName: "savedReelsCount"
+                x: grid.width - width - 2
+                y: -36
+                text: st.countText
+                textFormat: Text.PlainText
+                color: Theme.textSecondary
+                font.family: Theme.persianFamily
+                font.pixelSize: 14
+                font.bold: true
             }
 
             delegate: Item {
@@ -156,8 +147,8 @@ Item {
 
                 SavedReelCell {
                     objectName: "savedReelCell" + cell.index
-                    width: page.cellWidth
-                    height: page.cellHeight
+                    width: grid.cellWidth - page.gap
+                    height: grid.cellHeight - page.gap
                     coverUrl: cell.coverUrl
                     videoUrl: cell.videoUrl
                     viewsText: cell.viewsText
