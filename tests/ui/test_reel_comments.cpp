@@ -275,9 +275,14 @@ private Q_SLOTS:
         QVERIFY(list);
         QQuickItem *rowItem = nullptr;
         QTRY_VERIFY((rowItem = find<QQuickItem>(list, QStringLiteral("commentRow%1").arg(target))));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(rowItem->mapToItem(list, QPointF(0, rowItem->height() / 2)).y() - list->height() * 0.35) < 2
-                                     || list->property("atYEnd").toBool(),
-                                 3000);
+        const auto rowTop = [&] { return rowItem->mapToItem(list, QPointF(0, 0)).y(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(rowTop() - (list->height() - rowItem->height()) * 0.35) < 3 || list->property("atYEnd").toBool(),
+                                  qPrintable(QStringLiteral("row top %1, list %2, row %3, contentY %4")
+                                                 .arg(rowTop())
+                                                 .arg(list->height())
+                                                 .arg(rowItem->height())
+                                                 .arg(list->property("contentY").toDouble())),
+                                  3000);
         clock.advance(5999);
         QVERIFY(row(s->state, target).value(QStringLiteral("highlighted")).toBool());
         clock.advance(1);

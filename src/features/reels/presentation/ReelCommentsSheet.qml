@@ -115,15 +115,25 @@ PremiumSheet {
             ListView {
                 id: list
 
-                // Brings a built row to 35 % of the list's height; a row not built yet is left.
+                // The row asked for by the last load, until it is scrolled to.
+                property int pendingRow: -1
+
+                // Brings the asked-for row to 35 % of the list's height (its top at 35 % of the room
+                // the row leaves) once it is built, after the list has laid out its rows; a row
+                // that is never built (far below the first screen) is left.
                 function scrollToRow(row) {
-                    // The rows of the new list are laid out now, as the next frame would.
-                    list.forceLayout();
-                    const target = list.itemAtIndex(row);
+                    list.pendingRow = row;
+                    Qt.callLater(list.scrollPending);
+                }
+                function scrollPending() {
+                    if (list.pendingRow < 0 || list.height <= 0)
+                        return;
+                    const target = list.itemAtIndex(list.pendingRow);
                     if (!target)
                         return;
+                    list.pendingRow = -1;
                     const maxY = Math.max(0, list.contentHeight - list.height) + list.originY;
-                    const y = Math.max(list.originY, Math.min(maxY, target.y - list.height * 0.35 + target.height / 2));
+                    const y = Math.max(list.originY, Math.min(maxY, target.y - (list.height - target.height) * 0.35));
                     scrollAnimation.to = y;
                     scrollAnimation.restart();
                 }
@@ -132,6 +142,8 @@ PremiumSheet {
                 anchors.fill: parent
                 visible: !commentsSt.loading && !commentsSt.empty
                 clip: true
+                onHeightChanged: Qt.callLater(list.scrollPending)
+                onContentHeightChanged: Qt.callLater(list.scrollPending)
                 spacing: 6
                 model: commentsSt.comments
                 boundsBehavior: Flickable.StopAtBounds
@@ -166,6 +178,7 @@ PremiumSheet {
                     required replies
 
                     objectName: "commentRow" + commentRow.commentId
+                    Component.onCompleted: Qt.callLater(list.scrollPending)
                     width: list.width
                     sheetState: commentsSt
                     onActionsRequested: (id, parentId) => sheet.showActions(id, parentId)

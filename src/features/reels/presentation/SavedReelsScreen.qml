@@ -125,7 +125,7 @@ Item {
             Text {
                 objectName: "savedReelsCount"
                 x: grid.width - width - 2
-                y: -36
+                y: -grid.contentY - 36
                 text: st.countText
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
