@@ -312,7 +312,7 @@ private Q_SLOTS:
         ReelCommentsState *st = s->state;
         QCOMPARE(pins(st, {a, b}), (QList<bool>{true, false}));
         QVERIFY(row(st, b).value(QStringLiteral("hasMenu")).toBool());
-        QVERIFY(st->actionsFor(double(b)).value(QStringLiteral("canPin")).toBool());
+        QVERIFY(st->actionsFor(double(b)).toMap().value(QStringLiteral("canPin")).toBool());
         QSignalSpy settled(st, &ReelCommentsState::settled);
         st->togglePin(double(b));
         QCOMPARE(pins(st, {a, b}), (QList<bool>{false, true}));

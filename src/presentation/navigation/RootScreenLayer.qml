@@ -72,8 +72,10 @@ Item {
                 objectName: "rootScreenLoader"
                 anchors.fill: parent
                 onLoaded: {
-                    if ("closeRequested" in screenLoader.item)
-                        screenLoader.item.closeRequested.connect(frame.close);
+                    // Any screen type: its close signal is looked up by name.
+                    const closeSignal = screenLoader.item["closeRequested"];
+                    if (closeSignal)
+                        closeSignal.connect(frame.close);
                 }
             }
 

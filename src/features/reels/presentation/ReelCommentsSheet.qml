@@ -15,19 +15,20 @@ PremiumSheet {
     property double highlightCommentId: 0
     property double expandParentId: 0
     readonly property alias commentsState: commentsSt
+    property ReelCommentActionsSheet actionsSheet: null
     readonly property real bodyHeight: Math.max(240, (sheet.parent ? sheet.parent.height : 600) * 0.78 - 56)
 
     function showActions(commentId, parentId) {
         const actions = commentsSt.actionsFor(commentId, parentId);
-        if (!actions.replyLabel)
+        if (!actions)
             return;
-        const actionsSheet = actionsComponent.createObject(sheet.parent, {
+        sheet.actionsSheet = actionsComponent.createObject(sheet.parent, {
             sheetState: commentsSt,
             commentId: commentId,
             parentId: parentId,
             actions: actions
         });
-        actionsSheet.openSheet(null);
+        sheet.actionsSheet.openSheet(null);
     }
 
     objectName: "reelCommentsSheet"
@@ -123,7 +124,7 @@ PremiumSheet {
                 // that is never built (far below the first screen) is left.
                 function scrollToRow(row) {
                     list.pendingRow = row;
-                    Qt.callLater(list.scrollPending);
+                    scrollTimer.restart();
                 }
                 function scrollPending() {
                     if (list.pendingRow < 0 || list.height <= 0)
@@ -142,12 +143,19 @@ PremiumSheet {
                 anchors.fill: parent
                 visible: !commentsSt.loading && !commentsSt.empty
                 clip: true
-                onHeightChanged: Qt.callLater(list.scrollPending)
-                onContentHeightChanged: Qt.callLater(list.scrollPending)
+                onHeightChanged: scrollTimer.restart()
+                onContentHeightChanged: scrollTimer.restart()
                 spacing: 6
                 model: commentsSt.comments
                 boundsBehavior: Flickable.StopAtBounds
 
+                // One turn of the event loop later: the rows of a new list are laid out by then.
+                Timer {
+                    id: scrollTimer
+
+                    interval: 0
+                    onTriggered: list.scrollPending()
+                }
                 NumberAnimation {
                     id: scrollAnimation
 
@@ -178,7 +186,7 @@ PremiumSheet {
                     required replies
 
                     objectName: "commentRow" + commentRow.commentId
-                    Component.onCompleted: Qt.callLater(list.scrollPending)
+                    Component.onCompleted: scrollTimer.restart()
                     width: list.width
                     sheetState: commentsSt
                     onActionsRequested: (id, parentId) => sheet.showActions(id, parentId)

@@ -484,7 +484,7 @@ void ReelCommentsState::cancelReply()
     setDraft(QString());
 }
 
-QVariantMap ReelCommentsState::actionsFor(double commentId, double parentId) const
+QVariant ReelCommentsState::actionsFor(double commentId, double parentId) const
 {
     const std::optional<qint64> parent = positive(parentId);
     QJsonObject *map = const_cast<ReelComments::Thread &>(m_thread).find(positive(commentId).value_or(0), parent);
@@ -494,7 +494,7 @@ QVariantMap ReelCommentsState::actionsFor(double commentId, double parentId) con
     if (!v)
         return {};
     const bool canPin = v->canPin && !parent;
-    return {
+    return QVariantMap{
         {QStringLiteral("replyLabel"), QStringLiteral("پاسخ به @") + v->name},
         {QStringLiteral("liked"), v->liked},
         {QStringLiteral("likeLabel"), v->liked ? QStringLiteral("حذف پسند") : QStringLiteral("پسندیدن")},

@@ -137,8 +137,8 @@ public:
     Q_INVOKABLE void send();
     Q_INVOKABLE void cancelReply();
     // What the actions sheet of a comment or reply offers: "replyLabel", "liked", "likeLabel",
-    // "canPin", "pinned", "pinLabel", "canDelete".
-    Q_INVOKABLE QVariantMap actionsFor(double commentId, double parentId = 0) const;
+    // "canPin", "pinned", "pinLabel", "canDelete"; undefined for a comment the sheet no longer holds.
+    Q_INVOKABLE QVariant actionsFor(double commentId, double parentId = 0) const;
     // The sheet closed: every result still on its way is dropped.
     Q_INVOKABLE void close();
 
