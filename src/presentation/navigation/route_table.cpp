@@ -201,7 +201,7 @@ const Row kRows[] = {
     {"/manage-reels",       notBuilt, noSettings},
     {"/manage-slider",      screen("ManageSliderScreen"), noSettings},
     {"/user-comments",      screen("UserCommentsScreen"), noSettings},
-    {"/saved-reels",        notBuilt, noSettings},
+    {"/saved-reels",        screen("SavedReelsScreen"), noSettings},
     {"/favorite-actors",    screen("FavoriteActorsScreen"), noSettings},
     {"/all-actors",         screen("AllActorsScreen"), noSettings},
     // The settings screen reads no argument.

@@ -184,6 +184,20 @@ public:
     [[nodiscard]] int publishedReelCount();
     // `follower` follows nobody any more.
     void clearFollowsOf(qint64 follower);
+    struct ReelComment
+    {
+        qint64 reelId = 0;
+        qint64 userId = 1;
+        QString text;
+        qint64 parentId = 0;       // 0: a top-level comment
+        bool pinned = false;
+    };
+    // A comment (or a reply) posted now; its id.
+    qint64 addReelComment(const ReelComment &comment);
+    // `userId` saved `reelId` (now, so it comes first in the saved list).
+    void saveReel(qint64 userId, qint64 reelId);
+    // `userId` has saved nothing.
+    void clearSavedReels(qint64 userId);
 
     // --- Playlists ---------------------------------------------------------------------------
     // `count` playlist records as "get_playlists" sends them, for measuring the explore screen on
