@@ -103,6 +103,13 @@ class TestPlaylistEdit : public QObject
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
     }
     void escape() { QTest::keyClick(window(), Qt::Key_Escape); }
+    // The window as it is now, into build/shots/playlist-edit/.
+    void shoot(const QString &name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(imagesSettled(window()->contentItem()), 20000);
+        QVERIFY(waitFrames(window(), 3));
+        QVERIFY(window()->grabWindow().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), name)));
+    }
 
     template<typename T>
     T *openScreen(const QString &route, const QVariant &argument, const char *screenName)
@@ -230,6 +237,7 @@ private Q_SLOTS:
         click(shownItem(QStringLiteral("createPlaylistCover")));
         QTRY_COMPARE(st->coverPath(), coverFile);
         QTRY_VERIFY(shownItem(QStringLiteral("createPlaylistCoverImage")));
+        shoot(QStringLiteral("details.png"));
 
         st->setDescription(QStringLiteral("برای شب‌های جمعه"));
         click(shownItem(QStringLiteral("createPlaylistNext")));
@@ -245,6 +253,7 @@ private Q_SLOTS:
         escape();
         QTRY_COMPARE(st->step(), 0);
         QCOMPARE(st->title(), QStringLiteral("پلی‌لیست‌های من"));
+        shoot(QStringLiteral("my-playlists.png"));
         QCOMPARE(st->name(), QStringLiteral("فهرست تازه"));
         QCOMPARE(st->description(), QStringLiteral("برای شب‌های جمعه"));
         QCOMPARE(st->coverPath(), coverFile);
@@ -348,6 +357,11 @@ private Q_SLOTS:
             for (const Movie &m : st->titles()->rows())
                 QCOMPARE(m.isSeries, kind == 1);
             st->toggle(0);
+            if (kind == 1) {
+                st->toggle(1);
+                shoot(QStringLiteral("titles-search.png"));
+                st->toggle(1);
+            }
         }
         QCOMPARE(st->selectedCount(), 2);
         st->setKind(0);
@@ -363,6 +377,7 @@ private Q_SLOTS:
         QVERIFY(st->canCreate());
         QTRY_VERIFY(shownItem(QStringLiteral("createPlaylistSelected")));
         QCOMPARE(shownItem(QStringLiteral("createPlaylistSubmit"))->opacity(), 1.0);
+        shoot(QStringLiteral("titles-three.png"));
         // Deselected from the list, the title leaves the selection.
         st->toggle(free);
         QCOMPARE(st->selectedCount(), 2);
@@ -443,6 +458,8 @@ private Q_SLOTS:
         click(shownItem(QStringLiteral("createPlaylistSubmit")));
         QTRY_VERIFY(st->submitting());
         QCOMPARE(st->createLabel(), QStringLiteral("در حال ساخت..."));
+        if (answer == 4)
+            shoot(QStringLiteral("create-busy.png"));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         const qint64 id = finished.first().first().toLongLong();
         server().clearFaults();
@@ -547,6 +564,7 @@ private Q_SLOTS:
             QCOMPARE(st->mode(), QStringLiteral("loaded"));
             QVERIFY(!st->name().isEmpty());
             QCOMPARE(st->itemsChip(), PersianUtils::toFaDigits(QString::number(st->itemCount())) + QStringLiteral(" مورد"));
+            shoot(QStringLiteral("edit-loaded.png"));
             return;
         }
         QCOMPARE(st->mode(), QStringLiteral("error"));
@@ -649,9 +667,13 @@ private Q_SLOTS:
         QTRY_VERIFY(shownItem(QStringLiteral("editPlaylistAddedChip")));
 
         server().clearRequestLog();
+        devserver::Fault slow;
+        slow.delayMs = 1500;
+        server().setFault(QStringLiteral("update_playlist"), slow);
         QSignalSpy events(PlaylistEvents::instance(), &PlaylistEvents::changed);
         click(shownItem(QStringLiteral("editPlaylistSave")));
         QTRY_VERIFY(st->saving());
+        shoot(QStringLiteral("edit-saving.png"));
         QTRY_COMPARE_WITH_TIMEOUT(nav()->pushedRouteText(), QString(), 20000);
         QStringList actions;
         for (const devserver::LoggedRequest &r : server().requestLog()) {
@@ -754,6 +776,8 @@ private Q_SLOTS:
         scrollToEnd();
         click(shownItem(QStringLiteral("editPlaylistDelete")));
         QTRY_VERIFY(shownItem(QStringLiteral("editPlaylistDeleteConfirm")));
+        if (below == 12)
+            shoot(QStringLiteral("delete-sheet.png"));
         click(shownItem(QStringLiteral("editPlaylistDeleteConfirm")));
         QTRY_COMPARE(server().requestCount(QStringLiteral("delete_playlist")), 1);
         if (refused) {
