@@ -260,6 +260,11 @@ QString EditPlaylistScreenState::itemsChip() const
     return PersianUtils::toFaDigits(QString::number(m_items->rowCount())) + QStringLiteral(" مورد");
 }
 
+QString EditPlaylistScreenState::addedChip() const
+{
+    return QStringLiteral("+") + PersianUtils::toFaDigits(QString::number(m_added.size()));
+}
+
 QString EditPlaylistScreenState::itemTitle(int index) const
 {
     if (index < 0 || index >= m_items->rowCount())
