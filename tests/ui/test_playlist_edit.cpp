@@ -328,9 +328,20 @@ private Q_SLOTS:
         QVERIFY(st);
         st->setName(QStringLiteral("فهرست"));
         st->setCover(coverFile);
+        // Only the step's own pages: the home behind it reads other categories.
+        const auto kindPages = [this] {
+            QList<devserver::LoggedRequest> out;
+            for (const devserver::LoggedRequest &r : server().requestsFor(QStringLiteral("get_movies_paginated"))) {
+                const QString category = r.queryValue(QStringLiteral("category"));
+                if (category == QLatin1String("movies") || category == QLatin1String("series"))
+                    out.append(r);
+            }
+            return out;
+        };
+        server().clearRequestLog();
         st->next();
         QTRY_COMPARE(st->bodyMode(), QStringLiteral("list"));
-        QList<devserver::LoggedRequest> pages = server().requestsFor(QStringLiteral("get_movies_paginated"));
+        QList<devserver::LoggedRequest> pages = kindPages();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.last().queryValue(QStringLiteral("category")), QStringLiteral("movies"));
         QCOMPARE(pages.last().queryValue(QStringLiteral("limit")), QStringLiteral("10"));
@@ -340,12 +351,12 @@ private Q_SLOTS:
 
         st->setKind(1);
         QTRY_VERIFY(st->seriesLoaded());
-        pages = server().requestsFor(QStringLiteral("get_movies_paginated"));
+        pages = kindPages();
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.last().queryValue(QStringLiteral("category")), QStringLiteral("series"));
         st->setKind(0);
         QTRY_COMPARE(st->bodyMode(), QStringLiteral("list"));
-        QCOMPARE(server().requestsFor(QStringLiteral("get_movies_paginated")).size(), 2);
+        QCOMPARE(kindPages().size(), 2);
 
         // One title chosen in each kind's search, one from the films page.
         for (int kind : {0, 1}) {
@@ -455,8 +466,10 @@ private Q_SLOTS:
         }
         QSignalSpy events(PlaylistEvents::instance(), &PlaylistEvents::changed);
         QSignalSpy finished(st, &CreatePlaylistScreenState::submitFinished);
+        QCOMPARE(chosen(st), order);
         click(shownItem(QStringLiteral("createPlaylistSubmit")));
         QTRY_VERIFY(st->submitting());
+        QCOMPARE(chosen(st), order);
         QCOMPARE(st->createLabel(), QStringLiteral("در حال ساخت..."));
         if (answer == 4)
             shoot(QStringLiteral("create-busy.png"));
@@ -668,13 +681,14 @@ private Q_SLOTS:
 
         server().clearRequestLog();
         devserver::Fault slow;
-        slow.delayMs = 1500;
+        slow.delayMs = 600;
         server().setFault(QStringLiteral("update_playlist"), slow);
         QSignalSpy events(PlaylistEvents::instance(), &PlaylistEvents::changed);
         click(shownItem(QStringLiteral("editPlaylistSave")));
         QTRY_VERIFY(st->saving());
         shoot(QStringLiteral("edit-saving.png"));
-        QTRY_COMPARE_WITH_TIMEOUT(nav()->pushedRouteText(), QString(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!st->saving() || nav()->pushedRouteText().isEmpty(), 20000);
+        QVERIFY2(nav()->pushedRouteText().isEmpty(), qPrintable(toastText()));
         QStringList actions;
         for (const devserver::LoggedRequest &r : server().requestLog()) {
             if (r.action == QLatin1String("update_playlist") || r.action == QLatin1String("remove_from_playlist")
@@ -807,26 +821,41 @@ private Q_SLOTS:
     // The own profile's playlists tab opens the wizard; a playlist page's edit button the editor.
     void reachedByClicking()
     {
+        QmlScreen shell(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(shell.root(), qPrintable(shell.errors()));
+        QQuickWindow *w = shell.view();
+        auto visibleNamed = [&shell](const QString &name) -> QQuickItem * {
+            QQuickItem *found = nullptr;
+            for (QQuickItem *item : itemsNamed(shell.root(), name)) {
+                if (item->isVisible() && item->width() > 0)
+                    found = item;
+            }
+            return found;
+        };
+        auto clickNamed = [&](const QString &name) {
+            QQuickItem *item = nullptr;
+            QTRY_VERIFY((item = visibleNamed(name)) != nullptr);
+            QVERIFY(waitFrames(w, 2));
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(w, Qt::LeftButton, {}, centre.toPoint());
+        };
         nav()->jumpToTab(3);
-        QTRY_VERIFY_WITH_TIMEOUT(shownItem(QStringLiteral("profileTab2")), 15000);
-        click(shownItem(QStringLiteral("profileTab2")));
+        clickNamed(QStringLiteral("profileTab2"));
         // The tab's content fades in; its button takes a click once it is settled.
         for (int attempt = 0; attempt < 10 && nav()->pushedRouteText().isEmpty(); ++attempt) {
-            QTRY_VERIFY(shownItem(QStringLiteral("managePlaylists")));
-            click(shownItem(QStringLiteral("managePlaylists")));
+            clickNamed(QStringLiteral("managePlaylists"));
             if (QTest::qWaitFor([this] { return !nav()->pushedRouteText().isEmpty(); }, 500))
                 break;
         }
         QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/create-playlist"));
-        QTRY_VERIFY(shownItem(QStringLiteral("createPlaylistScreen")));
-        escape();
+        QTRY_VERIFY(visibleNamed(QStringLiteral("createPlaylistOwnGrid")));
+        clickNamed(QStringLiteral("appBarBack"));
         QTRY_COMPARE(nav()->pushedRouteText(), QString());
 
         nav()->push(QStringLiteral("/single-playlist"), 12);
-        QTRY_VERIFY(shownItem(QStringLiteral("singlePlaylistEdit")));
-        click(shownItem(QStringLiteral("singlePlaylistEdit")));
+        clickNamed(QStringLiteral("singlePlaylistEdit"));
         QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/edit-playlist"));
-        QTRY_VERIFY(shownItem(QStringLiteral("editPlaylistDelete")));
+        QTRY_VERIFY(visibleNamed(QStringLiteral("editPlaylistDelete")));
     }
 };
 

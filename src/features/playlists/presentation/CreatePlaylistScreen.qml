@@ -459,6 +459,10 @@ Rectangle {
             GradientStop { position: 1; color: Theme.background }
         }
 
+        // The bar takes the clicks that miss its button, so they never reach a row beneath.
+        MouseArea {
+            anchors.fill: parent
+        }
         MetallicButton {
             objectName: "createPlaylistSubmit"
             x: page.contentX

@@ -581,9 +581,11 @@ Rectangle {
                 font.weight: 800
             }
         }
-        TapHandler {
+        // A mouse area, not a tap handler: the click must not also reach the page beneath.
+        MouseArea {
+            anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onTapped: if (!st.saving) st.save()
+            onClicked: if (!st.saving) st.save()
         }
     }
 

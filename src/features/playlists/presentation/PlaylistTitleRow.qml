@@ -111,7 +111,10 @@ Rectangle {
 
         cursorShape: Qt.PointingHandCursor
     }
-    TapHandler {
-        onTapped: row.tapped()
+    // A mouse area takes the press for itself, so a press that an item above took never
+    // toggles the row.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.tapped()
     }
 }
