@@ -13,6 +13,7 @@
 #include "features/home/domain/home_sections.h"
 #include "features/home/presentation/hero_slider_state.h"
 #include "features/home/presentation/home_feature_states.h"
+#include "features/playlists/presentation/playlist_card_model.h"
 #include "features/profile/presentation/profile_screen_state.h"
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "features/profile/presentation/user_list_model.h"
@@ -307,6 +308,40 @@ private Q_SLOTS:
         model.setItems(later); // one fewer: a new list
         QCOMPARE(model.rowCount(), items.size() - 1);
         model.setItems({});
+    }
+
+    // The titles the playlist screens offer: a new list resets, the same titles only change
+    // their marks in place, and a changed choice marks just the rows it touches.
+    void playlistPickRows()
+    {
+        PlaylistPickModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        QList<Movie> titles;
+        for (qint64 id : {4, 9, 15}) {
+            Movie m;
+            m.id = id;
+            m.title = QStringLiteral("Title %1").arg(id);
+            m.year = QStringLiteral("2019");
+            titles.append(m);
+        }
+        model.setTitles(titles, {9});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(roleValue(&model, 1, "selected").toBool(), true);
+        QCOMPARE(roleValue(&model, 0, "year").toString(), QStringLiteral("۲۰۱۹"));
+        model.setChosen({9, 15});
+        QCOMPARE(changes.changed.count(), 1);
+        QCOMPARE(roleValue(&model, 2, "selected").toBool(), true);
+        model.setTitles(titles, {});
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(changes.changed.count(), 3);
+        titles.removeFirst();
+        model.setTitles(titles, {});
+        QCOMPARE(changes.resets.count(), 2);
+        QCOMPARE(model.rowCount(), 2);
+        model.setTitles({}, {});
+        QCOMPARE(model.rowCount(), 0);
     }
 
     // The own profile's tiles and playlist cells: every load replaces them whole.
