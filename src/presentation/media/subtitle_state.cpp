@@ -4,6 +4,7 @@
 #include "features/player/domain/subtitle_parser.h"
 #include "features/player/domain/subtitle_service.h"
 #include "foundation/clock.h"
+#include "foundation/detached.h"
 #include "foundation/persian_utils.h"
 #include "presentation/media/mpv_properties.h"
 
@@ -12,12 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// Runs a task to its end without waiting for it; it handles its own failures.
-void runDetached(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 QVariantList paletteOf(const QList<quint32> &palette)
 {
