@@ -1,5 +1,6 @@
 #include "create_playlist_screen_state.h"
 
+#include "playlist_cover_picker.h"
 #include "playlist_title_search.h"
 
 #include "data/api/api_service.h"
@@ -10,7 +11,6 @@
 #include "foundation/detached.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
-#include "platform/file_picker.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/navigation/back_handling.h"
@@ -28,14 +28,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCreate, "nivra.playlists.create")
 
-const QString kRoute = QStringLiteral("/create-playlist");
+const QString kCreateRoute = QStringLiteral("/create-playlist");
 const QString kNotSignedIn = QStringLiteral("وارد نشده‌اید");
 const QString kNameRequired = QStringLiteral("نام پلی‌لیست الزامی است");
 const QString kCoverRequired = QStringLiteral("کاور پلی‌لیست الزامی است");
 const QString kCreated = QStringLiteral("پلی لیست ساخته شد");
 const QString kNoIdFound = QStringLiteral("به دلیل مشکل اینترنت، ساخت پلی‌لیست انجام نشد — اتصال خود را بررسی کنید");
-const QString kDialogTitle = QStringLiteral("انتخاب کاور پلی‌لیست");
-const QString kImageFilter = QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png *.webp)");
 constexpr int kCoverDecodeWidth = 400;
 
 // A card of the own list: the create screen also reads "items_count" and both scheme prefixes.
@@ -174,7 +172,7 @@ void CreatePlaylistScreenState::back()
 
 bool CreatePlaylistScreenState::softBack()
 {
-    if (!m_nav || m_nav->pushedRouteText() != kRoute)
+    if (!m_nav || m_nav->pushedRouteText() != kCreateRoute)
         return false;
     if (m_step > 0) {
         setStep(m_step - 1);
@@ -295,10 +293,8 @@ QCoro::Task<> CreatePlaylistScreenState::runPickCover(QPointer<QQuickItem> conte
     QPointer<CreatePlaylistScreenState> self(this);
     std::optional<QString> path;
     std::exception_ptr failure;
-    const QString title = kDialogTitle;
-    const QStringList filters{kImageFilter};
     try {
-        path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
+        path = co_await pickPlaylistCover(context);
     } catch (...) {
         failure = std::current_exception();
     }

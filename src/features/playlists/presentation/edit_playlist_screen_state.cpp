@@ -1,5 +1,6 @@
 #include "edit_playlist_screen_state.h"
 
+#include "playlist_cover_picker.h"
 #include "playlist_title_search.h"
 
 #include "data/api/api_service.h"
@@ -10,7 +11,6 @@
 #include "foundation/detached.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
-#include "platform/file_picker.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -26,9 +26,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEdit, "nivra.playlists.edit")
 
-const QString kRoute = QStringLiteral("/edit-playlist");
-const QString kDialogTitle = QStringLiteral("انتخاب کاور پلی‌لیست");
-const QString kImageFilter = QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png *.webp)");
+const QString kEditRoute = QStringLiteral("/edit-playlist");
 const QString kNoService = QStringLiteral("سرویس در دسترس نیست");
 
 QSet<qint64> setOf(const QList<qint64> &ids)
@@ -224,10 +222,8 @@ QCoro::Task<> EditPlaylistScreenState::runPickCover(QPointer<QQuickItem> context
 {
     QPointer<EditPlaylistScreenState> self(this);
     std::optional<QString> path;
-    const QString title = kDialogTitle;
-    const QStringList filters{kImageFilter};
     try {
-        path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
+        path = co_await pickPlaylistCover(context);
     } catch (...) {
         // The cover stays as it was.
     }
@@ -349,7 +345,7 @@ void EditPlaylistScreenState::toggleResult(int index)
 
 bool EditPlaylistScreenState::softBack()
 {
-    if (!m_nav || m_nav->pushedRouteText() != kRoute)
+    if (!m_nav || m_nav->pushedRouteText() != kEditRoute)
         return false;
     if (m_searchText.isEmpty())
         return false;

@@ -1,18 +1,10 @@
 #include "room_panel_states.h"
 
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
+#include "foundation/detached.h"
 #include "services/watch_party_provider.h"
 
 #include <algorithm>
-
-namespace {
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Chat
@@ -59,7 +51,7 @@ bool RoomChatPanelState::send(const QString &text)
     if (trimmed.isEmpty())
         return false;
     if (WatchPartyProvider *provider = m_owner->provider())
-        detach(provider->sendMessage(trimmed));
+        runDetached(provider->sendMessage(trimmed));
     return true;
 }
 
@@ -229,6 +221,6 @@ bool RoomMembersPanelState::kick(double userId)
     const auto it = std::find_if(rows.cbegin(), rows.cend(), [userId](const WatchPartyMember &m) { return m.userId == qint64(userId); });
     if (it == rows.cend() || !canKick(userId, it->isCreator))
         return false;
-    detach(m_owner->provider()->kickUser(qint64(userId)));
+    runDetached(m_owner->provider()->kickUser(qint64(userId)));
     return true;
 }

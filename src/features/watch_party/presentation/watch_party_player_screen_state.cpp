@@ -18,6 +18,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 #include "services/watch_party_provider.h"
+#include "foundation/detached.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,11 +39,6 @@ const QString kRefusedSource = QStringLiteral("نشانی پخش پذیرفته 
 // Marks which room player currently holds the provider's callbacks, so that a screen going away
 // after its successor registered leaves the successor's callbacks alone.
 const char kCallbackOwner[] = "nivraRoomPlayerOwner";
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 // The room's stream settings, in the order libmpv applies them (the later "demuxer-max-bytes"
 // wins over the buffer size, as in the room's original configuration).
@@ -176,12 +172,12 @@ void WatchPartyPlayerScreenState::started()
     setup.createEngine = m_env.createEngine;
     const bool waiting = PlaybackSession::waitForEngine(setup, this, [this] {
         if (!m_isDisposed)
-            detach(initPlayer());
+            runDetached(initPlayer());
     });
     if (!waiting)
-        detach(initPlayer());
+        runDetached(initPlayer());
     if (isSeries())
-        detach(loadSeriesEpisodes());
+        runDetached(loadSeriesEpisodes());
 }
 
 void WatchPartyPlayerScreenState::dispose()
@@ -408,12 +404,12 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 engine->play();
             // The host's own start of a paused room (re-entering it) starts the guests too.
             if (host && !playFlag && m_provider)
-                detach(m_provider->play(secondsOf(engine->position())));
+                runDetached(m_provider->play(secondsOf(engine->position())));
             if (!engine->isBuffering()) {
                 m_isBuffering = false;
                 Q_EMIT changed();
             }
-            detach(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
+            runDetached(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
         }
 
         setupPlayerListeners();
@@ -477,7 +473,7 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         Q_EMIT changed();
         if (!buffering && m_engine && m_engine->isPlaying() && m_provider
             && m_provider->myStatus() != WatchPartyUserStatus::Watching)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
     m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
@@ -562,7 +558,7 @@ void WatchPartyPlayerScreenState::waitForPlayerAndPause()
             return;
         m_engine->pause();
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     });
 }
 
@@ -574,12 +570,12 @@ void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
         forceSeekToPosition(event.position);
         m_engine->play();
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
     } else if (event.type == QLatin1String("sync_pause")) {
         m_engine->pause();
         forceSeekToPosition(event.position);
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     } else if (event.type == QLatin1String("sync_seek")) {
         forceSeekToPosition(event.position);
     }
@@ -601,7 +597,7 @@ void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
         return;
     m_position = ms;
     Q_EMIT positionChanged();
-    detach([](QPointer<MediaEngine> e, qint64 target) -> QCoro::Task<> {
+    runDetached([](QPointer<MediaEngine> e, qint64 target) -> QCoro::Task<> {
         try {
             if (e)
                 co_await e->seek(target);
@@ -614,7 +610,7 @@ void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
 void WatchPartyPlayerScreenState::sendSeek(qint64 ms)
 {
     if (m_provider && isHost())
-        detach(m_provider->seek(secondsOf(ms)));
+        runDetached(m_provider->seek(secondsOf(ms)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -626,7 +622,7 @@ void WatchPartyPlayerScreenState::startHeartbeat()
         m_heartbeatTimer = clock()->createTimer(this);
         connect(m_heartbeatTimer, &ClockTimer::timeout, this, [this] {
             if (!m_isDisposed && m_provider)
-                detach(m_provider->heartbeat(secondsOf(m_position)));
+                runDetached(m_provider->heartbeat(secondsOf(m_position)));
         });
     }
     m_heartbeatTimer->stop();
@@ -674,18 +670,18 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
         if (m_engine) {
             m_engine->pause();
             if (m_provider && isHost())
-                detach(m_provider->pause(secondsOf(m_position)));
+                runDetached(m_provider->pause(secondsOf(m_position)));
         }
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
         break;
     case AppLifecycle::State::Resumed:
-        detach(recoverVideoSurface());
+        runDetached(recoverVideoSurface());
         if (m_provider && m_provider->currentRoom() && m_provider->currentRoom()->isPlaying) {
             if (m_engine)
                 m_engine->play();
             if (isHost())
-                detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+                runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
         }
         break;
     case AppLifecycle::State::Inactive:
@@ -751,7 +747,7 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
     m_subtitleState->resetForEpisode();
     Q_EMIT changed();
     Q_EMIT positionChanged();
-    detach(initPlayer());
+    runDetached(initPlayer());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -766,11 +762,11 @@ void WatchPartyPlayerScreenState::togglePlayPause()
     if (m_engine->isPlaying()) {
         m_engine->pause();
         if (m_provider && host)
-            detach(m_provider->pause(at));
+            runDetached(m_provider->pause(at));
     } else {
         m_engine->play();
         if (m_provider && host)
-            detach(m_provider->play(at));
+            runDetached(m_provider->play(at));
     }
     if (m_controls)
         m_controls->resetHideTimer();
@@ -930,7 +926,7 @@ void WatchPartyPlayerScreenState::retry()
     m_hasError = false;
     m_isBuffering = true;
     Q_EMIT changed();
-    detach(initPlayer());
+    runDetached(initPlayer());
 }
 
 void WatchPartyPlayerScreenState::exitRoom()
@@ -939,7 +935,7 @@ void WatchPartyPlayerScreenState::exitRoom()
         return;
     m_isExiting = true;
     Q_EMIT changed();
-    detach(exitRoomTask());
+    runDetached(exitRoomTask());
 }
 
 void WatchPartyPlayerScreenState::minimizeRoom()
@@ -948,7 +944,7 @@ void WatchPartyPlayerScreenState::minimizeRoom()
         return;
     m_isExiting = true;
     Q_EMIT changed();
-    detach(minimizeRoomTask());
+    runDetached(minimizeRoomTask());
 }
 
 void WatchPartyPlayerScreenState::stopForLeaving()
@@ -995,7 +991,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::minimizeRoomTask()
     }
     // The host's leaving pauses the room for everybody, at the host's own position.
     if (provider && isHost())
-        detach(provider->pause(at));
+        runDetached(provider->pause(at));
     clearProviderCallbacks();
     if (provider)
         co_await provider->minimizeRoom(at);
@@ -1232,13 +1228,13 @@ std::optional<QVariantMap> WatchPartyPlayerScreenState::nextEpisode() const
 void WatchPartyPlayerScreenState::goToPrevEpisode()
 {
     if (const auto entry = prevEpisode(); entry && isHost())
-        detach(switchToEpisode(*entry));
+        runDetached(switchToEpisode(*entry));
 }
 
 void WatchPartyPlayerScreenState::goToNextEpisode()
 {
     if (const auto entry = nextEpisode(); entry && isHost())
-        detach(switchToEpisode(*entry));
+        runDetached(switchToEpisode(*entry));
 }
 
 QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
@@ -1472,7 +1468,7 @@ void WatchPartyPlayerScreenState::toggleFullscreen()
     QPointer<WatchPartyPlayerScreenState> self(this);
     clock()->singleShot(kSurfaceRecoverMs, this, [self] {
         if (self && self->m_shown && !self->m_isDisposed)
-            detach(self->recoverVideoSurface());
+            runDetached(self->recoverVideoSurface());
     });
 }
 
