@@ -98,9 +98,7 @@ class TestPlaylistEdit : public QObject
     void click(QQuickItem *item)
     {
         QVERIFY(item);
-        QVERIFY(waitFrames(window(), 2));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(window(), item));
     }
     void escape() { QTest::keyClick(window(), Qt::Key_Escape); }
     // The window as it is now, into build/shots/playlist-edit/.
@@ -170,9 +168,15 @@ class TestPlaylistEdit : public QObject
     {
         QQuickItem *flick = shownItem(QStringLiteral("editPlaylistPage"));
         QVERIFY(flick);
-        const qreal end = flick->property("contentHeight").toReal() - flick->height();
-        flick->setProperty("contentY", qMax<qreal>(0, end));
-        QVERIFY(waitFrames(window(), 2));
+        // The page may still grow as its parts load: scroll again until the end stays put.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const qreal end = qMax<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+                const bool there = qFuzzyCompare(flick->property("contentY").toReal() + 1, end + 1);
+                flick->setProperty("contentY", end);
+                return waitFrames(window(), 2) && there;
+            },
+            10000));
     }
 
 private Q_SLOTS:
@@ -835,9 +839,7 @@ private Q_SLOTS:
         auto clickNamed = [&](const QString &name) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY((item = visibleNamed(name)) != nullptr);
-            QVERIFY(waitFrames(w, 2));
-            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            QTest::mouseClick(w, Qt::LeftButton, {}, centre.toPoint());
+            QVERIFY(clickWhenStill(w, item));
         };
         nav()->jumpToTab(3);
         clickNamed(QStringLiteral("profileTab2"));
