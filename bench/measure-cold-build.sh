@@ -39,7 +39,11 @@ t0=$(now)
 ci_args=""
 if [ -f "$src/.ci/cmake-args" ]; then ci_args="$(cat "$src/.ci/cmake-args")"; fi
 # shellcheck disable=SC2086 # the options are words
-taskset -c "$cores" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $ci_args >/dev/null
+# The tests' clip folder is the one made below, as scripts/test.sh makes the one the build names:
+# otherwise the test that makes the clips makes them a second time inside the test run.
+media="$build/media"
+taskset -c "$cores" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNIVRA_MEDIA_DIR="$media" $ci_args >/dev/null
 t1=$(now)
 taskset -c "$cores" ninja -C "$build" -j"$jobs" >"$build/.ninja.log.txt" 2>&1 || {
   tail -n 40 "$build/.ninja.log.txt" >&2; exit 1; }
@@ -51,7 +55,6 @@ echo "build (ninja -j$jobs on cores $cores): $build_s s" >&2
 if [ "$run_tests" -eq 1 ]; then
   # The rest of scripts/test.sh as a clean clone runs it: the sample clips made afresh, every
   # test, then the fuzz targets (built cold too, 10 s each) when clang is there.
-  media="$build/media"
   t3=$(now)
   (cd "$src" && NIVRA_MEDIA_DIR="$media" taskset -c "$cores" scripts/make-sample-media.sh >/dev/null)
   t4=$(now)

@@ -19,6 +19,11 @@ QString toFaDigits(const QString &text)
     return out;
 }
 
+QString faNumber(qint64 n)
+{
+    return toFaDigits(QString::number(n));
+}
+
 QString formatRemaining(qint64 minutes)
 {
     return toFaDigits(QString::number(minutes)) + QStringLiteral(" دقیقه باقی\u200Cمانده");

@@ -12,17 +12,17 @@
 #include <QCoroSignal>
 
 namespace {
-FilePicker *g_picker = nullptr;
+FilePicker *g_filePicker = nullptr;
 }
 
 FilePicker *FilePicker::instance()
 {
-    return g_picker ? g_picker : system();
+    return g_filePicker ? g_filePicker : system();
 }
 
 void FilePicker::setInstance(FilePicker *picker)
 {
-    g_picker = picker;
+    g_filePicker = picker;
 }
 
 QCoro::Task<std::optional<QString>> QuickFilePicker::pickFile(QString title, QStringList nameFilters, QQuickItem *contextIn)

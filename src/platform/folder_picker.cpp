@@ -10,20 +10,20 @@
 #include <QCoroSignal>
 
 namespace {
-FolderPicker *g_picker = nullptr;
+FolderPicker *g_folderPicker = nullptr;
 }
 
 FolderPicker *FolderPicker::instance()
 {
-    if (g_picker)
-        return g_picker;
+    if (g_folderPicker)
+        return g_folderPicker;
     static QuickFolderPicker system;
     return &system;
 }
 
 void FolderPicker::setInstance(FolderPicker *picker)
 {
-    g_picker = picker;
+    g_folderPicker = picker;
 }
 
 QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString title, QString startFolder, QQuickItem *contextIn)

@@ -40,6 +40,12 @@ ApplicationWindow {
         sourceComponent: AuthGate {}
     }
 
+    // The full screens opened over everything (the reel viewer).
+    RootScreenLayer {
+        anchors.fill: parent
+        enabled: !RootNavigator.hasOverlayPopupOnTop
+    }
+
     // Above every screen, the sign-in screens included; navigation never removes a toast.
     ToastOverlay {}
 }

@@ -28,11 +28,6 @@ const QString kSelfName = QStringLiteral(u"من");
 const QString kSendActionName = QStringLiteral(u"ارسال پیام");
 const QString kKickActionName = QStringLiteral(u"اخراج کاربر");
 
-QString failureText(const std::exception &e)
-{
-    return WatchPartyException::textOf(e);
-}
-
 // Room and members of an answer; the members must be there as a list unless `membersOptional`.
 struct RoomAnswer
 {
@@ -330,7 +325,7 @@ QCoro::Task<QString> WatchPartyProvider::freshToken()
     try {
         co_return co_await api->getCentrifugoToken();
     } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: token refresh failed:" << failureText(e);
+        qCWarning(lcWatchParty).noquote() << "WatchParty: token refresh failed:" << WatchPartyException::textOf(e);
     }
     co_return QString();
 }
@@ -351,7 +346,7 @@ QCoro::Task<> WatchPartyProvider::connectCentrifugo()
         token = co_await api->getCentrifugoToken();
     } catch (const std::exception &e) {
         if (self)
-            qCWarning(lcWatchParty).noquote() << "WatchParty: Centrifugo token error:" << failureText(e);
+            qCWarning(lcWatchParty).noquote() << "WatchParty: Centrifugo token error:" << WatchPartyException::textOf(e);
         co_return;
     }
     if (!self || serial != m_roomSerial)
@@ -411,7 +406,7 @@ QCoro::Task<> WatchPartyProvider::recoverAfterReconnect()
         answer = readRoomAnswer(co_await api->getRoom(roomId), true);
     } catch (const std::exception &e) {
         if (self)
-            qCWarning(lcWatchParty).noquote() << "WatchParty: reading the room after a reconnection failed:" << failureText(e);
+            qCWarning(lcWatchParty).noquote() << "WatchParty: reading the room after a reconnection failed:" << WatchPartyException::textOf(e);
         co_return;
     }
     if (!self || serial != m_roomSerial)
@@ -449,7 +444,7 @@ QCoro::Task<> WatchPartyProvider::loadChatHistory()
         history = co_await api->getChatHistory(m_room->id);
     } catch (const std::exception &e) {
         if (self)
-            qCInfo(lcWatchParty).noquote() << "WatchParty: chat history failed:" << failureText(e);
+            qCInfo(lcWatchParty).noquote() << "WatchParty: chat history failed:" << WatchPartyException::textOf(e);
         co_return;
     }
     if (!self || serial != m_roomSerial || !m_room)
@@ -495,7 +490,7 @@ QCoro::Task<bool> WatchPartyProvider::createRoom(qint64 movieId, QString quality
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        setError(failureText(e));
+        setError(WatchPartyException::textOf(e));
         m_isLoading = false;
         Q_EMIT changed();
         co_return false;
@@ -539,7 +534,7 @@ QCoro::Task<bool> WatchPartyProvider::joinRoom(QString roomId)
     } catch (const std::exception &e) {
         if (!self)
             co_return false;
-        setError(failureText(e));
+        setError(WatchPartyException::textOf(e));
         m_isLoading = false;
         Q_EMIT changed();
         co_return false;
@@ -626,7 +621,7 @@ QCoro::Task<> WatchPartyProvider::checkActiveRoom()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        setError(failureText(e));
+        setError(WatchPartyException::textOf(e));
         ++m_roomSerial;
         m_isInRoom = false;
         m_room.reset();
@@ -695,7 +690,7 @@ QCoro::Task<> WatchPartyProvider::leaveRoom()
         try {
             co_await api->leaveRoom(m_room->id);
         } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: leaveRoom API error:" << failureText(e);
+            qCWarning(lcWatchParty).noquote() << "WatchParty: leaveRoom API error:" << WatchPartyException::textOf(e);
         }
         if (!self)
             co_return;
@@ -711,7 +706,7 @@ QCoro::Task<> WatchPartyProvider::softLeaveCurrentRoom()
         try {
             co_await api->leaveRoom(m_room->id);
         } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: softLeaveCurrentRoom API error:" << failureText(e);
+            qCWarning(lcWatchParty).noquote() << "WatchParty: softLeaveCurrentRoom API error:" << WatchPartyException::textOf(e);
         }
         if (!self)
             co_return;
@@ -730,7 +725,7 @@ QCoro::Task<> WatchPartyProvider::forceLeaveActiveRoom()
         try {
             co_await api->closeRoom(roomId);
         } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: forceLeaveActiveRoom close failed, leaving instead:" << failureText(e);
+            qCWarning(lcWatchParty).noquote() << "WatchParty: forceLeaveActiveRoom close failed, leaving instead:" << WatchPartyException::textOf(e);
             closed = false;
         }
         if (!closed) {
@@ -759,7 +754,7 @@ QCoro::Task<> WatchPartyProvider::closeRoomById(QString roomId)
         try {
             co_await api->closeRoom(roomId);
         } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomById close failed, leaving instead:" << failureText(e);
+            qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomById close failed, leaving instead:" << WatchPartyException::textOf(e);
             closed = false;
         }
         if (!closed) {
@@ -787,7 +782,7 @@ QCoro::Task<std::optional<QString>> WatchPartyProvider::closeRoomReporting(QStri
     try {
         co_await api->closeRoom(roomId);
     } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomReporting failed:" << failureText(e);
+        qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomReporting failed:" << WatchPartyException::textOf(e);
         co_return WatchPartyException::textOf(e);
     }
     if (!self)
@@ -863,10 +858,10 @@ QCoro::Task<> WatchPartyProvider::sendMessage(QString text)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        setError(failureText(e));
+        setError(WatchPartyException::textOf(e));
         markSendFailed(local.id);
         Q_EMIT changed();
-        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), WatchPartyException::isTransport(e)}, kSendActionName));
+        Q_EMIT errorToast(friendlyError(FailureInfo{WatchPartyException::textOf(e), WatchPartyException::isTransport(e)}, kSendActionName));
     }
 }
 
@@ -894,9 +889,9 @@ QCoro::Task<> WatchPartyProvider::kickUser(qint64 userId)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        setError(failureText(e));
+        setError(WatchPartyException::textOf(e));
         Q_EMIT changed();
-        Q_EMIT errorToast(friendlyError(FailureInfo{failureText(e), WatchPartyException::isTransport(e)}, kKickActionName));
+        Q_EMIT errorToast(friendlyError(FailureInfo{WatchPartyException::textOf(e), WatchPartyException::isTransport(e)}, kKickActionName));
     }
 }
 
@@ -940,7 +935,7 @@ QCoro::Task<> WatchPartyProvider::switchEpisode(qint64 episodeId, std::optional<
     try {
         co_await api->sendChatMessage(m_room->id, signal);
     } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal broadcast failed:" << failureText(e);
+        qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal broadcast failed:" << WatchPartyException::textOf(e);
     }
 }
 

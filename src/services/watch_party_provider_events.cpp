@@ -17,11 +17,6 @@ using namespace WatchPartyControl;
 const QString kRoomClosedNotice = QStringLiteral(u"مدیر Room را بست");
 const QString kKickedNotice = QStringLiteral(u"شما توسط مدیر اخراج شدید");
 
-QString failureText(const std::exception &e)
-{
-    return WatchPartyException::textOf(e);
-}
-
 } // namespace
 
 void WatchPartyProvider::handleEvent(const CentrifugoEvent &event)
@@ -304,7 +299,7 @@ QCoro::Task<> WatchPartyProvider::broadcastHostSignal(qint64 userId)
     try {
         co_await api->sendChatMessage(m_room->id, text);
     } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: host signal broadcast failed:" << failureText(e);
+        qCWarning(lcWatchParty).noquote() << "WatchParty: host signal broadcast failed:" << WatchPartyException::textOf(e);
     }
 }
 

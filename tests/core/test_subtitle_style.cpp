@@ -1,7 +1,7 @@
 // The subtitle style: libmpv's and ASS's colour texts, the ASS override and the libmpv
 // properties of the default style and of a stroked one, and the twelve settings in the
 // preference store (defaults, out-of-range values, a restart with a real file).
-#include "features/player/domain/subtitle_style.h"
+#include "presentation/media/subtitle_style.h"
 #include "foundation/preferences.h"
 #include "test_support.h"
 
@@ -97,6 +97,80 @@ private Q_SLOTS:
         QVERIFY(s.assOverride().contains(QStringLiteral("Outline=%1,").arg(outline)));
         QVERIFY(s.assOverride().contains(QStringLiteral("BorderStyle=1,")));
         QVERIFY(s.assOverride().contains(QStringLiteral("Fontsize=512,")));
+    }
+
+    // The libmpv mirror of both players, one style change a row: each expected entry is a libmpv
+    // property ("sub-scale=2.00") or an entry of the ASS override ("ass:Fontsize=288").
+    void mirrorGolden_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("default") << "" << 0.0
+                                 << QStringList{"sub-color=#ffffff", "ass:PrimaryColour=&H00ffffff", "sub-back-color=#c7000000",
+                                                "ass:BackColour=&H38000000", "ass:Bold=1", "sub-bold=yes", "ass:Outline=0",
+                                                "ass:OutlineColour=&H00000000", "ass:BorderStyle=3", "sub-border-style=4"};
+        QTest::newRow("size 36") << "size" << 36.0 << QStringList{"sub-scale=2.00", "ass:Fontsize=288"};
+        QTest::newRow("size 16") << "size" << 16.0 << QStringList{"sub-scale=0.89", "ass:Fontsize=128"};
+        QTest::newRow("a stored size of 5") << "size" << 5.0 << QStringList{"sub-scale=0.50", "ass:Fontsize=40"};
+        QTest::newRow("background off") << "background off" << 0.0
+                                        << QStringList{"sub-back-color=#00000000", "ass:BackColour=&Hff000000", "ass:BorderStyle=1",
+                                                       "sub-border-style=0"};
+        QTest::newRow("opaque background") << "opacity" << 1.0 << QStringList{"sub-back-color=#000000", "ass:BackColour=&H00000000"};
+        QTest::newRow("delay 1500") << "delay" << 1500.0 << QStringList{"sub-delay=1.500"};
+        QTest::newRow("w400") << "weight" << 400.0 << QStringList{"ass:Bold=0", "sub-bold=no"};
+        QTest::newRow("w800") << "weight" << 800.0 << QStringList{"ass:Bold=1", "sub-bold=yes"};
+    }
+    void mirrorGolden()
+    {
+        QFETCH(QString, change);
+        QFETCH(double, value);
+        QFETCH(QStringList, expected);
+        SubtitleStyle s;
+        if (change == QLatin1String("size"))
+            s.fontSize = value;
+        else if (change == QLatin1String("background off"))
+            s.bgEnabled = false;
+        else if (change == QLatin1String("opacity"))
+            s.bgOpacity = value;
+        else if (change == QLatin1String("delay"))
+            s.delayMs = value;
+        else if (change == QLatin1String("weight"))
+            s.fontWeightIndex = SubtitleStyle::weightIndexOf(int(value));
+        QStringList got;
+        for (const auto &[name, v] : s.mpvProperties())
+            got << name + QLatin1Char('=') + v;
+        for (const QString &entry : s.assOverride().split(QLatin1Char(',')))
+            got << QStringLiteral("ass:") + entry;
+        for (const QString &e : std::as_const(expected))
+            QVERIFY2(got.contains(e), qPrintable(e + QStringLiteral(" not in ") + got.join(QLatin1Char(' '))));
+    }
+
+    // Stored weights and colours: an index of a weight, w700 for none; a colour index outside
+    // its palette leaves the colour as it was.
+    void storedIndexes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("textColour");
+        QTest::newRow("weight 3 is w400") << "sub_font_weight" << 3 << 400 << 1;
+        QTest::newRow("weight 5 is w600") << "sub_font_weight" << 5 << 600 << 1;
+        QTest::newRow("weight 11 is w700") << "sub_font_weight" << 11 << 700 << 1;
+        QTest::newRow("colour 9 is ignored") << "sub_color" << 9 << 700 << 1;
+        QTest::newRow("colour 6 is taken") << "sub_color" << 6 << 700 << 6;
+    }
+    void storedIndexes()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, stored);
+        QFETCH(int, weight);
+        QFETCH(int, textColour);
+        Preferences prefs;
+        prefs.setInt(key, stored);
+        const SubtitleStyle s = SubtitleSettings::load(&prefs);
+        QCOMPARE(s.fontWeight(), weight);
+        QCOMPARE(s.textColor, textColour);
     }
 
     void bitmapCodecs()

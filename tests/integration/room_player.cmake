@@ -6,3 +6,6 @@ nivra_add_test(test_watch_party_player_libmpv UI LABELS room-player SOURCES ${CM
 set_tests_properties(test_watch_party_player_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)
 # The room player's controls: leaving the room (two members on the dev server), the top bar.
 nivra_add_test(test_room_controls UI LABELS room-controls SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_room_controls.cpp)
+# The room player's subtitles with their settings panel, the chat and the members panels, on the
+# dev server with the fake engine (and the real-time endpoint for a removal seen by everybody).
+nivra_add_test(test_room_panels UI LABELS room-panels SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_room_panels.cpp)

@@ -45,8 +45,7 @@ class TestHomePage : public QObject
     {
         QVERIFY(item);
         QVERIFY(item->isVisible());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(screen.view(), item));
     }
     std::unique_ptr<QmlScreen> openScreen(QSize size = {1280, 800})
     {

@@ -13,11 +13,14 @@
 #include "features/home/domain/home_sections.h"
 #include "features/home/presentation/hero_slider_state.h"
 #include "features/home/presentation/home_feature_states.h"
+#include "features/playlists/presentation/playlist_card_model.h"
 #include "features/profile/presentation/profile_screen_state.h"
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "features/profile/presentation/user_list_model.h"
 #include "features/reels/presentation/manage_reels_screen_state.h"
+#include "features/reels/presentation/reel_comments_state.h"
 #include "features/reels/presentation/reel_title_picker.h"
+#include "features/reels/presentation/saved_reels_screen_state.h"
 #include "features/search/presentation/search_titles_model.h"
 #include "features/social/domain/social_rows.h"
 #include "features/social/presentation/social_list_models.h"
@@ -307,6 +310,40 @@ private Q_SLOTS:
         model.setItems(later); // one fewer: a new list
         QCOMPARE(model.rowCount(), items.size() - 1);
         model.setItems({});
+    }
+
+    // The titles the playlist screens offer: a new list resets, the same titles only change
+    // their marks in place, and a changed choice marks just the rows it touches.
+    void playlistPickRows()
+    {
+        PlaylistPickModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        QList<Movie> titles;
+        for (qint64 id : {4, 9, 15}) {
+            Movie m;
+            m.id = id;
+            m.title = QStringLiteral("Title %1").arg(id);
+            m.year = QStringLiteral("2019");
+            titles.append(m);
+        }
+        model.setTitles(titles, {9});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(roleValue(&model, 1, "selected").toBool(), true);
+        QCOMPARE(roleValue(&model, 0, "year").toString(), QStringLiteral("۲۰۱۹"));
+        model.setChosen({9, 15});
+        QCOMPARE(changes.changed.count(), 1);
+        QCOMPARE(roleValue(&model, 2, "selected").toBool(), true);
+        model.setTitles(titles, {});
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(changes.changed.count(), 3);
+        titles.removeFirst();
+        model.setTitles(titles, {});
+        QCOMPARE(changes.resets.count(), 2);
+        QCOMPARE(model.rowCount(), 2);
+        model.setTitles({}, {});
+        QCOMPARE(model.rowCount(), 0);
     }
 
     // The own profile's tiles and playlist cells: every load replaces them whole.
@@ -796,6 +833,48 @@ private Q_SLOTS:
         QCOMPARE(links.data(links.index(0), RoomLinksModel::LabelRole).toString(), QStringLiteral("—"));
         links.setLinks({});
         QCOMPARE(links.count(), 0);
+    }
+
+    // ---- reels ----
+
+    // The comments sheet's rows: a first list resets, a like or an expanded thread changes its
+    // row in place, a deleted comment makes a new list; the saved grid's cells reset per answer.
+    void reelCommentRowsAndSavedCells()
+    {
+        ReelCommentListModel comments;
+        const auto checks = tester(&comments);
+        Changes changes(&comments);
+        const auto rowOf = [](qint64 id, qint64 likes, bool expanded) {
+            ReelCommentRow r;
+            r.comment.id = id;
+            r.comment.name = QStringLiteral("sara");
+            r.comment.likes = likes;
+            r.comment.replies = 1;
+            r.expanded = expanded;
+            if (expanded)
+                r.replies = {QVariantMap{{QStringLiteral("commentId"), double(id * 10)}}};
+            return r;
+        };
+        comments.setRows({rowOf(1, 0, false), rowOf(2, 3, false)});
+        QCOMPARE(changes.resets.count(), 1);
+        comments.setRows({rowOf(1, 1, false), rowOf(2, 3, true)});
+        QCOMPARE(changes.resets.count(), 1);
+        QCOMPARE(changes.changed.count(), 2);
+        QCOMPARE(roleValue(&comments, 0, "likesText").toString(), QStringLiteral("۱"));
+        QCOMPARE(roleValue(&comments, 1, "toggleText").toString(), QStringLiteral("پنهان کردن پاسخ‌ها"));
+        QCOMPARE(roleValue(&comments, 0, "toggleText").toString(), QStringLiteral("مشاهده ۱ پاسخ"));
+        QCOMPARE(roleValue(&comments, 1, "replies").toList().size(), 1);
+        QCOMPARE(comments.rowOf(2), 1);
+        comments.setRows({rowOf(2, 3, true)});
+        QCOMPARE(changes.resets.count(), 2);
+        QCOMPARE(comments.rowOf(1), -1);
+
+        SavedReelCellModel cells;
+        const auto cellChecks = tester(&cells);
+        cells.setCells({SavedReelCell{QStringLiteral("http://x/a.jpg"), QString(), QStringLiteral("۳")}});
+        QCOMPARE(roleValue(&cells, 0, "viewsText").toString(), QStringLiteral("۳"));
+        cells.setCells({});
+        QCOMPARE(cells.rowCount(), 0);
     }
 
     // ---- navigation ----

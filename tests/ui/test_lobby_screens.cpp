@@ -41,9 +41,7 @@ class TestLobbyScreens : public QObject
     {
         QVERIFY(target);
         QTRY_VERIFY(target->isVisible());
-        QVERIFY(waitFrames(window(), 2));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(window(), target));
     }
     void shoot(const QString &name)
     {

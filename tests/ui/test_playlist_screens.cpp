@@ -83,9 +83,7 @@ class TestPlaylistScreens : public QObject
     {
         QVERIFY(item);
         QVERIFY(item->isVisible());
-        QVERIFY(waitFrames(screen.view(), 1));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(screen.view(), item));
     }
     // An item by name, also one a view made (a grid's header or cells have no object parent).
     static QQuickItem *named(const QmlScreen &screen, const char *name)
@@ -139,9 +137,7 @@ private Q_SLOTS:
         auto clickNamed = [&](const QString &name) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY((item = visibleNamed(name)) != nullptr);
-            QVERIFY(waitFrames(window, 2));
-            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            QVERIFY(clickWhenStill(window, item));
         };
         nav()->jumpToTab(3);
         clickNamed(QStringLiteral("profileTab2"));

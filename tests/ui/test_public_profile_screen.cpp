@@ -54,9 +54,7 @@ class TestPublicProfileScreen : public QObject
     {
         QVERIFY(item);
         QVERIFY(item->isVisible());
-        QVERIFY(waitFrames(screen.view(), 1));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(screen.view(), item));
     }
     static devserver::Fault refusal(const QString &message, int times = -1)
     {

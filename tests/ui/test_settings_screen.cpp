@@ -56,10 +56,7 @@ class TestSettingsScreen : public QObject
         QVERIFY2(item->isVisible(), qPrintable(name));
         // A sheet is "opened" as soon as open() returns, before its rows are laid out; on a
         // loaded machine the press could otherwise land where both buttons still sit at x 0.
-        // A drawn frame means the layout has run.
-        QVERIFY(waitFrames(screen.view(), 1));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(screen.view(), item));
     }
     static bool opened(const QmlScreen &screen, const QString &popup)
     {

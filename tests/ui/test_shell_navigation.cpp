@@ -268,7 +268,10 @@ private Q_SLOTS:
                                                         {"/single-playlist", "SinglePlaylistScreen"},
                                                         {"/explore-playlists", "ExplorePlaylistsScreen"},
                                                         {"/favorite-playlists", "FavoritePlaylistsScreen"},
-                                                        {"/edit-profile", "EditProfileScreen"}};
+                                                        {"/edit-profile", "EditProfileScreen"},
+                                                        {"/saved-reels", "SavedReelsScreen"},
+                                                        {"/create-playlist", "CreatePlaylistScreen"},
+                                                        {"/edit-playlist", "EditPlaylistScreen"}};
                    lists.contains(name)) {
             QCOMPARE(screen->source, QUrl(QStringLiteral("qrc:/Nivra/%1.qml").arg(lists.value(name))));
         } else {

@@ -214,11 +214,12 @@ private Q_SLOTS:
         QVERIFY(layer(0)->isVisible());
     }
 
-    // Without a test builder the screens come from the app's route table.
+    // Without a test builder the screens come from the app's route table (a route it does not
+    // build yet gives the placeholder page).
     void routeTableScreens()
     {
         SlidingOverlayState::setRouteBuilderForTests({});
-        setStack({"/saved-reels"});
+        setStack({"/manage-reels"});
         m_state->advance(100);
         saveShot(QStringLiteral("sliding-overlay-route-table-mid.png"));
         settle();
@@ -226,7 +227,7 @@ private Q_SLOTS:
         auto *page = item(QStringLiteral("routePlaceholder"));
         QVERIFY(page);
         QVERIFY(page->isVisible());
-        QCOMPARE(page->property("routeName").toString(), QStringLiteral("/saved-reels"));
+        QCOMPARE(page->property("routeName").toString(), QStringLiteral("/manage-reels"));
     }
 
     void replacedStackSwapsTheScreen()

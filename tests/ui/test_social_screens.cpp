@@ -51,9 +51,7 @@ class TestSocialScreens : public QObject
     {
         QVERIFY(item);
         QVERIFY(item->isVisible());
-        QVERIFY(waitFrames(screen.view(), 1));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(screen.view(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(clickWhenStill(screen.view(), item));
     }
     static void saveShot(const QmlScreen &screen, const QString &name)
     {

@@ -3,8 +3,8 @@
 // keeps the Persian full stop at its left end), the stroke copies and the drop shadow draw the
 // same lines the same way, and the lines stay centred in the box. The cue comes from the engine
 // as the stream's text track does. Writes the overlay's picture to shots/newcomer/.
-#include "features/player/domain/subtitle_style.h"
-#include "features/player/presentation/subtitle_state.h"
+#include "presentation/media/subtitle_style.h"
+#include "presentation/media/subtitle_state.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
 

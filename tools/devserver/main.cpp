@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
     QCommandLineOption folderOpt(QStringLiteral("api-folder"), QStringLiteral("Folder of api.php."), QStringLiteral("name"), QStringLiteral("nivra"));
     QCommandLineOption resetOpt(QStringLiteral("reset"), QStringLiteral("With --db: make fresh sample data even when the file has some."));
     QCommandLineOption faultOpt(QStringLiteral("fault"),
-                                QStringLiteral("Fault switch KEY=stall, KEY=delay:MS or KEY=encoding-until-profile (KEY: an action, \"*\" "
+                                QStringLiteral("Fault switch KEY=stall, KEY=delay:MS, KEY=refuse, KEY=encoding-until-profile, or for create "
+                                               "answers KEY=id-as-text, id-in-data or no-id (KEY: an action, \"*\" "
                                                "or a path prefix such as /media/); repeatable."),
                                 QStringLiteral("key=fault"));
     QCommandLineOption roomsOpt(QStringLiteral("rooms"),
@@ -55,6 +56,14 @@ int main(int argc, char *argv[])
             fault.answer = devserver::Fault::Answer::ErrorEnvelope;
             fault.message = QStringLiteral("mb_convert_encoding(): Argument #1 ($string) must be of type array|string");
             fault.untilAction = QStringLiteral("update_profile");
+        } else if (what == QLatin1String("id-as-text")) {
+            fault.answer = devserver::Fault::Answer::IdAsText;
+        } else if (what == QLatin1String("id-in-data")) {
+            fault.answer = devserver::Fault::Answer::IdInNestedData;
+        } else if (what == QLatin1String("no-id")) {
+            fault.answer = devserver::Fault::Answer::IdMissing;
+        } else if (what == QLatin1String("refuse")) {
+            fault.answer = devserver::Fault::Answer::ErrorEnvelope;
         } else if (what.startsWith(QLatin1String("delay:"))) {
             fault.delayMs = what.mid(6).toInt(&ok);
             ok = ok && fault.delayMs > 0;
@@ -62,7 +71,8 @@ int main(int argc, char *argv[])
             ok = false;
         }
         if (!ok) {
-            QTextStream(stderr) << "nivra-devserver: --fault wants KEY=stall, KEY=delay:MS or KEY=encoding-until-profile, not " << text << "\n";
+            QTextStream(stderr) << "nivra-devserver: --fault wants KEY=stall, KEY=delay:MS, KEY=refuse, KEY=encoding-until-profile, "
+                                   "KEY=id-as-text, KEY=id-in-data or KEY=no-id, not " << text << "\n";
             return 2;
         }
         faults.append({key, fault});
@@ -97,7 +107,10 @@ int main(int argc, char *argv[])
         << "  wiki:   " << server.wikiApiUrl() << "\n"
         << "  demo user: " << devserver::DevServer::demoUsername() << " (password: tools/devserver/README.md)" << Qt::endl;
     for (const auto &[key, fault] : faults)
-        out << "  fault: " << key << (fault.stall ? QStringLiteral(" never answers") : QStringLiteral(" answers %1 ms late").arg(fault.delayMs))
+        out << "  fault: " << key
+            << (fault.stall                                    ? QStringLiteral(" never answers")
+                    : fault.answer != devserver::Fault::Answer::Normal ? QStringLiteral(" answers in another shape")
+                                                                       : QStringLiteral(" answers %1 ms late").arg(fault.delayMs))
             << Qt::endl;
     if (!rooms.isEmpty())
         out << "  rooms of the demo user: " << rooms.join(QStringLiteral(", ")) << Qt::endl;

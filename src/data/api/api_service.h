@@ -83,6 +83,9 @@ public:
     ~ApiService() override;
 
     [[nodiscard]] const ServerConfig &server() const { return m_options.server; }
+    // The time limits; tests shorten them.
+    [[nodiscard]] const Timing &timing() const { return m_options.timing; }
+    void setTiming(const Timing &timing) { m_options.timing = timing; }
 
     // ---- sign-in token ----
     [[nodiscard]] std::optional<QString> token() const { return m_token; }

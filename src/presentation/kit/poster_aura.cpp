@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 QColor lerp(const QColor &a, const QColor &b, double t)
 {
@@ -114,7 +113,7 @@ void clouds(QPainter &p, QSizeF area, const Frame &f)
     const double h = r.height();
     const double base = std::clamp(0.32 * std::max(w, h), 112.0, 430.0);
     for (int k = 0; k < 12; ++k) {
-        const double a = 2 * kPi * k / 12 + 0.22 * std::sin(2.1 * k + f.u);
+        const double a = 2 * std::numbers::pi * k / 12 + 0.22 * std::sin(2.1 * k + f.u);
         const double x = r.left() + w / 2 + std::cos(a) * (1.05 * w / 2 + 2) + 32 * std::sin(1.7 * k + 2 * f.u);
         const double y = r.top() + h / 2 + std::sin(a) * (1.09 * h / 2 + 8) + 25 * std::cos(1.3 * k + 2 * f.u);
         const QColor c = f.regions.isEmpty() ? lerp(f.colour(k), f.colour(k + 2), 0.5 + 0.5 * std::sin(1.37 * k + f.u))
@@ -219,7 +218,7 @@ QImage render(QSizeF size, const PosterAuraParams &params, double resolution)
     f.colors = params.colors.size() == 1 ? QList<QColor>{params.colors.first(), params.colors.first()} : params.colors;
     if (params.regionColors.size() >= 2)
         f.regions = params.regionColors;
-    f.u = 2 * kPi * params.phase;
+    f.u = 2 * std::numbers::pi * params.phase;
     f.intensity = std::clamp(params.intensity, 0.8, 1.3);
     f.breath = 0.86 + 0.14 * std::sin(2 * f.u + 0.7);
     f.card = cardRect(params, size);

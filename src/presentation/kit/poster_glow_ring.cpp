@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 QColor withAlpha(QColor c, double opacity)
 {
@@ -50,17 +49,17 @@ std::vector<GlowCircle> glowCircles(QSizeF size, std::optional<QColor> color, do
     const double h = size.height();
     if (!color)
         return {{{0.5 * w, 0.42 * h}, 0.62 * w, {{0, withAlpha(Qt::white, 0.05)}, {1, withAlpha(Qt::white, 0)}}}};
-    const double c = 2 * kPi * std::clamp(phase, 0.0, 1.0);
+    const double c = 2 * std::numbers::pi * std::clamp(phase, 0.0, 1.0);
     const double s = 0.88 + 0.12 * std::sin(3 * c);
     return {
         {{(0.5 + 0.06 * std::sin(c)) * w, (0.4 + 0.05 * std::cos(c)) * h},
          0.78 * w * (1 + 0.07 * std::sin(2 * c)),
          {{0, withAlpha(*color, 0.55 * s)}, {0.55, withAlpha(*color, 0.3 * s)}, {1, withAlpha(*color, 0)}}},
-        {{(0.5 + 0.04 * std::sin(c + kPi)) * w, 0.88 * h},
-         0.66 * w * (1 + 0.05 * std::sin(2 * c + kPi / 2)),
+        {{(0.5 + 0.04 * std::sin(c + std::numbers::pi)) * w, 0.88 * h},
+         0.66 * w * (1 + 0.05 * std::sin(2 * c + std::numbers::pi / 2)),
          {{0, withAlpha(*color, 0.46 * (0.85 + 0.15 * std::sin(2 * c)))}, {1, withAlpha(*color, 0)}}},
-        {{(0.34 + 0.06 * std::sin(c + kPi / 2)) * w, (0.1 + 0.03 * std::cos(c)) * h},
-         0.5 * w * (1 + 0.08 * std::sin(2 * c + kPi)),
+        {{(0.34 + 0.06 * std::sin(c + std::numbers::pi / 2)) * w, (0.1 + 0.03 * std::cos(c)) * h},
+         0.5 * w * (1 + 0.08 * std::sin(2 * c + std::numbers::pi)),
          {{0, withAlpha(*color, 0.28 * (0.85 + 0.15 * std::sin(4 * c)))}, {1, withAlpha(*color, 0)}}},
     };
 }

@@ -193,6 +193,12 @@ const RootNavigator::Entry *RootNavigator::top() const
     return nullptr;
 }
 
+bool RootNavigator::isTop(const QObject *entry) const
+{
+    const Entry *top = this->top();
+    return entry && top && top->object == entry;
+}
+
 bool RootNavigator::hasPopupOnTop() const
 {
     const Entry *entry = top();

@@ -111,6 +111,8 @@ public:
     [[nodiscard]] bool hasOverlayPopupOnTop() const;
     [[nodiscard]] bool canPop() const { return !m_entries.empty(); }
     [[nodiscard]] int depth() const { return int(m_entries.size()); }
+    // `entry` is the newest living entry.
+    [[nodiscard]] bool isTop(const QObject *entry) const;
     // Closes the top entry. False when there is none.
     Q_INVOKABLE bool pop();
 

@@ -28,4 +28,14 @@ inline bool keysActive(const std::function<bool()> &ownerOnTop)
     return !textInputFocused();
 }
 
+// The same rule for a full screen of the root navigator (the reel viewer), whose own entry
+// `entry` is there: keys count while that entry is the top one (no sheet or dialog over it) and
+// no text field holds the focus.
+inline bool keysActiveOnRoot(const QObject *entry)
+{
+    if (!entry || !RootNavigator::instance()->isTop(entry))
+        return false;
+    return !textInputFocused();
+}
+
 } // namespace KeyScope

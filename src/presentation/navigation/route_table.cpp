@@ -201,7 +201,7 @@ const Row kRows[] = {
     {"/manage-reels",       screen("ManageReelsScreen"), noSettings},
     {"/manage-slider",      screen("ManageSliderScreen"), noSettings},
     {"/user-comments",      screen("UserCommentsScreen"), noSettings},
-    {"/saved-reels",        notBuilt, noSettings},
+    {"/saved-reels",        screen("SavedReelsScreen"), noSettings},
     {"/favorite-actors",    screen("FavoriteActorsScreen"), noSettings},
     {"/all-actors",         screen("AllActorsScreen"), noSettings},
     // The settings screen reads no argument.
@@ -212,7 +212,7 @@ const Row kRows[] = {
     {"/all-movies",         screen("AllMoviesScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("category"),
                                                     isText(arg) ? arg.toString() : QStringLiteral("latest-movies")}}; }},
-    {"/create-playlist",    notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    {"/create-playlist",    screen("CreatePlaylistScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return QVariantMap{{QStringLiteral("startAtCreate"),
                                                     arg.typeId() == QMetaType::Bool && arg.toBool()}}; }},
     // An id given as text ("12") is parsed by the page itself.
@@ -220,7 +220,10 @@ const Row kRows[] = {
                                 if (isText(arg))
                                     return QVariantMap{{QStringLiteral("playlistId"), arg}};
                                 return integerSetting(QStringLiteral("playlistId"), arg); }},
-    {"/edit-playlist",      notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+    // An id given as text ("12") is parsed by the screen itself; any other text names none.
+    {"/edit-playlist",      screen("EditPlaylistScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                if (isText(arg))
+                                    return QVariantMap{{QStringLiteral("playlistId"), arg}};
                                 return integerSetting(QStringLiteral("playlistId"), arg); }},
     // An id given as text ("12") is parsed by the page itself.
     {"/actor",              screen("ActorPage"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {

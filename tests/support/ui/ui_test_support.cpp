@@ -6,6 +6,7 @@
 #include "presentation/media/media_module.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QGlyphRun>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -137,6 +138,29 @@ bool waitFrames(QQuickWindow *window, int frames)
         if (!QTest::qWaitFor([&] { return swapped.count() > i; }, 5000))
             return false;
     }
+    return true;
+}
+
+bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs)
+{
+    if (!window || !item)
+        return false;
+    const QPointer<QQuickItem> target(item);
+    auto centreOf = [&target] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QPointF centre = centreOf();
+    const bool still = QTest::qWaitFor(
+        [&] {
+            if (!waitFrames(window, 2) || !target)
+                return false;
+            const QPointF now = centreOf();
+            const bool same = now == centre;
+            centre = now;
+            return same;
+        },
+        timeoutMs);
+    if (!still || !target)
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
 }
 

@@ -30,6 +30,9 @@ T *find(QObject *root, const QString &objectName)
 QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
+// Clicks the centre of `item` once it stands still (a screen sliding in, or a page still growing
+// as its parts load, moves it between frames); false if it does not settle within `timeoutMs`.
+bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs = 10000);
 
 // One value of a list model's row, by the role name the views bind to (invalid outside the
 // list or for a name the model does not have).

@@ -619,8 +619,18 @@ QJsonObject ApiHandler::reelCommentRecord(const QJsonObject &c, qint64 viewer)
     const qint64 likes = m_db.count(QStringLiteral("SELECT COUNT(*) FROM reel_comment_likes WHERE comment_id = ?"), {id});
     const QString display = c.value(QStringLiteral("display_name")).toString();
     const QString username = c.value(QStringLiteral("username")).toString();
+    // What the viewer may do, sent as 1 or 0 as the product's server does: the reel's owner
+    // pins top-level comments and deletes any; an author deletes their own.
+    const qint64 reelOwner = m_db.row(QStringLiteral("SELECT user_id FROM reels WHERE id = ?"), {c.value(QStringLiteral("reel_id")).toInteger()})
+                                 .value(QStringLiteral("user_id"))
+                                 .toInteger();
+    const bool ownsReel = viewer > 0 && reelOwner == viewer;
+    const bool topLevel = c.value(QStringLiteral("parent_id")).isNull() || c.value(QStringLiteral("parent_id")).toInteger() == 0;
+    const bool canDelete = ownsReel || (viewer > 0 && c.value(QStringLiteral("user_id")).toInteger() == viewer);
     return QJsonObject{
         {QStringLiteral("id"), id},
+        {QStringLiteral("can_pin"), ownsReel && topLevel ? 1 : 0},
+        {QStringLiteral("can_delete"), canDelete ? 1 : 0},
         {QStringLiteral("reel_id"), c.value(QStringLiteral("reel_id"))},
         {QStringLiteral("user_id"), c.value(QStringLiteral("user_id"))},
         {QStringLiteral("parent_id"), c.value(QStringLiteral("parent_id"))},

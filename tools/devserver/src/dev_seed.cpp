@@ -277,6 +277,11 @@ QString DevSeed::addRoom(const Room &room)
         if (r.videoUrl.startsWith(QLatin1Char('/')))
             r.videoUrl.prepend(QStringLiteral("{origin}"));
     }
+    r.subtitleUrl = room.subtitleUrl;
+    if (r.subtitleUrl.isEmpty() && room.titleSubtitle)
+        r.subtitleUrl = titleRecord(room.titleId).value(QStringLiteral("subtitle_url")).toString();
+    if (r.subtitleUrl.startsWith(QLatin1Char('/')))
+        r.subtitleUrl.prepend(QStringLiteral("{origin}"));
     r.creatorId = room.hostId;
     r.createdAtMs = m_watchParty.nowMs();
     r.positionAtMs = r.createdAtMs;
@@ -289,6 +294,8 @@ QString DevSeed::addRoom(const Room &room)
     }
     for (const qint64 member : std::as_const(members))
         r.members.append(WatchParty::Member{member, r.createdAtMs, QStringLiteral("watching"), 0, 0});
+    for (const auto &[sender, text] : room.chat)
+        r.chat.append(WatchParty::Message{m_watchParty.nextMessageId(), sender, text, r.createdAtMs});
     return m_watchParty.addRoom(r).code;
 }
 

@@ -157,6 +157,12 @@ public:
         QString quality;
         // Empty: the first link of the episode or title, else the title's own stream.
         QString videoUrl;
+        // The room's own subtitle file (a path of this server gets its origin); empty with
+        // `titleSubtitle`: the title's own file, else none.
+        QString subtitleUrl;
+        bool titleSubtitle = false;
+        // Chat messages already sent, oldest first: the sender and the text.
+        QList<std::pair<qint64, QString>> chat;
     };
     // Opens a room with its members already watching; its code.
     QString addRoom(const Room &room);
@@ -178,6 +184,20 @@ public:
     [[nodiscard]] int publishedReelCount();
     // `follower` follows nobody any more.
     void clearFollowsOf(qint64 follower);
+    struct ReelComment
+    {
+        qint64 reelId = 0;
+        qint64 userId = 1;
+        QString text;
+        qint64 parentId = 0;       // 0: a top-level comment
+        bool pinned = false;
+    };
+    // A comment (or a reply) posted now; its id.
+    qint64 addReelComment(const ReelComment &comment);
+    // `userId` saved `reelId` (now, so it comes first in the saved list).
+    void saveReel(qint64 userId, qint64 reelId);
+    // `userId` has saved nothing.
+    void clearSavedReels(qint64 userId);
 
     // --- Playlists ---------------------------------------------------------------------------
     // `count` playlist records as "get_playlists" sends them, for measuring the explore screen on

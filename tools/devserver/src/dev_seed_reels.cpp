@@ -25,4 +25,23 @@ void DevSeed::clearFollowsOf(qint64 follower)
     m_db.exec(QStringLiteral("DELETE FROM follows WHERE follower_id = ?"), {follower});
 }
 
+qint64 DevSeed::addReelComment(const ReelComment &comment)
+{
+    return m_db.insert(QStringLiteral("INSERT INTO reel_comments (reel_id, user_id, parent_id, text, is_pinned, created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {comment.reelId, comment.userId, comment.parentId > 0 ? QVariant(comment.parentId) : QVariant(), comment.text,
+                        comment.pinned ? 1 : 0, QDateTime::currentSecsSinceEpoch()});
+}
+
+void DevSeed::saveReel(qint64 userId, qint64 reelId)
+{
+    m_db.exec(QStringLiteral("DELETE FROM reel_saves WHERE reel_id = ? AND user_id = ?"), {reelId, userId});
+    m_db.exec(QStringLiteral("INSERT INTO reel_saves (reel_id, user_id, created_at) VALUES (?, ?, ?)"),
+              {reelId, userId, QDateTime::currentSecsSinceEpoch()});
+}
+
+void DevSeed::clearSavedReels(qint64 userId)
+{
+    m_db.exec(QStringLiteral("DELETE FROM reel_saves WHERE user_id = ?"), {userId});
+}
+
 } // namespace devserver

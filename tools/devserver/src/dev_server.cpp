@@ -570,6 +570,28 @@ HttpResponse DevServer::applyFault(const Fault &fault, HttpResponse response, bo
         response.body = QJsonDocument(env).toJson(QJsonDocument::Compact);
         break;
     }
+    case Fault::Answer::IdAsText:
+    case Fault::Answer::IdInNestedData:
+    case Fault::Answer::IdMissing: {
+        QJsonObject env = QJsonDocument::fromJson(response.body).object();
+        const QJsonValue data = env.value(QStringLiteral("data"));
+        if (!isApi || !data.isObject())
+            break;
+        const qint64 id = data.toObject().value(QStringLiteral("id")).toInteger();
+        QJsonObject reshaped;
+        if (fault.answer == Fault::Answer::IdAsText) {
+            reshaped.insert(QStringLiteral("playlist_id"), QString::number(id));
+        } else if (fault.answer == Fault::Answer::IdInNestedData) {
+            reshaped.insert(QStringLiteral("id"), 0);
+            reshaped.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("id"), id}});
+        } else {
+            reshaped = data.toObject();
+            reshaped.remove(QStringLiteral("id"));
+        }
+        env.insert(QStringLiteral("data"), reshaped);
+        response.body = QJsonDocument(env).toJson(QJsonDocument::Compact);
+        break;
+    }
     case Fault::Answer::UnreadableTitle:
         if (isApi)
             response.body = SearchSamples::withUnreadableTitle(response.body);

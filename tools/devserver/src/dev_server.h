@@ -72,6 +72,11 @@ struct Fault
         DataNull,
         MembersMissing,
         ControlMessagesInHistory,
+        // Create answers of older server versions, made from the real answer's `data.id`: the
+        // id as text under "playlist_id", "id" 0 with the id in a nested "data" map, or no id.
+        IdAsText,
+        IdInNestedData,
+        IdMissing,
     };
     Answer answer = Answer::Normal;
     int delayMs = 0;          // answer this much later

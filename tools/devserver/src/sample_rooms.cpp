@@ -29,6 +29,12 @@ QStringList openSampleRooms(DevServer &server, int count)
             room.titleId = 1 + i;
         }
         room.quality = QStringLiteral("720p");
+        // The title's subtitle file, drawn by the room player in the user's style.
+        room.titleSubtitle = true;
+        // A few words from the host and a guest.
+        room.chat = {{host, QStringLiteral("سلام! فیلم رو از اول شروع کردم 🍿")},
+                     {room.guests.isEmpty() ? host : room.guests.first(), QStringLiteral("عالیه، منم اومدم ❤️")},
+                     {host, QStringLiteral("زیرنویس رو هم روشن کنید")}};
         codes.append(server.seed().addRoom(room));
     }
     return codes;

@@ -14,11 +14,6 @@ namespace DownloadActionRules {
 
 namespace {
 
-QString fa(qint64 n)
-{
-    return PersianUtils::toFaDigits(QString::number(n));
-}
-
 } // namespace
 
 QString freshLinkFor(const QVariantMap &linksAnswer, const QString &rowQuality)
@@ -161,7 +156,7 @@ QString deleteRowText(const QVariantMap &row)
     const QString title = textOf(row, "title");
     if (const auto p = DownloadsEpisodes::parseEpisodeTitle(title)) {
         return PersianUtils::sentence(QStringLiteral("مطمئنی می‌خوای «فصل %1 قسمت %2 از %3» رو حذف کنی؟"),
-                                      {fa(p->seasonNumber), fa(p->episodeNumber), p->seriesTitle});
+                                      {PersianUtils::faNumber(p->seasonNumber), PersianUtils::faNumber(p->episodeNumber), p->seriesTitle});
     }
     return PersianUtils::sentence(QStringLiteral("مطمئنی می‌خوای «%1» رو حذف کنی؟"), {title});
 }
@@ -169,12 +164,12 @@ QString deleteRowText(const QVariantMap &row)
 QString deleteGroupText(const DownloadGroup &group)
 {
     return PersianUtils::sentence(QStringLiteral("مطمئنی می‌خوای «%1» و همه‌ی %2 قسمتِ دانلودشده‌ش رو حذف کنی؟"),
-                                  {group.title, fa(group.rows.size())});
+                                  {group.title, PersianUtils::faNumber(group.rows.size())});
 }
 
 QString partialText(int done, int total, const QString &rest)
 {
-    return fa(done) + QStringLiteral(" از ") + fa(total) + u' ' + rest;
+    return PersianUtils::faNumber(done) + QStringLiteral(" از ") + PersianUtils::faNumber(total) + u' ' + rest;
 }
 
 } // namespace DownloadActionRules

@@ -12,10 +12,6 @@ constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kGiB = 1024LL * 1024 * 1024;
 constexpr int kErrorChars = 50;
 
-QString fa(qint64 n)
-{
-    return PersianUtils::toFaDigits(QString::number(n));
-}
 } // namespace
 
 QString formatBytes(qint64 bytes)
@@ -41,14 +37,14 @@ QString formatEta(qint64 s)
     if (s <= 0)
         return {};
     if (s < 60)
-        return fa(s) + QStringLiteral(" ثانیه");
+        return PersianUtils::faNumber(s) + QStringLiteral(" ثانیه");
     if (s < 3600) {
-        QString text = fa(s / 60) + QStringLiteral(" دقیقه");
+        QString text = PersianUtils::faNumber(s / 60) + QStringLiteral(" دقیقه");
         if (s % 60 > 0)
-            text += QStringLiteral(" و ") + fa(s % 60) + QStringLiteral(" ثانیه");
+            text += QStringLiteral(" و ") + PersianUtils::faNumber(s % 60) + QStringLiteral(" ثانیه");
         return text;
     }
-    return fa(s / 3600) + QStringLiteral(" ساعت و ") + fa((s % 3600) / 60) + QStringLiteral(" دقیقه");
+    return PersianUtils::faNumber(s / 3600) + QStringLiteral(" ساعت و ") + PersianUtils::faNumber((s % 3600) / 60) + QStringLiteral(" دقیقه");
 }
 
 double clampProgress(double fraction)
@@ -60,7 +56,7 @@ double clampProgress(double fraction)
 
 QString percentText(double fraction)
 {
-    return QStringLiteral("٪") + fa(qRound64(clampProgress(fraction) * 100));
+    return QStringLiteral("٪") + PersianUtils::faNumber(qRound64(clampProgress(fraction) * 100));
 }
 
 qint64 intOf(const QVariantMap &row, const char *column)

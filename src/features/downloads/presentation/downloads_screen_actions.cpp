@@ -34,11 +34,6 @@ const QString kPaused = QStringLiteral("paused");
 const QString kFailed = QStringLiteral("failed");
 const QString kPending = QStringLiteral("pending");
 
-QString fa(qint64 n)
-{
-    return PersianUtils::toFaDigits(QString::number(n));
-}
-
 QVariantMap pausedColumns()
 {
     return {{QStringLiteral("status"), kPaused}, {QStringLiteral("speed_bps"), 0}, {QStringLiteral("eta_seconds"), 0}};
@@ -536,7 +531,7 @@ QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
     const QStringList name{group.title};
     reportBulk(started, int(targets.size()),
                {ToastType::Success,
-                PersianUtils::sentence(QStringLiteral("شروع همه‌ی قسمت‌های «%1» (%2 قسمت)"), {group.title, fa(started)}),
+                PersianUtils::sentence(QStringLiteral("شروع همه‌ی قسمت‌های «%1» (%2 قسمت)"), {group.title, PersianUtils::faNumber(started)}),
                 QStringLiteral("خطا در از سرگیری دانلود"), ToastType::Success,
                 PersianUtils::sentence(QStringLiteral("قسمت «%1» شروع شد"), name)});
 }

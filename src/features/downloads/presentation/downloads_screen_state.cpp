@@ -39,13 +39,13 @@ ProcessState &process()
 }
 
 // Glyphs of the cards, by their design code points.
-constexpr int kPause = 0xED86;
-constexpr int kPlay = 0xEE6A;
-constexpr int kRetry = 0xEF4B;
-constexpr int kCompleted = 0xE3D8;
-constexpr int kDownloading = 0xE67E;
-constexpr int kPaused = 0xED87;
-constexpr int kFailed = 0xE717;
+constexpr int kGlyphPause = 0xED86;
+constexpr int kGlyphPlay = 0xEE6A;
+constexpr int kGlyphRetry = 0xEF4B;
+constexpr int kGlyphCompleted = 0xE3D8;
+constexpr int kGlyphDownloading = 0xE67E;
+constexpr int kGlyphPaused = 0xED87;
+constexpr int kGlyphFailed = 0xE717;
 
 // The colours that code a state: violet downloading, teal completed, red failed, grey paused
 // and queued.
@@ -59,21 +59,16 @@ ServerConfig serverConfig()
     return AppServices::instance() ? AppServices::instance()->server() : ServerConfig::fromEnvironment();
 }
 
-QString fa(qint64 n)
-{
-    return PersianUtils::toFaDigits(QString::number(n));
-}
-
 // The main button of a row by its status: glyph, primary style, and the action it calls.
 QVariantMap mainButtonOf(const QString &status)
 {
     if (status == QLatin1String("downloading"))
-        return {{"glyph", kPause}, {"primary", false}, {"action", "pauseResume"}};
+        return {{"glyph", kGlyphPause}, {"primary", false}, {"action", "pauseResume"}};
     if (status == QLatin1String("completed"))
-        return {{"glyph", kPlay}, {"primary", true}, {"action", "play"}};
+        return {{"glyph", kGlyphPlay}, {"primary", true}, {"action", "play"}};
     if (status == QLatin1String("failed"))
-        return {{"glyph", kRetry}, {"primary", false}, {"action", "pauseResume"}};
-    return {{"glyph", kPlay}, {"primary", false}, {"action", "pauseResume"}};
+        return {{"glyph", kGlyphRetry}, {"primary", false}, {"action", "pauseResume"}};
+    return {{"glyph", kGlyphPlay}, {"primary", false}, {"action", "pauseResume"}};
 }
 
 // The texts of one row's status block (single cards) and episode tile.
@@ -107,7 +102,7 @@ QVariantMap rowTexts(const QVariantMap &row)
     else if (completed)
         m.insert("statusWord", QStringLiteral("دانلود کامل شد"));
     m.insert("statusColor", downloading ? kViolet : completed ? kTeal : failed ? kRed : kGrey);
-    m.insert("statusGlyph", downloading ? kDownloading : paused ? kPaused : completed ? kCompleted : failed ? kFailed : 0);
+    m.insert("statusGlyph", downloading ? kGlyphDownloading : paused ? kGlyphPaused : completed ? kGlyphCompleted : failed ? kGlyphFailed : 0);
     // The episode tile's word at the far end of its first line.
     QString tileWord;
     QString tileTone = kGrey;
@@ -128,8 +123,8 @@ QVariantMap rowTexts(const QVariantMap &row)
     const int episode = parsed ? parsed->episodeNumber : 0;
     m.insert("season", parsed ? parsed->seasonNumber : 0);
     m.insert("episode", episode);
-    m.insert("episodeBadge", fa(episode));
-    m.insert("episodeLabel", QStringLiteral("قسمت ") + fa(episode));
+    m.insert("episodeBadge", PersianUtils::faNumber(episode));
+    m.insert("episodeLabel", QStringLiteral("قسمت ") + PersianUtils::faNumber(episode));
     return m;
 }
 
@@ -154,9 +149,9 @@ QVariantMap cardOf(const DownloadGroup &g)
         size += qMax<qint64>(0, intOf(row, "file_size"));
     }
     const double avg = g.avgProgress();
-    card.insert("badge", fa(g.rows.size()) + QStringLiteral(" قسمت"));
+    card.insert("badge", PersianUtils::faNumber(g.rows.size()) + QStringLiteral(" قسمت"));
     card.insert("summary", DownloadGrouping::groupSummary(g));
-    card.insert("summaryGlyph", allCompleted ? kCompleted : d > 0 ? kDownloading : kPaused);
+    card.insert("summaryGlyph", allCompleted ? kGlyphCompleted : d > 0 ? kGlyphDownloading : kGlyphPaused);
     card.insert("summaryColor", allCompleted ? kTeal : d > 0 ? kViolet : kGrey);
     card.insert("showPercent", d > 0 || p > 0);
     card.insert("percent", DownloadFormat::percentText(avg));
@@ -183,7 +178,7 @@ QVariantMap cardOf(const DownloadGroup &g)
     QVariantList seasons;
     for (auto it = bySeason.cbegin(); it != bySeason.cend(); ++it) {
         seasons.append(QVariantMap{{"season", it.key()},
-                                   {"label", QStringLiteral("فصل ") + fa(it.key())},
+                                   {"label", QStringLiteral("فصل ") + PersianUtils::faNumber(it.key())},
                                    {"episodes", it.value()}});
     }
     card.insert("seasons", seasons);

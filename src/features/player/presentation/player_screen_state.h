@@ -7,10 +7,10 @@
 #include "features/player/domain/player_source.h"
 #include "features/player/domain/watch_progress_saver.h"
 #include "features/player/presentation/episode_nav_state.h"
-#include "features/player/presentation/subtitle_state.h"
 #include "presentation/media/media_engine.h"
 #include "presentation/media/playback_session.h"
 #include "presentation/media/player_controls_state.h"
+#include "presentation/media/subtitle_state.h"
 #include "presentation/shell/app_lifecycle.h"
 
 #include <QJsonObject>

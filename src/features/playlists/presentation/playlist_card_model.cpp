@@ -2,6 +2,7 @@
 
 #include "features/playlists/domain/playlist_rules.h"
 #include "foundation/json_read.h"
+#include "foundation/persian_utils.h"
 
 PlaylistCardRow PlaylistCardRow::fromMap(const QJsonObject &playlist, const ServerConfig &server)
 {
@@ -78,4 +79,55 @@ QVariant PlaylistTitlesModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> PlaylistTitlesModel::roleNames() const
 {
     return {{MovieRole, "movie"}, {OpensRole, "opens"}};
+}
+
+void PlaylistPickModel::setTitles(QList<Movie> titles, const QSet<qint64> &chosen)
+{
+    bool same = titles.size() == rowCount();
+    for (int i = 0; same && i < titles.size(); ++i)
+        same = titles.at(i).id == rowAt(i).id;
+    if (same) {
+        setChosen(chosen);
+        return;
+    }
+    const int before = rowCount();
+    m_chosen = chosen;
+    replaceRows(std::move(titles));
+    if (before != rowCount())
+        Q_EMIT countChanged();
+}
+
+void PlaylistPickModel::setChosen(const QSet<qint64> &chosen)
+{
+    const QSet<qint64> before = m_chosen;
+    m_chosen = chosen;
+    for (int i = 0; i < rowCount(); ++i) {
+        const qint64 id = rowAt(i).id;
+        if (before.contains(id) != chosen.contains(id))
+            Q_EMIT dataChanged(index(i), index(i), {SelectedRole});
+    }
+}
+
+QVariant PlaylistPickModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Movie &movie = rowAt(index.row());
+    switch (role) {
+    case TitleRole:
+        return movie.title;
+    case YearRole:
+        return PersianUtils::toFaDigits(movie.displayYear());
+    case PosterRole:
+        return movie.posterUrl;
+    case SelectedRole:
+        return m_chosen.contains(movie.id);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PlaylistPickModel::roleNames() const
+{
+    return {{TitleRole, "title"}, {YearRole, "year"}, {PosterRole, "posterUrl"}, {SelectedRole, "selected"}};
 }

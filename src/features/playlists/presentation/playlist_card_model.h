@@ -5,6 +5,7 @@
 #include "foundation/list_model.h"
 
 #include <QJsonObject>
+#include <QSet>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -68,4 +69,34 @@ protected:
 
 private:
     QList<QVariantMap> m_maps;
+};
+
+// The titles a playlist screen offers to choose (a kind's first page, search results): each row
+// with its poster, title, year in Persian digits and whether it is chosen.
+class PlaylistPickModel : public ListModel<Movie>
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, YearRole, PosterRole, SelectedRole };
+    using ListModel::ListModel;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    // New rows, marked against the chosen ids; the same titles in the same order only update
+    // their marks.
+    void setTitles(QList<Movie> titles, const QSet<qint64> &chosen);
+    // The marks of the rows held, after the chosen ids changed.
+    void setChosen(const QSet<qint64> &chosen);
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+protected:
+    void fetchNextPage() override {}
+
+private:
+    QSet<qint64> m_chosen;
 };

@@ -12,7 +12,7 @@ namespace {
 
 const QString kNoSuchUser = QStringLiteral("کاربری با این نام پیدا نشد");
 // The failure sentence names the action the user was after: finding someone to follow.
-const QString kActionName = QStringLiteral("دنبال‌کردن");
+const QString kFollowActionName = QStringLiteral("دنبال‌کردن");
 const QString kProfileRoute = QStringLiteral("/public-profile");
 
 } // namespace
@@ -48,13 +48,13 @@ QCoro::Task<> FriendSearch::run(QString query, LoadGeneration::Ticket ticket)
     QList<QJsonObject> users;
     QString failure;
     if (!api) {
-        failure = friendlyError(std::exception_ptr(), kActionName);
+        failure = friendlyError(std::exception_ptr(), kFollowActionName);
     } else {
         try {
             // A query that is empty once trimmed ("@" alone) sends nothing and finds nobody.
             users = co_await api->searchUsers(query);
         } catch (...) {
-            failure = friendlyError(std::current_exception(), kActionName);
+            failure = friendlyError(std::current_exception(), kFollowActionName);
         }
     }
     if (!self)

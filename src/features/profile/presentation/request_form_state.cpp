@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kActionName = QStringLiteral("ثبت درخواست");
+const QString kRequestActionName = QStringLiteral("ثبت درخواست");
 const QString kSentText = QStringLiteral("درخواست شما ثبت شد");
 
 } // namespace
@@ -90,12 +90,12 @@ QCoro::Task<> RequestFormState::send(QString title, QString type, QString descri
     QString failure;
     if (!api || !user) {
         // Nobody signed in (or no client): told like any other failed request.
-        failure = friendlyError(std::exception_ptr(), kActionName);
+        failure = friendlyError(std::exception_ptr(), kRequestActionName);
     } else {
         try {
             co_await api->createRequest(*user, title, type, description, year);
         } catch (...) {
-            failure = friendlyError(std::current_exception(), kActionName);
+            failure = friendlyError(std::current_exception(), kRequestActionName);
         }
     }
     if (!self || m_closed)

@@ -9,7 +9,7 @@ import Nivra
 Item {
     id: card
 
-    property ReelsScreenState feedState: null
+    property ReelPagerState feedState: null
     property int index: 0
     property QtObject controller: null
     property bool active: false

@@ -16,7 +16,7 @@ Item {
     // The shell turns this off while a screen is pushed over the tabs.
     property bool tickersEnabled: true
     readonly property alias reelsState: feed
-    property ReelCommentsPlaceholderSheet commentsSheet: null
+    property ReelCommentsSheet commentsSheet: null
     // The shell's navigation bar floats over the top of a wide window (the tab only).
     readonly property real shellBar: !feed.routeInstance && Kit.useDesktopLayout(page.width) ? 84 : 0
     readonly property real headerHeight: 64
@@ -26,7 +26,7 @@ Item {
     readonly property real cardHeight: Math.max(0, page.height - page.cardTop - page.bottomInset)
     readonly property real cardWidth: Math.min(page.width - 24, page.cardHeight * 0.5625)
 
-    // The one way the feed opens a reel's comments; a placeholder sheet until the comments land.
+    // The one way the feed opens a reel's comments.
     function openComments(reelId, highlightCommentId, expandParentId) {
         if (page.commentsSheet)
             page.commentsSheet.destroy();
@@ -45,13 +45,12 @@ Item {
         openTarget: page.openTarget
         shown: page.visible
         onCommentsRequested: (reelId, highlightCommentId, expandParentId) => page.openComments(reelId, highlightCommentId, expandParentId)
-        onPageRequested: (target, animate) => pager.showPage(target, animate)
     }
 
     Component {
         id: commentsComponent
 
-        ReelCommentsPlaceholderSheet {}
+        ReelCommentsSheet {}
     }
 
     // The page is laid out by its sides, as drawn: refresh on the left, create on the right.
@@ -94,7 +93,7 @@ Item {
             font: Theme.bodyLarge
         }
 
-        ListView {
+        ReelPager {
             id: pager
 
             objectName: "reelsPager"
@@ -102,99 +101,9 @@ Item {
             anchors.topMargin: page.cardTop
             anchors.bottomMargin: page.bottomInset
             visible: !feed.loading && feed.count > 0
-            model: feed.cards
-            orientation: ListView.Vertical
-            // Pages change only through the state: the wheel, a flick, the arrows.
-            interactive: false
-            clip: true
-            cacheBuffer: Math.max(0, height)
-            boundsBehavior: Flickable.StopAtBounds
-
-            function showPage(target, animate) {
-                pageAnimation.stop();
-                const y = target * pager.height;
-                if (animate && pager.height > 0) {
-                    pageAnimation.to = y;
-                    pageAnimation.start();
-                } else {
-                    pager.positionViewAtIndex(target, ListView.Beginning);
-                }
-            }
-
-            onHeightChanged: pager.positionViewAtIndex(feed.currentPage, ListView.Beginning)
-
-            NumberAnimation {
-                id: pageAnimation
-
-                target: pager
-                property: "contentY"
-                duration: 220
-                easing.type: Easing.OutCubic
-            }
-
-            delegate: Item {
-                id: slot
-
-                required property int index
-                required property double reelId
-                required property string thumbnailUrl
-                required property string posterName
-                required property string posterInitial
-                required property string avatarUrl
-                required property bool verified
-                required property string caption
-                required property bool hasChip
-                required property string chipTitle
-                required property string chipYear
-                required property string likesText
-                required property string commentsText
-                required property bool liked
-                required property bool saved
-
-                width: pager.width
-                height: pager.height
-
-                ReelCard {
-                    objectName: "reelCard" + slot.index
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: page.cardWidth
-                    height: page.cardHeight
-                    feedState: feed
-                    index: slot.index
-                    controller: feed.poolRevision >= 0 ? feed.controllerObjectAt(slot.index) : null
-                    active: slot.index === feed.currentPage
-                    showSpinner: slot.index === feed.currentPage && feed.videoLoading
-                    muted: feed.muted
-                    thumbnailUrl: slot.thumbnailUrl
-                    posterName: slot.posterName
-                    posterInitial: slot.posterInitial
-                    avatarUrl: slot.avatarUrl
-                    verified: slot.verified
-                    caption: slot.caption
-                    hasChip: slot.hasChip
-                    chipTitle: slot.chipTitle
-                    chipYear: slot.chipYear
-                    likesText: slot.likesText
-                    commentsText: slot.commentsText
-                    liked: slot.liked
-                    saved: slot.saved
-                }
-            }
-
-            WheelHandler {
-                objectName: "reelsWheel"
-                target: null
-                onWheel: (event) => feed.wheel(event.angleDelta.x, event.angleDelta.y)
-            }
-            DragHandler {
-                objectName: "reelsFlick"
-                target: null
-                xAxis.enabled: false
-                onActiveChanged: {
-                    if (!active)
-                        feed.flick(centroid.velocity.y);
-                }
-            }
+            pagerState: feed
+            cardWidth: page.cardWidth
+            cardHeight: page.cardHeight
         }
 
         // The tab header: blurred and darkened behind the labels, fading out downwards.

@@ -2,19 +2,15 @@
 
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
-#include "data/catalogue/app_bootstrap.h"
 #include "data/models/movie.h"
 #include "data/stores/screen_cache.h"
 #include "features/reels/domain/reel_list.h"
 #include "features/reels/domain/reel_player_pool.h"
 #include "features/reels/domain/reel_record.h"
 #include "features/reels/domain/reel_stores.h"
-#include "features/reels/presentation/reel_media_player.h"
 #include "foundation/clock.h"
 #include "foundation/detached.h"
-#include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
-#include "presentation/media/media_engine.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/key_scope.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -35,90 +31,7 @@ const char *const kPageKey = "page";
 const char *const kTabKey = "tab";
 const char *const kCounterKey = "counter";
 
-bool s_muted = false;
-
 } // namespace
-
-// ---- ReelCardModel ----
-
-ReelCardModel::ReelCardModel(ReelList *list, const ServerConfig &server, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_list(list)
-    , m_server(server)
-{
-    connect(list, &ReelList::reset, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-    connect(list, &ReelList::reelChanged, this, [this](qsizetype row) {
-        const QModelIndex at = index(int(row));
-        Q_EMIT dataChanged(at, at);
-    });
-}
-
-int ReelCardModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !m_list ? 0 : int(m_list->size());
-}
-
-QVariant ReelCardModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !m_list)
-        return {};
-    const QJsonObject reel = m_list->at(index.row());
-    switch (role) {
-    case ReelIdRole:
-        return double(ReelRecord::idOf(reel));
-    case ThumbnailRole:
-        return ReelRecord::thumbnailUrl(reel, m_server);
-    case PosterNameRole:
-        return ReelRecord::posterName(reel);
-    case InitialRole:
-        return ReelRecord::posterInitial(reel);
-    case AvatarRole:
-        return ReelRecord::posterAvatarUrl(reel, m_server);
-    case VerifiedRole:
-        return ReelRecord::posterVerified(reel);
-    case CaptionRole:
-        return ReelRecord::caption(reel);
-    case HasChipRole:
-        return ReelRecord::hasTitleChip(reel);
-    case ChipTitleRole:
-        return ReelRecord::movieTitle(reel);
-    case ChipYearRole:
-        return PersianUtils::toFaDigits(ReelRecord::movieYear(reel));
-    case LikesTextRole:
-        return ReelFormat::count(ReelRecord::likes(reel));
-    case CommentsTextRole:
-        return ReelFormat::count(ReelRecord::comments(reel));
-    case LikedRole:
-        return ReelRecord::isLiked(reel);
-    case SavedRole:
-        return ReelRecord::isSaved(reel);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> ReelCardModel::roleNames() const
-{
-    return {
-        {ReelIdRole, "reelId"},
-        {ThumbnailRole, "thumbnailUrl"},
-        {PosterNameRole, "posterName"},
-        {InitialRole, "posterInitial"},
-        {AvatarRole, "avatarUrl"},
-        {VerifiedRole, "verified"},
-        {CaptionRole, "caption"},
-        {HasChipRole, "hasChip"},
-        {ChipTitleRole, "chipTitle"},
-        {ChipYearRole, "chipYear"},
-        {LikesTextRole, "likesText"},
-        {CommentsTextRole, "commentsText"},
-        {LikedRole, "liked"},
-        {SavedRole, "saved"},
-    };
-}
 
 // ---- ReelsScreenState ----
 
@@ -128,27 +41,8 @@ ReelsScreenState::ReelsScreenState(QObject *parent)
 }
 
 ReelsScreenState::ReelsScreenState(ScreenContext context, QObject *parent)
-    : ScreenState(std::move(context), parent)
-    , m_server(ServerConfig::fromEnvironment())
-    , m_list(new ReelList(this))
-    , m_cards(nullptr)
+    : ReelPagerState(std::move(context), parent)
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_clock = ctx.clock();
-    if (ctx.services)
-        m_server = ctx.services->server();
-    m_cards = new ReelCardModel(m_list, m_server, this);
-    m_pool = new ReelFeedPool(m_list, m_server, ReelMediaPlayer::factory(ctx.createEngine), this);
-    m_pool->setMuted(s_muted);
-    connect(m_pool, &ReelFeedPool::entriesChanged, this, [this] {
-        ++m_poolRevision;
-        Q_EMIT poolChanged();
-    });
-    connect(m_pool, &ReelFeedPool::videoLoadingChanged, this, &ReelsScreenState::videoLoadingChanged);
-    m_reactions = new ReelReactions(m_api, [ctx] { return ctx.userId(); }, this);
-    if (m_clock)
-        m_input = std::make_unique<ReelFeedInput>(m_clock);
 }
 
 ReelsScreenState::~ReelsScreenState()
@@ -165,22 +59,6 @@ ReelsScreenState::~ReelsScreenState()
         disconnect(m_nav, nullptr, this, nullptr);
     disconnect(ReelsEvents::instance(), nullptr, this, nullptr);
     m_pool->close();
-}
-
-void ReelsScreenState::setClock(Clock *clock)
-{
-    m_clock = clock;
-    m_input = clock ? std::make_unique<ReelFeedInput>(clock) : nullptr;
-}
-
-bool ReelsScreenState::processMuted()
-{
-    return s_muted;
-}
-
-void ReelsScreenState::setProcessMuted(bool muted)
-{
-    s_muted = muted;
 }
 
 void ReelsScreenState::setReelIdValue(double id)
@@ -217,29 +95,6 @@ void ReelsScreenState::setShown(bool shown)
 QString ReelsScreenState::emptyText() const
 {
     return m_tab == 1 ? QStringLiteral("هنوز کسی رو دنبال نمیکنی") : QStringLiteral("هنوز ریلی وجود ندارد");
-}
-
-int ReelsScreenState::count() const
-{
-    return int(m_list->size());
-}
-
-QAbstractItemModel *ReelsScreenState::cards() const
-{
-    return m_cards;
-}
-
-bool ReelsScreenState::videoLoading() const
-{
-    return m_pool->videoLoading();
-}
-
-QList<qint64> ReelsScreenState::reelIds() const
-{
-    QList<qint64> out;
-    for (const QJsonObject &r : m_list->reels())
-        out.append(ReelRecord::idOf(r));
-    return out;
 }
 
 ScreenCache *ReelsScreenState::cache() const
@@ -326,7 +181,7 @@ void ReelsScreenState::started()
         }(this));
         return;
     }
-    startPage(page);
+    showPage(page);
 }
 
 void ReelsScreenState::setLoading(bool loading)
@@ -335,14 +190,6 @@ void ReelsScreenState::setLoading(bool loading)
         return;
     m_loading = loading;
     Q_EMIT loadingChanged();
-}
-
-void ReelsScreenState::setCurrentPage(int page)
-{
-    if (m_currentPage == page)
-        return;
-    m_currentPage = page;
-    Q_EMIT currentPageChanged();
 }
 
 void ReelsScreenState::remember()
@@ -365,12 +212,9 @@ void ReelsScreenState::showList(QList<QJsonObject> list, int page)
     Q_EMIT pageRequested(page, false);
 }
 
-void ReelsScreenState::startPage(int page)
+void ReelsScreenState::showPage(int page)
 {
-    if (!m_list->contains(page))
-        return;
-    runDetached(m_pool->showPage(page));
-    recordView(page);
+    startPage(page);
     maybeOpenCommentsForTarget(page);
 }
 
@@ -426,7 +270,7 @@ QCoro::Task<bool> ReelsScreenState::loadReels(bool silent)
     }
     m_lastLoadError = nullptr;
     showList(std::move(list), page);
-    startPage(page);
+    showPage(page);
     Q_EMIT loadFinished(true);
     co_return true;
 }
@@ -526,66 +370,9 @@ QCoro::Task<> ReelsScreenState::resumeCurrent()
 {
     ReelController *entry = m_pool->controllerForPage(m_currentPage);
     if (entry && entry->isUsable())
-        co_await entry->play(s_muted);
+        co_await entry->play(processMuted());
     else
         co_await m_pool->loadVideoForPage(m_currentPage);
-}
-
-void ReelsScreenState::goToPage(int page)
-{
-    if (page == m_currentPage || !m_list->contains(page))
-        return;
-    Q_EMIT pageRequested(page, true);
-    onPageChanged(page);
-}
-
-void ReelsScreenState::onPageChanged(int page)
-{
-    commitWatchTime(m_currentPage);
-    if (!m_watchStartMs && m_clock)
-        m_watchStartMs = m_clock->nowMs();
-    setCurrentPage(page);
-    runDetached(m_pool->showPage(page));
-    recordView(page);
-}
-
-void ReelsScreenState::commitWatchTime(int page)
-{
-    const std::optional<qint64> start = std::exchange(m_watchStartMs, std::nullopt);
-    if (!start || !m_clock || !m_list->contains(page))
-        return;
-    const qint64 id = ReelRecord::idOf(m_list->at(page));
-    if (id <= 0)
-        return;
-    const double seconds = double(m_clock->nowMs() - *start) / 1000.0;
-    if (seconds < 0.5)
-        return;
-    AppStores *stores = screenContext().services ? screenContext().services->stores() : nullptr;
-    if (stores && stores->reelWatchTime())
-        stores->reelWatchTime()->addSeconds(id, seconds);
-}
-
-void ReelsScreenState::recordView(int page)
-{
-    if (!m_list->contains(page))
-        return;
-    const qint64 id = ReelRecord::idOf(m_list->at(page));
-    if (id <= 0 || m_viewedIds.contains(id))
-        return;
-    m_viewedIds.insert(id);
-    if (m_api) {
-        runDetached([](QPointer<ApiService> api, qint64 reelId) -> QCoro::Task<> {
-            try {
-                if (api)
-                    co_await api->recordView(reelId);
-            } catch (...) {
-                // A lost view is not tried again.
-            }
-        }(m_api, id));
-    }
-    if (m_clock)
-        m_watchStartMs = m_clock->nowMs();
-    Q_EMIT viewRecorded(id);
 }
 
 void ReelsScreenState::maybeOpenCommentsForTarget(int page)
@@ -605,64 +392,19 @@ void ReelsScreenState::maybeOpenCommentsForTarget(int page)
     timer->start(kCommentsDelayMs);
 }
 
-void ReelsScreenState::openComments(qint64 reelId, std::optional<qint64> highlight, std::optional<qint64> expandParent)
-{
-    Q_EMIT commentsRequested(double(reelId), double(highlight.value_or(0)), double(expandParent.value_or(0)));
-}
-
-void ReelsScreenState::openCommentsAt(int index)
-{
-    if (!m_list->contains(index))
-        return;
-    const qint64 id = ReelRecord::idOf(m_list->at(index));
-    if (id > 0)
-        openComments(id, std::nullopt, std::nullopt);
-}
-
-void ReelsScreenState::toggleMute()
-{
-    s_muted = !s_muted;
-    m_pool->setMuted(s_muted);
-    Q_EMIT mutedChanged();
-}
-
-void ReelsScreenState::toggleLike(int index)
-{
-    runDetached(react(index, true));
-}
-
-void ReelsScreenState::toggleSave(int index)
-{
-    runDetached(react(index, false));
-}
-
-QCoro::Task<> ReelsScreenState::react(int index, bool like)
-{
-    const QPointer<ReelReactions> reactions = m_reactions;
-    const QPointer<ReelList> list = m_list;
-    if (like)
-        co_await reactions->toggleLike(list, index);
-    else
-        co_await reactions->toggleSave(list, index);
-}
-
 void ReelsScreenState::openAuthor(int index)
 {
-    if (!m_nav || !m_list->contains(index))
+    if (!m_nav)
         return;
-    const qint64 user = ReelRecord::posterIdOf(m_list->at(index));
-    if (user > 0)
-        m_nav->push(QStringLiteral("/public-profile"), user);
+    if (const std::optional<qint64> user = authorAt(index))
+        m_nav->push(QStringLiteral("/public-profile"), *user);
 }
 
 void ReelsScreenState::openTitle(int index)
 {
-    if (!m_nav || !m_list->contains(index))
+    if (!m_nav)
         return;
-    AppBootstrap *catalogue = screenContext().catalogue();
-    const QList<Movie> none;
-    const std::optional<Movie> movie = ReelRecord::titleRecord(m_list->at(index), catalogue ? catalogue->allMovies() : none, m_server);
-    if (movie)
+    if (const std::optional<Movie> movie = titleAt(index))
         m_nav->push(QStringLiteral("/movie"), QVariant::fromValue(*movie));
 }
 
@@ -672,51 +414,3 @@ void ReelsScreenState::createReel()
         m_nav->push(QStringLiteral("/create-reel"));
 }
 
-ReelController *ReelsScreenState::controllerAt(int index) const
-{
-    return m_pool->controllerForPage(index);
-}
-
-QObject *ReelsScreenState::controllerObjectAt(int index) const
-{
-    return controllerAt(index);
-}
-
-void ReelsScreenState::wheel(double angleDeltaX, double angleDeltaY)
-{
-    if (!m_input)
-        return;
-    // Qt's positive delta rolls away from the user, which scrolls back.
-    if (const auto target = m_input->wheel(angleDeltaX, -angleDeltaY, m_currentPage, count()))
-        goToPage(*target);
-}
-
-void ReelsScreenState::flick(double velocityY)
-{
-    if (!m_input)
-        return;
-    if (const auto target = m_input->flick(velocityY, m_currentPage, count()))
-        goToPage(*target);
-}
-
-bool ReelsScreenState::handleKey(int key, bool press, bool autoRepeat)
-{
-    if (!m_input)
-        return false;
-    // Only the feed's keys pay for the scope check.
-    if (key != Qt::Key_Space && key != Qt::Key_Up && key != Qt::Key_Down)
-        return false;
-    const ReelFeedInput::KeyDecision decision = m_input->key(key, press, autoRepeat, keysActive(), m_currentPage, count());
-    switch (decision.action) {
-    case ReelFeedInput::KeyAction::TogglePlay:
-        ++m_spaceTicks;
-        Q_EMIT spaceTicksChanged();
-        break;
-    case ReelFeedInput::KeyAction::Move:
-        goToPage(decision.target);
-        break;
-    case ReelFeedInput::KeyAction::None:
-        break;
-    }
-    return decision.handled;
-}

@@ -60,11 +60,14 @@ Item {
         opacity: 1 - roomState.brightness
     }
 
-    // Where the room's subtitle layer goes.
-    Item {
+    // The subtitles in the user's style, 40 px higher while the controls show.
+    SubtitleOverlay {
         objectName: "roomSubtitleLayer"
         anchors.fill: parent
         visible: !roomState.hasError
+        subtitles: roomState.subtitles
+        videoItem: video
+        controlsVisible: roomState.showControls
     }
 
     // Taps toggle the controls (a double tap also plays or pauses for the host); vertical drags
@@ -806,6 +809,41 @@ Item {
         onClicked: roomState.closePanels()
     }
 
+    // ---- the side panels: always in the stack, slid out of view while closed ----
+    ChatPanel {
+        objectName: "roomChatPanel"
+        roomState: roomState
+        isOpen: roomState.isChatOpen
+        onCloseRequested: roomState.closePanels()
+    }
+    MembersPanel {
+        objectName: "roomMembersPanel"
+        roomState: roomState
+        isOpen: roomState.isMembersOpen
+        onCloseRequested: roomState.closePanels()
+        onKickRequested: (userId, username) => {
+            kickDialog.userId = userId;
+            kickDialog.question = roomState.membersPanel.kickQuestion(username);
+            kickDialog.open = true;
+        }
+    }
+    ConfirmRemoveDialog {
+        id: kickDialog
+
+        property double userId: -1
+
+        namePrefix: "roomKick"
+        anchors.fill: parent
+        danger: true
+        heading: "اخراج کاربر"
+        confirmText: "اخراج"
+        onAnswered: confirmed => {
+            kickDialog.open = false;
+            if (confirmed)
+                roomState.membersPanel.kick(kickDialog.userId);
+        }
+    }
+
     // ---- error panel ----
     Rectangle {
         objectName: "roomErrorPanel"
@@ -875,6 +913,14 @@ Item {
                 }
             }
         }
+    }
+
+    // ---- the subtitle settings, over everything but the room's end ----
+    SubtitleSheet {
+        objectName: "roomSubtitleSheet"
+        anchors.fill: parent
+        subtitles: roomState.subtitles
+        slideDuration: 260
     }
 
     // ---- the room closed, or this member was removed ----

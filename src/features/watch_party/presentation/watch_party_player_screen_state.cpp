@@ -4,7 +4,6 @@
 #include "data/api/server_config.h"
 #include "features/player/domain/player_controls.h"
 #include "features/player/domain/player_prefs.h"
-#include "features/player/domain/subtitle_service.h"
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
@@ -19,6 +18,7 @@
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
 #include "services/watch_party_provider.h"
+#include "foundation/detached.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -39,11 +39,6 @@ const QString kRefusedSource = QStringLiteral("نشانی پخش پذیرفته 
 // Marks which room player currently holds the provider's callbacks, so that a screen going away
 // after its successor registered leaves the successor's callbacks alone.
 const char kCallbackOwner[] = "nivraRoomPlayerOwner";
-
-void detach(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 // The room's stream settings, in the order libmpv applies them (the later "demuxer-max-bytes"
 // wins over the buffer size, as in the room's original configuration).
@@ -101,7 +96,13 @@ WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContex
 
 WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     : ScreenState(parent)
+    , m_subtitleState(new SubtitleState(this))
+    , m_chat(new RoomChatPanelState(this))
+    , m_membersPanel(new RoomMembersPanelState(this))
 {
+    // The room mirrors the style again 200 ms after a track report.
+    m_subtitleState->setTrackMirrorDelay(kSubtitleTrackMirrorMs);
+    connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::changed);
 }
 
 WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
@@ -156,7 +157,6 @@ void WatchPartyPlayerScreenState::started()
     m_provider = m_env.provider;
     if (m_env.preferences)
         m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
-    m_subtitles = new SubtitleService(m_env.preferences, clock(), this);
     if (m_env.lifecycle)
         m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &WatchPartyPlayerScreenState::onLifecycle);
     if (m_provider) {
@@ -172,12 +172,12 @@ void WatchPartyPlayerScreenState::started()
     setup.createEngine = m_env.createEngine;
     const bool waiting = PlaybackSession::waitForEngine(setup, this, [this] {
         if (!m_isDisposed)
-            detach(initPlayer());
+            runDetached(initPlayer());
     });
     if (!waiting)
-        detach(initPlayer());
+        runDetached(initPlayer());
     if (isSeries())
-        detach(loadSeriesEpisodes());
+        runDetached(loadSeriesEpisodes());
 }
 
 void WatchPartyPlayerScreenState::dispose()
@@ -199,6 +199,7 @@ void WatchPartyPlayerScreenState::dispose()
         m_env.setFullscreen(false);
     m_isFullscreen = false;
     disposePlayer();
+    m_subtitleState->detach();
 }
 
 void WatchPartyPlayerScreenState::registerProviderCallbacks()
@@ -302,6 +303,20 @@ QString WatchPartyPlayerScreenState::absoluteUrl(const QString &url) const
     return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(url);
 }
 
+QString WatchPartyPlayerScreenState::avatarUrl(const QString &avatar) const
+{
+    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
+    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(avatar);
+}
+
+QString WatchPartyPlayerScreenState::initialOf(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    // One user-perceived letter: a surrogate pair stays whole.
+    return name.left(name.size() > 1 && name.at(0).isHighSurrogate() ? 2 : 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Player set-up
 
@@ -336,6 +351,13 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
             lock = m_ownKeepAwake.get();
         }
         m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+        // The style is read afresh at every set-up: the last one either player saved holds.
+        // Every load mirrors it (and again 500 ms later) and reads the room's own subtitle file,
+        // whose path is handed on as the room gives it.
+        m_subtitleState->attach(engine, m_env.preferences, clock(), [this] {
+            const std::optional<WatchPartyRoom> r = room();
+            return r ? r->subtitleUrl : QString();
+        });
         Q_EMIT engineChanged();
 
         const QString url = absoluteUrl(current ? current->videoUrl : QString());
@@ -382,16 +404,12 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 engine->play();
             // The host's own start of a paused room (re-entering it) starts the guests too.
             if (host && !playFlag && m_provider)
-                detach(m_provider->play(secondsOf(engine->position())));
+                runDetached(m_provider->play(secondsOf(engine->position())));
             if (!engine->isBuffering()) {
                 m_isBuffering = false;
                 Q_EMIT changed();
             }
-            detach(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
-            applySubtitleStyle();
-            applySubtitleStyleLater(500);
-            if (current && !current->subtitleUrl.isEmpty())
-                detach(loadExternalCues(current->subtitleUrl, generation));
+            runDetached(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
         }
 
         setupPlayerListeners();
@@ -416,34 +434,6 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
     }
 }
 
-QCoro::Task<> WatchPartyPlayerScreenState::loadExternalCues(QString url, int generation)
-{
-    QPointer<WatchPartyPlayerScreenState> self(this);
-    const QList<SubtitleCue> cues = co_await m_subtitles->fetch(url);
-    if (!self || m_isDisposed || generation != m_playerGeneration || cues.isEmpty())
-        co_return;
-    m_externalCues = cues;
-    m_cueIndex = SubtitleCueIndex(cues);
-    // The stream's own subtitle track stays off while the room's file is shown.
-    if (m_engine)
-        m_engine->selectSubtitleTrack(0);
-}
-
-void WatchPartyPlayerScreenState::applySubtitleStyle()
-{
-    // The subtitle layer's style and its libmpv mirror are applied here once they exist; until
-    // then the room draws no subtitles of its own.
-}
-
-void WatchPartyPlayerScreenState::applySubtitleStyleLater(qint64 ms)
-{
-    const int generation = m_playerGeneration;
-    clock()->singleShot(ms, this, [this, generation] {
-        if (!m_isDisposed && generation == m_playerGeneration && m_engine)
-            applySubtitleStyle();
-    });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Engine listeners
 
@@ -456,13 +446,6 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         if (m_isDisposed)
             return;
         m_position = ms;
-        if (!m_externalCues.isEmpty()) {
-            const qsizetype cue = m_cueIndex.indexAt(ms);
-            if (cue != m_currentCue) {
-                m_currentCue = cue;
-                Q_EMIT cueChanged();
-            }
-        }
         Q_EMIT positionChanged();
     });
     const auto onDuration = [this](qint64 ms) {
@@ -490,25 +473,15 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         Q_EMIT changed();
         if (!buffering && m_engine && m_engine->isPlaying() && m_provider
             && m_provider->myStatus() != WatchPartyUserStatus::Watching)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
     m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
         if (m_isDisposed || !m_engine)
             return;
+        // The subtitle tracks are the subtitle state's: it picks the stream's own text track
+        // while the room has no file of its own, and mirrors the style again.
         refreshAudioTracks();
-        if (m_audioSubtitleTracksSeen)
-            return;
-        QList<MediaTrack> subs;
-        for (const MediaTrack &t : m_engine->subtitleTracks()) {
-            if (!t.title.isEmpty() || !t.language.isEmpty())
-                subs << t;
-        }
-        if (subs.isEmpty())
-            return;
-        m_audioSubtitleTracksSeen = true;
-        m_engine->selectSubtitleTrack(m_externalCues.isEmpty() ? subs.first().id : 0);
-        applySubtitleStyleLater(200);
     });
     // What the engine reported before the listeners were in place.
     if (engine->duration() > 0)
@@ -585,7 +558,7 @@ void WatchPartyPlayerScreenState::waitForPlayerAndPause()
             return;
         m_engine->pause();
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     });
 }
 
@@ -597,12 +570,12 @@ void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
         forceSeekToPosition(event.position);
         m_engine->play();
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
     } else if (event.type == QLatin1String("sync_pause")) {
         m_engine->pause();
         forceSeekToPosition(event.position);
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     } else if (event.type == QLatin1String("sync_seek")) {
         forceSeekToPosition(event.position);
     }
@@ -624,7 +597,7 @@ void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
         return;
     m_position = ms;
     Q_EMIT positionChanged();
-    detach([](QPointer<MediaEngine> e, qint64 target) -> QCoro::Task<> {
+    runDetached([](QPointer<MediaEngine> e, qint64 target) -> QCoro::Task<> {
         try {
             if (e)
                 co_await e->seek(target);
@@ -637,7 +610,7 @@ void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
 void WatchPartyPlayerScreenState::sendSeek(qint64 ms)
 {
     if (m_provider && isHost())
-        detach(m_provider->seek(secondsOf(ms)));
+        runDetached(m_provider->seek(secondsOf(ms)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -649,7 +622,7 @@ void WatchPartyPlayerScreenState::startHeartbeat()
         m_heartbeatTimer = clock()->createTimer(this);
         connect(m_heartbeatTimer, &ClockTimer::timeout, this, [this] {
             if (!m_isDisposed && m_provider)
-                detach(m_provider->heartbeat(secondsOf(m_position)));
+                runDetached(m_provider->heartbeat(secondsOf(m_position)));
         });
     }
     m_heartbeatTimer->stop();
@@ -697,18 +670,18 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
         if (m_engine) {
             m_engine->pause();
             if (m_provider && isHost())
-                detach(m_provider->pause(secondsOf(m_position)));
+                runDetached(m_provider->pause(secondsOf(m_position)));
         }
         if (m_provider)
-            detach(m_provider->updateStatus(WatchPartyUserStatus::Paused));
+            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
         break;
     case AppLifecycle::State::Resumed:
-        detach(recoverVideoSurface());
+        runDetached(recoverVideoSurface());
         if (m_provider && m_provider->currentRoom() && m_provider->currentRoom()->isPlaying) {
             if (m_engine)
                 m_engine->play();
             if (isHost())
-                detach(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+                runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
         }
         break;
     case AppLifecycle::State::Inactive:
@@ -770,14 +743,11 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
     m_duration = 0;
     m_bufferedPosition = 0;
     m_isInitialized = false;
-    m_externalCues.clear();
-    m_cueIndex = SubtitleCueIndex();
-    m_currentCue = -1;
-    m_audioSubtitleTracksSeen = false;
+    // No cue, text or track of the episode before; the next set-up reads the style again.
+    m_subtitleState->resetForEpisode();
     Q_EMIT changed();
     Q_EMIT positionChanged();
-    Q_EMIT cueChanged();
-    detach(initPlayer());
+    runDetached(initPlayer());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -792,11 +762,11 @@ void WatchPartyPlayerScreenState::togglePlayPause()
     if (m_engine->isPlaying()) {
         m_engine->pause();
         if (m_provider && host)
-            detach(m_provider->pause(at));
+            runDetached(m_provider->pause(at));
     } else {
         m_engine->play();
         if (m_provider && host)
-            detach(m_provider->play(at));
+            runDetached(m_provider->play(at));
     }
     if (m_controls)
         m_controls->resetHideTimer();
@@ -956,7 +926,7 @@ void WatchPartyPlayerScreenState::retry()
     m_hasError = false;
     m_isBuffering = true;
     Q_EMIT changed();
-    detach(initPlayer());
+    runDetached(initPlayer());
 }
 
 void WatchPartyPlayerScreenState::exitRoom()
@@ -965,7 +935,7 @@ void WatchPartyPlayerScreenState::exitRoom()
         return;
     m_isExiting = true;
     Q_EMIT changed();
-    detach(exitRoomTask());
+    runDetached(exitRoomTask());
 }
 
 void WatchPartyPlayerScreenState::minimizeRoom()
@@ -974,7 +944,7 @@ void WatchPartyPlayerScreenState::minimizeRoom()
         return;
     m_isExiting = true;
     Q_EMIT changed();
-    detach(minimizeRoomTask());
+    runDetached(minimizeRoomTask());
 }
 
 void WatchPartyPlayerScreenState::stopForLeaving()
@@ -1021,7 +991,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::minimizeRoomTask()
     }
     // The host's leaving pauses the room for everybody, at the host's own position.
     if (provider && isHost())
-        detach(provider->pause(at));
+        runDetached(provider->pause(at));
     clearProviderCallbacks();
     if (provider)
         co_await provider->minimizeRoom(at);
@@ -1209,13 +1179,6 @@ QString WatchPartyPlayerScreenState::previewText() const
     return RoomPlaybackRules::timeText(qint64(m_seekPreviewMs));
 }
 
-QString WatchPartyPlayerScreenState::currentCueText() const
-{
-    if (m_currentCue < 0 || m_currentCue >= m_externalCues.size())
-        return {};
-    return m_externalCues.at(m_currentCue).text;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Episodes
 
@@ -1265,13 +1228,13 @@ std::optional<QVariantMap> WatchPartyPlayerScreenState::nextEpisode() const
 void WatchPartyPlayerScreenState::goToPrevEpisode()
 {
     if (const auto entry = prevEpisode(); entry && isHost())
-        detach(switchToEpisode(*entry));
+        runDetached(switchToEpisode(*entry));
 }
 
 void WatchPartyPlayerScreenState::goToNextEpisode()
 {
     if (const auto entry = nextEpisode(); entry && isHost())
-        detach(switchToEpisode(*entry));
+        runDetached(switchToEpisode(*entry));
 }
 
 QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
@@ -1505,7 +1468,7 @@ void WatchPartyPlayerScreenState::toggleFullscreen()
     QPointer<WatchPartyPlayerScreenState> self(this);
     clock()->singleShot(kSurfaceRecoverMs, this, [self] {
         if (self && self->m_shown && !self->m_isDisposed)
-            detach(self->recoverVideoSurface());
+            runDetached(self->recoverVideoSurface());
     });
 }
 
@@ -1584,8 +1547,7 @@ void WatchPartyPlayerScreenState::closePanels()
 
 void WatchPartyPlayerScreenState::openSubtitleModal()
 {
-    m_isSubtitleModalOpen = !m_isSubtitleModalOpen;
-    Q_EMIT changed();
+    m_subtitleState->openSheet();
 }
 
 void WatchPartyPlayerScreenState::setEngineVolume(double volume)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/player/domain/subtitle_cue_index.h"
-#include "features/player/domain/subtitle_parser.h"
 #include "features/watch_party/domain/watch_party_records.h"
+#include "features/watch_party/presentation/room_panel_states.h"
 #include "presentation/media/media_engine.h"
 #include "presentation/media/player_controls_state.h"
+#include "presentation/media/subtitle_state.h"
 #include "presentation/shell/app_lifecycle.h"
 #include "presentation/shell/screen_state.h"
 
@@ -30,7 +30,6 @@ class PlayerControls;
 class PlayerPrefs;
 class QKeyEvent;
 class Preferences;
-class SubtitleService;
 class WatchPartyProvider;
 
 // What a room player uses of the app, taken from its screen context; tests fill one with their
@@ -101,8 +100,12 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString currentTimeText READ currentTimeText NOTIFY positionChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY positionChanged)
     Q_PROPERTY(QString previewText READ previewText NOTIFY positionChanged)
-    // The external subtitle line at the position (drawn by the subtitle layer).
-    Q_PROPERTY(QString currentCueText READ currentCueText NOTIFY cueChanged)
+    // The subtitles over the video (the room's file or the stream's own text track) in the
+    // user's style, and their settings panel; never null.
+    Q_PROPERTY(SubtitleState *subtitles READ subtitles CONSTANT)
+    // The chat and members panels' own state; never null.
+    Q_PROPERTY(RoomChatPanelState *chat READ chat CONSTANT)
+    Q_PROPERTY(RoomMembersPanelState *membersPanel READ membersPanel CONSTANT)
     // The top bar's title block: the title, the episode chip (empty for a movie) and the count
     // of members still connected.
     Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
@@ -138,6 +141,7 @@ public:
     static inline const QString kSwitchFailedText = QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید");
     static inline const QString kLinkCopiedText = QStringLiteral("لینک پلی‌روم کپی شد");
     static constexpr qint64 kControlsFadeMs = 300;
+    static constexpr qint64 kSubtitleTrackMirrorMs = 200;
     // After a full-screen change the video surface is nudged to draw again.
     static constexpr qint64 kSurfaceRecoverMs = 300;
 
@@ -177,7 +181,11 @@ public:
     [[nodiscard]] QString levelText() const;
     [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
     [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
-    [[nodiscard]] bool isSubtitleModalOpen() const { return m_isSubtitleModalOpen; }
+    [[nodiscard]] bool isSubtitleModalOpen() const { return m_subtitleState->sheetOpen(); }
+    [[nodiscard]] SubtitleState *subtitles() const { return m_subtitleState; }
+    [[nodiscard]] RoomChatPanelState *chat() const { return m_chat; }
+    [[nodiscard]] RoomMembersPanelState *membersPanel() const { return m_membersPanel; }
+    [[nodiscard]] WatchPartyProvider *provider() const { return m_provider; }
     // The engine's volume (100 without a player).
     [[nodiscard]] double volume() const;
     [[nodiscard]] double playbackSpeed() const { return m_playbackSpeed; }
@@ -207,7 +215,6 @@ public:
     [[nodiscard]] QString currentTimeText() const;
     [[nodiscard]] QString durationText() const;
     [[nodiscard]] QString previewText() const;
-    [[nodiscard]] QString currentCueText() const;
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
     [[nodiscard]] bool isExiting() const { return m_isExiting; }
     [[nodiscard]] bool shown() const { return m_shown; }
@@ -223,7 +230,6 @@ public:
     [[nodiscard]] bool episodesLoaded() const { return m_episodesLoaded; }
     [[nodiscard]] std::optional<QVariantMap> prevEpisode() const;
     [[nodiscard]] std::optional<QVariantMap> nextEpisode() const;
-    [[nodiscard]] const QList<SubtitleCue> &externalCues() const { return m_externalCues; }
 
     // ---- the view's controls ----
     // The centre button: the host toggles playback and tells the room; a guest's tap does nothing.
@@ -274,6 +280,7 @@ public:
     Q_INVOKABLE void toggleChat();
     Q_INVOKABLE void toggleMembers();
     Q_INVOKABLE void closePanels();
+    // The subtitle button: opens the settings panel (it closes itself, once).
     Q_INVOKABLE void openSubtitleModal();
     // The top bar's drawers.
     Q_INVOKABLE void volumeSliderStarted();
@@ -286,6 +293,12 @@ public:
     Q_INVOKABLE void resetBrightness();
     // A time as the timeline writes it.
     Q_INVOKABLE QString timeText(double ms) const;
+    // The panels' avatars: the address of a chat or member row's avatar (empty stays empty, an
+    // http(s) address is kept, a server path is made absolute; any other scheme counts as a
+    // path of the server), and the letter tile under it: the name's first character, "?"
+    // without a name.
+    Q_INVOKABLE QString avatarUrl(const QString &avatar) const;
+    Q_INVOKABLE static QString initialOf(const QString &name);
 
     // ---- also driven by tests ----
     // A key of the application-wide keyboard; true when it was the room player's and stops here.
@@ -313,7 +326,6 @@ Q_SIGNALS:
     void changed();
     void engineChanged();
     void positionChanged();
-    void cueChanged();
     void audioTracksChanged();
     // The room closed or this user was removed: the view shows the dialog with `text`.
     void roomClosed(const QString &text);
@@ -348,10 +360,7 @@ private:
     void whenInitialized(std::function<void()> step);
     void startHeartbeat();
     void onProviderChanged();
-    void applySubtitleStyle();
-    void applySubtitleStyleLater(qint64 ms);
     QCoro::Task<> recoverVideoSurface();
-    QCoro::Task<> loadExternalCues(QString url, int generation);
     void seekEngine(qint64 ms);
     void sendSeek(qint64 ms);
     void setSeekPreview(bool on, double ms = 0);
@@ -370,7 +379,9 @@ private:
     QMetaObject::Connection m_connectionConnection;
     QMetaObject::Connection m_lifecycleConnection;
     std::unique_ptr<PlayerPrefs> m_prefs;
-    SubtitleService *m_subtitles = nullptr;
+    SubtitleState *m_subtitleState;
+    RoomChatPanelState *m_chat;
+    RoomMembersPanelState *m_membersPanel;
 
     QPointer<MediaEngine> m_engine;
     std::unique_ptr<PlaybackKeepAwake> m_keepAwakeFollower;
@@ -382,7 +393,6 @@ private:
     PlayerControls *m_controls = nullptr;
     bool m_isChatOpen = false;
     bool m_isMembersOpen = false;
-    bool m_isSubtitleModalOpen = false;
     bool m_isFullscreen = false;
     double m_playbackSpeed = 1.0;
     QList<PlayerControlsState::AudioTrack> m_audioTracks;
@@ -417,8 +427,4 @@ private:
     bool m_isSwitchingEpisode = false;
     bool m_hasUnreadChat = false;
     qint64 m_lastSeenMessageCount = -1;
-    QList<SubtitleCue> m_externalCues;
-    SubtitleCueIndex m_cueIndex;
-    qsizetype m_currentCue = -1;
-    bool m_audioSubtitleTracksSeen = false;
 };

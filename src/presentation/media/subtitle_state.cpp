@@ -4,6 +4,7 @@
 #include "features/player/domain/subtitle_parser.h"
 #include "features/player/domain/subtitle_service.h"
 #include "foundation/clock.h"
+#include "foundation/detached.h"
 #include "foundation/persian_utils.h"
 #include "presentation/media/mpv_properties.h"
 
@@ -12,12 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// Runs a task to its end without waiting for it; it handles its own failures.
-void runDetached(QCoro::Task<> task)
-{
-    Q_UNUSED(task)
-}
 
 QVariantList paletteOf(const QList<quint32> &palette)
 {
@@ -203,7 +198,7 @@ void SubtitleState::onTracks()
         return;
     if (m_style.enabled && engine->currentSubtitleTrack().id == 0 && m_cues.isEmpty())
         engine->selectSubtitleTrack(offered.first().id);
-    scheduleMirror(kTrackMirrorMs);
+    scheduleMirror(m_trackMirrorMs);
 }
 
 void SubtitleState::onCurrentTracks()
@@ -213,7 +208,7 @@ void SubtitleState::onCurrentTracks()
         return;
     m_currentTrack = engine->currentSubtitleTrack();
     if (m_currentTrack.id != 0)
-        scheduleMirror(kTrackMirrorMs);
+        scheduleMirror(m_trackMirrorMs);
 }
 
 void SubtitleState::scheduleMirror(qint64 ms)

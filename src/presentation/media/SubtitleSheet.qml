@@ -3,18 +3,21 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
-// The subtitle settings: a 360 px panel that slides in from the right edge over a darkened
-// player, with the twelve style settings and a live preview. Every committed change is drawn
-// at once and mirrored into libmpv by the state, which also stores it.
+// The subtitle settings of either player: a 360 px panel that slides in from the right edge over
+// a darkened player, with the twelve style settings and a live preview. Every committed change
+// is drawn at once and mirrored into libmpv by the state, which also stores it. While it slides
+// out the scrim stays, so nothing under it takes a tap before it is gone.
 Item {
     id: root
 
     required property SubtitleState subtitles
-    // 0 closed, 1 open; slides over 140 ms.
+    // How long the panel slides (the title player's 140 ms, the room's 260 ms).
+    property int slideDuration: 140
+    // 0 closed, 1 open.
     property real t: root.subtitles.sheetOpen ? 1 : 0
     Behavior on t {
         NumberAnimation {
-            duration: 140
+            duration: root.slideDuration
         }
     }
 
@@ -62,18 +65,15 @@ Item {
             radius: 12
             color: toggle.checked ? Theme.accent : "#3A3A3C"
 
+            // On: a black knob at the right end of the violet pill; off: a white one at the left.
             Rectangle {
+                objectName: "toggleKnob"
                 width: 20
                 height: 20
                 radius: 10
                 y: 2
                 x: toggle.checked ? parent.width - width - 2 : 2
-                color: "white"
-                Behavior on x {
-                    NumberAnimation {
-                        duration: 120
-                    }
-                }
+                color: toggle.checked ? "black" : "white"
             }
         }
         TapHandler {
@@ -424,6 +424,7 @@ Item {
                             required property var modelData
                             required property int index
 
+                            objectName: "subtitleBgColor" + dot2.index
                             dotColor: dot2.modelData
                             selected: root.subtitles.bgColorIndex === dot2.index
                             onChosen: root.subtitles.change("sub_bg_color", dot2.index, true)
@@ -464,6 +465,7 @@ Item {
                             required property var modelData
                             required property int index
 
+                            objectName: "subtitleStrokeColor" + dot3.index
                             dotColor: dot3.modelData
                             selected: root.subtitles.strokeColorIndex === dot3.index
                             onChosen: root.subtitles.change("sub_stroke_color", dot3.index, true)

@@ -2,8 +2,8 @@
 
 #include "features/player/domain/subtitle_cue_index.h"
 #include "features/player/domain/subtitle_parser.h"
-#include "features/player/domain/subtitle_style.h"
 #include "presentation/media/media_engine.h"
+#include "presentation/media/subtitle_style.h"
 
 #include <QColor>
 #include <QObject>
@@ -19,9 +19,11 @@ class Clock;
 class Preferences;
 class SubtitleService;
 
-// The title player's subtitles: the text shown over the video (the stream's own text track, or
-// the cue of the downloaded subtitle file at the delayed position), the user's style with its
-// settings sheet, and the mirror of that style into libmpv for what libmpv draws itself.
+// A player's subtitles, the title player's and the room player's alike: the text shown over the
+// video (the stream's own text track, or the cue of the downloaded subtitle file at the delayed
+// position), the user's style with its settings sheet, and the mirror of that style into libmpv
+// for what libmpv draws itself. Both players read and write the same twelve keys, so a style
+// chosen in one holds in the other.
 //
 // The player's state attaches it to its engine; from then on it follows the engine's events by
 // itself: every loaded media fetches the subtitle file the player names, every position picks
@@ -30,7 +32,7 @@ class SubtitleState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The title player's state owns its subtitles")
+    QML_UNCREATABLE("A player's state owns its subtitles")
 
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     // The box is drawn: subtitles are on and there is text.
@@ -75,6 +77,9 @@ public:
     // Asked on every position event: while it answers true (a seek drag on the timeline) the
     // shown cue stays as it is.
     void setPaused(std::function<bool()> paused) { m_paused = std::move(paused); }
+    // How long after a track report the style is mirrored again (the title player's 150 ms by
+    // default).
+    void setTrackMirrorDelay(qint64 ms) { m_trackMirrorMs = ms; }
     void detach();
     // An episode switch: no cue, no file, no track of the episode before; subtitles shown again
     // for the new episode without changing the user's stored choice.
@@ -176,4 +181,5 @@ private:
     qint64 m_lastPosition = 0;
     int m_generation = 0;
     int m_mirrorRuns = 0;
+    qint64 m_trackMirrorMs = kTrackMirrorMs;
 };

@@ -1,0 +1,603 @@
+#include "create_playlist_screen_state.h"
+
+#include "playlist_cover_picker.h"
+#include "playlist_title_search.h"
+
+#include "data/api/api_service.h"
+#include "data/api/error_messages.h"
+#include "features/playlists/domain/playlist_creation.h"
+#include "features/playlists/domain/playlist_rules.h"
+#include "foundation/clock.h"
+#include "foundation/detached.h"
+#include "foundation/json_read.h"
+#include "foundation/persian_utils.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/kit/network_image.h"
+#include "presentation/navigation/back_handling.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "services/app_services.h"
+#include "services/change_channels.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QUrl>
+
+namespace Rules = PlaylistRules;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCreate, "nivra.playlists.create")
+
+const QString kCreateRoute = QStringLiteral("/create-playlist");
+const QString kNotSignedIn = QStringLiteral("وارد نشده‌اید");
+const QString kNameRequired = QStringLiteral("نام پلی‌لیست الزامی است");
+const QString kCoverRequired = QStringLiteral("کاور پلی‌لیست الزامی است");
+const QString kCreated = QStringLiteral("پلی لیست ساخته شد");
+const QString kNoIdFound = QStringLiteral("به دلیل مشکل اینترنت، ساخت پلی‌لیست انجام نشد — اتصال خود را بررسی کنید");
+constexpr int kCoverDecodeWidth = 400;
+
+// A card of the own list: the create screen also reads "items_count" and both scheme prefixes.
+PlaylistCardRow ownCard(const QJsonObject &playlist, const ServerConfig &server)
+{
+    PlaylistCardRow row = PlaylistCardRow::fromMap(playlist, server);
+    row.coverUrl = Rules::imageUrl(server, JsonRead::text(playlist.value(QLatin1String("cover"))),
+                                   ServerConfig::AbsoluteTest::WebScheme);
+    row.titleCount = Rules::cardCount(playlist, {"count", "movies_count", "items_count"});
+    return row;
+}
+
+} // namespace
+
+CreatePlaylistScreenState::CreatePlaylistScreenState(QObject *parent)
+    : CreatePlaylistScreenState(ScreenContext::current(), nullptr, parent)
+{
+}
+
+CreatePlaylistScreenState::CreatePlaylistScreenState(ScreenContext context, Clock *clock, QObject *parent)
+    : ScreenState(std::move(context), parent)
+    , m_clock(clock)
+    , m_server(screenContext().server())
+    , m_own(new PlaylistCardModel(this))
+    , m_titles(new PlaylistPickModel(this))
+{
+    const ScreenContext &ctx = screenContext();
+    m_api = ctx.api();
+    m_nav = ctx.navigation();
+    if (!m_clock)
+        m_clock = ctx.clock();
+    MovieSearchEngine *engine = ctx.services ? ctx.services->searchEngine() : nullptr;
+    m_search = new PlaylistTitleSearch(engine, m_clock.data(), this);
+    connect(m_search, &PlaylistTitleSearch::changed, this, &CreatePlaylistScreenState::refreshTitles);
+}
+
+CreatePlaylistScreenState::~CreatePlaylistScreenState()
+{
+    BackActionInterceptor::unregisterHandler(this);
+}
+
+QAbstractItemModel *CreatePlaylistScreenState::ownPlaylistsModel() const
+{
+    return m_own;
+}
+
+QAbstractItemModel *CreatePlaylistScreenState::titlesModel() const
+{
+    return m_titles;
+}
+
+void CreatePlaylistScreenState::setStartAtCreate(bool value)
+{
+    if (m_startAtCreate == value)
+        return;
+    m_startAtCreate = value;
+    if (!isStarted())
+        m_step = value ? 1 : 0;
+    Q_EMIT startAtCreateChanged();
+    Q_EMIT stepChanged();
+}
+
+void CreatePlaylistScreenState::started()
+{
+    m_step = m_startAtCreate ? 1 : 0;
+    Q_EMIT stepChanged();
+    BackActionInterceptor::registerHandler(this, [this] { return softBack(); });
+    runDetached(loadMyPlaylists());
+}
+
+void CreatePlaylistScreenState::toast(const char *kind, const QString &text)
+{
+    AppToast *t = screenContext().toast;
+    if (!t)
+        return;
+    if (qstrcmp(kind, "error") == 0)
+        t->error(text);
+    else if (qstrcmp(kind, "success") == 0)
+        t->success(text);
+    else
+        t->info(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps
+
+QString CreatePlaylistScreenState::title() const
+{
+    switch (m_step) {
+    case 0:
+        return QStringLiteral("پلی‌لیست‌های من");
+    case 1:
+        return QStringLiteral("ساخت پلی‌لیست");
+    default:
+        return QStringLiteral("افزودن فیلم و سریال");
+    }
+}
+
+void CreatePlaylistScreenState::setStep(int step)
+{
+    if (m_step == step)
+        return;
+    m_step = step;
+    Q_EMIT stepChanged();
+}
+
+void CreatePlaylistScreenState::addNew()
+{
+    if (m_step == 0)
+        setStep(1);
+}
+
+void CreatePlaylistScreenState::next()
+{
+    if (m_name.trimmed().isEmpty()) {
+        toast("info", kNameRequired);
+        return;
+    }
+    if (m_cover.isEmpty()) {
+        toast("info", kCoverRequired);
+        return;
+    }
+    setStep(2);
+    runDetached(ensureTabLoaded());
+}
+
+void CreatePlaylistScreenState::back()
+{
+    if (m_step > 0) {
+        setStep(m_step - 1);
+        return;
+    }
+    if (m_nav)
+        m_nav->pop();
+}
+
+bool CreatePlaylistScreenState::softBack()
+{
+    if (!m_nav || m_nav->pushedRouteText() != kCreateRoute)
+        return false;
+    if (m_step > 0) {
+        setStep(m_step - 1);
+        return true;
+    }
+    if (!m_searchText.isEmpty()) {
+        clearSearch();
+        Q_EMIT releaseFocus();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step 0: the own playlists
+
+QString CreatePlaylistScreenState::ownMode() const
+{
+    if (m_ownLoading)
+        return QStringLiteral("loading");
+    if (m_ownError)
+        return QStringLiteral("error");
+    return m_own->rowCount() == 0 ? QStringLiteral("empty") : QStringLiteral("grid");
+}
+
+QCoro::Task<> CreatePlaylistScreenState::loadMyPlaylists()
+{
+    QPointer<CreatePlaylistScreenState> self(this);
+    const std::optional<qint64> user = screenContext().userId();
+    if (!user || *user <= 0) {
+        m_ownLoading = false;
+        m_ownError = kNotSignedIn;
+        Q_EMIT ownChanged();
+        Q_EMIT ownLoaded();
+        co_return;
+    }
+    m_ownLoading = true;
+    m_ownError.reset();
+    Q_EMIT ownChanged();
+    QPointer<ApiService> api = m_api;
+    std::optional<QList<QJsonObject>> answer;
+    std::exception_ptr failure;
+    try {
+        if (!api)
+            throw ApiException(QStringLiteral("سرویس در دسترس نیست"));
+        answer = co_await api->getUserPlaylists(*user);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (answer) {
+        m_ownList = *answer;
+        m_ownLoaded = true;
+        QList<PlaylistCardRow> cards;
+        for (const QJsonObject &p : m_ownList)
+            cards.append(ownCard(p, m_server));
+        m_own->setCards(cards);
+    } else {
+        m_ownError = friendlyError(failure, QStringLiteral("بارگذاری پلی‌لیست‌ها"));
+    }
+    m_ownLoading = false;
+    Q_EMIT ownChanged();
+    Q_EMIT ownLoaded();
+}
+
+void CreatePlaylistScreenState::openPlaylist(int index)
+{
+    if (index < 0 || index >= m_own->rowCount())
+        return;
+    const qint64 id = m_own->rowAt(index).id;
+    if (id > 0 && m_nav)
+        m_nav->push(QStringLiteral("/single-playlist"), id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step 1: the details
+
+void CreatePlaylistScreenState::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    Q_EMIT nameChanged();
+}
+
+void CreatePlaylistScreenState::setDescription(const QString &description)
+{
+    if (m_description == description)
+        return;
+    m_description = description;
+    Q_EMIT descriptionChanged();
+}
+
+QString CreatePlaylistScreenState::coverSource() const
+{
+    return m_cover.isEmpty() ? QString() : QUrl::fromLocalFile(m_cover).toString();
+}
+
+void CreatePlaylistScreenState::setCover(const QString &path)
+{
+    if (m_cover == path)
+        return;
+    m_cover = path;
+    Q_EMIT coverChanged();
+}
+
+void CreatePlaylistScreenState::pickCover(QQuickItem *context)
+{
+    if (m_picking)
+        return;
+    m_picking = true;
+    runDetached(runPickCover(QPointer<QQuickItem>(context)));
+}
+
+QCoro::Task<> CreatePlaylistScreenState::runPickCover(QPointer<QQuickItem> context)
+{
+    QPointer<CreatePlaylistScreenState> self(this);
+    std::optional<QString> path;
+    std::exception_ptr failure;
+    try {
+        path = co_await pickPlaylistCover(context);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_picking = false;
+    if (failure)
+        toast("error", friendlyError(failure, QStringLiteral("انتخاب تصویر")));
+    else if (path && !path->isEmpty())
+        setCover(*path);
+    Q_EMIT coverDialogEnded();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step 2: the titles
+
+int CreatePlaylistScreenState::kind() const
+{
+    return m_search->kind();
+}
+
+bool CreatePlaylistScreenState::searching() const
+{
+    return m_search->searching();
+}
+
+QCoro::Task<> CreatePlaylistScreenState::ensureTabLoaded()
+{
+    const int k = kind() == 0 ? 0 : 1;
+    if (m_pages[k])
+        co_return;
+    co_await loadPage(k);
+}
+
+QCoro::Task<> CreatePlaylistScreenState::loadPage(int k)
+{
+    QPointer<CreatePlaylistScreenState> self(this);
+    ++m_pageLoading;
+    m_pageFailure.reset();
+    refreshTitles();
+    QPointer<ApiService> api = m_api;
+    std::optional<QList<Movie>> page;
+    std::exception_ptr failure;
+    try {
+        if (!api)
+            throw ApiException(QStringLiteral("سرویس در دسترس نیست"));
+        const ApiService::MoviesPage answer
+            = co_await api->getMoviesPaginated(k == 1 ? QStringLiteral("series") : QStringLiteral("movies"), kPageLimit, 1);
+        page = answer.movies;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --m_pageLoading;
+    if (page)
+        m_pages[k] = *page;
+    else
+        m_pageFailure = friendlyError(failure, QStringLiteral("بارگذاری فیلم‌ها"));
+    refreshTitles();
+    Q_EMIT pageLoaded();
+}
+
+QString CreatePlaylistScreenState::bodyMode() const
+{
+    if (m_pageLoading > 0 || m_search->searching())
+        return QStringLiteral("spinner");
+    if (m_pageFailure)
+        return QStringLiteral("failure");
+    return m_titles->rowCount() == 0 ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString CreatePlaylistScreenState::bodyText() const
+{
+    const QString mode = bodyMode();
+    if (mode == QLatin1String("failure"))
+        return *m_pageFailure;
+    if (mode == QLatin1String("empty"))
+        return m_search->hasQuery() ? QStringLiteral("موردی یافت نشد") : QStringLiteral("موردی موجود نیست");
+    return {};
+}
+
+void CreatePlaylistScreenState::refreshTitles()
+{
+    QList<Movie> shown;
+    if (m_search->hasQuery())
+        shown = m_search->results();
+    else
+        shown = m_pages[kind() == 0 ? 0 : 1].value_or(QList<Movie>{});
+    m_titles->setTitles(shown, QSet<qint64>(m_selected.cbegin(), m_selected.cend()));
+    Q_EMIT titlesChanged();
+}
+
+void CreatePlaylistScreenState::setKind(int kind)
+{
+    const int k = kind == 0 ? 0 : 1;
+    if (k == this->kind())
+        return;
+    // The field is emptied with the kind, so it never shows a text that no longer filters.
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        Q_EMIT searchTextChanged();
+    }
+    m_search->reset();
+    m_search->setKind(k);
+    runDetached(ensureTabLoaded());
+}
+
+void CreatePlaylistScreenState::setSearchText(const QString &text)
+{
+    if (text != m_searchText) {
+        m_searchText = text;
+        Q_EMIT searchTextChanged();
+    }
+    m_search->setQuery(text);
+}
+
+void CreatePlaylistScreenState::clearSearch()
+{
+    setSearchText(QString());
+}
+
+void CreatePlaylistScreenState::toggle(int index)
+{
+    if (index < 0 || index >= m_titles->rowCount())
+        return;
+    const qint64 id = m_titles->rowAt(index).id;
+    if (!m_selected.removeOne(id))
+        m_selected.append(id);
+    m_titles->setChosen(QSet<qint64>(m_selected.cbegin(), m_selected.cend()));
+    Q_EMIT selectionChanged();
+}
+
+QString CreatePlaylistScreenState::selectedText() const
+{
+    if (m_selected.isEmpty())
+        return {};
+    return PersianUtils::toFaDigits(QString::number(m_selected.size())) + QStringLiteral(" مورد انتخاب شده");
+}
+
+QString CreatePlaylistScreenState::createLabel() const
+{
+    return m_submitting ? QStringLiteral("در حال ساخت...") : QStringLiteral("ساخت پلی‌لیست");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating
+
+void CreatePlaylistScreenState::submit()
+{
+    if (m_submitting || m_name.trimmed().isEmpty() || m_selected.isEmpty())
+        return;
+    if (m_cover.isEmpty()) {
+        toast("info", kCoverRequired);
+        return;
+    }
+    const std::optional<qint64> user = screenContext().userId();
+    if (!user || *user <= 0)
+        return;
+    m_submitting = true;
+    Q_EMIT selectionChanged();
+    runDetached(runSubmit());
+}
+
+std::optional<QSet<qint64>> CreatePlaylistScreenState::knownIds() const
+{
+    if (!m_ownLoaded)
+        return std::nullopt;
+    QSet<qint64> ids;
+    for (const QJsonObject &p : m_ownList) {
+        const qint64 id = Rules::idOf(p.value(QLatin1String("id")));
+        if (id > 0)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+QCoro::Task<> CreatePlaylistScreenState::runSubmit()
+{
+    QPointer<CreatePlaylistScreenState> self(this);
+    const qint64 user = screenContext().userId().value_or(0);
+    const QString name = m_name.trimmed();
+    const QString description = m_description.trimmed();
+    const QString cover = m_cover;
+    const QList<qint64> ids = m_selected;
+    // The ids owned before the creation must be real, or an older playlist of the same name
+    // could be taken for the new one.
+    if (!m_ownLoaded)
+        co_await loadMyPlaylists();
+    if (!self)
+        co_return;
+    // Every failure inside is caught there: the flag below always goes off.
+    const qint64 created = co_await createPlaylist(cover, description, ids, name, knownIds(), user);
+    if (!self)
+        co_return;
+    if (created > 0) {
+        const QString warning = m_lastFailure;
+        if (warning.isEmpty())
+            toast("success", kCreated);
+        else
+            toast("error", warning);
+        PlaylistEvents::instance()->notifyChanged();
+        m_name.clear();
+        m_description.clear();
+        m_cover.clear();
+        m_selected.clear();
+        Q_EMIT nameChanged();
+        Q_EMIT descriptionChanged();
+        Q_EMIT coverChanged();
+        m_titles->setChosen({});
+        if (m_nav)
+            m_nav->pop();
+    } else {
+        toast("error", m_lastFailure);
+    }
+    m_submitting = false;
+    Q_EMIT selectionChanged();
+    Q_EMIT submitFinished(created);
+}
+
+QCoro::Task<qint64> CreatePlaylistScreenState::createPlaylist(QString cover, QString description, QList<qint64> titleIds,
+                                                              QString name, std::optional<QSet<qint64>> known, qint64 userId)
+{
+    QPointer<CreatePlaylistScreenState> self(this);
+    QPointer<ApiService> api = m_api;
+    QPointer<Clock> clock = m_clock;
+    const ServerConfig server = m_server;
+    m_lastFailure.clear();
+    if (!api) {
+        m_lastFailure = kNoIdFound;
+        co_return 0;
+    }
+
+    // The upload is sent once: after a time-out the playlist may exist all the same, and the
+    // lookup below looks for it.
+    std::optional<QJsonObject> reply;
+    std::exception_ptr createFailure;
+    try {
+        reply = co_await api->createPlaylist(userId, name, description, cover);
+        qCInfo(lcCreate).noquote() << "[CreatePlaylist] reply:" << QJsonDocument(*reply).toJson(QJsonDocument::Compact);
+    } catch (...) {
+        createFailure = std::current_exception();
+        qCInfo(lcCreate).noquote() << "[CreatePlaylist] create failed:" << friendlyError(createFailure, QStringLiteral("ساخت پلی‌لیست"));
+    }
+    const qint64 replyId = reply ? PlaylistCreation::extractPlaylistId(*reply) : 0;
+
+    PlaylistCreation::Created found;
+    found.id = replyId;
+    if (known && api) {
+        try {
+            Clock *pause = clock ? clock.data() : Clock::system();
+            co_await pause->sleep(kLookupPauseMs);
+            if (!api)
+                throw ApiException(QStringLiteral("سرویس در دسترس نیست"));
+            const QList<QJsonObject> after = co_await api->getUserPlaylists(userId);
+            found = PlaylistCreation::resolveCreated(after, known, name, replyId);
+        } catch (...) {
+            qCInfo(lcCreate).noquote() << "[CreatePlaylist] lookup failed:"
+                                       << friendlyError(std::current_exception(), QStringLiteral("بارگذاری پلی‌لیست‌ها"));
+        }
+    }
+    const qint64 playlistId = found.id;
+    qCInfo(lcCreate).noquote() << "[CreatePlaylist] final pid:" << playlistId;
+    if (playlistId < 1) {
+        const QString failure = createFailure ? friendlyError(createFailure, QStringLiteral("ساخت پلی‌لیست")) : kNoIdFound;
+        if (self)
+            m_lastFailure = failure;
+        co_return 0;
+    }
+
+    int failed = 0;
+    for (const qint64 titleId : titleIds) {
+        try {
+            if (!api)
+                throw ApiException(QStringLiteral("سرویس در دسترس نیست"));
+            co_await api->addToPlaylist(playlistId, titleId, userId);
+        } catch (...) {
+            ++failed;
+            qCInfo(lcCreate).noquote() << "[CreatePlaylist] adding" << titleId << "failed:"
+                                       << friendlyError(std::current_exception(), QStringLiteral("افزودن"));
+        }
+    }
+
+    QString coverUrl;
+    if (found.fromLookup) {
+        coverUrl = Rules::imageUrl(server, found.cover, ServerConfig::AbsoluteTest::WebScheme);
+    } else {
+        try {
+            if (api) {
+                const QJsonObject page = co_await api->getPlaylist(playlistId);
+                coverUrl = Rules::imageUrl(server, JsonRead::text(page.value(QLatin1String("cover"))),
+                                           ServerConfig::AbsoluteTest::WebScheme);
+            }
+        } catch (...) {
+        }
+    }
+    if (self && !coverUrl.isEmpty())
+        NetworkImageLoader::instance()->load(QUrl(coverUrl), kCoverDecodeWidth, this, [](const QImage &) {});
+
+    PlaylistEvents::instance()->notifyChanged();
+    if (self) {
+        m_lastFailure = PlaylistCreation::addFailureText(failed, int(titleIds.size()));
+        runDetached(loadMyPlaylists());
+    }
+    co_return playlistId;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "playlist_card_model.h"
+#include "data/api/server_config.h"
+#include "data/models/movie.h"
+#include "presentation/shell/screen_state.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class ApiService;
+class Clock;
+class NavigationProvider;
+class PlaylistTitleSearch;
+
+// "/edit-playlist": the owner changes a playlist's name, description and cover, marks titles for
+// removal and picks titles to add from a catalogue search; nothing reaches the server before
+// the save, which sends the details, then the removals one by one, then the additions one by
+// one. The playlist can be deleted after a confirmation; the page of that playlist below closes
+// with the editor.
+//
+// A save whose removals or additions partly fail keeps the screen open on the reloaded playlist
+// with only the failed ones pending, so that the next save sends just those; the details that
+// reached the server are not sent again unless they change.
+class EditPlaylistScreenState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The route argument: an integer, or a text the screen parses.
+    Q_PROPERTY(QVariant playlistId READ playlistIdValue WRITE setPlaylistId NOTIFY playlistIdChanged)
+    // "loading", "error" or "loaded".
+    Q_PROPERTY(QString mode READ mode NOTIFY viewChanged)
+    Q_PROPERTY(QString error READ error NOTIFY viewChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
+    Q_PROPERTY(QString coverSource READ coverSource NOTIFY coverChanged)
+    Q_PROPERTY(bool coverPicked READ coverPicked NOTIFY coverChanged)
+    Q_PROPERTY(QAbstractItemModel *items READ itemsModel CONSTANT)
+    Q_PROPERTY(QString itemsChip READ itemsChip NOTIFY itemsChanged)
+    Q_PROPERTY(int addedCount READ addedCount NOTIFY resultsChanged)
+    Q_PROPERTY(QString addedChip READ addedChip NOTIFY resultsChanged)
+    Q_PROPERTY(int kind READ kind NOTIFY resultsChanged)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
+    // "spinner", "none", "list", "blank" (a text whose search has not ended) or "hint".
+    Q_PROPERTY(QString searchMode READ searchMode NOTIFY resultsChanged)
+    Q_PROPERTY(QAbstractItemModel *results READ resultsModel CONSTANT)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+
+public:
+    static inline const QString kInvalidId = QStringLiteral("شناسه پلی‌لیست نامعتبر است");
+
+    explicit EditPlaylistScreenState(QObject *parent = nullptr);
+    // Tests hand in their own context and a clock (null: the services' clock).
+    explicit EditPlaylistScreenState(ScreenContext context, Clock *clock = nullptr, QObject *parent = nullptr);
+    ~EditPlaylistScreenState() override;
+
+    [[nodiscard]] QVariant playlistIdValue() const { return m_playlistId; }
+    void setPlaylistId(const QVariant &id);
+    // 0 or less when the argument names no playlist.
+    [[nodiscard]] qint64 targetId() const;
+
+    [[nodiscard]] QString mode() const;
+    [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
+    [[nodiscard]] QString name() const { return m_name; }
+    void setName(const QString &name);
+    [[nodiscard]] QString description() const { return m_description; }
+    void setDescription(const QString &description);
+    [[nodiscard]] QString coverSource() const;
+    [[nodiscard]] bool coverPicked() const { return !m_pickedCover.isEmpty(); }
+    // The picked cover (the file dialog's answer; tests set it directly).
+    void setPickedCover(const QString &path);
+    [[nodiscard]] PlaylistTitlesModel *items() const { return m_items; }
+    [[nodiscard]] QAbstractItemModel *itemsModel() const;
+    [[nodiscard]] int itemCount() const { return m_items->rowCount(); }
+    [[nodiscard]] QString itemsChip() const;
+    [[nodiscard]] const QList<qint64> &addedIds() const { return m_added; }
+    [[nodiscard]] const QList<qint64> &removedIds() const { return m_removed; }
+    [[nodiscard]] int addedCount() const { return int(m_added.size()); }
+    [[nodiscard]] QString addedChip() const;
+    [[nodiscard]] int kind() const;
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    [[nodiscard]] QString searchMode() const;
+    [[nodiscard]] PlaylistPickModel *results() const { return m_results; }
+    [[nodiscard]] QAbstractItemModel *resultsModel() const;
+    [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] PlaylistTitleSearch *search() const { return m_search; }
+
+    // ---- actions ----
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void pickCover(QQuickItem *context);
+    Q_INVOKABLE void setKind(int kind);
+    Q_INVOKABLE void setSearchText(const QString &text);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void toggleResult(int index);
+    // The title of the items row `index`, for the confirmation's question.
+    Q_INVOKABLE QString itemTitle(int index) const;
+    // After the confirmation: the title leaves the list; the save removes it.
+    Q_INVOKABLE void removeItem(int index);
+    Q_INVOKABLE void save();
+    // After the delete sheet's confirmation.
+    Q_INVOKABLE void deletePlaylist();
+    Q_INVOKABLE void back();
+    // The screen's part of the back action; true when it took it.
+    bool softBack();
+
+    QCoro::Task<> loadPlaylist();
+
+Q_SIGNALS:
+    void playlistIdChanged();
+    void viewChanged();
+    void nameChanged();
+    void descriptionChanged();
+    void coverChanged();
+    void itemsChanged();
+    void searchTextChanged();
+    void resultsChanged();
+    void savingChanged();
+    // The search field gives up the keyboard focus.
+    void releaseFocus();
+    // Tests wait on these.
+    void loadFinished();
+    void saveFinished(bool closed);
+    void deleteFinished(bool ok);
+    void coverDialogEnded();
+
+protected:
+    void started() override;
+
+private:
+    void apply(const QJsonObject &playlist);
+    void refreshItems();
+    void refreshResults();
+    void setSaving(bool saving);
+    void toast(const char *kind, const QString &text);
+    QCoro::Task<> runPickCover(QPointer<QQuickItem> context);
+    QCoro::Task<> runSave(qint64 id);
+    QCoro::Task<> runDelete(qint64 id);
+
+    QPointer<ApiService> m_api;
+    QPointer<NavigationProvider> m_nav;
+    QPointer<Clock> m_clock;
+    ServerConfig m_server;
+
+    QVariant m_playlistId;
+    std::optional<QJsonObject> m_playlist;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    QString m_name;
+    QString m_description;
+    QString m_pickedCover;
+    bool m_picking = false;
+    // The details as the server last took them (after a save whose list changes partly failed);
+    // the next save sends them again only when they differ.
+    bool m_detailsSaved = false;
+    QList<Movie> m_allItems;
+    QList<qint64> m_removed;
+    QList<qint64> m_added;
+    PlaylistTitlesModel *m_items;
+    QString m_searchText;
+    PlaylistTitleSearch *m_search = nullptr;
+    PlaylistPickModel *m_results;
+    bool m_saving = false;
+    bool m_deleting = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QQuickItem;
+
+// The cover dialog of the playlist screens: an image picked in the native file dialog, nothing
+// when the user cancels. A failure of the dialog is thrown to the caller.
+QCoro::Task<std::optional<QString>> pickPlaylistCover(QPointer<QQuickItem> context);
