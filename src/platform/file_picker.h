@@ -18,6 +18,9 @@ public:
     // `context`: an item of the window the dialog belongs to (may be null).
     virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) = 0;
 
+    // The still-picture formats the app reads, as one name filter.
+    static QString imageFilter() { return QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)"); }
+
     // The picker of the process: the one set (tests set a double), else the system dialog.
     static FilePicker *instance();
     // Not owned; null restores the system dialog.

@@ -1,6 +1,7 @@
 // The user's own reels against the dev server, signed in as the demo user: the manage grid, the
 // edit screen and the create-reel wizard, with preview players over fake engines and a file
 // dialog double that answers with files of a temporary folder.
+#include "data/search/movie_search_engine.h"
 #include "data/stores/screen_cache.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/reels/domain/own_reel_rules.h"
@@ -811,6 +812,10 @@ private Q_SLOTS:
         ReelTitlePicker p(ReelTitlePicker::Mode::Browse);
         p.setSources(app->services()->api(), app->services()->searchEngine(), &clock, [] { return QList<Movie>(); });
         QSignalSpy loaded(&p, &ReelTitlePicker::catalogueLoaded);
+        // The app's own search index reads the same pages after sign-in: count only the picker's.
+        MovieSearchEngine *engine = app->services()->searchEngine();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->state() == MovieSearchEngine::CatalogState::Ready, 20000);
+        server().clearRequestLog();
         QCoro::waitFor(p.loadCatalogue());
         QCOMPARE(requests("get_movies_paginated"), 2);
         const int films = int(OwnReelRules::ofTab(p.catalogue(), 0).size());

@@ -35,7 +35,6 @@ const QString kUploadAction = QStringLiteral("آپلود ویدیو");
 const QString kVideoTitle = QStringLiteral("انتخاب ویدیوی ریلز");
 const QString kCoverTitle = QStringLiteral("انتخاب کاور ریلز");
 const QString kVideoFilter = QStringLiteral("Videos (*.avi *.flv *.mkv *.mov *.mp4 *.mpeg *.webm *.wmv)");
-const QString kImageFilter = QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)");
 // Spelt with the Arabic yeh, as the server's own messages spell the word.
 const QString kPosted = QStringLiteral("ريل با موفقیت منتشر شد");
 
@@ -287,7 +286,7 @@ QCoro::Task<> CreateReelScreenState::pickCoverNow(QPointer<QQuickItem> context)
     std::optional<QString> path;
     QString failure;
     const QString title = kCoverTitle;
-    const QStringList filters{kImageFilter};
+    const QStringList filters{FilePicker::imageFilter()};
     try {
         path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
     } catch (...) {
@@ -403,12 +402,15 @@ QCoro::Task<bool> CreateReelScreenState::upload()
     try {
         if (!api)
             throw std::runtime_error("no API client");
-        co_await api->saveReel(fields, [self](int percent) {
+        // The call is its own statement: the callback's copies then end with it, not inside
+        // the suspension (GCC 12 destroys some temporaries of a co_await expression twice).
+        QCoro::Task<ApiService::ReelPostResult> posting = api->saveReel(fields, [self](int percent) {
             if (!self || self->m_closed || percent == self->m_uploadProgress)
                 return;
             self->m_uploadProgress = std::clamp(percent, 0, 100);
             Q_EMIT self->progressChanged();
         });
+        co_await std::move(posting);
     } catch (...) {
         failure = friendlyError(std::current_exception(), kUploadAction);
     }

@@ -21,11 +21,10 @@
 namespace {
 
 const QString kLoadAction = QStringLiteral("بارگذاری ریل");
-const QString kCoverAction = QStringLiteral("انتخاب کاور");
+const QString kEditCoverAction = QStringLiteral("انتخاب کاور");
 const QString kUpdateAction = QStringLiteral("ویرایش ریل");
 const QString kSaved = QStringLiteral("ویرایش ذخیره شد");
-const QString kCoverTitle = QStringLiteral("انتخاب کاور ریل");
-const QString kImageFilter = QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)");
+const QString kEditCoverTitle = QStringLiteral("انتخاب کاور ریل");
 
 ReelEditStore *editStoreOf(const ScreenContext &ctx)
 {
@@ -187,12 +186,12 @@ QCoro::Task<> EditReelScreenState::pick(QPointer<QQuickItem> context)
     const QPointer<EditReelScreenState> self(this);
     std::optional<QString> path;
     QString failure;
-    const QString title = kCoverTitle;
-    const QStringList filters{kImageFilter};
+    const QString title = kEditCoverTitle;
+    const QStringList filters{FilePicker::imageFilter()};
     try {
         path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
     } catch (...) {
-        failure = friendlyError(std::current_exception(), kCoverAction);
+        failure = friendlyError(std::current_exception(), kEditCoverAction);
     }
     if (!self || m_closed)
         co_return;

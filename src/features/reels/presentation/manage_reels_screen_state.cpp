@@ -21,16 +21,11 @@
 
 namespace {
 
-const QString kLoadAction = QStringLiteral("بارگذاری ریلزها");
+const QString kManageLoadAction = QStringLiteral("بارگذاری ریلزها");
 const QString kDeleteAction = QStringLiteral("حذف ریل");
 const QString kSignedOut = QStringLiteral("وارد نشده‌اید");
 // Spelt with the Arabic yeh, as the server's own messages spell the word.
 const QString kDeleted = QStringLiteral("ريل حذف شد");
-
-QString faNumber(qint64 n)
-{
-    return PersianUtils::toFaDigits(QString::number(n));
-}
 
 } // namespace
 
@@ -102,17 +97,17 @@ QAbstractItemModel *ManageReelsScreenState::tiles() const
 
 QString ManageReelsScreenState::reelsTotal() const
 {
-    return faNumber(OwnReelRules::totals(m_reels).reels);
+    return PersianUtils::faNumber(OwnReelRules::totals(m_reels).reels);
 }
 
 QString ManageReelsScreenState::likesTotal() const
 {
-    return faNumber(OwnReelRules::totals(m_reels).likes);
+    return PersianUtils::faNumber(OwnReelRules::totals(m_reels).likes);
 }
 
 QString ManageReelsScreenState::viewsTotal() const
 {
-    return faNumber(OwnReelRules::totals(m_reels).views);
+    return PersianUtils::faNumber(OwnReelRules::totals(m_reels).views);
 }
 
 QString ManageReelsScreenState::cacheKey() const
@@ -155,8 +150,8 @@ void ManageReelsScreenState::show(const QList<QJsonObject> &serverList)
         t.videoUrl = ReelRecord::videoUrl(r, m_server);
         t.published = ReelRecord::isPublished(r);
         t.timeAgo = ReelRecord::timeAgo(r);
-        t.likesText = faNumber(ReelRecord::manageLikes(r));
-        t.viewsText = faNumber(ReelRecord::views(r));
+        t.likesText = PersianUtils::faNumber(ReelRecord::manageLikes(r));
+        t.viewsText = PersianUtils::faNumber(ReelRecord::views(r));
         tiles.append(t);
     }
     m_tiles->setTiles(std::move(tiles));
@@ -200,7 +195,7 @@ QCoro::Task<bool> ManageReelsScreenState::loadReels()
     } catch (...) {
         if (self && m_generation.isCurrent(ticket)) {
             if (m_reels.isEmpty())
-                m_error = friendlyError(std::current_exception(), kLoadAction);
+                m_error = friendlyError(std::current_exception(), kManageLoadAction);
             m_loading = false;
             Q_EMIT changed();
             Q_EMIT loadFinished(false);
