@@ -475,7 +475,9 @@ private Q_SLOTS:
         QVERIFY(!s->canSave());
         QTRY_VERIFY(named(*screen, QStringLiteral("editReelErrorText"))->isVisible());
         QVERIFY(!named(*screen, QStringLiteral("editReelSave"))->isEnabled());
-        QVERIFY(named(*screen, QStringLiteral("editReelClose")));
+        // The close button is drawn in the bar, not only made.
+        QQuickItem *close = named(*screen, QStringLiteral("editReelClose"));
+        QVERIFY(close && close->isVisible() && close->width() > 0);
         QVERIFY(!QCoro::waitFor(s->saveEdit()));
         QCOMPARE(requests("update_reel"), 0);
     }

@@ -189,13 +189,9 @@ Rectangle {
         anchors.top: parent.top
         title: "ویرایش ویدیو"
         showBack: false
-        trailing: screenState.error.length > 0 && !screenState.loading ? closeButton : null
-    }
-    Component {
-        id: closeButton
-
-        AppBarIconButton {
+        trailingItems: AppBarIconButton {
             objectName: "editReelClose"
+            visible: screenState.error.length > 0 && !screenState.loading
             glyph: 58745
             onTapped: screenState.close()
         }

@@ -131,7 +131,7 @@ Rectangle {
                 Repeater {
                     model: screenState.tiles
 
-                    delegate: HoverLift {
+                    delegate: Item {
                         id: cell
 
                         required property int index
@@ -147,23 +147,27 @@ Rectangle {
                         objectName: "manage-reel-" + cell.reelId
                         width: page.tileWidth
                         height: page.tileHeight
-                        liftScale: 1.025
-                        lift: 0.018
-                        shadowRadius: 18
 
-                        ManageReelTile {
+                        HoverLift {
                             anchors.fill: parent
-                            reelId: cell.reelId
-                            localCover: cell.localCover
-                            coverUrl: cell.coverUrl
-                            videoUrl: cell.videoUrl
-                            published: cell.published
-                            timeAgo: cell.timeAgo
-                            likesText: cell.likesText
-                            viewsText: cell.viewsText
-                            onViewTapped: screenState.view(cell.index)
-                            onEditTapped: screenState.edit(cell.index)
-                            onDeleteTapped: screenState.askDelete(cell.index)
+                            liftScale: 1.025
+                            lift: 0.018
+                            shadowRadius: 18
+
+                            ManageReelTile {
+                                anchors.fill: parent
+                                reelId: cell.reelId
+                                localCover: cell.localCover
+                                coverUrl: cell.coverUrl
+                                videoUrl: cell.videoUrl
+                                published: cell.published
+                                timeAgo: cell.timeAgo
+                                likesText: cell.likesText
+                                viewsText: cell.viewsText
+                                onViewTapped: screenState.view(cell.index)
+                                onEditTapped: screenState.edit(cell.index)
+                                onDeleteTapped: screenState.askDelete(cell.index)
+                            }
                         }
                     }
                 }
@@ -178,45 +182,43 @@ Rectangle {
         anchors.top: parent.top
         title: "مدیریت ریلز"
         onBack: screenState.back()
-        trailing: Component {
-            Rectangle {
-                objectName: "manageReelsNew"
-                width: newRow.implicitWidth + 24
-                height: 36
-                radius: 18
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#C4B0FD" }
-                    GradientStop { position: 0.45; color: "#A78BFA" }
-                    GradientStop { position: 1; color: "#7C3AED" }
-                }
+        trailingItems: Rectangle {
+            objectName: "manageReelsNew"
+            width: newRow.implicitWidth + 24
+            height: 36
+            radius: 18
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#C4B0FD" }
+                GradientStop { position: 0.45; color: "#A78BFA" }
+                GradientStop { position: 1; color: "#7C3AED" }
+            }
 
-                Row {
-                    id: newRow
+            Row {
+                id: newRow
 
-                    anchors.centerIn: parent
-                    layoutDirection: Qt.RightToLeft
-                    spacing: 6
+                anchors.centerIn: parent
+                layoutDirection: Qt.RightToLeft
+                spacing: 6
 
-                    KitIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        glyph: 0xEE7F
-                        size: 14
-                        color: "white"
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "ريل جدید"
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 13
-                        font.weight: 700
-                    }
+                KitIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    glyph: 0xEE7F
+                    size: 14
+                    color: "white"
                 }
-                TapHandler {
-                    onTapped: screenState.createReel()
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "ريل جدید"
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 13
+                    font.weight: 700
                 }
+            }
+            TapHandler {
+                onTapped: screenState.createReel()
             }
         }
     }
