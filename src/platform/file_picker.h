@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QQmlEngine;
 class QQuickItem;
 
 // The operating system's dialog for opening one file: shown with a title and a name filter
@@ -30,6 +31,11 @@ private:
     // The system's own dialog (file_picker_win.cpp, file_picker_linux.cpp).
     static FilePicker *system();
 };
+
+// Whether Qt Quick Dialogs can open a dialog here. Where the desktop offers no dialog of its
+// own, Qt draws one that needs the Qt.labs.folderlistmodel module; opening it without the module
+// crashes inside Qt, so a picker asks first (the platform half knows whether that can happen).
+bool quickDialogsAvailable(QQmlEngine *engine);
 
 // The system dialog through Qt Quick Dialogs' FileDialog; `modal` and the dialog's options are
 // the platform half's choice.

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -279,6 +280,14 @@ private Q_SLOTS:
     }
 
     // ---- the rules ----
+
+    // The pickers open Qt's own dialog where the desktop offers none; it needs a module whose
+    // absence crashed the app at the first "انتخاب ویدیو". The machine set-up installs it.
+    void systemDialogsCanOpen()
+    {
+        QQmlEngine engine;
+        QVERIFY(quickDialogsAvailable(&engine));
+    }
 
     void rules_data()
     {
@@ -689,6 +698,25 @@ private Q_SLOTS:
         QCOMPARE(toast()->message(), QStringLiteral("پیش از ارسال"));
     }
 
+    // With the real engine: the chosen clip opens, shows its length, and the skeleton goes.
+    void wizardRealPreview()
+    {
+        ScreenContext ctx = scope->context();
+        ctx.createEngine = {};
+        ScreenContextScope real(ctx);
+        const QString clip = server().mediaDir() + QStringLiteral("/reel-1.mp4");
+        QVERIFY2(QFile::exists(clip), qPrintable(clip));
+        auto screen = open(QStringLiteral("CreateReelScreen"));
+        auto *w = stateOf<CreateReelScreenState>(*screen);
+        dialog.answers = {clip};
+        w->pickVideo(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(w->hasVideo() && !w->pickingVideo(), 30000);
+        QVERIFY(w->hasPreview());
+        QVERIFY(w->durationText() != QStringLiteral("0:00"));
+        QTRY_VERIFY(named(*screen, QStringLiteral("createReelVideo"))->isVisible());
+        QVERIFY(!named(*screen, QStringLiteral("createReelVideoSkeleton"))->isVisible());
+    }
+
     // The video step: a cancel changes nothing; a second pick releases the first preview and
     // shows the skeleton until the new one is ready; a length that never comes is 0:00.
     void wizardVideoStep()
@@ -720,6 +748,10 @@ private Q_SLOTS:
         QVERIFY(!w->hasPreview());
         QTRY_VERIFY(!first); // released
         QTRY_VERIFY(named(*screen, QStringLiteral("createReelVideoSkeleton"))->isVisible());
+        // The opening engine already has its view (a video engine loads only with a surface).
+        QQuickItem *view = named(*screen, QStringLiteral("createReelVideo"));
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->property("engine").value<QObject *>(), static_cast<QObject *>(engines.constLast().data()));
         engines.constLast()->releaseOpens();
         QVERIFY(ended.wait(8000)); // the length is waited for at most 4 s
         QVERIFY(w->hasPreview());

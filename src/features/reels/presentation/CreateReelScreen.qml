@@ -79,14 +79,6 @@ Rectangle {
                     spacing: 16
                     visible: wizard.step === 0
 
-                    SkeletonMovieGrid {
-                        objectName: "createReelVideoSkeleton"
-                        width: parent.width
-                        height: 400
-                        visible: wizard.pickingVideo
-                        columns: 2
-                        tileCount: 4
-                    }
                     Rectangle {
                         objectName: "createReelPickBox"
                         width: parent.width
@@ -146,7 +138,9 @@ Rectangle {
                         radius: 24
                         color: "black"
                         clip: true
-                        visible: !wizard.pickingVideo && wizard.hasPreview
+                        // Shown while a video opens too: its engine loads once the view gives
+                        // it a surface, under the skeleton.
+                        visible: wizard.pickingVideo || wizard.hasPreview
 
                         VideoView {
                             objectName: "createReelVideo"
@@ -218,6 +212,19 @@ Rectangle {
                             }
                             TapHandler {
                                 onTapped: wizard.pickVideo(page)
+                            }
+                        }
+                        // While a video opens, the skeleton covers the view that gives it a surface.
+                        Rectangle {
+                            anchors.fill: parent
+                            color: Theme.background
+                            visible: wizard.pickingVideo
+
+                            SkeletonMovieGrid {
+                                objectName: "createReelVideoSkeleton"
+                                anchors.fill: parent
+                                columns: 2
+                                tileCount: 4
                             }
                         }
                     }

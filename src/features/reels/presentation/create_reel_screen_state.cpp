@@ -97,12 +97,12 @@ QString CreateReelScreenState::stepTitle() const
 
 bool CreateReelScreenState::hasPreview() const
 {
-    return !m_videoFile.isEmpty() && engine();
+    return !m_videoFile.isEmpty() && m_player;
 }
 
 MediaEngine *CreateReelScreenState::engine() const
 {
-    return m_player ? m_player->engine() : nullptr;
+    return m_player ? m_player->engine() : m_pendingEngine.data();
 }
 
 QString CreateReelScreenState::durationLabel() const
@@ -202,6 +202,8 @@ QCoro::Task<> CreateReelScreenState::pickVideoNow(QPointer<QQuickItem> context)
             if (!engine)
                 throw MediaEngineError(QStringLiteral("no media engine"));
             player = std::make_unique<ReelMediaPlayer>(engine);
+            m_pendingEngine = engine;
+            Q_EMIT changed();
             MpvProperties properties{{QStringLiteral("demuxer-max-bytes"), QString::number(kPreviewBufferBytes)},
                                      {QStringLiteral("loop-file"), QStringLiteral("yes")},
                                      {QStringLiteral("hwdec"), QStringLiteral("auto-safe")},
@@ -231,6 +233,7 @@ QCoro::Task<> CreateReelScreenState::pickVideoNow(QPointer<QQuickItem> context)
     if (!self || m_closed)
         co_return;
     m_pickingVideo = false;
+    m_pendingEngine.clear();
     if (!failure.isEmpty()) {
         // The earlier file, if any, stays the one to post; only its preview is gone.
         Q_EMIT changed();

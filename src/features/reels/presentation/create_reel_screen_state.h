@@ -132,6 +132,9 @@ private:
     int m_step = 0;
     QString m_videoFile;
     std::unique_ptr<ReelMediaPlayer> m_player;
+    // The engine of a video still being opened: the preview's view draws it (hidden under the
+    // skeleton) from the start, since a video engine loads only once it has a surface.
+    QPointer<MediaEngine> m_pendingEngine;
     bool m_playing = false;
     bool m_pickingVideo = false;
     bool m_dialogOpen = false;
