@@ -786,6 +786,15 @@ private Q_SLOTS:
         QCOMPARE(w->step(), 2);
         p->tapTitle(1);
         QVERIFY(p->hasSelection());
+        // A click on the bar's button confirms only: the card scrolled beneath it stays as it was.
+        const qint64 chosen = p->selectedId().value_or(-1);
+        QQuickItem *next = named(*screen, QStringLiteral("createReelTitleNext"));
+        QTRY_VERIFY(next->isEnabled());
+        QVERIFY(clickWhenStill(screen->view(), next));
+        QTRY_COMPARE(w->step(), 3);
+        QCOMPARE(p->selectedId().value_or(-1), chosen);
+        w->changeTitle();
+        QCOMPARE(w->step(), 2);
 
         p->setQueryText(QStringLiteral("zzzz"));
         QVERIFY(w->softBack());
