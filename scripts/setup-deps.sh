@@ -10,6 +10,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtquick-window
+  # Qt draws its own file and folder dialogs with this where the desktop offers none
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev ffmpeg mpv
   xvfb xauth libgl1-mesa-dri dbus gnome-keyring libsecret-1-0 curl fonts-dejavu-core

@@ -11,6 +11,8 @@
 
 #include <QCoroSignal>
 
+#include <stdexcept>
+
 namespace {
 FilePicker *g_filePicker = nullptr;
 }
@@ -31,6 +33,8 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickFile(QString title, QSt
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine)
         co_return std::nullopt;
+    if (!quickDialogsAvailable(engine))
+        throw std::runtime_error("the file dialog cannot be shown: Qt's dialog module is missing");
     QQmlComponent component(engine);
     component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile\n" + dialogExtras() + "}\n",
                       QUrl(QStringLiteral("qrc:/Nivra/FilePickerDialog.qml")));

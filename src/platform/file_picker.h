@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QQmlEngine;
 class QQuickItem;
 
 // The operating system's dialog for opening one file: shown with a title and a name filter
@@ -18,6 +19,9 @@ public:
     // `context`: an item of the window the dialog belongs to (may be null).
     virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) = 0;
 
+    // The still-picture formats the app reads, as one name filter.
+    static QString imageFilter() { return QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)"); }
+
     // The picker of the process: the one set (tests set a double), else the system dialog.
     static FilePicker *instance();
     // Not owned; null restores the system dialog.
@@ -27,6 +31,11 @@ private:
     // The system's own dialog (file_picker_win.cpp, file_picker_linux.cpp).
     static FilePicker *system();
 };
+
+// Whether Qt Quick Dialogs can open a dialog here. Where the desktop offers no dialog of its
+// own, Qt draws one that needs the Qt.labs.folderlistmodel module; opening it without the module
+// crashes inside Qt, so a picker asks first (the platform half knows whether that can happen).
+bool quickDialogsAvailable(QQmlEngine *engine);
 
 // The system dialog through Qt Quick Dialogs' FileDialog; `modal` and the dialog's options are
 // the platform half's choice.

@@ -1,5 +1,11 @@
 #include "file_picker.h"
 
+#include <QDebug>
+#include <QHash>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+
 namespace {
 
 // On Linux Qt's FileDialog goes through the desktop portal (or the desktop's own dialog) when
@@ -10,6 +16,23 @@ class LinuxFilePicker final : public QuickFilePicker
 };
 
 } // namespace
+
+bool quickDialogsAvailable(QQmlEngine *engine)
+{
+    // Asked once per engine: the answer only changes with the installed packages.
+    static QHash<const QQmlEngine *, bool> known;
+    if (!engine)
+        return false;
+    if (const auto it = known.constFind(engine); it != known.constEnd())
+        return *it;
+    QQmlComponent probe(engine);
+    probe.setData("import QtQml\nimport Qt.labs.folderlistmodel\nQtObject {}\n", QUrl());
+    const bool ready = probe.isReady();
+    if (!ready)
+        qWarning().noquote() << "file dialogs: Qt's own dialog cannot load:" << probe.errorString().trimmed();
+    known.insert(engine, ready);
+    return ready;
+}
 
 FilePicker *FilePicker::system()
 {

@@ -9,6 +9,12 @@ class WindowsFilePicker final : public QuickFilePicker
 
 } // namespace
 
+bool quickDialogsAvailable(QQmlEngine *engine)
+{
+    // The shell's own dialogs: nothing of Qt's to load.
+    return engine != nullptr;
+}
+
 FilePicker *FilePicker::system()
 {
     static WindowsFilePicker picker;

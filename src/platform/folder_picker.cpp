@@ -1,5 +1,7 @@
 #include "folder_picker.h"
 
+#include "file_picker.h"
+
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,7 +32,8 @@ QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString title,
 {
     QPointer<QQuickItem> context(contextIn);
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (!engine)
+    // Without Qt's dialog module the folder stays as it was (the warning says why).
+    if (!engine || !quickDialogsAvailable(engine))
         co_return std::nullopt;
     QQmlComponent component(engine);
     component.setData("import QtQuick.Dialogs\nFolderDialog {}\n",

@@ -388,8 +388,10 @@ private Q_SLOTS:
         QTest::newRow("id as text") << 201 << J({"status":"success","data":{"id":"43"}}) << "id:43";
         QTest::newRow("no id") << 200 << J({"status":"success","data":{}}) << "unconfirmed";
         QTest::newRow("data not an object") << 200 << J({"status":"success","data":5}) << "unconfirmed";
-        QTest::newRow("not json") << 200 << QByteArray("OK") << "unconfirmed";
-        QTest::newRow("empty") << 200 << QByteArray() << "unconfirmed";
+        QTest::newRow("not json") << 200 << QByteArray("OK") << "پاسخ سرور نامعتبر است";
+        QTest::newRow("error page") << 200 << QByteArray("<html><body>Bad Gateway</body></html>") << "پاسخ سرور نامعتبر است";
+        QTest::newRow("empty") << 200 << QByteArray() << "پاسخ سرور نامعتبر است";
+        QTest::newRow("json list") << 200 << J([{"id":1}]) << "پاسخ سرور نامعتبر است";
         QTest::newRow("error envelope") << 200 << J({"status":"error","message":"فایل بزرگ است"}) << "فایل بزرگ است";
         QTest::newRow("server error") << 500 << QByteArray("oops") << "خطای سرور (500)";
     }

@@ -17,7 +17,9 @@
 #include "features/profile/presentation/profile_screen_state.h"
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "features/profile/presentation/user_list_model.h"
+#include "features/reels/presentation/manage_reels_screen_state.h"
 #include "features/reels/presentation/reel_comments_state.h"
+#include "features/reels/presentation/reel_title_picker.h"
 #include "features/reels/presentation/saved_reels_screen_state.h"
 #include "features/search/presentation/search_titles_model.h"
 #include "features/social/domain/social_rows.h"
@@ -766,6 +768,43 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0), CreateRoomTitlesModel::TitleRole).toString(), catalogue.at(4).title);
         model.setCells({});
         QCOMPARE(model.count(), 0);
+    }
+
+    // The reel title cards: a page, the next page added (the first cards kept), a choice moved,
+    // a shorter list, another list; the manage grid's tiles replaced and emptied.
+    void reelTitlesAndTiles()
+    {
+        ReelTitlesModel model;
+        const auto checks = tester(&model);
+        Changes changes(&model);
+        model.setTitles(titles(0, 20), std::nullopt);
+        QCOMPARE(model.count(), 20);
+        model.setTitles(titles(0, 40), catalogue.at(3).id);
+        QCOMPARE(model.count(), 40);
+        QCOMPARE(changes.resets.count(), 1);
+        QVERIFY(model.data(model.index(3), ReelTitlesModel::ChosenRole).toBool());
+        model.setChosen(catalogue.at(5).id);
+        QVERIFY(!model.data(model.index(3), ReelTitlesModel::ChosenRole).toBool());
+        QVERIFY(model.data(model.index(5), ReelTitlesModel::ChosenRole).toBool());
+        model.setTitles(titles(0, 7), std::nullopt);
+        QCOMPARE(model.count(), 7);
+        model.setTitles(titles(30, 5), std::nullopt);
+        QCOMPARE(model.data(model.index(0), ReelTitlesModel::TitleIdRole).toDouble(), double(catalogue.at(30).id));
+        model.setTitles({}, std::nullopt);
+        QCOMPARE(model.count(), 0);
+
+        ManageReelTilesModel tiles;
+        const auto tileChecks = tester(&tiles);
+        QList<ManageReelTile> rows;
+        for (int i = 1; i <= 6; ++i)
+            rows.append(ManageReelTile{i, {}, QStringLiteral("http://x/%1.jpg").arg(i), {}, i % 2 == 0, {}, QStringLiteral("۱"), QStringLiteral("۲")});
+        tiles.setTiles(rows);
+        QCOMPARE(tiles.count(), 6);
+        QCOMPARE(tiles.data(tiles.index(1), ManageReelTilesModel::PublishedRole).toBool(), true);
+        tiles.setTiles(rows.mid(2));
+        QCOMPARE(tiles.data(tiles.index(0), ManageReelTilesModel::ReelIdRole).toDouble(), 3.0);
+        tiles.setTiles({});
+        QCOMPARE(tiles.count(), 0);
     }
 
     // The sheets' rows: a season's episodes, another season's, none; a category's links, the

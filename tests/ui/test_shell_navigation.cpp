@@ -209,7 +209,7 @@ private Q_SLOTS:
         row("actor fraction", "/actor", 9.5, true, none);
         row("actor text", "/actor", QStringLiteral("9"), true, {{"actorId", "9"}}); // the page parses it
         row("public-profile id", "/public-profile", 3, true, {{"userId", 3}});
-        row("create-reel id", "/create-reel", 4, true, {{"initialValue", 4}});
+        row("create-reel id", "/create-reel", 4, true, {{"userId", 4}});
         row("create-reel nothing", "/create-reel", QVariant(), true, none);
         row("edit-reel integer", "/edit-reel", 42, true, {{"reelId", 42}});
         row("edit-reel map integer", "/edit-reel", QVariantMap{{"id", 43}}, true, {{"reelId", 43}});
@@ -263,7 +263,8 @@ private Q_SLOTS:
                                                         {"/favorites", "FavoritesScreen"}, {"/archive", "ArchiveScreen"},
                                                         {"/notifications", "NotificationsScreen"}, {"/user-comments", "UserCommentsScreen"},
                                                         {"/request", "RequestScreen"}, {"/manage-slider", "ManageSliderScreen"},
-                                                        {"/reels", "ReelsScreen"},
+                                                        {"/reels", "ReelsScreen"}, {"/manage-reels", "ManageReelsScreen"},
+                                                        {"/create-reel", "CreateReelScreen"}, {"/edit-reel", "EditReelScreen"},
                                                         {"/single-playlist", "SinglePlaylistScreen"},
                                                         {"/explore-playlists", "ExplorePlaylistsScreen"},
                                                         {"/favorite-playlists", "FavoritePlaylistsScreen"},

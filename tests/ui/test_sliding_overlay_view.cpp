@@ -214,8 +214,7 @@ private Q_SLOTS:
         QVERIFY(layer(0)->isVisible());
     }
 
-    // Without a test builder the screens come from the app's route table (a route it does not
-    // build yet gives the placeholder page).
+    // Without a test builder the screens come from the app's route table.
     void routeTableScreens()
     {
         SlidingOverlayState::setRouteBuilderForTests({});
@@ -224,10 +223,9 @@ private Q_SLOTS:
         saveShot(QStringLiteral("sliding-overlay-route-table-mid.png"));
         settle();
         SlidingOverlayState::setRouteBuilderForTests(testRoute);
-        auto *page = item(QStringLiteral("routePlaceholder"));
+        auto *page = item(QStringLiteral("manageReelsScreen"));
         QVERIFY(page);
         QVERIFY(page->isVisible());
-        QCOMPARE(page->property("routeName").toString(), QStringLiteral("/manage-reels"));
     }
 
     void replacedStackSwapsTheScreen()

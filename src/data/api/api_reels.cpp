@@ -138,17 +138,16 @@ QCoro::Task<ApiService::ReelPostResult> ApiService::saveReel(QVariantMap fields,
         throw friendlyError(e);
     }
 
-    ReelPostResult result;
-    const QString text = QString::fromUtf8(answer.body);
-    if (text.isEmpty())
-        co_return result;
+    // Only an envelope (a JSON object) tells what the server did: an empty answer, a proxy's
+    // error page or any other text with a 2xx status is no post.
     const std::optional<QJsonValue> value = JsonRead::parse(answer.body);
+    if (!value || !value->isObject())
+        throw ApiException(QStringLiteral("پاسخ سرور نامعتبر است"), ApiException::Kind::BadAnswer);
     raiseEnvelopeError(value, secretsOf(form));
-    if (value && value->isObject()) {
-        const QJsonValue data = value->toObject().value(QStringLiteral("data"));
-        if (data.isObject())
-            result.id = integerOf(data.toObject().value(QStringLiteral("id")));
-    }
+    ReelPostResult result;
+    const QJsonValue data = value->toObject().value(QStringLiteral("data"));
+    if (data.isObject())
+        result.id = integerOf(data.toObject().value(QStringLiteral("id")));
     if (!result.confirmed())
         qCWarning(lcApi) << "create_reel: the answer names no reel id; the post is unconfirmed";
     co_return result;

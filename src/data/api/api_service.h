@@ -240,8 +240,9 @@ public:
     QCoro::Task<MapList> getFollowingReels();
     QCoro::Task<MapList> getSavedReels();
     QCoro::Task<Map> getReelById(qint64 reelId);
-    // The outcome of posting a reel: the new id when the server confirmed it. An answer without
-    // an id means the upload went through but the server did not confirm a reel.
+    // The outcome of posting a reel: the new id when the server confirmed it. An envelope without
+    // an id means the upload went through but the server did not confirm a reel; an answer that
+    // is no envelope at all (empty, an error page, plain text) fails.
     struct ReelPostResult {
         std::optional<qint64> id;
         [[nodiscard]] bool confirmed() const { return id.has_value(); }

@@ -14,6 +14,9 @@ Item {
     property var forcedOpacity: undefined
     property real topInset: 0
     property Component trailing: null
+    // Trailing controls declared as items of the screen's own document (what a screen whose
+    // components are bound to it uses, since the bar cannot make its components).
+    property alias trailingItems: trailingSlot.data
     property Item backdrop: null
     readonly property real effectiveOpacity: Kit.effectiveScrim(root.forcedOpacity, watcher.opacity, root.title.length > 0)
     readonly property bool scrimOn: root.effectiveOpacity > 0.01
@@ -67,8 +70,16 @@ Item {
 
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: item ? (item as Item).width : 40
+            width: item ? (item as Item).width : (trailingSlot.childrenRect.width > 0 ? trailingSlot.childrenRect.width : 40)
             sourceComponent: root.trailing
+        }
+        Item {
+            id: trailingSlot
+
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: childrenRect.width
+            height: childrenRect.height
         }
         ShadowText {
             objectName: "appBarTitle"

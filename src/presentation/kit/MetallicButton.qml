@@ -72,6 +72,9 @@ Item {
         }
     }
     TapHandler {
+        // A push button: it holds the press, so nothing beneath it (a card scrolled under a
+        // floating bar) takes the same click.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.tapped()
     }
 }

@@ -198,7 +198,7 @@ const Row kRows[] = {
     {"/explore-playlists",  screen("ExplorePlaylistsScreen"), noSettings},
     {"/favorite-playlists", screen("FavoritePlaylistsScreen"), noSettings},
     {"/request",            screen("RequestScreen"), noSettings},
-    {"/manage-reels",       notBuilt, noSettings},
+    {"/manage-reels",       screen("ManageReelsScreen"), noSettings},
     {"/manage-slider",      screen("ManageSliderScreen"), noSettings},
     {"/user-comments",      screen("UserCommentsScreen"), noSettings},
     {"/saved-reels",        screen("SavedReelsScreen"), noSettings},
@@ -232,9 +232,9 @@ const Row kRows[] = {
                                 return integerSetting(QStringLiteral("actorId"), arg); }},
     {"/public-profile",     screen("PublicProfileScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
                                 return integerSetting(QStringLiteral("userId"), arg); }},
-    {"/create-reel",        notBuilt, [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
-                                return integerSetting(QStringLiteral("initialValue"), arg); }},
-    {"/edit-reel",          notBuilt, editReelSettings},
+    {"/create-reel",        screen("CreateReelScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {
+                                return integerSetting(QStringLiteral("userId"), arg); }},
+    {"/edit-reel",          screen("EditReelScreen"), editReelSettings},
     {"/watch",              screen("WatchScreen"), watchSettings},
     {"/reels",              screen("ReelsScreen"), reelsSettings},
     {"/downloads",          screen("DownloadsScreen"), [](const QVariant &arg, const QVariant &) -> std::optional<QVariantMap> {

@@ -11,7 +11,6 @@
 namespace {
 
 const QString kDialogTitle = QStringLiteral("انتخاب تصویر آواتار");
-const QString kImageFilter = QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)");
 const QString kPickAction = QStringLiteral("انتخاب تصویر");
 const QString kNotFound = QStringLiteral("فایل پیدا نشد");
 
@@ -59,7 +58,7 @@ QCoro::Task<> AvatarPickerState::pick(QPointer<QQuickItem> context)
     std::optional<QString> path;
     QString failure;
     const QString title = kDialogTitle;
-    const QStringList filters{kImageFilter};
+    const QStringList filters{FilePicker::imageFilter()};
     try {
         path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
     } catch (...) {

@@ -12,11 +12,6 @@
 
 namespace {
 
-QString faNumber(qint64 n)
-{
-    return PersianUtils::toFaDigits(QString::number(n));
-}
-
 QVariantMap replyMap(const ReelComments::View &r, std::optional<qint64> highlight)
 {
     return {
@@ -27,7 +22,7 @@ QVariantMap replyMap(const ReelComments::View &r, std::optional<qint64> highligh
         {QStringLiteral("verified"), r.verified},
         {QStringLiteral("timeAgo"), r.timeAgo},
         {QStringLiteral("text"), r.text},
-        {QStringLiteral("likesText"), faNumber(r.likes)},
+        {QStringLiteral("likesText"), PersianUtils::faNumber(r.likes)},
         {QStringLiteral("liked"), r.liked},
         {QStringLiteral("hasMenu"), r.canDelete},
         {QStringLiteral("highlighted"), highlight && *highlight == r.id},
@@ -86,7 +81,7 @@ QVariant ReelCommentListModel::data(const QModelIndex &index, int role) const
     case TextRole:
         return c.text;
     case LikesTextRole:
-        return faNumber(c.likes);
+        return PersianUtils::faNumber(c.likes);
     case LikedRole:
         return c.liked;
     case PinnedRole:
@@ -96,7 +91,7 @@ QVariant ReelCommentListModel::data(const QModelIndex &index, int role) const
     case RepliesCountRole:
         return double(c.replies);
     case ToggleTextRole:
-        return row.expanded ? QStringLiteral("پنهان کردن پاسخ‌ها") : QStringLiteral("مشاهده ") + faNumber(c.replies) + QStringLiteral(" پاسخ");
+        return row.expanded ? QStringLiteral("پنهان کردن پاسخ‌ها") : QStringLiteral("مشاهده ") + PersianUtils::faNumber(c.replies) + QStringLiteral(" پاسخ");
     case ExpandedRole:
         return row.expanded;
     case HighlightedRole:
