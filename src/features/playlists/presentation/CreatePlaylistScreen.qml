@@ -462,7 +462,18 @@ Rectangle {
         MouseArea {
             anchors.fill: parent
         }
+        // The page colour under the button: dimmed, it shows no row through it.
+        Rectangle {
+            x: submit.x
+            y: submit.y
+            width: submit.width
+            height: submit.height
+            radius: submit.cornerRadius
+            color: Theme.background
+        }
         MetallicButton {
+            id: submit
+
             objectName: "createPlaylistSubmit"
             x: page.contentX
             y: parent.height - height - 20
