@@ -137,7 +137,7 @@ Rectangle {
                         anchors.fill: parent
                         radius: 20
                         decodeWidth: st.coverPicked ? 720 : 400
-                        url: st.coverPicked ? "" : st.coverSource
+                        url: st.coverSource
                         localFile: st.coverPath
                     }
                     Rectangle {

@@ -222,11 +222,6 @@ void CreatePlaylistScreenState::openPlaylist(int index)
 // ---------------------------------------------------------------------------------------------
 // Step 1: the details
 
-QString CreatePlaylistScreenState::coverSource() const
-{
-    return coverPath().isEmpty() ? QString() : QUrl::fromLocalFile(coverPath()).toString();
-}
-
 void CreatePlaylistScreenState::coverPickFailed(std::exception_ptr failure)
 {
     toast("error", friendlyError(failure, QStringLiteral("انتخاب تصویر")));

@@ -33,10 +33,7 @@ class CreatePlaylistScreenState : public PlaylistFormState
     Q_PROPERTY(QString ownError READ ownError NOTIFY ownChanged)
     Q_PROPERTY(QAbstractItemModel *ownPlaylists READ ownPlaylistsModel CONSTANT)
 
-    // Step 1: the name, the description and the cover are PlaylistFormState's.
-    Q_PROPERTY(QString coverSource READ coverSource NOTIFY coverChanged)
-
-    // Step 2.
+    // Step 1 (the name, the description and the cover) is PlaylistFormState's. Step 2.
     Q_PROPERTY(int kind READ kind NOTIFY titlesChanged)
     // "spinner", "failure", "empty" or "list".
     Q_PROPERTY(QString bodyMode READ bodyMode NOTIFY titlesChanged)
@@ -68,7 +65,6 @@ public:
     [[nodiscard]] PlaylistCardModel *ownPlaylists() const { return m_own; }
     [[nodiscard]] QAbstractItemModel *ownPlaylistsModel() const;
 
-    [[nodiscard]] QString coverSource() const;
 
     [[nodiscard]] int kind() const;
     [[nodiscard]] QString bodyMode() const;

@@ -14,7 +14,6 @@
 #include "services/change_channels.h"
 
 #include <QLoggingCategory>
-#include <QUrl>
 
 namespace Rules = PlaylistRules;
 
@@ -134,8 +133,6 @@ QCoro::Task<> EditPlaylistScreenState::loadPlaylist()
 
 QString EditPlaylistScreenState::coverSource() const
 {
-    if (coverPicked())
-        return QUrl::fromLocalFile(coverPath()).toString();
     if (!m_playlist)
         return {};
     return Rules::imageUrl(m_server, JsonRead::text(m_playlist->value(QLatin1String("cover"))),

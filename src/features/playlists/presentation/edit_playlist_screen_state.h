@@ -30,6 +30,7 @@ class EditPlaylistScreenState : public PlaylistFormState
     Q_PROPERTY(QString mode READ mode NOTIFY viewChanged)
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     // The name, the description and the picked cover are PlaylistFormState's.
+    // The playlist's own cover (a URL); a picked file (coverPath) is shown in its place.
     Q_PROPERTY(QString coverSource READ coverSource NOTIFY coverChanged)
     Q_PROPERTY(bool coverPicked READ coverPicked NOTIFY coverChanged)
     Q_PROPERTY(QAbstractItemModel *items READ itemsModel CONSTANT)
