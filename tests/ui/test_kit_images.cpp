@@ -5,6 +5,9 @@
 #include "ui_test_support.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -201,6 +204,62 @@ private Q_SLOTS:
         QCOMPARE(img.status(), RoundedImage::Loading);
         QTRY_COMPARE(img.status(), RoundedImage::Ready);
         QCOMPARE(img.imageSize().width(), 320);
+    }
+
+    // A file the user picked (a cover from the file dialog) is read from disk, decoded at the
+    // item's width and drawn inside the rounded corners; one that is gone or no picture fails.
+    void roundedImageDrawsPickedFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("picture") << pngOf(640, 360, QColor(0x33, 0x66, 0x99)) << true << int(RoundedImage::Ready);
+        QTest::newRow("not a picture") << QByteArray("plain text") << true << int(RoundedImage::Error);
+        QTest::newRow("gone") << QByteArray() << false << int(RoundedImage::Error);
+    }
+    void roundedImageDrawsPickedFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        QFETCH(int, status);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("cover.png"));
+        if (exists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const int before = NetworkImageLoader::instance()->requestCount();
+        StandaloneImage img;
+        img.setSize(QSizeF(320, 180));
+        img.setRadius(20);
+        img.setDecodeWidth(320);
+        img.setLocalFile(path);
+        img.setUrl(url("/img/behind"));
+        QTRY_COMPARE(int(img.status()), status);
+        // The picked file stands in for the URL, which is not fetched meanwhile.
+        QCOMPARE(NetworkImageLoader::instance()->requestCount(), before);
+        if (status != RoundedImage::Ready)
+            return;
+        QCOMPARE(img.imageSize(), QSize(320, 180));
+
+        QImage canvas(320, 180, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        img.paint(&painter);
+        painter.end();
+        QCOMPARE(qAlpha(canvas.pixel(1, 1)), 0);
+        QCOMPARE(qAlpha(canvas.pixel(318, 178)), 0);
+        QCOMPARE(canvas.pixelColor(160, 90), QColor(0x33, 0x66, 0x99));
+
+        // Without the file the URL loads again.
+        img.setLocalFile(QString());
+        QTRY_COMPARE(img.status(), RoundedImage::Ready);
+        QCOMPARE(img.imageSize().width(), 320);
+        QCOMPARE(m_hits.value(QStringLiteral("behind")), 1);
     }
 };
 

@@ -241,6 +241,9 @@ private Q_SLOTS:
         click(shownItem(QStringLiteral("createPlaylistCover")));
         QTRY_COMPARE(st->coverPath(), coverFile);
         QTRY_VERIFY(shownItem(QStringLiteral("createPlaylistCoverImage")));
+        // The picked file is drawn inside the box's rounded corners.
+        QTRY_VERIFY(shownItem(QStringLiteral("createPlaylistCoverImage"))->property("ready").toBool());
+        QVERIFY(shownItem(QStringLiteral("createPlaylistCoverImage"))->property("radius").toReal() > 10);
         shoot(QStringLiteral("details.png"));
 
         st->setDescription(QStringLiteral("برای شب‌های جمعه"));
@@ -682,6 +685,12 @@ private Q_SLOTS:
         st->toggleResult(0);
         QCOMPARE(st->addedChip(), QStringLiteral("+۳"));
         QTRY_VERIFY(shownItem(QStringLiteral("editPlaylistAddedChip")));
+        // A new cover from the dialog, drawn rounded in place of the playlist's own.
+        click(shownItem(QStringLiteral("editPlaylistCover")));
+        QTRY_COMPARE(st->coverPath(), coverFile);
+        QTRY_VERIFY(shownItem(QStringLiteral("editPlaylistCoverImage"))->property("ready").toBool());
+        QCOMPARE(shownItem(QStringLiteral("editPlaylistCoverImage"))->property("localFile").toString(), coverFile);
+        QCOMPARE(shownItem(QStringLiteral("editPlaylistCoverLabel"))->property("text").toString(), QStringLiteral("تغییر کاور"));
 
         server().clearRequestLog();
         devserver::Fault slow;
@@ -704,6 +713,7 @@ private Q_SLOTS:
                                        QStringLiteral("add_to_playlist:") + QString::number(order.at(1)),
                                        QStringLiteral("add_to_playlist:") + QString::number(order.at(2))}));
         QCOMPARE(server().requestsFor(QStringLiteral("update_playlist")).first().formValue(QStringLiteral("name")), QStringLiteral("نام تازه"));
+        QCOMPARE(server().requestsFor(QStringLiteral("update_playlist")).first().fileParts, QStringList{QStringLiteral("cover")});
         QCOMPARE(toastText(), QStringLiteral("تغییرات ذخیره شد"));
         QVERIFY(events.count() >= 1);
     }

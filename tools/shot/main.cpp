@@ -18,7 +18,10 @@
 // --drag x1,y1:x2,y2 holds a mouse drag across the window and takes the picture mid-drag.
 // --click x,y clicks that point of the window once the screen is there (repeatable, in order),
 // as a person would: a tab of a screen, a button that opens a sheet.
-// --type text then replaces the focused field's text with that text (a form in a given state).
+// --type text replaces the focused field's text with that text (a form in a given state).
+// Clicks and typing run in the order given: --click (a field) --type text --click (a result).
+// --pick-file PATH answers every file dialog of the app with that file (a cover picked by a
+// click on the screen's picker).
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
 // display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
@@ -29,6 +32,7 @@
 #include "runtime/app_runtime.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
+#include "platform/file_picker.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/kit/object_lookup.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -173,7 +177,46 @@ void sandboxEnvironment(const QString &root)
 
 // ---- Helpers --------------------------------------------------------------------------------
 
+// The file dialog's stand-in for --pick-file: every dialog answers with the same file at once.
+class FixedFilePicker final : public FilePicker
+{
+public:
+    explicit FixedFilePicker(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList, QQuickItem *) override { co_return m_path; }
 
+private:
+    QString m_path;
+};
+
+// One step of the screen's preparation: a click at a point, or typing into the focused field.
+struct Action
+{
+    std::optional<QPointF> click;
+    QString typed;
+};
+
+// The --click and --type options in the order they were given (the parser keeps each option's
+// values apart). The values are checked by the caller.
+QList<std::pair<QString, QString>> orderedActions(const QStringList &args)
+{
+    QList<std::pair<QString, QString>> out;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        for (const QString &name : {QStringLiteral("click"), QStringLiteral("type")}) {
+            const QString flag = QStringLiteral("--") + name;
+            if (args[i] == flag && i + 1 < args.size())
+                out.append({name, args[++i]});
+            else if (args[i].startsWith(flag + QLatin1Char('=')))
+                out.append({name, args[i].mid(flag.size() + 1)});
+            else
+                continue;
+            break;
+        }
+    }
+    return out;
+}
 
 // Checks `done` as the event loop runs until it holds or the deadline passes.
 QCoro::Task<bool> waitUntil(std::function<bool()> done, QDeadlineTimer deadline)
@@ -293,10 +336,9 @@ struct Request
     QString toast;
     // A held mouse drag from the first point to the second, grabbed before the release.
     std::optional<std::pair<QPointF, QPointF>> drag;
-    // Points clicked in turn before the picture (and before --wait).
-    QList<QPointF> clicks;
-    // Typed after the clicks over whatever the focused field held (a form in a given state).
-    std::optional<QString> typed;
+    // Clicks and typing (over whatever the focused field held) in turn, before the picture and
+    // before --wait.
+    QList<Action> actions;
     // Shows the window this long after the app has started (a slow first start); 0: at once.
     int showAfterMs = 0;
 };
@@ -518,18 +560,19 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
         else
             AppToast::instance()->info(text);
     }
-    for (const QPointF &point : req.clicks) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, point.toPoint());
-        // What the click opens or switches to animates in before the next one.
+    for (const Action &action : req.actions) {
+        if (action.click) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, action.click->toPoint());
+        } else {
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            if (action.typed.isEmpty())
+                QTest::keyClick(window, Qt::Key_Delete);
+            else
+                for (const QChar ch : action.typed)
+                    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        // What the step opens or switches to animates in before the next one.
         co_await QCoro::sleepFor(std::chrono::milliseconds(400));
-    }
-    if (req.typed) {
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        if (req.typed->isEmpty())
-            QTest::keyClick(window, Qt::Key_Delete);
-        else
-            for (const QChar ch : *req.typed)
-                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
     co_await QCoro::sleepFor(std::chrono::milliseconds(req.waitMs));
     const QString api = graphicsApiName(window);
@@ -632,10 +675,14 @@ int main(int argc, char *argv[])
                                 QStringLiteral("Click this point x,y of the window once the screen is there (repeatable)."),
                                 QStringLiteral("x,y"));
     QCommandLineOption typeOpt(QStringLiteral("type"),
-                               QStringLiteral("After the clicks, replace the focused field's text with this text."),
+                               QStringLiteral("Replace the focused field's text with this text (repeatable; clicks and "
+                                              "typing run in the order given)."),
                                QStringLiteral("text"));
+    QCommandLineOption pickFileOpt(QStringLiteral("pick-file"),
+                                   QStringLiteral("Answer every file dialog of the app with this file."),
+                                   QStringLiteral("path"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt, pickFileOpt});
     parser.process(app);
 
     Request req;
@@ -696,16 +743,28 @@ int main(int argc, char *argv[])
         const qreal y = xy.value(1).toDouble(&okY);
         return xy.size() == 2 && okX && okY ? std::optional<QPointF>(QPointF(x, y)) : std::nullopt;
     };
-    for (const QString &text : parser.values(clickOpt)) {
-        const auto at = point(text);
+    for (const auto &[name, value] : orderedActions(QGuiApplication::arguments())) {
+        if (name == QLatin1String("type")) {
+            req.actions.append(Action{std::nullopt, value});
+            continue;
+        }
+        const auto at = point(value);
         if (!at) {
             err() << "nivra-shot: --click wants x,y, e.g. 1060,576\n";
             return 2;
         }
-        req.clicks.append(*at);
+        req.actions.append(Action{at, {}});
     }
-    if (parser.isSet(typeOpt))
-        req.typed = parser.value(typeOpt);
+    std::optional<FixedFilePicker> picker;
+    if (parser.isSet(pickFileOpt)) {
+        const QFileInfo file(parser.value(pickFileOpt));
+        if (!file.isFile() || !file.isReadable()) {
+            err() << "nivra-shot: --pick-file wants a readable file: " << parser.value(pickFileOpt) << "\n";
+            return 2;
+        }
+        picker.emplace(file.absoluteFilePath());
+        FilePicker::setInstance(&*picker);
+    }
     if (parser.isSet(dragOpt)) {
         const QStringList ends = parser.value(dragOpt).split(QLatin1Char(':'));
         const auto from = point(ends.value(0));

@@ -3,9 +3,11 @@
 #include "kit_painters.h"
 #include "network_image.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QThreadPool>
 
 RoundedImage::RoundedImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -25,6 +27,15 @@ void RoundedImage::setUrl(const QString &url)
     if (m_url == url)
         return;
     m_url = url;
+    Q_EMIT urlChanged();
+    reload();
+}
+
+void RoundedImage::setLocalFile(const QString &path)
+{
+    if (m_localFile == path)
+        return;
+    m_localFile = path;
     Q_EMIT urlChanged();
     reload();
 }
@@ -62,6 +73,10 @@ void RoundedImage::reload()
     ++m_generation;
     m_image = QImage();
     update();
+    if (!m_localFile.isEmpty()) {
+        loadLocal();
+        return;
+    }
     if (m_url.isEmpty()) {
         setStatus(Null);
         return;
@@ -79,6 +94,34 @@ void RoundedImage::reload()
         self->m_image = image;
         self->setStatus(image.isNull() ? Error : Ready);
         self->update();
+    });
+}
+
+void RoundedImage::loadLocal()
+{
+    setStatus(Loading);
+    const quint64 gen = m_generation;
+    const QString path = m_localFile;
+    const int width = m_decodeWidth;
+    QPointer<RoundedImage> self(this);
+    // The image loader lives as long as the process: the decoded picture comes back to the UI
+    // thread through it, where this item (maybe gone by then) is looked at.
+    QPointer<NetworkImageLoader> home(NetworkImageLoader::instance());
+    QThreadPool::globalInstance()->start([self, home, gen, path, width] {
+        QFile file(path);
+        const QImage image = file.open(QIODevice::ReadOnly) ? NetworkImageLoader::decode(file.readAll(), width) : QImage();
+        if (!home)
+            return;
+        QMetaObject::invokeMethod(
+            home.data(),
+            [self, gen, image] {
+                if (!self || self->m_generation != gen)
+                    return;
+                self->m_image = image;
+                self->setStatus(image.isNull() ? Error : Ready);
+                self->update();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -7,12 +7,17 @@
 // box (corner `radius`). Loads only http(s) URLs through the one network image loader; any
 // other URL (file:, qrc:, ...) is treated as a failed image and requests nothing. Callers show
 // their placeholder under it while `ready` is false.
+//
+// `localFile` is for a picture the user chose on this computer (a cover from the file dialog):
+// a path, read from disk and decoded off the UI thread, drawn in place of `url` while set. Never
+// bind it to server data.
 class RoundedImage : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString localFile READ localFile WRITE setLocalFile NOTIFY urlChanged)
     Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY urlChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
@@ -28,6 +33,8 @@ public:
 
     QString url() const { return m_url; }
     void setUrl(const QString &url);
+    QString localFile() const { return m_localFile; }
+    void setLocalFile(const QString &path);
     int decodeWidth() const { return m_decodeWidth; }
     void setDecodeWidth(int w);
     qreal radius() const { return m_radius; }
@@ -46,9 +53,11 @@ protected:
 
 private:
     void reload();
+    void loadLocal();
     void setStatus(Status s);
 
     QString m_url;
+    QString m_localFile;
     int m_decodeWidth = 320;
     qreal m_radius = 0;
     Status m_status = Null;

@@ -140,7 +140,9 @@ QByteArray ImageFactory::draw(const QString &kind, qint64 id, const QString &for
         p.setBrush(QColor(255, 255, 255, 150));
         p.drawEllipse(QPointF(shape.w / 2.0, shape.h * 0.38), shape.w * 0.16, shape.w * 0.16);
         p.drawEllipse(QRectF(shape.w * 0.22, shape.h * 0.6, shape.w * 0.56, shape.h * 0.6));
-    } else if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    } else if (kind != QLatin1String("playlist") && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // (A playlist's cover stands for a photo its owner uploaded: it carries no name, since
+        // every card and page writes the playlist's name over or beside it.)
         QString text = m_label ? m_label(kind, id) : QString();
         if (text.isEmpty())
             text = QStringLiteral("#%1").arg(id);

@@ -10,7 +10,7 @@ namespace devserver {
 
 // Draws the sample pictures (posters, backdrops, avatars, actor portraits, reel and playlist
 // covers, slider art) with QPainter on demand, so no binary picture is kept in the repository.
-// Text is drawn only when a QGuiApplication exists (fonts need one).
+// Text is drawn only when a QGuiApplication exists (fonts need one); playlist covers carry none.
 class ImageFactory
 {
 public:

@@ -290,8 +290,6 @@ QString SampleData::imageLabel(Database &db, const QString &kind, qint64 id)
             return db.value(QStringLiteral("SELECT display_name FROM users WHERE id = ?"), {id}).toString();
         if (kind == QLatin1String("actor"))
             return db.value(QStringLiteral("SELECT name FROM actors WHERE id = ?"), {id}).toString();
-        if (kind == QLatin1String("playlist"))
-            return db.value(QStringLiteral("SELECT name FROM playlists WHERE id = ?"), {id}).toString();
         if (kind == QLatin1String("episode"))
             return QJsonDocument::fromJson(db.value(QStringLiteral("SELECT json FROM episodes WHERE id = ?"), {id}).toString().toUtf8())
                 .object().value(QStringLiteral("title")).toString();

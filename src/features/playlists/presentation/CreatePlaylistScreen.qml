@@ -167,15 +167,14 @@ Rectangle {
                         border.color: st.coverPath.length > 0 ? Theme.accent : "#3A3A40"
                         clip: true
 
-                        Image {
+                        RoundedImage {
                             objectName: "createPlaylistCoverImage"
                             anchors.fill: parent
-                            anchors.margins: 1.2
+                            anchors.margins: coverBox.border.width
+                            radius: coverBox.radius - coverBox.border.width
+                            decodeWidth: 720
                             visible: st.coverPath.length > 0
-                            source: st.coverSource
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            cache: false
+                            localFile: st.coverPath
                         }
                         Column {
                             anchors.centerIn: parent
@@ -463,7 +462,18 @@ Rectangle {
         MouseArea {
             anchors.fill: parent
         }
+        // The page colour under the button: dimmed, it shows no row through it.
+        Rectangle {
+            x: submit.x
+            y: submit.y
+            width: submit.width
+            height: submit.height
+            radius: submit.cornerRadius
+            color: Theme.background
+        }
         MetallicButton {
+            id: submit
+
             objectName: "createPlaylistSubmit"
             x: page.contentX
             y: parent.height - height - 20

@@ -129,22 +129,16 @@ Rectangle {
                         anchors.fill: parent
                         visible: !st.coverPicked && !remoteCover.ready
                     }
+                    // The picked file while there is one, else the playlist's own cover.
                     RoundedImage {
                         id: remoteCover
 
+                        objectName: "editPlaylistCoverImage"
                         anchors.fill: parent
                         radius: 20
-                        decodeWidth: 400
-                        url: st.coverPicked ? "" : st.coverSource
-                    }
-                    Image {
-                        objectName: "editPlaylistPickedCover"
-                        anchors.fill: parent
-                        visible: st.coverPicked
-                        source: st.coverPicked ? st.coverSource : ""
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        cache: false
+                        decodeWidth: st.coverPicked ? 720 : 400
+                        url: st.coverSource
+                        localFile: st.coverPath
                     }
                     Rectangle {
                         anchors.fill: parent

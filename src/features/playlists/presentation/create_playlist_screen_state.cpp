@@ -1,6 +1,5 @@
 #include "create_playlist_screen_state.h"
 
-#include "playlist_cover_picker.h"
 #include "playlist_title_search.h"
 
 #include "data/api/api_service.h"
@@ -13,9 +12,7 @@
 #include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/kit/network_image.h"
-#include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "services/app_services.h"
 #include "services/change_channels.h"
 
 #include <QJsonDocument>
@@ -54,26 +51,13 @@ CreatePlaylistScreenState::CreatePlaylistScreenState(QObject *parent)
 }
 
 CreatePlaylistScreenState::CreatePlaylistScreenState(ScreenContext context, Clock *clock, QObject *parent)
-    : ScreenState(std::move(context), parent)
-    , m_clock(clock)
-    , m_server(screenContext().server())
+    : PlaylistFormState(std::move(context), clock, parent)
     , m_own(new PlaylistCardModel(this))
     , m_titles(new PlaylistPickModel(this))
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
-    if (!m_clock)
-        m_clock = ctx.clock();
-    MovieSearchEngine *engine = ctx.services ? ctx.services->searchEngine() : nullptr;
-    m_search = new PlaylistTitleSearch(engine, m_clock.data(), this);
-    connect(m_search, &PlaylistTitleSearch::changed, this, &CreatePlaylistScreenState::refreshTitles);
 }
 
-CreatePlaylistScreenState::~CreatePlaylistScreenState()
-{
-    BackActionInterceptor::unregisterHandler(this);
-}
+CreatePlaylistScreenState::~CreatePlaylistScreenState() = default;
 
 QAbstractItemModel *CreatePlaylistScreenState::ownPlaylistsModel() const
 {
@@ -100,21 +84,8 @@ void CreatePlaylistScreenState::started()
 {
     m_step = m_startAtCreate ? 1 : 0;
     Q_EMIT stepChanged();
-    BackActionInterceptor::registerHandler(this, [this] { return softBack(); });
+    registerSoftBack();
     runDetached(loadMyPlaylists());
-}
-
-void CreatePlaylistScreenState::toast(const char *kind, const QString &text)
-{
-    AppToast *t = screenContext().toast;
-    if (!t)
-        return;
-    if (qstrcmp(kind, "error") == 0)
-        t->error(text);
-    else if (qstrcmp(kind, "success") == 0)
-        t->success(text);
-    else
-        t->info(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,11 +119,11 @@ void CreatePlaylistScreenState::addNew()
 
 void CreatePlaylistScreenState::next()
 {
-    if (m_name.trimmed().isEmpty()) {
+    if (name().trimmed().isEmpty()) {
         toast("info", kNameRequired);
         return;
     }
-    if (m_cover.isEmpty()) {
+    if (coverPath().isEmpty()) {
         toast("info", kCoverRequired);
         return;
     }
@@ -172,13 +143,13 @@ void CreatePlaylistScreenState::back()
 
 bool CreatePlaylistScreenState::softBack()
 {
-    if (!m_nav || m_nav->pushedRouteText() != kCreateRoute)
+    if (!onTop(kCreateRoute))
         return false;
     if (m_step > 0) {
         setStep(m_step - 1);
         return true;
     }
-    if (!m_searchText.isEmpty()) {
+    if (!searchText().isEmpty()) {
         clearSearch();
         Q_EMIT releaseFocus();
         return true;
@@ -251,61 +222,9 @@ void CreatePlaylistScreenState::openPlaylist(int index)
 // ---------------------------------------------------------------------------------------------
 // Step 1: the details
 
-void CreatePlaylistScreenState::setName(const QString &name)
+void CreatePlaylistScreenState::coverPickFailed(std::exception_ptr failure)
 {
-    if (m_name == name)
-        return;
-    m_name = name;
-    Q_EMIT nameChanged();
-}
-
-void CreatePlaylistScreenState::setDescription(const QString &description)
-{
-    if (m_description == description)
-        return;
-    m_description = description;
-    Q_EMIT descriptionChanged();
-}
-
-QString CreatePlaylistScreenState::coverSource() const
-{
-    return m_cover.isEmpty() ? QString() : QUrl::fromLocalFile(m_cover).toString();
-}
-
-void CreatePlaylistScreenState::setCover(const QString &path)
-{
-    if (m_cover == path)
-        return;
-    m_cover = path;
-    Q_EMIT coverChanged();
-}
-
-void CreatePlaylistScreenState::pickCover(QQuickItem *context)
-{
-    if (m_picking)
-        return;
-    m_picking = true;
-    runDetached(runPickCover(QPointer<QQuickItem>(context)));
-}
-
-QCoro::Task<> CreatePlaylistScreenState::runPickCover(QPointer<QQuickItem> context)
-{
-    QPointer<CreatePlaylistScreenState> self(this);
-    std::optional<QString> path;
-    std::exception_ptr failure;
-    try {
-        path = co_await pickPlaylistCover(context);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_picking = false;
-    if (failure)
-        toast("error", friendlyError(failure, QStringLiteral("انتخاب تصویر")));
-    else if (path && !path->isEmpty())
-        setCover(*path);
-    Q_EMIT coverDialogEnded();
+    toast("error", friendlyError(failure, QStringLiteral("انتخاب تصویر")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,12 +232,12 @@ QCoro::Task<> CreatePlaylistScreenState::runPickCover(QPointer<QQuickItem> conte
 
 int CreatePlaylistScreenState::kind() const
 {
-    return m_search->kind();
+    return search()->kind();
 }
 
 bool CreatePlaylistScreenState::searching() const
 {
-    return m_search->searching();
+    return search()->searching();
 }
 
 QCoro::Task<> CreatePlaylistScreenState::ensureTabLoaded()
@@ -360,7 +279,7 @@ QCoro::Task<> CreatePlaylistScreenState::loadPage(int k)
 
 QString CreatePlaylistScreenState::bodyMode() const
 {
-    if (m_pageLoading > 0 || m_search->searching())
+    if (m_pageLoading > 0 || search()->searching())
         return QStringLiteral("spinner");
     if (m_pageFailure)
         return QStringLiteral("failure");
@@ -373,15 +292,15 @@ QString CreatePlaylistScreenState::bodyText() const
     if (mode == QLatin1String("failure"))
         return *m_pageFailure;
     if (mode == QLatin1String("empty"))
-        return m_search->hasQuery() ? QStringLiteral("موردی یافت نشد") : QStringLiteral("موردی موجود نیست");
+        return search()->hasQuery() ? QStringLiteral("موردی یافت نشد") : QStringLiteral("موردی موجود نیست");
     return {};
 }
 
 void CreatePlaylistScreenState::refreshTitles()
 {
     QList<Movie> shown;
-    if (m_search->hasQuery())
-        shown = m_search->results();
+    if (search()->hasQuery())
+        shown = search()->results();
     else
         shown = m_pages[kind() == 0 ? 0 : 1].value_or(QList<Movie>{});
     m_titles->setTitles(shown, QSet<qint64>(m_selected.cbegin(), m_selected.cend()));
@@ -394,27 +313,9 @@ void CreatePlaylistScreenState::setKind(int kind)
     if (k == this->kind())
         return;
     // The field is emptied with the kind, so it never shows a text that no longer filters.
-    if (!m_searchText.isEmpty()) {
-        m_searchText.clear();
-        Q_EMIT searchTextChanged();
-    }
-    m_search->reset();
-    m_search->setKind(k);
+    clearSearch();
+    search()->setKind(k);
     runDetached(ensureTabLoaded());
-}
-
-void CreatePlaylistScreenState::setSearchText(const QString &text)
-{
-    if (text != m_searchText) {
-        m_searchText = text;
-        Q_EMIT searchTextChanged();
-    }
-    m_search->setQuery(text);
-}
-
-void CreatePlaylistScreenState::clearSearch()
-{
-    setSearchText(QString());
 }
 
 void CreatePlaylistScreenState::toggle(int index)
@@ -445,9 +346,9 @@ QString CreatePlaylistScreenState::createLabel() const
 
 void CreatePlaylistScreenState::submit()
 {
-    if (m_submitting || m_name.trimmed().isEmpty() || m_selected.isEmpty())
+    if (m_submitting || name().trimmed().isEmpty() || m_selected.isEmpty())
         return;
-    if (m_cover.isEmpty()) {
+    if (coverPath().isEmpty()) {
         toast("info", kCoverRequired);
         return;
     }
@@ -476,9 +377,9 @@ QCoro::Task<> CreatePlaylistScreenState::runSubmit()
 {
     QPointer<CreatePlaylistScreenState> self(this);
     const qint64 user = screenContext().userId().value_or(0);
-    const QString name = m_name.trimmed();
-    const QString description = m_description.trimmed();
-    const QString cover = m_cover;
+    const QString name = this->name().trimmed();
+    const QString description = this->description().trimmed();
+    const QString cover = coverPath();
     const QList<qint64> ids = m_selected;
     // The ids owned before the creation must be real, or an older playlist of the same name
     // could be taken for the new one.
@@ -497,13 +398,9 @@ QCoro::Task<> CreatePlaylistScreenState::runSubmit()
         else
             toast("error", warning);
         PlaylistEvents::instance()->notifyChanged();
-        m_name.clear();
-        m_description.clear();
-        m_cover.clear();
         m_selected.clear();
-        Q_EMIT nameChanged();
-        Q_EMIT descriptionChanged();
-        Q_EMIT coverChanged();
+        resetFields({}, {});
+        setCover({});
         m_titles->setChosen({});
         if (m_nav)
             m_nav->pop();

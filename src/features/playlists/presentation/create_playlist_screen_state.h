@@ -1,23 +1,13 @@
 #pragma once
 
 #include "playlist_card_model.h"
-#include "data/api/server_config.h"
+#include "playlist_form_state.h"
 #include "data/models/movie.h"
-#include "presentation/shell/screen_state.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
-
-#include <QCoroTask>
 
 #include <optional>
-
-class ApiService;
-class Clock;
-class NavigationProvider;
-class PlaylistTitleSearch;
 
 // "/create-playlist": a wizard of three steps. Step 0 lists the user's own playlists, step 1
 // takes the cover (required), the name and a description, step 2 picks the titles from the first
@@ -29,7 +19,7 @@ class PlaylistTitleSearch;
 // The new id never names an older playlist: the ids the user owned before are read first when
 // the list has not loaded, and only a playlist absent from them counts as the new one. Titles
 // that could not be added are told, not reported as a success.
-class CreatePlaylistScreenState : public ScreenState
+class CreatePlaylistScreenState : public PlaylistFormState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -43,15 +33,8 @@ class CreatePlaylistScreenState : public ScreenState
     Q_PROPERTY(QString ownError READ ownError NOTIFY ownChanged)
     Q_PROPERTY(QAbstractItemModel *ownPlaylists READ ownPlaylistsModel CONSTANT)
 
-    // Step 1.
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
-    Q_PROPERTY(QString coverPath READ coverPath NOTIFY coverChanged)
-    Q_PROPERTY(QString coverSource READ coverSource NOTIFY coverChanged)
-
-    // Step 2.
+    // Step 1 (the name, the description and the cover) is PlaylistFormState's. Step 2.
     Q_PROPERTY(int kind READ kind NOTIFY titlesChanged)
-    Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     // "spinner", "failure", "empty" or "list".
     Q_PROPERTY(QString bodyMode READ bodyMode NOTIFY titlesChanged)
     Q_PROPERTY(QString bodyText READ bodyText NOTIFY titlesChanged)
@@ -82,17 +65,8 @@ public:
     [[nodiscard]] PlaylistCardModel *ownPlaylists() const { return m_own; }
     [[nodiscard]] QAbstractItemModel *ownPlaylistsModel() const;
 
-    [[nodiscard]] QString name() const { return m_name; }
-    void setName(const QString &name);
-    [[nodiscard]] QString description() const { return m_description; }
-    void setDescription(const QString &description);
-    [[nodiscard]] QString coverPath() const { return m_cover; }
-    [[nodiscard]] QString coverSource() const;
-    // The picked cover (the file dialog's answer; tests set it directly).
-    void setCover(const QString &path);
 
     [[nodiscard]] int kind() const;
-    [[nodiscard]] QString searchText() const { return m_searchText; }
     [[nodiscard]] QString bodyMode() const;
     [[nodiscard]] QString bodyText() const;
     [[nodiscard]] PlaylistPickModel *titles() const { return m_titles; }
@@ -107,7 +81,6 @@ public:
     [[nodiscard]] bool canCreate() const { return !m_selected.isEmpty() && !m_submitting; }
     [[nodiscard]] bool submitting() const { return m_submitting; }
     [[nodiscard]] QString createLabel() const;
-    [[nodiscard]] PlaylistTitleSearch *search() const { return m_search; }
     // The sentence the last creation left for its toast (empty after a clean one).
     [[nodiscard]] QString lastCreationFailure() const { return m_lastFailure; }
 
@@ -119,13 +92,8 @@ public:
     Q_INVOKABLE void next();
     // The app bar's back button: leaves on step 0, else one step back.
     Q_INVOKABLE void back();
-    // The screen's part of the back action; true when it took it.
-    bool softBack();
-    // `context`: an item of the window the dialog belongs to.
-    Q_INVOKABLE void pickCover(QQuickItem *context);
+    bool softBack() override;
     Q_INVOKABLE void setKind(int kind);
-    Q_INVOKABLE void setSearchText(const QString &text);
-    Q_INVOKABLE void clearSearch();
     Q_INVOKABLE void toggle(int index);
     // The create bar.
     Q_INVOKABLE void submit();
@@ -137,38 +105,26 @@ Q_SIGNALS:
     void startAtCreateChanged();
     void stepChanged();
     void ownChanged();
-    void nameChanged();
-    void descriptionChanged();
-    void coverChanged();
-    void searchTextChanged();
     void titlesChanged();
     void selectionChanged();
-    // The search field gives up the keyboard focus.
-    void releaseFocus();
     // Tests wait on these.
     void ownLoaded();
     void pageLoaded();
     void submitFinished(qint64 playlistId);
-    void coverDialogEnded();
 
 protected:
     void started() override;
+    void searchChanged() override { refreshTitles(); }
+    void coverPickFailed(std::exception_ptr failure) override;
 
 private:
     void setStep(int step);
     void refreshTitles();
-    void toast(const char *kind, const QString &text);
     QCoro::Task<> loadPage(int kind);
-    QCoro::Task<> runPickCover(QPointer<QQuickItem> context);
     QCoro::Task<> runSubmit();
     QCoro::Task<qint64> createPlaylist(QString cover, QString description, QList<qint64> titleIds, QString name,
                                        std::optional<QSet<qint64>> knownIds, qint64 userId);
     [[nodiscard]] std::optional<QSet<qint64>> knownIds() const;
-
-    QPointer<ApiService> m_api;
-    QPointer<NavigationProvider> m_nav;
-    QPointer<Clock> m_clock;
-    ServerConfig m_server;
 
     bool m_startAtCreate = false;
     int m_step = 0;
@@ -179,16 +135,9 @@ private:
     std::optional<QString> m_ownError;
     PlaylistCardModel *m_own;
 
-    QString m_name;
-    QString m_description;
-    QString m_cover;
-    bool m_picking = false;
-
     std::optional<QList<Movie>> m_pages[2];
     int m_pageLoading = 0;
     std::optional<QString> m_pageFailure;
-    QString m_searchText;
-    PlaylistTitleSearch *m_search = nullptr;
     PlaylistPickModel *m_titles;
     QList<qint64> m_selected;
 

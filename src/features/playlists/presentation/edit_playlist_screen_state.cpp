@@ -1,6 +1,5 @@
 #include "edit_playlist_screen_state.h"
 
-#include "playlist_cover_picker.h"
 #include "playlist_title_search.h"
 
 #include "data/api/api_service.h"
@@ -11,14 +10,10 @@
 #include "foundation/detached.h"
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
-#include "presentation/kit/app_toast.h"
-#include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "services/app_services.h"
 #include "services/change_channels.h"
 
 #include <QLoggingCategory>
-#include <QUrl>
 
 namespace Rules = PlaylistRules;
 
@@ -42,26 +37,13 @@ EditPlaylistScreenState::EditPlaylistScreenState(QObject *parent)
 }
 
 EditPlaylistScreenState::EditPlaylistScreenState(ScreenContext context, Clock *clock, QObject *parent)
-    : ScreenState(std::move(context), parent)
-    , m_clock(clock)
-    , m_server(screenContext().server())
+    : PlaylistFormState(std::move(context), clock, parent)
     , m_items(new PlaylistTitlesModel(this))
     , m_results(new PlaylistPickModel(this))
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
-    if (!m_clock)
-        m_clock = ctx.clock();
-    MovieSearchEngine *engine = ctx.services ? ctx.services->searchEngine() : nullptr;
-    m_search = new PlaylistTitleSearch(engine, m_clock.data(), this);
-    connect(m_search, &PlaylistTitleSearch::changed, this, &EditPlaylistScreenState::refreshResults);
 }
 
-EditPlaylistScreenState::~EditPlaylistScreenState()
-{
-    BackActionInterceptor::unregisterHandler(this);
-}
+EditPlaylistScreenState::~EditPlaylistScreenState() = default;
 
 QAbstractItemModel *EditPlaylistScreenState::itemsModel() const
 {
@@ -88,19 +70,8 @@ qint64 EditPlaylistScreenState::targetId() const
 
 void EditPlaylistScreenState::started()
 {
-    BackActionInterceptor::registerHandler(this, [this] { return softBack(); });
+    registerSoftBack();
     runDetached(loadPlaylist());
-}
-
-void EditPlaylistScreenState::toast(const char *kind, const QString &text)
-{
-    AppToast *t = screenContext().toast;
-    if (!t)
-        return;
-    if (qstrcmp(kind, "error") == 0)
-        t->error(text);
-    else
-        t->info(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,10 +93,7 @@ void EditPlaylistScreenState::apply(const QJsonObject &playlist)
 {
     m_playlist = playlist;
     m_allItems = Rules::titlesOf(playlist.value(QLatin1String("movies")), m_server);
-    m_name = JsonRead::text(playlist.value(QLatin1String("name")));
-    m_description = JsonRead::text(playlist.value(QLatin1String("bio")));
-    Q_EMIT nameChanged();
-    Q_EMIT descriptionChanged();
+    resetFields(JsonRead::text(playlist.value(QLatin1String("name"))), JsonRead::text(playlist.value(QLatin1String("bio"))));
     Q_EMIT coverChanged();
     refreshItems();
 }
@@ -146,23 +114,14 @@ QCoro::Task<> EditPlaylistScreenState::loadPlaylist()
         m_error.reset();
         Q_EMIT viewChanged();
     }
-    QPointer<ApiService> api = m_api;
-    std::optional<QJsonObject> answer;
-    std::exception_ptr failure;
-    try {
-        if (!api)
-            throw ApiException(QStringLiteral("پلی‌لیست یافت نشد"));
-        answer = co_await api->getPlaylist(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const PlaylistFetch answer = co_await PlaylistFetch::run(m_api, id);
     if (!self)
         co_return;
-    if (answer) {
+    if (answer.playlist) {
         m_error.reset();
-        apply(*answer);
+        apply(*answer.playlist);
     } else if (!m_playlist) {
-        m_error = friendlyError(failure, QStringLiteral("بارگذاری پلی‌لیست"));
+        m_error = answer.failure;
     }
     m_loading = false;
     Q_EMIT viewChanged();
@@ -172,67 +131,12 @@ QCoro::Task<> EditPlaylistScreenState::loadPlaylist()
 // ---------------------------------------------------------------------------------------------
 // The details
 
-void EditPlaylistScreenState::setName(const QString &name)
-{
-    if (m_name == name)
-        return;
-    m_name = name;
-    m_detailsSaved = false;
-    Q_EMIT nameChanged();
-}
-
-void EditPlaylistScreenState::setDescription(const QString &description)
-{
-    if (m_description == description)
-        return;
-    m_description = description;
-    m_detailsSaved = false;
-    Q_EMIT descriptionChanged();
-}
-
 QString EditPlaylistScreenState::coverSource() const
 {
-    if (!m_pickedCover.isEmpty())
-        return QUrl::fromLocalFile(m_pickedCover).toString();
     if (!m_playlist)
         return {};
     return Rules::imageUrl(m_server, JsonRead::text(m_playlist->value(QLatin1String("cover"))),
                            ServerConfig::AbsoluteTest::HttpPrefix);
-}
-
-void EditPlaylistScreenState::setPickedCover(const QString &path)
-{
-    if (m_pickedCover == path)
-        return;
-    m_pickedCover = path;
-    if (!path.isEmpty())
-        m_detailsSaved = false;
-    Q_EMIT coverChanged();
-}
-
-void EditPlaylistScreenState::pickCover(QQuickItem *context)
-{
-    if (m_picking)
-        return;
-    m_picking = true;
-    runDetached(runPickCover(QPointer<QQuickItem>(context)));
-}
-
-QCoro::Task<> EditPlaylistScreenState::runPickCover(QPointer<QQuickItem> context)
-{
-    QPointer<EditPlaylistScreenState> self(this);
-    std::optional<QString> path;
-    try {
-        path = co_await pickPlaylistCover(context);
-    } catch (...) {
-        // The cover stays as it was.
-    }
-    if (!self)
-        co_return;
-    m_picking = false;
-    if (path && !path->isEmpty())
-        setPickedCover(*path);
-    Q_EMIT coverDialogEnded();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,7 +187,7 @@ void EditPlaylistScreenState::removeItem(int index)
 
 int EditPlaylistScreenState::kind() const
 {
-    return m_search->kind();
+    return search()->kind();
 }
 
 void EditPlaylistScreenState::refreshResults()
@@ -291,19 +195,19 @@ void EditPlaylistScreenState::refreshResults()
     QSet<qint64> itemIds;
     for (const Movie &m : std::as_const(m_allItems))
         itemIds.insert(m.id);
-    const QList<Movie> offered = PlaylistCreation::offeredForEdit(m_search->results(), itemIds, setOf(m_removed));
+    const QList<Movie> offered = PlaylistCreation::offeredForEdit(search()->results(), itemIds, setOf(m_removed));
     m_results->setTitles(offered, setOf(m_added));
     Q_EMIT resultsChanged();
 }
 
 QString EditPlaylistScreenState::searchMode() const
 {
-    if (m_search->searching())
+    if (search()->searching())
         return QStringLiteral("spinner");
-    if (m_search->hasQuery()) {
+    if (search()->hasQuery()) {
         if (m_results->rowCount() > 0)
             return QStringLiteral("list");
-        return m_search->searched() ? QStringLiteral("none") : QStringLiteral("blank");
+        return search()->searched() ? QStringLiteral("none") : QStringLiteral("blank");
     }
     return QStringLiteral("hint");
 }
@@ -313,23 +217,9 @@ void EditPlaylistScreenState::setKind(int kind)
     const int k = kind == 0 ? 0 : 1;
     if (k == this->kind())
         return;
-    m_search->setKind(k);
-    if (!m_searchText.trimmed().isEmpty())
-        m_search->setQuery(m_searchText);
-}
-
-void EditPlaylistScreenState::setSearchText(const QString &text)
-{
-    if (text != m_searchText) {
-        m_searchText = text;
-        Q_EMIT searchTextChanged();
-    }
-    m_search->setQuery(text);
-}
-
-void EditPlaylistScreenState::clearSearch()
-{
-    setSearchText(QString());
+    search()->setKind(k);
+    if (!searchText().trimmed().isEmpty())
+        search()->setQuery(searchText());
 }
 
 void EditPlaylistScreenState::toggleResult(int index)
@@ -345,9 +235,9 @@ void EditPlaylistScreenState::toggleResult(int index)
 
 bool EditPlaylistScreenState::softBack()
 {
-    if (!m_nav || m_nav->pushedRouteText() != kEditRoute)
+    if (!onTop(kEditRoute))
         return false;
-    if (m_searchText.isEmpty())
+    if (searchText().isEmpty())
         return false;
     clearSearch();
     Q_EMIT releaseFocus();
@@ -385,9 +275,9 @@ QCoro::Task<> EditPlaylistScreenState::runSave(qint64 id)
     QPointer<EditPlaylistScreenState> self(this);
     QPointer<ApiService> api = m_api;
     const std::optional<qint64> user = screenContext().userId();
-    const QString name = m_name.trimmed();
-    const QString description = m_description.trimmed();
-    const QString cover = m_pickedCover;
+    const QString name = this->name().trimmed();
+    const QString description = this->description().trimmed();
+    const QString cover = coverPath();
     const QList<qint64> removals = m_removed;
     const QList<qint64> additions = m_added;
 
@@ -412,8 +302,8 @@ QCoro::Task<> EditPlaylistScreenState::runSave(qint64 id)
         if (self) {
             m_detailsSaved = true;
             // Sent: a later save does not upload it again.
-            if (m_pickedCover == cover)
-                m_pickedCover.clear();
+            if (coverPath() == cover)
+                forgetCover();
         }
     }
 

@@ -1,23 +1,14 @@
 #pragma once
 
 #include "playlist_card_model.h"
-#include "data/api/server_config.h"
+#include "playlist_fetch.h"
+#include "playlist_form_state.h"
 #include "data/models/movie.h"
-#include "presentation/shell/screen_state.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
-
-#include <QCoroTask>
 
 #include <optional>
-
-class ApiService;
-class Clock;
-class NavigationProvider;
-class PlaylistTitleSearch;
 
 // "/edit-playlist": the owner changes a playlist's name, description and cover, marks titles for
 // removal and picks titles to add from a catalogue search; nothing reaches the server before
@@ -28,7 +19,7 @@ class PlaylistTitleSearch;
 // A save whose removals or additions partly fail keeps the screen open on the reloaded playlist
 // with only the failed ones pending, so that the next save sends just those; the details that
 // reached the server are not sent again unless they change.
-class EditPlaylistScreenState : public ScreenState
+class EditPlaylistScreenState : public PlaylistFormState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -38,8 +29,8 @@ class EditPlaylistScreenState : public ScreenState
     // "loading", "error" or "loaded".
     Q_PROPERTY(QString mode READ mode NOTIFY viewChanged)
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
+    // The name, the description and the picked cover are PlaylistFormState's.
+    // The playlist's own cover (a URL); a picked file (coverPath) is shown in its place.
     Q_PROPERTY(QString coverSource READ coverSource NOTIFY coverChanged)
     Q_PROPERTY(bool coverPicked READ coverPicked NOTIFY coverChanged)
     Q_PROPERTY(QAbstractItemModel *items READ itemsModel CONSTANT)
@@ -47,14 +38,13 @@ class EditPlaylistScreenState : public ScreenState
     Q_PROPERTY(int addedCount READ addedCount NOTIFY resultsChanged)
     Q_PROPERTY(QString addedChip READ addedChip NOTIFY resultsChanged)
     Q_PROPERTY(int kind READ kind NOTIFY resultsChanged)
-    Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     // "spinner", "none", "list", "blank" (a text whose search has not ended) or "hint".
     Q_PROPERTY(QString searchMode READ searchMode NOTIFY resultsChanged)
     Q_PROPERTY(QAbstractItemModel *results READ resultsModel CONSTANT)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
-    static inline const QString kInvalidId = QStringLiteral("شناسه پلی‌لیست نامعتبر است");
+    static inline const QString &kInvalidId = PlaylistFetch::kInvalidId;
 
     explicit EditPlaylistScreenState(QObject *parent = nullptr);
     // Tests hand in their own context and a clock (null: the services' clock).
@@ -68,14 +58,8 @@ public:
 
     [[nodiscard]] QString mode() const;
     [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
-    [[nodiscard]] QString name() const { return m_name; }
-    void setName(const QString &name);
-    [[nodiscard]] QString description() const { return m_description; }
-    void setDescription(const QString &description);
     [[nodiscard]] QString coverSource() const;
-    [[nodiscard]] bool coverPicked() const { return !m_pickedCover.isEmpty(); }
-    // The picked cover (the file dialog's answer; tests set it directly).
-    void setPickedCover(const QString &path);
+    [[nodiscard]] bool coverPicked() const { return !coverPath().isEmpty(); }
     [[nodiscard]] PlaylistTitlesModel *items() const { return m_items; }
     [[nodiscard]] QAbstractItemModel *itemsModel() const;
     [[nodiscard]] int itemCount() const { return m_items->rowCount(); }
@@ -85,19 +69,14 @@ public:
     [[nodiscard]] int addedCount() const { return int(m_added.size()); }
     [[nodiscard]] QString addedChip() const;
     [[nodiscard]] int kind() const;
-    [[nodiscard]] QString searchText() const { return m_searchText; }
     [[nodiscard]] QString searchMode() const;
     [[nodiscard]] PlaylistPickModel *results() const { return m_results; }
     [[nodiscard]] QAbstractItemModel *resultsModel() const;
     [[nodiscard]] bool saving() const { return m_saving; }
-    [[nodiscard]] PlaylistTitleSearch *search() const { return m_search; }
 
     // ---- actions ----
     Q_INVOKABLE void reload();
-    Q_INVOKABLE void pickCover(QQuickItem *context);
     Q_INVOKABLE void setKind(int kind);
-    Q_INVOKABLE void setSearchText(const QString &text);
-    Q_INVOKABLE void clearSearch();
     Q_INVOKABLE void toggleResult(int index);
     // The title of the items row `index`, for the confirmation's question.
     Q_INVOKABLE QString itemTitle(int index) const;
@@ -107,55 +86,38 @@ public:
     // After the delete sheet's confirmation.
     Q_INVOKABLE void deletePlaylist();
     Q_INVOKABLE void back();
-    // The screen's part of the back action; true when it took it.
-    bool softBack();
+    bool softBack() override;
 
     QCoro::Task<> loadPlaylist();
 
 Q_SIGNALS:
     void playlistIdChanged();
     void viewChanged();
-    void nameChanged();
-    void descriptionChanged();
-    void coverChanged();
     void itemsChanged();
-    void searchTextChanged();
     void resultsChanged();
     void savingChanged();
-    // The search field gives up the keyboard focus.
-    void releaseFocus();
     // Tests wait on these.
     void loadFinished();
     void saveFinished(bool closed);
     void deleteFinished(bool ok);
-    void coverDialogEnded();
 
 protected:
     void started() override;
+    void searchChanged() override { refreshResults(); }
+    void formEdited() override { m_detailsSaved = false; }
 
 private:
     void apply(const QJsonObject &playlist);
     void refreshItems();
     void refreshResults();
     void setSaving(bool saving);
-    void toast(const char *kind, const QString &text);
-    QCoro::Task<> runPickCover(QPointer<QQuickItem> context);
     QCoro::Task<> runSave(qint64 id);
     QCoro::Task<> runDelete(qint64 id);
-
-    QPointer<ApiService> m_api;
-    QPointer<NavigationProvider> m_nav;
-    QPointer<Clock> m_clock;
-    ServerConfig m_server;
 
     QVariant m_playlistId;
     std::optional<QJsonObject> m_playlist;
     bool m_loading = true;
     std::optional<QString> m_error;
-    QString m_name;
-    QString m_description;
-    QString m_pickedCover;
-    bool m_picking = false;
     // The details as the server last took them (after a save whose list changes partly failed);
     // the next save sends them again only when they differ.
     bool m_detailsSaved = false;
@@ -163,8 +125,6 @@ private:
     QList<qint64> m_removed;
     QList<qint64> m_added;
     PlaylistTitlesModel *m_items;
-    QString m_searchText;
-    PlaylistTitleSearch *m_search = nullptr;
     PlaylistPickModel *m_results;
     bool m_saving = false;
     bool m_deleting = false;

@@ -13,12 +13,6 @@
 
 namespace Rules = PlaylistRules;
 
-namespace {
-
-const QString kLoadAction = QStringLiteral("بارگذاری پلی‌لیست");
-
-} // namespace
-
 SinglePlaylistScreenState::SinglePlaylistScreenState(QObject *parent)
     : SinglePlaylistScreenState(ScreenContext::current(), parent)
 {
@@ -189,16 +183,7 @@ QCoro::Task<> SinglePlaylistScreenState::loadPlaylist()
         m_error.reset();
         Q_EMIT viewChanged();
     }
-    QPointer<ApiService> api = m_api;
-    std::optional<QJsonObject> answer;
-    std::exception_ptr failure;
-    try {
-        if (!api)
-            throw ApiException(QStringLiteral("پلی‌لیست یافت نشد"));
-        answer = co_await api->getPlaylist(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const PlaylistFetch answer = co_await PlaylistFetch::run(m_api, id);
     if (!self)
         co_return;
     // An older load that answers after a newer one started is dropped.
@@ -206,13 +191,13 @@ QCoro::Task<> SinglePlaylistScreenState::loadPlaylist()
         Q_EMIT loadFinished();
         co_return;
     }
-    if (answer) {
+    if (answer.playlist) {
         m_error.reset();
-        apply(*answer);
+        apply(*answer.playlist);
         if (cache)
-            cache->set(cacheKey(id), QVariant::fromValue(*answer));
+            cache->set(cacheKey(id), QVariant::fromValue(*answer.playlist));
     } else if (!m_playlist) {
-        m_error = friendlyError(failure, kLoadAction);
+        m_error = answer.failure;
         m_loading = false;
         Q_EMIT viewChanged();
     } else if (m_loading) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playlist_card_model.h"
+#include "playlist_fetch.h"
 #include "presentation/shell/screen_state.h"
 #include "data/api/server_config.h"
 #include "foundation/load_generation.h"
@@ -47,7 +48,7 @@ class SinglePlaylistScreenState : public ScreenState
     Q_PROPERTY(int titleCount READ titleCount NOTIFY viewChanged)
 
 public:
-    static inline const QString kInvalidId = QStringLiteral("شناسه پلی‌لیست نامعتبر است");
+    static inline const QString &kInvalidId = PlaylistFetch::kInvalidId;
 
     explicit SinglePlaylistScreenState(QObject *parent = nullptr);
     // Tests hand in their own context.
