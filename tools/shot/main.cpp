@@ -19,6 +19,9 @@
 // --click x,y clicks that point of the window once the screen is there (repeatable, in order),
 // as a person would: a tab of a screen, a button that opens a sheet.
 // --type text then replaces the focused field's text with that text (a form in a given state).
+// --pref key=value writes a preference before the app starts (the stored subtitle style, a
+// volume): true/false a boolean, a whole number an integer, a number with a decimal point a
+// real, anything else a text.
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
 // display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
@@ -36,6 +39,7 @@
 #include "presentation/navigation/sliding_overlay_state.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/main_app_state.h"
+#include "foundation/preferences.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -174,6 +178,42 @@ void sandboxEnvironment(const QString &root)
 // ---- Helpers --------------------------------------------------------------------------------
 
 
+
+// Writes `pairs` ("key=value") into the preference file of the data folder `dataDir`, typed by
+// the look of each value. False (and why on stderr) for a pair without a key or a file that
+// cannot be written.
+bool writePreferences(const QString &dataDir, const QStringList &pairs)
+{
+    if (!QDir().mkpath(dataDir)) {
+        err() << "nivra-shot: cannot make " << dataDir << "\n";
+        return false;
+    }
+    Preferences store(QDir(dataDir).filePath(QStringLiteral("preferences.json")));
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+    static const QRegularExpression real(QStringLiteral("^-?[0-9]*\\.[0-9]+$"));
+    for (const QString &pair : pairs) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            err() << "nivra-shot: --pref wants key=value, e.g. sub_bg_enabled=false\n";
+            return false;
+        }
+        const QString key = pair.left(eq);
+        const QString value = pair.mid(eq + 1);
+        if (value == QLatin1String("true") || value == QLatin1String("false"))
+            store.setBool(key, value == QLatin1String("true"));
+        else if (whole.match(value).hasMatch())
+            store.setInt(key, value.toLongLong());
+        else if (real.match(value).hasMatch())
+            store.setDouble(key, value.toDouble());
+        else
+            store.setString(key, value);
+    }
+    if (!store.flush()) {
+        err() << "nivra-shot: cannot write the preferences in " << dataDir << "\n";
+        return false;
+    }
+    return true;
+}
 
 // Checks `done` as the event loop runs until it holds or the deadline passes.
 QCoro::Task<bool> waitUntil(std::function<bool()> done, QDeadlineTimer deadline)
@@ -634,8 +674,12 @@ int main(int argc, char *argv[])
     QCommandLineOption typeOpt(QStringLiteral("type"),
                                QStringLiteral("After the clicks, replace the focused field's text with this text."),
                                QStringLiteral("text"));
+    QCommandLineOption prefOpt(QStringLiteral("pref"),
+                               QStringLiteral("Write this preference before the app starts (key=value: true/false, "
+                                              "a whole number, a number with a decimal point, or a text); repeatable."),
+                               QStringLiteral("key=value"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt, prefOpt});
     parser.process(app);
 
     Request req;
@@ -727,6 +771,8 @@ int main(int argc, char *argv[])
 
     AppRuntime::Options options;
     options.services.paths = AppPaths::standard(); // below NIVRA_DATA_DIR
+    if (parser.isSet(prefOpt) && !writePreferences(options.services.paths.dataDir, parser.values(prefOpt)))
+        return 2;
     options.arguments = QGuiApplication::arguments();
     options.showWindow = req.showAfterMs == 0;
     AppRuntime runtime(std::move(options));
