@@ -58,11 +58,16 @@ QCoro::Task<std::optional<QList<QJsonObject>>> repliesOf(QPointer<ApiService> ap
     }
 }
 
-// Whether the server took a request.
-QCoro::Task<bool> accepted(QCoro::Task<bool> request)
+// A request of the sheet about one comment (like, pin, delete).
+using CommentRequest = QCoro::Task<bool> (ApiService::*)(qint64);
+
+// Whether the server took `request` for the comment; false too without a client.
+QCoro::Task<bool> accepted(QPointer<ApiService> api, CommentRequest request, qint64 commentId)
 {
+    if (!api)
+        co_return false;
     try {
-        co_await std::move(request);
+        co_await ((*api).*request)(commentId);
         co_return true;
     } catch (...) {
         co_return false;
@@ -384,10 +389,7 @@ QCoro::Task<> ReelCommentsState::likeNow(qint64 commentId, std::optional<qint64>
     ReelComments::toggleLike(*comment);
     rebuild();
     const QPointer<ReelCommentsState> self(this);
-    const QPointer<ApiService> api = m_api;
-    bool ok = false;
-    if (api)
-        ok = co_await accepted(api->likeReelComment(commentId));
+    const bool ok = co_await accepted(m_api, &ApiService::likeReelComment, commentId);
     if (!self)
         co_return;
     settle(ok, [&] {
@@ -421,10 +423,7 @@ QCoro::Task<> ReelCommentsState::pinNow(qint64 commentId)
     const QSet<qint64> before = m_thread.togglePin(commentId);
     rebuild();
     const QPointer<ReelCommentsState> self(this);
-    const QPointer<ApiService> api = m_api;
-    bool ok = false;
-    if (api)
-        ok = co_await accepted(api->pinReelComment(commentId));
+    const bool ok = co_await accepted(m_api, &ApiService::pinReelComment, commentId);
     if (!self)
         co_return;
     // On a refusal the comment pinned before the tap gets its pin back, not only the tapped one.
@@ -444,9 +443,7 @@ QCoro::Task<> ReelCommentsState::deleteNow(qint64 commentId, std::optional<qint6
     rebuild();
     const QPointer<ReelCommentsState> self(this);
     const QPointer<ApiService> api = m_api;
-    bool ok = false;
-    if (api)
-        ok = co_await accepted(api->deleteReelComment(commentId));
+    const bool ok = co_await accepted(api, &ApiService::deleteReelComment, commentId);
     if (!self || !alive())
         co_return;
     if (!ok) {
