@@ -16,7 +16,7 @@
 #include "fake_clock.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
-#include "watch_party_rig.h"
+#include "room_player_rig.h"
 
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -31,52 +31,6 @@ using namespace nivra::test;
 namespace {
 
 const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
-
-// One member's room player over a fake engine.
-struct RoomPlayer
-{
-    PartyMember &member;
-    FakeClock &clock;
-    NullKeepAwake lock;
-    QList<QPointer<FakeMediaEngine>> engines;
-    std::unique_ptr<WatchPartyPlayerScreenState> state;
-    // The window's full screen as the window manager grants it.
-    bool fullscreen = false;
-
-    RoomPlayer(PartyMember &m, FakeClock &c)
-        : member(m)
-        , clock(c)
-    {
-    }
-    WatchPartyPlayerScreenState *open()
-    {
-        WatchPartyPlayerEnvironment env;
-        env.clock = &clock;
-        env.api = &member.api;
-        env.provider = member.provider.get();
-        env.preferences = &member.prefs;
-        env.keepAwake = &lock;
-        env.setFullscreen = [this](bool on) {
-            fullscreen = on;
-            return true;
-        };
-        env.createEngine = [this] {
-            auto *e = new FakeMediaEngine;
-            e->openDuration = 60000;
-            engines << e;
-            return e;
-        };
-        state = std::make_unique<WatchPartyPlayerScreenState>();
-        state->setEnvironment(env);
-        state->start();
-        return state.get();
-    }
-    [[nodiscard]] FakeMediaEngine *engine() const { return engines.isEmpty() ? nullptr : engines.last().data(); }
-    [[nodiscard]] bool opened() const
-    {
-        return engine() && !engine()->calls().filter(QStringLiteral("open ")).isEmpty() && state->heartbeatRunning();
-    }
-};
 
 // A room of the demo user (host) and sara (guest) on the dev server, both joined.
 struct TwoMembers

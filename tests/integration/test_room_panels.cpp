@@ -16,7 +16,7 @@
 #include "fake_clock.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
-#include "watch_party_rig.h"
+#include "room_player_rig.h"
 
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -35,46 +35,6 @@ namespace {
 const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
 const QString kRoomSubs = QStringLiteral("https://subs.example/room.srt");
 const QString kSrt = QStringLiteral("1\n00:00:10,000 --> 00:00:12,000\nاز فایل روم\n");
-
-// One member's room player over a fake engine.
-struct RoomPlayer
-{
-    PartyMember &member;
-    FakeClock &clock;
-    NullKeepAwake lock;
-    QPointer<FakeMediaEngine> engine;
-    std::unique_ptr<WatchPartyPlayerScreenState> state;
-
-    RoomPlayer(PartyMember &m, FakeClock &c)
-        : member(m)
-        , clock(c)
-    {
-    }
-    WatchPartyPlayerScreenState *open()
-    {
-        WatchPartyPlayerEnvironment env;
-        env.clock = &clock;
-        env.api = &member.api;
-        env.provider = member.provider.get();
-        env.preferences = &member.prefs;
-        env.keepAwake = &lock;
-        env.createEngine = [this] {
-            auto *e = new FakeMediaEngine;
-            e->openDuration = 60000;
-            engine = e;
-            return e;
-        };
-        state = std::make_unique<WatchPartyPlayerScreenState>();
-        state->setEnvironment(env);
-        state->start();
-        return state.get();
-    }
-    [[nodiscard]] bool opened() const
-    {
-        return engine && !engine->calls().filter(QStringLiteral("open ")).isEmpty() && state->heartbeatRunning();
-    }
-    [[nodiscard]] QString raw(const QString &name) const { return engine->rawProperties().value(name).toString(); }
-};
 
 // A room of the demo user (host) with guests on the dev server, every member joined.
 struct Room
@@ -211,7 +171,7 @@ private Q_SLOTS:
         SubtitleState *subs = s->subtitles();
         QTRY_VERIFY(player.opened());
         QTRY_COMPARE(subs->cueCount(), 1);
-        QVERIFY(player.engine->calls().contains(QStringLiteral("sid 0")));
+        QVERIFY(player.engine()->calls().contains(QStringLiteral("sid 0")));
         QTRY_COMPARE(player.raw(QStringLiteral("sub-delay")), QStringLiteral("1.500"));
         QCOMPARE(player.raw(QStringLiteral("sub-scale")), QStringLiteral("2.00"));
         QCOMPARE(player.raw(QStringLiteral("sub-color")), QStringLiteral("#ffffff"));
@@ -222,21 +182,21 @@ private Q_SLOTS:
                                                           {13499, QStringLiteral("از فایل روم")},
                                                           {13500, {}}};
         for (const auto &[at, text] : positions) {
-            player.engine->emitPosition(at);
+            player.engine()->emitPosition(at);
             QCOMPARE(subs->text(), text);
         }
-        player.engine->emitPosition(12000);
-        player.engine->emitSubtitleText(QStringLiteral("متن خود جریان"));
+        player.engine()->emitPosition(12000);
+        player.engine()->emitSubtitleText(QStringLiteral("متن خود جریان"));
         QCOMPARE(subs->text(), QStringLiteral("متن خود جریان"));
-        player.engine->emitSubtitleText(QString());
+        player.engine()->emitSubtitleText(QString());
         QCOMPARE(subs->text(), QStringLiteral("از فایل روم"));
 
         // Every timer of the set-up has run; a track report mirrors again 200 ms later.
         room.clock.advance(1000);
         const int runs = subs->mirrorRuns();
-        player.engine->emitTracks({MediaTrack{7, MediaTrack::kSubtitle, QStringLiteral("PGS"), QStringLiteral("eng"),
+        player.engine()->emitTracks({MediaTrack{7, MediaTrack::kSubtitle, QStringLiteral("PGS"), QStringLiteral("eng"),
                                               QStringLiteral("HDMV_PGS_SUBTITLE"), false, false, true}});
-        Q_EMIT player.engine->currentTracksChanged();
+        Q_EMIT player.engine()->currentTracksChanged();
         QVERIFY(subs->isBitmapTrack());
         room.clock.advance(199);
         QCOMPARE(subs->mirrorRuns(), runs);
@@ -244,10 +204,10 @@ private Q_SLOTS:
         QTRY_VERIFY(subs->mirrorRuns() > runs);
         QTRY_COMPARE(player.raw(QStringLiteral("sub-visibility")), QStringLiteral("yes"));
 
-        player.engine->clearCalls();
+        player.engine()->clearCalls();
         subs->change(QStringLiteral("subtitles_enabled"), false, true);
         QTRY_COMPARE(player.raw(QStringLiteral("sub-visibility")), QStringLiteral("no"));
-        QCOMPARE(player.engine->calls().filter(QStringLiteral("set ")), QStringList{QStringLiteral("set sub-visibility=no")});
+        QCOMPARE(player.engine()->calls().filter(QStringLiteral("set ")), QStringList{QStringLiteral("set sub-visibility=no")});
         QCOMPARE(prefs.getBool(QStringLiteral("subtitles_enabled")), false);
         QCOMPARE(prefs.getDouble(QStringLiteral("sub_font_size")), 36.0);
         QCOMPARE(prefs.getInt(QStringLiteral("sub_color")), 1);
@@ -261,7 +221,7 @@ private Q_SLOTS:
         RoomPlayer player(room.sara, room.clock);
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(player.opened());
-        player.engine->emitSubtitleText(QStringLiteral("سلام"));
+        player.engine()->emitSubtitleText(QStringLiteral("سلام"));
 
         QmlScreen overlay(QStringLiteral("SubtitleOverlay"),
                           {{QStringLiteral("subtitles"), QVariant::fromValue(s->subtitles())}, {QStringLiteral("controlsVisible"), true}});

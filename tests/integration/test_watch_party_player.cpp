@@ -10,7 +10,7 @@
 #include "fake_clock.h"
 #include "fake_media_engine.h"
 #include "ui_test_support.h"
-#include "watch_party_rig.h"
+#include "room_player_rig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,59 +22,6 @@ using namespace nivra::test;
 namespace {
 
 const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
-
-// One member's room player over a fake engine; every engine it made is kept.
-struct RoomPlayer
-{
-    PartyMember &member;
-    FakeClock &clock;
-    NullKeepAwake lock;
-    QList<QPointer<FakeMediaEngine>> engines;
-    qint64 openDuration = 60000;
-    std::unique_ptr<WatchPartyPlayerScreenState> state;
-
-    RoomPlayer(PartyMember &m, FakeClock &c, qint64 duration = 60000)
-        : member(m)
-        , clock(c)
-        , openDuration(duration)
-    {
-    }
-
-    WatchPartyPlayerScreenState *open()
-    {
-        WatchPartyPlayerEnvironment env;
-        env.clock = &clock;
-        env.api = &member.api;
-        env.provider = member.provider.get();
-        env.preferences = &member.prefs;
-        env.keepAwake = &lock;
-        env.createEngine = [this] {
-            auto *e = new FakeMediaEngine;
-            e->openDuration = openDuration;
-            engines << e;
-            return e;
-        };
-        state = std::make_unique<WatchPartyPlayerScreenState>();
-        state->setEnvironment(env);
-        state->start();
-        return state.get();
-    }
-    [[nodiscard]] FakeMediaEngine *engine() const { return engines.isEmpty() ? nullptr : engines.last().data(); }
-    // The engine's playing and seeking calls, in order.
-    [[nodiscard]] QStringList moves() const
-    {
-        QStringList out;
-        for (const QString &c : engine()->calls()) {
-            if (c == QLatin1String("play") || c == QLatin1String("pause") || c.startsWith(QLatin1String("seek")))
-                out << c;
-        }
-        return out;
-    }
-    [[nodiscard]] bool opened() const
-    {
-        return engine() && !engine()->calls().filter(QStringLiteral("open ")).isEmpty() && state->heartbeatRunning();
-    }
-};
 
 QString paramOf(const devserver::LoggedRequest &r, const QString &name)
 {

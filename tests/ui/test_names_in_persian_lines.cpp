@@ -15,12 +15,14 @@
 #include "features/downloads/presentation/downloads_screen_state.h"
 #include "features/search/domain/recent_searches.h"
 #include "features/search/presentation/search_screen_state.h"
+#include "features/reels/presentation/reel_comments_state.h"
 #include "features/title/presentation/comments_tab_state.h"
 #include "features/title/presentation/comment_thread_model.h"
 #include "features/title/presentation/title_page_state.h"
 #include "features/title/presentation/watch_screen_state.h"
 #include "features/actors/presentation/all_actors_state.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "signed_in_app.h"
 #include "ui_test_support.h"
@@ -95,6 +97,12 @@ class TestNamesInPersianLines : public QObject
         (void)QTest::qWaitFor([&] { return (item = shown(root, name)) != nullptr; }, timeoutMs);
         return item;
     }
+
+    // A reel with a comment of the Latin commenter, and the comments sheet opened on it.
+    qint64 m_reel = 0;
+    qint64 m_reelComment = 0;
+    std::unique_ptr<ScreenContextScope> m_sheetScope;
+    std::unique_ptr<QmlScene> m_sheetScene;
 
     QString m_failure;
     // The name a row found on screen, for rows that take whatever the server shows.
@@ -193,6 +201,23 @@ class TestNamesInPersianLines : public QObject
                 15000);
             return reply;
         }
+        if (row == QLatin1String("reelReplyBanner")) {
+            m_sheetScope = std::make_unique<ScreenContextScope>(ScreenContext::of(app->state()));
+            const QByteArray source = QStringLiteral("import QtQuick\nimport Nivra\nItem {\n"
+                                                     "  ReelCommentsSheet { objectName: \"sheetUnderTest\"; reelId: %1 }\n}\n")
+                                          .arg(m_reel)
+                                          .toUtf8();
+            m_sheetScene = std::make_unique<QmlScene>(source, QSize(1280, 800), QUrl(QStringLiteral("qrc:/reel-sheet.qml")), QColor(Qt::black));
+            QObject *sheet = m_sheetScene->root() ? findObject(m_sheetScene->root(), QStringLiteral("sheetUnderTest")) : nullptr;
+            auto *state = sheet ? sheet->property("commentsState").value<ReelCommentsState *>() : nullptr;
+            if (!state || !QTest::qWaitForWindowExposed(m_sheetScene->view.get()))
+                return failed("the comments sheet did not open");
+            QMetaObject::invokeMethod(sheet, "openSheet", Q_ARG(QVariant, QVariant()));
+            if (!QTest::qWaitFor([this, state] { return !state->loading() && state->rows()->rowOf(m_reelComment) >= 0; }, 15000))
+                return failed("the comments did not load");
+            state->replyTo(double(m_reelComment));
+            return waitShown(m_sheetScene->view->contentItem(), QStringLiteral("reelReplyBannerText"));
+        }
         if (row == QLatin1String("searchDialog")) {
             RecentSearches *recents = RecentSearches::shared(app->services()->preferences(), app->services()->server());
             Movie recent;
@@ -263,6 +288,8 @@ private Q_SLOTS:
         const qint64 commenter = seed.addUser({kCommenter, {}, {}, {}, false, false});
         const qint64 parent = seed.addComment({devserver::DevSeed::LatinMovie, commenter, QStringLiteral("فیلم خوبی بود"), 0, 4});
         seed.addComment({devserver::DevSeed::LatinMovie, app->fx().demoUserId(), QStringLiteral("موافقم"), parent, 0});
+        m_reel = seed.addReel({app->fx().demoUserId(), 0, QStringLiteral("ریل نظرها"), {}, {}, true});
+        m_reelComment = seed.addReelComment({m_reel, commenter, QStringLiteral("عالی بود"), 0, false});
         seed.setActorBio(kActorWithBio, kActorName + QStringLiteral(" بازیگر سینما و تلویزیون است که کار خود را با تئاتر آغاز کرد."));
 
         // A series of two downloaded episodes.
@@ -283,6 +310,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        m_sheetScene.reset();
+        m_sheetScope.reset();
         // Back to the shell for the next row.
         while (nav()->pop()) {
         }
@@ -319,6 +348,7 @@ private Q_SLOTS:
         QTest::addRow("comment reply line") << "commentReply" << kCommenter << "پاسخ" << false;
         QTest::addRow("reply composer heading") << "composerHeading" << kCommenter << "پاسخ" << false;
         QTest::addRow("continue-watching removal dialog") << "cwRemoveDialog" << "" << "مطمئنی" << false;
+        QTest::addRow("reel comments reply banner") << "reelReplyBanner" << QStringLiteral("@") + kCommenter << "پاسخ" << false;
         QTest::addRow("recent search dialog") << "searchDialog" << kSeriesDownload << "جستجوهای" << true;
         QTest::addRow("actor biography") << "actorBio" << kActorName << "بازیگر" << true;
         QTest::addRow("actor search without result") << "actorsNotFound" << "Zorro!" << "بازیگری" << false;

@@ -3,9 +3,14 @@
 // followed), 10 sina (private, not followed).
 #include "data/stores/screen_cache.h"
 #include "database.h"
+#include "fake_media_engine.h"
+#include "features/reels/domain/reel_list.h"
+#include "features/reels/domain/reel_record.h"
+#include "features/reels/presentation/reel_viewer_state.h"
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/navigation/root_screens.h"
 #include "presentation/navigation/route_table.h"
 #include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
@@ -309,6 +314,70 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(20000));
         QCOMPARE(state->mode(), QStringLiteral("loaded"));
         QCOMPARE(state->followStatus(), QStringLiteral("following"));
+    }
+
+    // A like in the viewer opened from the profile's reels lands in the profile's list and in
+    // its cached copy, so the next opening of the viewer starts liked.
+    void viewerLikeWrittenBack()
+    {
+        const qint64 reelId = server().seed().addReel({5, 0, QStringLiteral("ریل پروفایل"), {}, {}, true});
+        ScreenContext ctx = ScreenContext::of(app->state());
+        ctx.createEngine = [] {
+            auto *e = new FakeMediaEngine;
+            e->openDuration = 12000;
+            return e;
+        };
+        const qint64 demo = app->fx().demoUserId();
+        ctx.currentUserId = [demo] { return std::optional<qint64>(demo); };
+        ScreenContextScope scope(ctx);
+        auto shown = openLoaded(5);
+        PublicProfileScreenState *state = stateOf(*shown);
+        int at = -1;
+        QTRY_VERIFY([&] {
+            const QList<QJsonObject> reels = state->reelMaps();
+            for (int i = 0; i < reels.size(); ++i) {
+                if (ReelRecord::idOf(reels.at(i)) == reelId)
+                    at = i;
+            }
+            return at >= 0;
+        }());
+        QVERIFY(!ReelRecord::isLiked(state->reelMaps().at(at)));
+        const qint64 likesBefore = ReelRecord::likes(state->reelMaps().at(at));
+
+        state->openReel(at);
+        QQuickItem *overlay = nullptr;
+        QTRY_VERIFY((overlay = find<QQuickItem>(app->window()->contentItem(), QStringLiteral("reelViewerOverlay"))));
+        auto *viewer = overlay->property("viewerState").value<ReelViewerState *>();
+        QVERIFY(viewer);
+        QTRY_COMPARE(viewer->currentPage(), at);
+        // Started: the page's player is there.
+        QTRY_VERIFY(viewer->controllerAt(at) != nullptr);
+        viewer->toggleLike(at);
+        QTRY_COMPARE(requests("toggle_reel_like"), 1);
+        QTRY_VERIFY(ReelRecord::isLiked(state->reelMaps().at(at)));
+        QCOMPARE(ReelRecord::likes(state->reelMaps().at(at)), likesBefore + 1);
+        const auto cached = cache()->get<QList<QJsonObject>>(QStringLiteral("pp_reels_5"));
+        QVERIFY(cached && at < cached->size());
+        QVERIFY(ReelRecord::isLiked(cached->at(at)));
+
+        viewer->close();
+        QTRY_COMPARE(RootScreens::instance()->count(), 0);
+        // Opened again from the same profile: the reel shows liked (the first viewer may still
+        // be fading out).
+        state->openReel(at);
+        QTRY_VERIFY([&] {
+            for (QQuickItem *item : itemsNamed(app->window()->contentItem(), QStringLiteral("reelViewerOverlay"))) {
+                auto *open = item->property("viewerState").value<ReelViewerState *>();
+                if (open && open != viewer && !open->isClosed())
+                    viewer = open;
+            }
+            return !viewer->isClosed();
+        }());
+        QTRY_COMPARE(viewer->currentPage(), at);
+        QTRY_VERIFY(viewer->controllerAt(at) != nullptr);
+        QVERIFY(ReelRecord::isLiked(viewer->list()->at(at)));
+        viewer->close();
+        QTRY_COMPARE(RootScreens::instance()->count(), 0);
     }
 
     // The reels of one's own public profile follow ReelsEvents; another user's do not.

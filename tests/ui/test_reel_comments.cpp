@@ -4,6 +4,7 @@
 #include "data/api/server_config.h"
 #include "features/reels/domain/reel_comments.h"
 #include "features/reels/presentation/reel_comments_state.h"
+#include "foundation/persian_utils.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/shell/screen_context.h"
@@ -225,7 +226,10 @@ private Q_SLOTS:
         ReelCommentsState *st = s->state;
         QCOMPARE(row(st, parent).value(QStringLiteral("repliesCount")).toInt(), 0);
         st->replyTo(double(parent));
-        QCOMPARE(st->replyLabel(), QStringLiteral("پاسخ به @sara"));
+        // The handle sits in an isolate of its own (the line stays right to left).
+        QCOMPARE(st->replyLabel(), QString(PersianUtils::kRightToLeftMark + QStringLiteral("پاسخ به ") + PersianUtils::kFirstStrongIsolate
+                                           + QStringLiteral("@sara") + PersianUtils::kPopDirectionalIsolate));
+        QCOMPARE(st->hint(), st->replyLabel());
         st->setDraft(QStringLiteral("پاسخ تازه"));
         QSignalSpy sent(st, &ReelCommentsState::sent);
         st->send();

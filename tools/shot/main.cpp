@@ -22,6 +22,9 @@
 // Clicks and typing run in the order given: --click (a field) --type text --click (a result).
 // --pick-file PATH answers every file dialog of the app with that file (a cover picked by a
 // click on the screen's picker).
+// --pref key=value writes a preference before the app starts (the stored subtitle style, a
+// volume): true/false a boolean, a whole number an integer, a number with a decimal point a
+// real, anything else a text.
 //
 // Rendering is offscreen with the software scene graph, or with --gl through OpenGL on an X
 // display: without one, nivra-shot starts itself again under xvfb-run, like the OpenGL tests.
@@ -40,6 +43,7 @@
 #include "presentation/navigation/sliding_overlay_state.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/main_app_state.h"
+#include "foundation/preferences.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -216,6 +220,42 @@ QList<std::pair<QString, QString>> orderedActions(const QStringList &args)
         }
     }
     return out;
+}
+
+// Writes `pairs` ("key=value") into the preference file of the data folder `dataDir`, typed by
+// the look of each value. False (and why on stderr) for a pair without a key or a file that
+// cannot be written.
+bool writePreferences(const QString &dataDir, const QStringList &pairs)
+{
+    if (!QDir().mkpath(dataDir)) {
+        err() << "nivra-shot: cannot make " << dataDir << "\n";
+        return false;
+    }
+    Preferences store(QDir(dataDir).filePath(QStringLiteral("preferences.json")));
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+    static const QRegularExpression real(QStringLiteral("^-?[0-9]*\\.[0-9]+$"));
+    for (const QString &pair : pairs) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            err() << "nivra-shot: --pref wants key=value, e.g. sub_bg_enabled=false\n";
+            return false;
+        }
+        const QString key = pair.left(eq);
+        const QString value = pair.mid(eq + 1);
+        if (value == QLatin1String("true") || value == QLatin1String("false"))
+            store.setBool(key, value == QLatin1String("true"));
+        else if (whole.match(value).hasMatch())
+            store.setInt(key, value.toLongLong());
+        else if (real.match(value).hasMatch())
+            store.setDouble(key, value.toDouble());
+        else
+            store.setString(key, value);
+    }
+    if (!store.flush()) {
+        err() << "nivra-shot: cannot write the preferences in " << dataDir << "\n";
+        return false;
+    }
+    return true;
 }
 
 // Checks `done` as the event loop runs until it holds or the deadline passes.
@@ -681,8 +721,13 @@ int main(int argc, char *argv[])
     QCommandLineOption pickFileOpt(QStringLiteral("pick-file"),
                                    QStringLiteral("Answer every file dialog of the app with this file."),
                                    QStringLiteral("path"));
+    QCommandLineOption prefOpt(QStringLiteral("pref"),
+                               QStringLiteral("Write this preference before the app starts (key=value: true/false, "
+                                              "a whole number, a number with a decimal point, or a text); repeatable."),
+                               QStringLiteral("key=value"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
-                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt, pickFileOpt});
+                       componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt, pickFileOpt,
+                       prefOpt});
     parser.process(app);
 
     Request req;
@@ -786,6 +831,8 @@ int main(int argc, char *argv[])
 
     AppRuntime::Options options;
     options.services.paths = AppPaths::standard(); // below NIVRA_DATA_DIR
+    if (parser.isSet(prefOpt) && !writePreferences(options.services.paths.dataDir, parser.values(prefOpt)))
+        return 2;
     options.arguments = QGuiApplication::arguments();
     options.showWindow = req.showAfterMs == 0;
     AppRuntime runtime(std::move(options));

@@ -777,7 +777,15 @@ void PublicProfileScreenState::openPlaylist(int index)
 
 void PublicProfileScreenState::openReel(int index)
 {
-    ReelViewer::create(m_nav)->openList(m_reels, index);
+    // A like or a save in the viewer lands in this profile's list and in what the cache keeps of
+    // it, so the next opening of the viewer starts from it.
+    ReelViewer::create(m_nav)->openList(m_reels, index, this, [this](int at, const QJsonObject &reel) {
+        if (at < 0 || at >= m_reels.size())
+            return;
+        m_reels[at] = reel;
+        if (const auto id = validUserId(); id && cache())
+            cache()->set(key("pp_reels_", *id), QVariant::fromValue(m_reels));
+    });
 }
 
 void PublicProfileScreenState::openWatched(int index)

@@ -34,6 +34,41 @@ std::optional<qint64> positive(double id)
     return id >= 1 ? std::optional<qint64>(qint64(id)) : std::nullopt;
 }
 
+// "پاسخ به @name": the handle sits in an isolate of its own when it holds Latin letters, so its
+// "@" stays at the name's left in the right-to-left line.
+QString replyLabelFor(const QString &name)
+{
+    return PersianUtils::sentence(QStringLiteral("پاسخ به %1"), {QStringLiteral("@") + name});
+}
+
+// The replies of a comment as the server has them now; none when they could not be fetched.
+QCoro::Task<std::optional<QList<QJsonObject>>> repliesOf(QPointer<ApiService> api, qint64 parentId)
+{
+    if (!api)
+        co_return std::nullopt;
+    try {
+        co_return co_await api->getReelCommentReplies(parentId);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// A request of the sheet about one comment (like, pin, delete).
+using CommentRequest = QCoro::Task<bool> (ApiService::*)(qint64);
+
+// Whether the server took `request` for the comment; false too without a client.
+QCoro::Task<bool> accepted(QPointer<ApiService> api, CommentRequest request, qint64 commentId)
+{
+    if (!api)
+        co_return false;
+    try {
+        co_await ((*api).*request)(commentId);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
 } // namespace
 
 // ---- ReelCommentListModel ----
@@ -185,7 +220,7 @@ void ReelCommentsState::setDraft(const QString &text)
 
 QString ReelCommentsState::replyLabel() const
 {
-    return m_replyTarget ? QStringLiteral("پاسخ به @") + m_replyTarget->name : QString();
+    return m_replyTarget ? replyLabelFor(m_replyTarget->name) : QString();
 }
 
 QString ReelCommentsState::hint() const
@@ -290,19 +325,18 @@ QCoro::Task<> ReelCommentsState::loadComments()
 QCoro::Task<> ReelCommentsState::preloadReplies(qint64 parentId)
 {
     const QPointer<ReelCommentsState> self(this);
-    const QPointer<ApiService> api = m_api;
-    try {
-        if (!api)
-            co_return;
-        QList<QJsonObject> replies = co_await api->getReelCommentReplies(parentId);
-        if (!self || !alive())
-            co_return;
-        m_thread.setReplies(parentId, std::move(replies));
-        m_expanded.insert(parentId);
+    std::optional<QList<QJsonObject>> replies = co_await repliesOf(m_api, parentId);
+    // Not fetched: the parent stays collapsed.
+    if (self && alive() && replies) {
+        showReplies(parentId, std::move(*replies));
         rebuild();
-    } catch (...) {
-        // The parent stays collapsed.
     }
+}
+
+void ReelCommentsState::showReplies(qint64 parentId, QList<QJsonObject> replies)
+{
+    m_thread.setReplies(parentId, std::move(replies));
+    m_expanded.insert(parentId);
 }
 
 void ReelCommentsState::toggleReplies(double commentId)
@@ -324,18 +358,12 @@ QCoro::Task<> ReelCommentsState::fetchReplies(qint64 commentId)
     const QPointer<ApiService> api = m_api;
     m_repliesLoading = true;
     rebuild();
-    try {
-        if (!api)
-            throw std::runtime_error("no API client");
-        QList<QJsonObject> replies = co_await api->getReelCommentReplies(commentId);
-        if (!self || !alive())
-            co_return;
-        m_thread.setReplies(commentId, std::move(replies));
-        m_expanded.insert(commentId);
-    } catch (...) {
-        if (!self || !alive())
-            co_return;
-    }
+    std::optional<QList<QJsonObject>> replies = co_await repliesOf(api, commentId);
+    if (!self || !alive())
+        co_return;
+    // Not fetched: the comment stays collapsed.
+    if (replies)
+        showReplies(commentId, std::move(*replies));
     m_repliesLoading = false;
     rebuild();
     Q_EMIT settled();
@@ -356,23 +384,25 @@ QCoro::Task<> ReelCommentsState::likeNow(qint64 commentId, std::optional<qint64>
     ReelComments::toggleLike(*comment);
     rebuild();
     const QPointer<ReelCommentsState> self(this);
-    const QPointer<ApiService> api = m_api;
-    try {
-        if (!api)
-            throw std::runtime_error("no API client");
-        co_await api->likeReelComment(commentId);
-    } catch (...) {
-        if (!self || !alive())
-            co_return;
-        // Put back exactly what the like wrote, on the map that holds it now.
+    const bool ok = co_await accepted(m_api, &ApiService::likeReelComment, commentId);
+    if (!self)
+        co_return;
+    settle(ok, [&] {
+        // Exactly what the like wrote goes back, on the map that holds it now.
         if (QJsonObject *now = m_thread.find(commentId, parentId)) {
             now->insert(QStringLiteral("is_liked"), before.value(QStringLiteral("is_liked")));
             now->insert(QStringLiteral("likes_count"), before.value(QStringLiteral("likes_count")));
-            rebuild();
         }
+    });
+}
+
+void ReelCommentsState::settle(bool accepted, const std::function<void()> &rollBack)
+{
+    if (!accepted && alive()) {
+        rollBack();
+        rebuild();
     }
-    if (self)
-        Q_EMIT settled();
+    Q_EMIT settled();
 }
 
 void ReelCommentsState::togglePin(double commentId)
@@ -388,20 +418,11 @@ QCoro::Task<> ReelCommentsState::pinNow(qint64 commentId)
     const QSet<qint64> before = m_thread.togglePin(commentId);
     rebuild();
     const QPointer<ReelCommentsState> self(this);
-    const QPointer<ApiService> api = m_api;
-    try {
-        if (!api)
-            throw std::runtime_error("no API client");
-        co_await api->pinReelComment(commentId);
-    } catch (...) {
-        if (!self || !alive())
-            co_return;
-        // The comment pinned before the tap gets its pin back, not only the tapped one.
-        m_thread.restorePins(before);
-        rebuild();
-    }
-    if (self)
-        Q_EMIT settled();
+    const bool ok = co_await accepted(m_api, &ApiService::pinReelComment, commentId);
+    if (!self)
+        co_return;
+    // On a refusal the comment pinned before the tap gets its pin back, not only the tapped one.
+    settle(ok, [&] { m_thread.restorePins(before); });
 }
 
 void ReelCommentsState::deleteComment(double commentId, double parentId)
@@ -417,30 +438,19 @@ QCoro::Task<> ReelCommentsState::deleteNow(qint64 commentId, std::optional<qint6
     rebuild();
     const QPointer<ReelCommentsState> self(this);
     const QPointer<ApiService> api = m_api;
-    bool refused = false;
-    try {
-        if (!api)
-            throw std::runtime_error("no API client");
-        co_await api->deleteReelComment(commentId);
-    } catch (...) {
-        refused = true;
-    }
+    const bool ok = co_await accepted(api, &ApiService::deleteReelComment, commentId);
     if (!self || !alive())
         co_return;
-    if (refused) {
+    if (!ok) {
         // The server's list and, for a reply, its parent's replies take the place of the guess.
         co_await loadComments();
         if (!self || !alive())
             co_return;
-        if (parentId && api) {
-            std::optional<QList<QJsonObject>> replies;
-            try {
-                replies = co_await api->getReelCommentReplies(*parentId);
-            } catch (...) {
-                // The replies stay as the reload left them.
-            }
+        if (parentId) {
+            std::optional<QList<QJsonObject>> replies = co_await repliesOf(api, *parentId);
             if (!self || !alive())
                 co_return;
+            // Not fetched: the replies stay as the reload left them.
             if (replies) {
                 m_thread.setReplies(*parentId, std::move(*replies));
                 rebuild();
@@ -490,7 +500,7 @@ QVariant ReelCommentsState::actionsFor(double commentId, double parentId) const
         return {};
     const bool canPin = v->canPin && !parent;
     return QVariantMap{
-        {QStringLiteral("replyLabel"), QStringLiteral("پاسخ به @") + v->name},
+        {QStringLiteral("replyLabel"), replyLabelFor(v->name)},
         {QStringLiteral("liked"), v->liked},
         {QStringLiteral("likeLabel"), v->liked ? QStringLiteral("حذف پسند") : QStringLiteral("پسندیدن")},
         {QStringLiteral("canPin"), canPin},
@@ -535,17 +545,13 @@ QCoro::Task<> ReelCommentsState::sendNow()
         const bool hadTarget = m_replyTarget.has_value();
         clearReplyTarget();
         if (hadTarget && parentId) {
-            try {
-                QList<QJsonObject> replies = co_await api->getReelCommentReplies(*parentId);
-                if (self && alive()) {
-                    m_thread.setReplies(*parentId, std::move(replies));
-                    m_expanded.insert(*parentId);
-                    if (QJsonObject *parent = m_thread.comment(*parentId))
-                        ReelComments::addReplies(*parent, 1);
-                    rebuild();
-                }
-            } catch (...) {
-                // The new reply shows at the next opening of its parent.
+            std::optional<QList<QJsonObject>> replies = co_await repliesOf(api, *parentId);
+            // Not fetched: the new reply shows at the next opening of its parent.
+            if (self && alive() && replies) {
+                showReplies(*parentId, std::move(*replies));
+                if (QJsonObject *parent = m_thread.comment(*parentId))
+                    ReelComments::addReplies(*parent, 1);
+                rebuild();
             }
         } else {
             co_await loadComments();

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class ApiService;
@@ -173,6 +174,11 @@ private:
     QCoro::Task<> likeNow(qint64 commentId, std::optional<qint64> parentId);
     QCoro::Task<> pinNow(qint64 commentId);
     QCoro::Task<> deleteNow(qint64 commentId, std::optional<qint64> parentId);
+    // Stores a comment's fetched replies and shows them.
+    void showReplies(qint64 parentId, QList<QJsonObject> replies);
+    // The answer to a change already shown: on a refusal, while the sheet is open, `rollBack`
+    // undoes it and the rows show that.
+    void settle(bool accepted, const std::function<void()> &rollBack);
 
     QPointer<ApiService> m_api;
     Clock *m_clock = nullptr;

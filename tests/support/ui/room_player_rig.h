@@ -1,0 +1,81 @@
+#pragma once
+
+// One member's room player over the fake engine and a fake clock, for the tests of the room
+// player: every engine it made is kept, the last one is the one that plays.
+#include "fake_clock.h"
+#include "fake_media_engine.h"
+#include "features/watch_party/presentation/watch_party_player_screen_state.h"
+#include "platform/keep_awake.h"
+#include "watch_party_rig.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace nivra::test {
+
+struct RoomPlayer
+{
+    PartyMember &member;
+    FakeClock &clock;
+    NullKeepAwake lock;
+    QList<QPointer<FakeMediaEngine>> engines;
+    // The duration each new engine reports once it opens a stream.
+    qint64 openDuration = 60000;
+    std::unique_ptr<WatchPartyPlayerScreenState> state;
+    // The window's full screen as the window manager grants it.
+    bool fullscreen = false;
+
+    RoomPlayer(PartyMember &m, FakeClock &c, qint64 duration = 60000)
+        : member(m)
+        , clock(c)
+        , openDuration(duration)
+    {
+    }
+
+    WatchPartyPlayerScreenState *open()
+    {
+        WatchPartyPlayerEnvironment env;
+        env.clock = &clock;
+        env.api = &member.api;
+        env.provider = member.provider.get();
+        env.preferences = &member.prefs;
+        env.keepAwake = &lock;
+        env.setFullscreen = [this](bool on) {
+            fullscreen = on;
+            return true;
+        };
+        env.createEngine = [this] {
+            auto *e = new FakeMediaEngine;
+            e->openDuration = openDuration;
+            engines << e;
+            return e;
+        };
+        state = std::make_unique<WatchPartyPlayerScreenState>();
+        state->setEnvironment(env);
+        state->start();
+        return state.get();
+    }
+    [[nodiscard]] FakeMediaEngine *engine() const { return engines.isEmpty() ? nullptr : engines.last().data(); }
+    // The engine's playing and seeking calls, in order.
+    [[nodiscard]] QStringList moves() const
+    {
+        QStringList out;
+        for (const QString &c : engine()->calls()) {
+            if (c == QLatin1String("play") || c == QLatin1String("pause") || c.startsWith(QLatin1String("seek")))
+                out << c;
+        }
+        return out;
+    }
+    // Opened its stream with the heartbeat running.
+    [[nodiscard]] bool opened() const
+    {
+        return engine() && !engine()->calls().filter(QStringLiteral("open ")).isEmpty() && state->heartbeatRunning();
+    }
+    // A raw libmpv property as the engine holds it.
+    [[nodiscard]] QString raw(const QString &name) const { return engine()->rawProperties().value(name).toString(); }
+};
+
+} // namespace nivra::test
