@@ -7,6 +7,8 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -48,6 +50,8 @@ private Q_SLOTS:
                                                  QStringLiteral("passwordRepeat"), QStringLiteral("passwordSubmit")};
         QTest::newRow("delete account") << QStringLiteral("openDeleteSheet") << QStringLiteral("deleteSheet")
                                         << QStringList{QStringLiteral("deletePhrase"), QStringLiteral("deleteSubmit")};
+        QTest::newRow("avatar picker") << QStringLiteral("pickAvatar") << QStringLiteral("avatarPickerSheet")
+                                       << QStringList{QStringLiteral("avatarCameraTile"), QStringLiteral("avatarFileTile")};
     }
     void sheetOpensWhole()
     {
@@ -78,6 +82,34 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(popup, "close"));
         QTRY_VERIFY(!popup->property("visible").toBool());
         QTRY_VERIFY(!named(screen, fields.first()));
+    }
+
+    // The crop editor shows a picked photo: its body is made when it opens with a path.
+    void editorShowsThePhoto()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QVERIFY(photo.save(path));
+
+        QmlScreen screen(QStringLiteral("EditProfileScreen"), {}, {1280, 800});
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view()));
+        // As the picker opens it: from the open picker sheet.
+        QVERIFY(QMetaObject::invokeMethod(screen.root(), "pickAvatar"));
+        QObject *picker = named(screen, QStringLiteral("avatarPickerSheet"));
+        QVERIFY(picker);
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QObject *editor = named(screen, QStringLiteral("avatarEditor"));
+        QVERIFY(editor);
+        QVERIFY(QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, path), Q_ARG(QVariant, QVariant())));
+        QQuickItem *view = nullptr;
+        QTRY_VERIFY((view = qobject_cast<QQuickItem *>(named(screen, QStringLiteral("avatarCropView")))));
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->width(), double(screen.view()->width()));
+        QVERIFY(QMetaObject::invokeMethod(editor, "finish", Q_ARG(QVariant, QString())));
+        QTRY_VERIFY(!named(screen, QStringLiteral("avatarCropView")));
     }
 };
 
