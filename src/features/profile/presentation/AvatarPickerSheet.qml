@@ -92,18 +92,22 @@ Popup {
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
 
+        // The crop editor opens over this sheet; a tap meant for the editor must not also reach
+        // the sheet under it (closing it would drop the picker waiting for the editor's file).
         TapHandler {
             objectName: "avatarPickerDismiss"
+            enabled: !editor.visible
             onTapped: root.close()
         }
     }
 
     // Beside the content item rather than inside it: Qt builds a popup's content item late,
-    // outside this file's context, where the loader's bound component may not be made.
+    // outside this file's context.
     Item {
             id: card
 
             objectName: "avatarPickerCard"
+            enabled: !editor.visible
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             width: root.wide ? 520 : area.width
