@@ -160,8 +160,9 @@ Popup {
                                 })
                                 onPicked: file => root.closeWith(file)
                                 Component.onCompleted: root.liveState = picker
+                                // At shutdown the sheet may already be gone.
                                 Component.onDestruction: {
-                                    if (root.liveState === picker)
+                                    if (root && root.liveState === picker)
                                         root.liveState = null;
                                 }
                             }
