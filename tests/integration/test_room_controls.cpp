@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace nivra::test;
 
@@ -401,6 +402,23 @@ private Q_SLOTS:
         QVERIFY(player.engine()->calls().contains(QStringLiteral("aid 3")));
     }
 
+    // A stream with two audio tracks reports them while it opens, before the room's listeners
+    // are in place: the button is there from the start.
+    void audioTracksReportedWhileOpening()
+    {
+        TwoMembers room;
+        QVERIFY(room.join());
+        RoomPlayer player(room.host, room.clock);
+        player.openTracks = {{1, MediaTrack::kVideo, {}, {}, QStringLiteral("h264"), true, false, true},
+                             {2, MediaTrack::kAudio, {}, QStringLiteral("per"), QStringLiteral("aac"), true, false, true},
+                             {3, MediaTrack::kAudio, {}, QStringLiteral("eng"), QStringLiteral("aac"), false, false, false}};
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        QTRY_VERIFY(s->audioButtonShown());
+        QCOMPARE(s->audioTracks().size(), 2);
+        QCOMPARE(s->currentAudioTrackId(), 2);
+    }
+
     // A member ("host" or "guest") leaves the player by minimising or exiting, pressing it twice;
     // the room's sync requests, the provider's state and the engine's last call are compared,
     // and the room is entered again afterwards.
@@ -551,6 +569,49 @@ private Q_SLOTS:
                                {QStringLiteral("status"), QStringLiteral("disconnected")}};
         host.p().handleEvent(CentrifugoEvent{QStringLiteral("member_status"), gone, QStringLiteral("watch_party_room:") + code});
         QTRY_COMPARE(s->membersText(), QStringLiteral("۱ نفر"));
+    }
+
+    // The episode chip of a room the host created: a season or episode number below 1 shows as
+    // 1 (a season numbered 0 still gets the chip), nothing when both are below 1 or for a movie.
+    void episodeChip_data()
+    {
+        QTest::addColumn<bool>("series");
+        QTest::addColumn<qint64>("season");
+        QTest::addColumn<qint64>("episode");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("season 0, episode 3") << true << qint64(0) << qint64(3) << QStringLiteral("ف ۱ · ق ۳");
+        QTest::newRow("season 2, episode 12") << true << qint64(2) << qint64(12) << QStringLiteral("ف ۲ · ق ۱۲");
+        QTest::newRow("season 2, episode 0") << true << qint64(2) << qint64(0) << QStringLiteral("ف ۲ · ق ۱");
+        QTest::newRow("both 0") << true << qint64(0) << qint64(0) << QString();
+        QTest::newRow("movie") << false << qint64(1) << qint64(3) << QString();
+    }
+    void episodeChip()
+    {
+        QFETCH(bool, series);
+        QFETCH(qint64, season);
+        QFETCH(qint64, episode);
+        QFETCH(QString, chip);
+
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        const QList<qint64> seriesIds = fx.server().seed().seriesIds();
+        QVERIFY(!seriesIds.isEmpty());
+        qint64 title = seriesIds.first();
+        std::optional<qint64> episodeId;
+        if (series) {
+            episodeId = fx.server().seed().firstEpisodeOf(title);
+            QVERIFY(*episodeId > 0);
+        } else {
+            title = 1;
+            while (seriesIds.contains(title))
+                ++title;
+        }
+        QVERIFY(await(host.p().createRoom(title, QStringLiteral("720p"), episodeId, season, episode, QStringLiteral("Pilot"))));
+        RoomPlayer player(host, clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        QCOMPARE(s->episodeChipText(), chip);
     }
 };
 

@@ -409,8 +409,10 @@ private Q_SLOTS:
             s->goToPage(page);
             QTRY_VERIFY(lastCallIs(engineOf(s, page), QStringLiteral("play")));
         }
-        QQuickItem *cardItem = shown->find(QStringLiteral("reelCard%1").arg(page));
-        QVERIFY(cardItem);
+        // The pager makes the page's card as it settles there; on a loaded machine after the
+        // engine has already been told to play.
+        QQuickItem *cardItem = nullptr;
+        QTRY_VERIFY((cardItem = shown->find(QStringLiteral("reelCard%1").arg(page))));
         auto *card = cardItem->property("cardState").value<ReelCardState *>();
         QVERIFY(card);
         card->setClock(&clock);

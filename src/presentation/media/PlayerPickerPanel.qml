@@ -2,10 +2,13 @@ import QtQuick
 import Nivra
 
 // The frame of a player picker: a dark panel with a grey header and a close glyph, entering
-// over 140 ms from 12 px to the left. Rows go into `rows`.
+// over 140 ms from 12 px to the left. Rows go into `rows`. The panel is laid out as drawn (the
+// heading and labels on the right, close and check on the left) under either reading direction.
 Rectangle {
     id: root
 
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
     property string heading: ""
     default property alias rows: rowColumn.data
 

@@ -39,6 +39,8 @@ QCoro::Task<bool> FakeMediaEngine::open(QString source, MediaOpenOptions options
     }
     m_loaded = true;
     updateDuration(openDuration);
+    if (!openTracks.isEmpty())
+        updateTracks(openTracks);
     updatePlaying(!options.startPaused);
     Q_EMIT loaded();
     co_return true;

@@ -56,6 +56,7 @@ public:
     // What the next calls do.
     QString openError;             // non-empty: open() throws it
     qint64 openDuration = 60000;   // duration reported once opened
+    QList<MediaTrack> openTracks;  // tracks reported while opening, as a real stream's are
     QSet<QString> failingProperties; // setRawProperty throws for these names
     bool seekFails = false;
     // Seeks land this far from their target (a stream that seeks to key frames only).

@@ -27,6 +27,8 @@ struct RoomPlayer
     std::unique_ptr<WatchPartyPlayerScreenState> state;
     // The window's full screen as the window manager grants it.
     bool fullscreen = false;
+    // Tracks the stream reports while it opens.
+    QList<MediaTrack> openTracks;
 
     RoomPlayer(PartyMember &m, FakeClock &c, qint64 duration = 60000)
         : member(m)
@@ -50,6 +52,7 @@ struct RoomPlayer
         env.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = openDuration;
+            e->openTracks = openTracks;
             engines << e;
             return e;
         };

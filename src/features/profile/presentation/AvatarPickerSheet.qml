@@ -92,18 +92,22 @@ Popup {
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
 
+        // The crop editor opens over this sheet; a tap meant for the editor must not also reach
+        // the sheet under it (closing it would drop the picker waiting for the editor's file).
         TapHandler {
             objectName: "avatarPickerDismiss"
+            enabled: !editor.visible
             onTapped: root.close()
         }
     }
 
     // Beside the content item rather than inside it: Qt builds a popup's content item late,
-    // outside this file's context, where the loader's bound component may not be made.
+    // outside this file's context.
     Item {
             id: card
 
             objectName: "avatarPickerCard"
+            enabled: !editor.visible
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             width: root.wide ? 520 : area.width
@@ -130,110 +134,117 @@ Popup {
                     radius: 2
                     color: "#3A3A3C"
                 }
-                Loader {
+                Item {
                     id: body
 
                     width: parent.width
-                    active: root.visible
+                    implicitHeight: childrenRect.height
+                    height: implicitHeight
 
-                    sourceComponent: Column {
-                        topPadding: 28
-                        bottomPadding: 24
-                        leftPadding: 20
-                        rightPadding: 20
-                        width: body.width
+                    // A fresh body each time it opens, dropped when it closes.
+                    Repeater {
+                        model: root.visible ? 1 : 0
 
-                        AvatarPickerState {
-                            id: picker
+                        delegate: Column {
+                            topPadding: 28
+                            bottomPadding: 24
+                            leftPadding: 20
+                            rightPadding: 20
+                            width: body.width
 
-                            onEditorRequested: path => editor.openFor(path, function (file) {
-                                picker.editorEnded(file);
-                            })
-                            onPicked: file => root.closeWith(file)
-                            Component.onCompleted: root.liveState = picker
-                            Component.onDestruction: {
-                                if (root.liveState === picker)
-                                    root.liveState = null;
+                            AvatarPickerState {
+                                id: picker
+
+                                onEditorRequested: path => editor.openFor(path, function (file) {
+                                    picker.editorEnded(file);
+                                })
+                                onPicked: file => root.closeWith(file)
+                                Component.onCompleted: root.liveState = picker
+                                // At shutdown the sheet may already be gone.
+                                Component.onDestruction: {
+                                    if (root && root.liveState === picker)
+                                        root.liveState = null;
+                                }
                             }
-                        }
 
-                        // The title at the start (right), the close glyph at the end.
-                        Item {
-                            width: parent.width - 40
-                            height: 28
+                            // The title at the start (right), the close glyph at the end.
+                            Item {
+                                width: parent.width - 40
+                                height: 28
 
-                            Text {
-                                objectName: "avatarPickerTitle"
-                                anchors.right: parent.right
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "تغییر آواتار"
-                                textFormat: Text.PlainText
-                                color: "white"
-                                font.family: Theme.persianFamily
-                                font.pixelSize: 18
-                                font.weight: Font.Bold
+                                Text {
+                                    objectName: "avatarPickerTitle"
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "تغییر آواتار"
+                                    textFormat: Text.PlainText
+                                    color: "white"
+                                    font.family: Theme.persianFamily
+                                    font.pixelSize: 18
+                                    font.weight: Font.Bold
+                                }
+                                Item {
+                                    objectName: "avatarPickerClose"
+                                    anchors.left: parent.left
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 32
+                                    height: 32
+
+                                    KitIcon {
+                                        anchors.centerIn: parent
+                                        glyph: 58745
+                                        size: 20
+                                        color: "#8E8E93"
+                                    }
+                                    HoverHandler {
+                                        cursorShape: Qt.PointingHandCursor
+                                    }
+                                    TapHandler {
+                                        gesturePolicy: TapHandler.ReleaseWithinBounds
+                                        onTapped: root.close()
+                                    }
+                                }
                             }
                             Item {
-                                objectName: "avatarPickerClose"
-                                anchors.left: parent.left
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 32
-                                height: 32
+                                width: 1
+                                height: 16
+                            }
+                            Row {
+                                width: parent.width - 40
+                                layoutDirection: Qt.RightToLeft
+                                spacing: 12
 
-                                KitIcon {
-                                    anchors.centerIn: parent
-                                    glyph: 58745
-                                    size: 20
-                                    color: "#8E8E93"
+                                AvatarPickerTile {
+                                    objectName: "avatarCameraTile"
+                                    width: (parent.width - 12) / 3
+                                    glyph: 58160
+                                    label: "دوربین"
+                                    onTapped: picker.pickFromCamera()
                                 }
-                                HoverHandler {
-                                    cursorShape: Qt.PointingHandCursor
-                                }
-                                TapHandler {
-                                    gesturePolicy: TapHandler.ReleaseWithinBounds
-                                    onTapped: root.close()
+                                AvatarPickerTile {
+                                    objectName: "avatarFileTile"
+                                    width: (parent.width - 12) * 2 / 3
+                                    glyph: 59447
+                                    label: "انتخاب از فایل"
+                                    highlighted: true
+                                    busy: picker.picking || root.busyPreview
+                                    onTapped: picker.pickFromFiles(card)
                                 }
                             }
-                        }
-                        Item {
-                            width: 1
-                            height: 16
-                        }
-                        Row {
-                            width: parent.width - 40
-                            layoutDirection: Qt.RightToLeft
-                            spacing: 12
-
-                            AvatarPickerTile {
-                                objectName: "avatarCameraTile"
-                                width: (parent.width - 12) / 3
-                                glyph: 58160
-                                label: "دوربین"
-                                onTapped: picker.pickFromCamera()
+                            Item {
+                                width: 1
+                                height: 24
                             }
-                            AvatarPickerTile {
-                                objectName: "avatarFileTile"
-                                width: (parent.width - 12) * 2 / 3
-                                glyph: 59447
-                                label: "انتخاب از فایل"
-                                highlighted: true
-                                busy: picker.picking || root.busyPreview
-                                onTapped: picker.pickFromFiles(card)
+                            Text {
+                                objectName: "avatarPickerHint"
+                                width: parent.width - 40
+                                text: "برای تغییر آواتار ضربه بزنید"
+                                textFormat: Text.PlainText
+                                horizontalAlignment: Text.AlignHCenter
+                                color: "#8E8E93"
+                                font.family: Theme.persianFamily
+                                font.pixelSize: 13
                             }
-                        }
-                        Item {
-                            width: 1
-                            height: 24
-                        }
-                        Text {
-                            objectName: "avatarPickerHint"
-                            width: parent.width - 40
-                            text: "برای تغییر آواتار ضربه بزنید"
-                            textFormat: Text.PlainText
-                            horizontalAlignment: Text.AlignHCenter
-                            color: "#8E8E93"
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 13
                         }
                     }
                 }

@@ -32,11 +32,15 @@ Popup {
     height: Math.min(parent ? parent.height : 0, card.implicitHeight + 32)
     padding: 16
 
+    // The card slides up by a shift of its own: an animation of `y` would end the binding above,
+    // and the sheet, still short when it opens (its body loads as it opens), would then stand
+    // mostly below the window.
     enter: Transition {
         NumberAnimation {
+            target: slide
             property: "y"
-            from: root.parent ? root.parent.height : 0
-            to: root.parent ? root.parent.height - root.height : 0
+            from: root.height
+            to: 0
             duration: 260
             easing.type: Easing.OutCubic
         }
@@ -51,6 +55,9 @@ Popup {
         id: card
 
         implicitHeight: body.implicitHeight + 40
+        transform: Translate {
+            id: slide
+        }
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
 

@@ -14,98 +14,104 @@ EditProfileCardSheet {
     // The open sheet's state (null while closed).
     property PasswordSheetState liveState: null
 
-    Loader {
+    Item {
         id: body
 
         width: parent.width
-        active: sheet.visible
+        implicitHeight: childrenRect.height
+        height: implicitHeight
 
-        sourceComponent: Column {
-            id: column
+        // A fresh body each time it opens, dropped when it closes.
+        Repeater {
+            model: sheet.visible ? 1 : 0
 
-            width: body.width
-            spacing: 14
+            delegate: Column {
+                id: column
 
-            PasswordSheetState {
-                id: passwords
+                width: body.width
+                spacing: 14
 
-                snackBar: sheet.snackBar
-                currentPassword: current.text
-                newPassword: fresh.text
-                repeatPassword: repeat.text
-                onCloseRequested: sheet.close()
-                Component.onCompleted: sheet.liveState = passwords
-            }
+                PasswordSheetState {
+                    id: passwords
 
-            Text {
-                width: parent.width
-                text: "تغییر رمز عبور"
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignRight
-                color: "white"
-                font.family: Theme.persianFamily
-                font.pixelSize: 18
-                font.weight: Font.Bold
-            }
-            EditProfilePasswordField {
-                id: current
-
-                objectName: "passwordCurrent"
-                width: parent.width
-                label: "رمز عبور فعلی"
-            }
-            EditProfilePasswordField {
-                id: fresh
-
-                objectName: "passwordNew"
-                width: parent.width
-                label: "رمز عبور جدید"
-            }
-            EditProfilePasswordField {
-                id: repeat
-
-                objectName: "passwordRepeat"
-                width: parent.width
-                label: "تکرار رمز عبور"
-            }
-            Row {
-                width: parent.width
-                layoutDirection: Qt.RightToLeft
-                spacing: 10
-
-                MetallicButton {
-                    objectName: "passwordCancel"
-                    width: (parent.width - 10) / 2
-                    height: 48
-                    primary: false
-                    label: "انصراف"
-                    onTapped: sheet.close()
+                    snackBar: sheet.snackBar
+                    currentPassword: current.text
+                    newPassword: fresh.text
+                    repeatPassword: repeat.text
+                    onCloseRequested: sheet.close()
+                    Component.onCompleted: sheet.liveState = passwords
                 }
-                Item {
-                    width: (parent.width - 10) / 2
-                    height: 48
+
+                Text {
+                    width: parent.width
+                    text: "تغییر رمز عبور"
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignRight
+                    color: "white"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                }
+                EditProfilePasswordField {
+                    id: current
+
+                    objectName: "passwordCurrent"
+                    width: parent.width
+                    label: "رمز عبور فعلی"
+                }
+                EditProfilePasswordField {
+                    id: fresh
+
+                    objectName: "passwordNew"
+                    width: parent.width
+                    label: "رمز عبور جدید"
+                }
+                EditProfilePasswordField {
+                    id: repeat
+
+                    objectName: "passwordRepeat"
+                    width: parent.width
+                    label: "تکرار رمز عبور"
+                }
+                Row {
+                    width: parent.width
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 10
 
                     MetallicButton {
-                        objectName: "passwordSubmit"
-                        anchors.fill: parent
-                        primary: true
-                        label: passwords.busy ? "" : "تغییر رمز عبور"
-                        opacity: passwords.busy ? 0.55 : 1
-                        onTapped: passwords.submit()
+                        objectName: "passwordCancel"
+                        width: (parent.width - 10) / 2
+                        height: 48
+                        primary: false
+                        label: "انصراف"
+                        onTapped: sheet.close()
                     }
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        padding: 0
-                        visible: passwords.busy
-                        running: visible
+                    Item {
+                        width: (parent.width - 10) / 2
+                        height: 48
+
+                        MetallicButton {
+                            objectName: "passwordSubmit"
+                            anchors.fill: parent
+                            primary: true
+                            label: passwords.busy ? "" : "تغییر رمز عبور"
+                            opacity: passwords.busy ? 0.55 : 1
+                            onTapped: passwords.submit()
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            padding: 0
+                            visible: passwords.busy
+                            running: visible
+                        }
                     }
                 }
-            }
-            Item {
-                width: 1
-                height: 6
+                Item {
+                    width: 1
+                    height: 6
+                }
             }
         }
     }

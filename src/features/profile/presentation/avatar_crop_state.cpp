@@ -68,7 +68,9 @@ Loaded load(const QString &path)
     QImage image = reader.read();
     if (image.isNull())
         return {{}, kLoadFailed + QStringLiteral("فایل تصویر خوانده نشد")};
-    return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
+    // Converted in place: a copy of a 2880x2160 image and the first touch of its pages cost more
+    // than the rest of the load after the decode.
+    return {std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
 }
 
 QImage render(const QImage &image, int d, double baseScale, double zoom, QPointF offset, double rotation)

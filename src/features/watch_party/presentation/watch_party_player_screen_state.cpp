@@ -490,6 +490,8 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         m_position = engine->position();
         Q_EMIT positionChanged();
     }
+    // A stream reports its tracks while it opens, before the listener above existed.
+    refreshAudioTracks();
 }
 
 void WatchPartyPlayerScreenState::onEngineError(const QString &text)
