@@ -4,6 +4,7 @@
 #include "data/api/error_messages.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "features/reels/domain/own_reel_rules.h"
+#include "features/reels/presentation/reel_file_pick.h"
 #include "features/reels/presentation/reel_media_player.h"
 #include "features/reels/presentation/reel_title_picker.h"
 #include "foundation/detached.h"
@@ -174,15 +175,10 @@ QCoro::Task<> CreateReelScreenState::pickVideoNow(QPointer<QQuickItem> context)
 {
     const QPointer<CreateReelScreenState> self(this);
     m_dialogOpen = true;
-    std::optional<QString> path;
-    QString failure;
-    const QString title = kVideoTitle;
-    const QStringList filters{kVideoFilter};
-    try {
-        path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
-    } catch (...) {
-        failure = friendlyError(std::current_exception(), kVideoAction);
-    }
+    auto picking = pickReelFile(kVideoTitle, QStringList{kVideoFilter}, context, kVideoAction);
+    const ReelFilePick pick = co_await std::move(picking);
+    const std::optional<QString> path = pick.path;
+    QString failure = pick.failure;
     if (!self || m_closed)
         co_return;
     m_dialogOpen = false;
@@ -286,15 +282,10 @@ QCoro::Task<> CreateReelScreenState::pickCoverNow(QPointer<QQuickItem> context)
 {
     const QPointer<CreateReelScreenState> self(this);
     m_dialogOpen = true;
-    std::optional<QString> path;
-    QString failure;
-    const QString title = kCoverTitle;
-    const QStringList filters{FilePicker::imageFilter()};
-    try {
-        path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
-    } catch (...) {
-        failure = friendlyError(std::current_exception(), kCoverAction);
-    }
+    auto picking = pickReelFile(kCoverTitle, QStringList{FilePicker::imageFilter()}, context, kCoverAction);
+    const ReelFilePick pick = co_await std::move(picking);
+    const std::optional<QString> &path = pick.path;
+    const QString &failure = pick.failure;
     if (!self || m_closed)
         co_return;
     m_dialogOpen = false;

@@ -4,6 +4,7 @@
 #include "data/api/error_messages.h"
 #include "features/reels/domain/reel_record.h"
 #include "features/reels/domain/reel_stores.h"
+#include "features/reels/presentation/reel_file_pick.h"
 #include "features/reels/presentation/reel_title_picker.h"
 #include "foundation/detached.h"
 #include "platform/file_picker.h"
@@ -184,15 +185,10 @@ void EditReelScreenState::pickCover(QQuickItem *context)
 QCoro::Task<> EditReelScreenState::pick(QPointer<QQuickItem> context)
 {
     const QPointer<EditReelScreenState> self(this);
-    std::optional<QString> path;
-    QString failure;
-    const QString title = kEditCoverTitle;
-    const QStringList filters{FilePicker::imageFilter()};
-    try {
-        path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
-    } catch (...) {
-        failure = friendlyError(std::current_exception(), kEditCoverAction);
-    }
+    auto picking = pickReelFile(kEditCoverTitle, QStringList{FilePicker::imageFilter()}, context, kEditCoverAction);
+    const ReelFilePick pick = co_await std::move(picking);
+    const std::optional<QString> &path = pick.path;
+    const QString &failure = pick.failure;
     if (!self || m_closed)
         co_return;
     if (!failure.isEmpty()) {

@@ -1,0 +1,19 @@
+#include "reel_file_pick.h"
+
+#include "data/api/error_messages.h"
+#include "platform/file_picker.h"
+#include "presentation/navigation/back_handling.h"
+
+#include <QQuickItem>
+
+QCoro::Task<ReelFilePick> pickReelFile(QString title, QStringList filters, QPointer<QQuickItem> context,
+                                       QString action)
+{
+    ReelFilePick pick;
+    try {
+        pick.path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
+    } catch (...) {
+        pick.failure = friendlyError(std::current_exception(), action);
+    }
+    co_return pick;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QQuickItem;
+
+// A file chosen in the system dialog for a reel screen: its path (none when the user cancelled),
+// or, when the dialog failed, the failure's text for the user, phrased for `action`.
+struct ReelFilePick
+{
+    std::optional<QString> path;
+    QString failure;
+};
+
+// Opens the dialog through FilePickGuard (one dialog at a time, the shell's back held meanwhile).
+QCoro::Task<ReelFilePick> pickReelFile(QString title, QStringList filters, QPointer<QQuickItem> context,
+                                       QString action);
