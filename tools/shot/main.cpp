@@ -19,7 +19,8 @@
 // --click x,y clicks that point of the window once the screen is there (repeatable, in order),
 // as a person would: a tab of a screen, a button that opens a sheet.
 // --type text replaces the focused field's text with that text (a form in a given state).
-// Clicks and typing run in the order given: --click (a field) --type text --click (a result).
+// Clicks and typing run in the order given: --click (a field) --type text --click (a result);
+// --pause ms between them waits for what a click started (a video opening).
 // --pick-file PATH answers every file dialog of the app with that file (a cover picked by a
 // click on the screen's picker).
 // --pref key=value writes a preference before the app starts (the stored subtitle style, a
@@ -195,11 +196,13 @@ private:
     QString m_path;
 };
 
-// One step of the screen's preparation: a click at a point, or typing into the focused field.
+// One step of the screen's preparation: a click at a point, typing into the focused field, or
+// a pause (for what a click started, such as a video opening, to finish).
 struct Action
 {
     std::optional<QPointF> click;
     QString typed;
+    int pauseMs = 0;
 };
 
 // The --click and --type options in the order they were given (the parser keeps each option's
@@ -208,7 +211,7 @@ QList<std::pair<QString, QString>> orderedActions(const QStringList &args)
 {
     QList<std::pair<QString, QString>> out;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        for (const QString &name : {QStringLiteral("click"), QStringLiteral("type")}) {
+        for (const QString &name : {QStringLiteral("click"), QStringLiteral("type"), QStringLiteral("pause")}) {
             const QString flag = QStringLiteral("--") + name;
             if (args[i] == flag && i + 1 < args.size())
                 out.append({name, args[++i]});
@@ -601,6 +604,10 @@ QCoro::Task<int> shootApp(AppRuntime &runtime, Request req)
             AppToast::instance()->info(text);
     }
     for (const Action &action : req.actions) {
+        if (action.pauseMs > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(action.pauseMs));
+            continue;
+        }
         if (action.click) {
             QTest::mouseClick(window, Qt::LeftButton, {}, action.click->toPoint());
         } else {
@@ -718,6 +725,10 @@ int main(int argc, char *argv[])
                                QStringLiteral("Replace the focused field's text with this text (repeatable; clicks and "
                                               "typing run in the order given)."),
                                QStringLiteral("text"));
+    QCommandLineOption pauseOpt(QStringLiteral("pause"),
+                                QStringLiteral("Wait this many milliseconds between the clicks and typing around it "
+                                               "(repeatable; in the order given)."),
+                                QStringLiteral("ms"));
     QCommandLineOption pickFileOpt(QStringLiteral("pick-file"),
                                    QStringLiteral("Answer every file dialog of the app with this file."),
                                    QStringLiteral("path"));
@@ -727,7 +738,7 @@ int main(int argc, char *argv[])
                                QStringLiteral("key=value"));
     parser.addOptions({outOpt, sizeOpt, waitOpt, timeoutOpt, glOpt, userOpt, passwordOpt, tabOpt, routeOpt, argOpt,
                        componentOpt, overOpt, setOpt, toastOpt, dragOpt, clickOpt, typeOpt, showAfterOpt, pickFileOpt,
-                       prefOpt});
+                       prefOpt, pauseOpt});
     parser.process(app);
 
     Request req;
@@ -791,6 +802,16 @@ int main(int argc, char *argv[])
     for (const auto &[name, value] : orderedActions(QGuiApplication::arguments())) {
         if (name == QLatin1String("type")) {
             req.actions.append(Action{std::nullopt, value});
+            continue;
+        }
+        if (name == QLatin1String("pause")) {
+            bool ok = false;
+            const int ms = value.toInt(&ok);
+            if (!ok || ms <= 0) {
+                err() << "nivra-shot: --pause wants milliseconds, e.g. 3000\n";
+                return 2;
+            }
+            req.actions.append(Action{std::nullopt, {}, ms});
             continue;
         }
         const auto at = point(value);

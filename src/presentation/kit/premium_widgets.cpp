@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QUrl>
 #include <QtMath>
 
 #include <algorithm>
@@ -17,6 +18,12 @@ Kit *Kit::create(QQmlEngine *, QJSEngine *)
     static Kit *kit = new Kit();
     QJSEngine::setObjectOwnership(kit, QJSEngine::CppOwnership);
     return kit;
+}
+
+QString Kit::localPath(const QString &fileUrl)
+{
+    const QUrl url(fileUrl);
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 QString Kit::faDigits(const QString &text)

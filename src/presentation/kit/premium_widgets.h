@@ -26,6 +26,8 @@ public:
 
     // ASCII digits replaced by Persian digits (U+06F0..U+06F9); everything else unchanged.
     Q_INVOKABLE static QString faDigits(const QString &text);
+    // The path of a file URL ("file:///…"); empty for anything else.
+    Q_INVOKABLE static QString localPath(const QString &fileUrl);
     // The text form of a number or text as a caller passed it, with Persian digits.
     Q_INVOKABLE static QString faText(const QVariant &value);
     // The IMDb badge text of a title: its score text, or "8.0" when it has none (absent or null).

@@ -16,7 +16,7 @@ Rectangle {
 
     signal tapped()
 
-    readonly property bool showsPicture: (box.local && localImage.status === Image.Ready) || (!box.local && remote.ready)
+    readonly property bool showsPicture: picture.ready
 
     width: Math.min(300, parent ? parent.width : 300)
     height: box.width * 16 / 9
@@ -57,27 +57,16 @@ Rectangle {
             font.pixelSize: 13
         }
     }
-    Image {
-        id: localImage
-
-        objectName: "reelCoverLocal"
-        anchors.fill: parent
-        anchors.margins: 1
-        visible: box.local && status === Image.Ready
-        source: box.local ? box.source : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        cache: false
-        sourceSize.width: 600
-    }
+    // The picture inside the rounded edge: a file chosen on this computer, or the server's cover.
     RoundedImage {
-        id: remote
+        id: picture
 
-        objectName: "reelCoverRemote"
+        objectName: box.local ? "reelCoverLocal" : "reelCoverRemote"
         anchors.fill: parent
         anchors.margins: 1
-        radius: 21
+        radius: box.radius - 1
         decodeWidth: 600
+        localFile: box.local ? Kit.localPath(box.source) : ""
         url: box.local ? "" : box.source
         visible: ready
     }
