@@ -8,6 +8,8 @@ Item {
     id: root
 
     property string url: ""
+    // The tile's corner radius: the frame stays inside it.
+    property real radius: 0
     readonly property bool ready: frame.ready
 
     clip: true
@@ -17,6 +19,7 @@ Item {
         objectName: "reelCoverFrame"
         anchors.fill: parent
         url: root.url
+        radius: root.radius
     }
 
     BusyIndicator {

@@ -7,6 +7,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -278,10 +279,25 @@ void ReelCoverFrame::show(const QImage &image)
     update();
 }
 
+void ReelCoverFrame::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(m_radius + 1, radius + 1))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
 void ReelCoverFrame::paint(QPainter *painter)
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
+    if (m_radius > 0) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
+        painter->setClipPath(corners);
+    }
     // Cover fit: the frame fills the box, centred, cut on the longer side.
     const QSizeF box(width(), height());
     const QSizeF source = m_image.deviceIndependentSize();

@@ -83,13 +83,15 @@ private:
 };
 
 // Draws a reel's first frame: black until it is ready, then the frame filling the item (cover
-// fit, centred). `ready` drops while a new URL's frame is prepared, so the tile shows a spinner.
+// fit, centred, inside corners of `radius`). `ready` drops while a new URL's frame is prepared,
+// so the tile shows a spinner.
 class ReelCoverFrame : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 
 public:
     explicit ReelCoverFrame(QQuickItem *parent = nullptr);
@@ -97,6 +99,8 @@ public:
     [[nodiscard]] QString url() const { return m_url; }
     void setUrl(const QString &url);
     [[nodiscard]] bool isReady() const { return m_ready; }
+    [[nodiscard]] qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
     [[nodiscard]] QImage image() const { return m_image; }
 
     void paint(QPainter *painter) override;
@@ -104,6 +108,7 @@ public:
 Q_SIGNALS:
     void urlChanged();
     void readyChanged();
+    void radiusChanged();
 
 private:
     void show(const QImage &image);
@@ -111,4 +116,5 @@ private:
     QString m_url;
     QImage m_image;
     bool m_ready = false;
+    qreal m_radius = 0;
 };

@@ -39,6 +39,7 @@ HoverLift {
 
             objectName: "publicProfileTileFirstFrame"
             anchors.fill: parent
+            radius: 14
             visible: root.imageUrl.length === 0 && root.videoUrl.length > 0
             url: visible ? root.videoUrl : ""
         }

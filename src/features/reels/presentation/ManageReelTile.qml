@@ -40,6 +40,7 @@ Item {
     ReelFirstFrameCover {
         objectName: "manageReelFirstFrame"
         anchors.fill: parent
+        radius: 18
         visible: tile.videoUrl.length > 0 && tile.localCover.length === 0
                  && (tile.coverUrl.length === 0 || remote.status === RoundedImage.Error)
         url: visible ? tile.videoUrl : ""
@@ -54,14 +55,13 @@ Item {
         url: tile.localCover.length === 0 ? tile.coverUrl : ""
         visible: ready
     }
-    Image {
+    RoundedImage {
         objectName: "manageReelLocalCover"
         anchors.fill: parent
+        radius: 18
+        decodeWidth: 400
         visible: tile.localCover.length > 0
-        source: tile.localCover
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        sourceSize.width: 400
+        localFile: Kit.localPath(tile.localCover)
     }
 
     Rectangle {

@@ -37,6 +37,7 @@ HoverLift {
         ReelFirstFrameCover {
             objectName: "savedReelFirstFrame"
             anchors.fill: parent
+            radius: 8
             visible: root.videoUrl.length > 0 && (root.coverUrl.length === 0 || root.coverFailed)
             url: visible ? root.videoUrl : ""
         }
