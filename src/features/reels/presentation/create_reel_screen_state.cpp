@@ -284,18 +284,11 @@ QCoro::Task<> CreateReelScreenState::pickCoverNow(QPointer<QQuickItem> context)
     m_dialogOpen = true;
     auto picking = pickReelFile(kCoverTitle, QStringList{FilePicker::imageFilter()}, context, kCoverAction);
     const ReelFilePick pick = co_await std::move(picking);
-    const std::optional<QString> &path = pick.path;
-    const QString &failure = pick.failure;
     if (!self || m_closed)
         co_return;
     m_dialogOpen = false;
-    if (!failure.isEmpty()) {
-        if (AppToast *toast = screenContext().toast)
-            toast->error(failure);
-    } else if (path && !path->isEmpty()) {
-        m_coverFile = *path;
+    if (takeReelFilePick(pick, &m_coverFile, screenContext().toast))
         Q_EMIT changed();
-    }
     Q_EMIT coverPickEnded();
 }
 

@@ -187,17 +187,10 @@ QCoro::Task<> EditReelScreenState::pick(QPointer<QQuickItem> context)
     const QPointer<EditReelScreenState> self(this);
     auto picking = pickReelFile(kEditCoverTitle, QStringList{FilePicker::imageFilter()}, context, kEditCoverAction);
     const ReelFilePick pick = co_await std::move(picking);
-    const std::optional<QString> &path = pick.path;
-    const QString &failure = pick.failure;
     if (!self || m_closed)
         co_return;
-    if (!failure.isEmpty()) {
-        if (AppToast *toast = screenContext().toast)
-            toast->error(failure);
-    } else if (path && !path->isEmpty()) {
-        m_coverFile = *path;
+    if (takeReelFilePick(pick, &m_coverFile, screenContext().toast))
         Q_EMIT changed();
-    }
     Q_EMIT coverPickEnded();
 }
 

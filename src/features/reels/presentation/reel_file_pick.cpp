@@ -2,6 +2,7 @@
 
 #include "data/api/error_messages.h"
 #include "platform/file_picker.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 
 #include <QQuickItem>
@@ -16,4 +17,17 @@ QCoro::Task<ReelFilePick> pickReelFile(QString title, QStringList filters, QPoin
         pick.failure = friendlyError(std::current_exception(), action);
     }
     co_return pick;
+}
+
+bool takeReelFilePick(const ReelFilePick &pick, QString *file, AppToast *toast)
+{
+    if (!pick.failure.isEmpty()) {
+        if (toast)
+            toast->error(pick.failure);
+        return false;
+    }
+    if (!pick.path || pick.path->isEmpty())
+        return false;
+    *file = *pick.path;
+    return true;
 }
