@@ -149,7 +149,16 @@ private Q_SLOTS:
         QTRY_COMPARE(nav()->pushedRouteText(), QString());
         clickNamed(QStringLiteral("profileTab2"));
         // The tab's content fades back in after the route is popped; the pill takes a click once
-        // it is settled.
+        // it is settled: wait until it is drawn fully opaque, else the press can reach what lies
+        // beneath it.
+        auto shownOpacity = [](QQuickItem *item) {
+            qreal opacity = 1;
+            for (QQuickItem *p = item; p; p = p->parentItem())
+                opacity *= p->opacity();
+            return opacity;
+        };
+        QTRY_VERIFY(visibleNamed(QStringLiteral("explorePlaylists")) != nullptr
+                    && qFuzzyCompare(shownOpacity(visibleNamed(QStringLiteral("explorePlaylists"))), 1.0));
         for (int attempt = 0; attempt < 10 && nav()->pushedRouteText().isEmpty(); ++attempt) {
             clickNamed(QStringLiteral("explorePlaylists"));
             if (QTest::qWaitFor([this] { return !nav()->pushedRouteText().isEmpty(); }, 500))
