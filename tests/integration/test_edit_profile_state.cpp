@@ -642,6 +642,43 @@ private Q_SLOTS:
         QFile::remove(file);
     }
 
+    void decodeSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("small jpeg kept") << QSize(1200, 900) << QByteArray("jpeg") << QSize(1200, 900);
+        QTest::newRow("2160 exactly") << QSize(3840, 2160) << QByteArray("png") << QSize(3840, 2160);
+        QTest::newRow("12 MP jpeg, 6/8") << QSize(4000, 3000) << QByteArray("jpeg") << QSize(3000, 2250);
+        QTest::newRow("48 MP jpeg, 3/8") << QSize(8000, 6000) << QByteArray("jpeg") << QSize(3000, 2250);
+        QTest::newRow("portrait jpeg") << QSize(3024, 4032) << QByteArray("jpeg") << QSize(2268, 3024);
+        QTest::newRow("no step below full size") << QSize(2400, 2300) << QByteArray("jpeg") << QSize(2400, 2300);
+        QTest::newRow("12 MP png, resampled") << QSize(4000, 3000) << QByteArray("png") << QSize(2880, 2160);
+    }
+    void decodeSizes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, decoded);
+        QCOMPARE(AvatarImage::decodeSize(size, format), decoded);
+    }
+
+    // A large JPEG comes out at the decoder's step above the largest zoom, a large PNG at it.
+    void largePicturesScaledOnDecode()
+    {
+        QTemporaryDir dir;
+        const QString jpg = dir.path() + QStringLiteral("/big.jpg");
+        const QString png = dir.path() + QStringLiteral("/big.png");
+        QImage picture(4000, 3000, QImage::Format_RGB32);
+        picture.fill(qRgb(40, 90, 160));
+        QVERIFY(picture.save(jpg, "JPEG"));
+        QVERIFY(picture.copy(0, 0, 3000, 2400).save(png, "PNG"));
+        const AvatarImage::Loaded fromJpg = AvatarImage::load(jpg);
+        QCOMPARE(fromJpg.image.size(), QSize(3000, 2250));
+        const AvatarImage::Loaded fromPng = AvatarImage::load(png);
+        QCOMPARE(fromPng.image.size(), QSize(2700, 2160));
+    }
+
     void loads_data()
     {
         QTest::addColumn<QString>("kind");

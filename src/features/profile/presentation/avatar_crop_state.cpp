@@ -41,6 +41,25 @@ double angle(QPointF a, QPointF b)
 
 namespace AvatarImage {
 
+QSize decodeSize(QSize size, const QByteArray &format)
+{
+    const int shorter = std::min(size.width(), size.height());
+    if (shorter <= kMaxShortSide)
+        return size;
+    if (format == "jpeg" || format == "jpg") {
+        // A JPEG decodes straight to n/8 of its size. The smallest such step that still covers
+        // the largest zoom loses nothing and skips a second resampling pass over a fresh image,
+        // which costs a 12 MP photo more than a third of its load.
+        for (int n = 1; n < 8; ++n) {
+            if ((qint64(shorter) * n + 7) / 8 >= kMaxShortSide)
+                return QSize(int((qint64(size.width()) * n + 7) / 8), int((qint64(size.height()) * n + 7) / 8));
+        }
+        return size;
+    }
+    const double f = double(kMaxShortSide) / shorter;
+    return QSize(std::max(1, int(std::lround(size.width() * f))), std::max(1, int(std::lround(size.height() * f))));
+}
+
 Loaded load(const QString &path)
 {
     const QFileInfo info(path);
@@ -57,11 +76,8 @@ Loaded load(const QString &path)
     if (qint64(size.width()) * size.height() > kMaxPixels)
         return {{}, kLoadFailed + QStringLiteral("ابعاد تصویر بیش از ۱۰۰ مگاپیکسل است")};
     const int shorter = std::min(size.width(), size.height());
-    if (shorter > kMaxShortSide) {
-        const double f = double(kMaxShortSide) / shorter;
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * f))),
-                                   std::max(1, int(std::lround(size.height() * f)))));
-    }
+    if (shorter > kMaxShortSide)
+        reader.setScaledSize(decodeSize(size, reader.format()));
     // The scaled image is what is allocated, so the default limit does not refuse a large photo
     // that was already judged by its pixel count above.
     reader.setAllocationLimit(1024);

@@ -27,6 +27,10 @@ inline constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
 // 360 px circle times the largest zoom.
 inline constexpr int kMaxShortSide = 2160;
 
+// The size a picture of `size` is decoded to: its shorter side brought down to kMaxShortSide, or,
+// for a JPEG, to the decoder's own n/8 step just above it (at most 1/8 more on that side).
+QSize decodeSize(QSize size, const QByteArray &format);
+
 struct Loaded
 {
     QImage image;
