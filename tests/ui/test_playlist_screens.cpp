@@ -1,5 +1,6 @@
 // The playlist screens against the dev server, signed in as the demo user (id 1). Sample
 // playlists: 12 is demo's own without a cover; 5 belongs to another user and demo likes it.
+#include "data/api/api_service.h"
 #include "data/stores/screen_cache.h"
 #include "features/auth/domain/auth_provider.h"
 #include "features/playlists/domain/playlist_rules.h"
@@ -64,6 +65,12 @@ class TestPlaylistScreens : public QObject
         devserver::Fault f;
         f.delayMs = ms;
         return f;
+    }
+    // Every logged request (of `action`, or of any action) has had its answer sent.
+    bool allAnswered(const QString &action = {}) const
+    {
+        const QList<devserver::LoggedRequest> sent = action.isEmpty() ? server().requestLog() : server().requestsFor(action);
+        return std::all_of(sent.cbegin(), sent.cend(), [](const devserver::LoggedRequest &r) { return r.status != 0; });
     }
     std::unique_ptr<QmlScreen> open(const QString &type, const QVariantMap &properties = {}, QSize size = {1280, 800})
     {
@@ -159,6 +166,9 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(visibleNamed(QStringLiteral("explorePlaylists")) != nullptr
                     && qFuzzyCompare(shownOpacity(visibleNamed(QStringLiteral("explorePlaylists"))), 1.0));
+        // Back on the profile, its parts reload and the page reflows as each answer lands: click
+        // once every request has been answered and the pill has stopped moving.
+        QTRY_VERIFY(allAnswered());
         for (int attempt = 0; attempt < 10 && nav()->pushedRouteText().isEmpty(); ++attempt) {
             clickNamed(QStringLiteral("explorePlaylists"));
             if (QTest::qWaitFor([this] { return !nav()->pushedRouteText().isEmpty(); }, 500))
@@ -309,6 +319,15 @@ private Q_SLOTS:
         QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/movie"));
     }
 
+    // The sample playlist whose "likes" (9) disagrees with its "likes_count": "likes" is counted.
+    void sampleLikesDisagree()
+    {
+        auto shown = openPage(15);
+        auto *state = stateOf<SinglePlaylistScreenState>(*shown);
+        QTRY_COMPARE(state->mode(), QStringLiteral("loaded"));
+        QCOMPARE(state->likeCount(), 9);
+    }
+
     // The heart: a refused like rolls back, unliking at 0 stays at 0, a tap while the request
     // runs sends nothing more, and a success settles on the server's count.
     void heart()
@@ -441,6 +460,36 @@ private Q_SLOTS:
         QCOMPARE(grid->property("margin").toReal(), 18.0);
         QCOMPARE(grid->property("cellWidth").toReal(), (500.0 - 2 * 13) / 5);
         QVERIFY(qAbs(named(*shown, "playlistCell1")->x() - named(*shown, "playlistCell0")->x() - (500.0 - 26) / 5) < 0.5);
+    }
+
+    // Only the newest reload applies: a slow answer of one playlist that arrives after a fast
+    // full answer is dropped.
+    void exploreNewestLoadWins()
+    {
+        auto shown = open(QStringLiteral("ExplorePlaylistsScreen"));
+        auto *state = stateOf<ExplorePlaylistsScreenState>(*shown);
+        QTRY_COMPARE(state->mode(), QStringLiteral("grid"));
+        const qsizetype all = state->sorted().size();
+        QVERIFY(all > 1);
+        devserver::Fault slowOld = replaced(QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("کهنه")}}});
+        slowOld.delayMs = 600;
+        slowOld.times = 1;
+        server().setFault(QStringLiteral("get_playlists"), slowOld);
+        const int before = requests("get_playlists");
+        QSignalSpy loaded(state, &ExplorePlaylistsScreenState::loadFinished);
+        state->reload();
+        QTRY_COMPARE(requests("get_playlists"), before + 1);
+        state->reload();
+        QTRY_COMPARE(requests("get_playlists"), before + 2);
+        QTRY_VERIFY(loaded.count() >= 1);
+        QCOMPARE(state->sorted().size(), all);
+        // Once the server has sent the slow answer, one more request's round trip through the
+        // same client lets it arrive; it must have been dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(QStringLiteral("get_playlists")), 10000);
+        QCoro::waitFor(app->services()->api()->getPlaylist(1));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(state->sorted().size(), all);
+        QCOMPARE(state->cards()->rowCount(), int(all));
     }
 
     // ---- the liked list ----

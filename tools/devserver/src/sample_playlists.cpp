@@ -19,14 +19,13 @@ void addShape(Database &db, qint64 playlistId, const char *shape)
 
 void SampleData::addPlaylistSamples(Database &db)
 {
-    // The owner only under "user_id"; "is_liked" as the text "1" (not liked). (A user's list
-    // sends one like key a playlist, so a "likes" that disagrees with "likes_count" is left to
-    // the tests' own answers.)
+    // The owner only under "user_id"; "is_liked" as the text "1" (not liked).
     addShape(db, 13, R"({"drop":["owner_id"],"set":{"is_liked":"1"}})");
     // The owner's id, the counts and the views as texts.
     addShape(db, 14, R"({"text":["owner_id","likes_count","movies_count","views_count"]})");
     // A title list with an element that is no title, and a cover relative to the API folder.
-    addShape(db, 15, R"({"append":{"movies":[42,"x"]},"set":{"cover":"images/playlist/15.jpg"}})");
+    // Also a "likes" of 9 beside the real "likes_count": the page and explore count 9.
+    addShape(db, 15, R"({"append":{"movies":[42,"x"]},"set":{"cover":"images/playlist/15.jpg","likes":9}})");
     // "is_liked" as the number 1; the explore keys under their other names.
     addShape(db, 16, R"({"set":{"is_liked":1,"views":120,"watched_count":"7"},"drop":["views_count","movies_watched"]})");
     // Two playlists equal in views and watched titles, under either name, as numbers or texts.
