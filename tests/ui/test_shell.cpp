@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 using namespace nivra::test;
@@ -487,8 +488,11 @@ Item {
         QQuickItem *favourites = nullptr;
         QTRY_VERIFY((favourites = screen.find(QStringLiteral("favoriteActorsScreen"))));
         QTRY_VERIFY(favourites->isVisible());
+        QPointer<QQuickItem> leaving = favourites;
         QVERIFY(nav->pop());
         QTRY_COMPARE(nav->routeStack(), QStringList{QStringLiteral("/all-actors")});
+        // The popped screen takes no click while it slides out: wait until it has gone.
+        QTRY_VERIFY(!leaving || !leaving->isVisible());
 
         // Narrow: the heart alone, still one click away.
         screen.root()->setWidth(420);

@@ -186,6 +186,40 @@ private Q_SLOTS:
         QCOMPARE(tabClicks(), 0);
     }
 
+    // A screen sliding away (popped, or covered by a push) is drawn but answers no click, and
+    // the click does not fall through to the tabs; the screen coming in takes it.
+    void leavingScreenTakesNoClick()
+    {
+        setStack({"/a"});
+        settle();
+        QPointer<QQuickItem> pageA = item(QStringLiteral("page-A"));
+        QVERIFY(pageA);
+
+        // A push: A slides away to the left while B comes in; A's button is still drawn.
+        setStack({"/a", "/b"});
+        m_state->advance(8);
+        const QPointF buttonA = item(QStringLiteral("button-A"))->mapToScene(QPointF(60, 40));
+        QVERIFY(buttonA.x() > 0 && buttonA.x() < layer(1)->x());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, buttonA.toPoint());
+        QCOMPARE(pageA->property("counter").toInt(), 0);
+        settle();
+        QPointer<QQuickItem> pageB = item(QStringLiteral("page-B"));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(120, 60));
+        QCOMPARE(pageB->property("counter").toInt(), 1);
+
+        // A pop: B slides out to the right; a click on its button does nothing.
+        setStack({});
+        m_state->advance(8);
+        const QPointF buttonB = item(QStringLiteral("button-B"))->mapToScene(QPointF(100, 40));
+        QVERIFY(buttonB.x() < m_view->width());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, buttonB.toPoint());
+        QCOMPARE(pageB->property("counter").toInt(), 1);
+        QCOMPARE(tabClicks(), 0);
+        settle();
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(120, 60));
+        QCOMPARE(tabClicks(), 1);
+    }
+
     void rebuiltScreenTakesNewSettingsAndKeepsItsState()
     {
         setStack({"/a"}, {"x"});

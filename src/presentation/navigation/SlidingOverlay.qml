@@ -37,6 +37,7 @@ Item {
             required property var screen
             required property bool active
             required property real offset
+            required property bool takesInput
 
             property string loadedSource: ""
             readonly property bool hasScreen: screenLoader.item !== null
@@ -85,11 +86,14 @@ Item {
                 }
             }
 
+            // While it slides away the screen answers nothing; the box above catches the
+            // pointer, so it reaches neither the leaving screen nor what lies beneath.
             Loader {
                 id: screenLoader
 
                 objectName: "slidingRouteScreen"
                 anchors.fill: parent
+                enabled: layer.takesInput
             }
 
             Binding {

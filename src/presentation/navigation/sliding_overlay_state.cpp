@@ -192,6 +192,8 @@ QVariant SlidingOverlaySlotModel::data(const QModelIndex &index, int role) const
         return row.active;
     case OffsetRole:
         return row.offset;
+    case TakesInputRole:
+        return row.takesInput;
     default:
         return {};
     }
@@ -200,7 +202,8 @@ QVariant SlidingOverlaySlotModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> SlidingOverlaySlotModel::roleNames() const
 {
     return {{NameRole, "routeName"},   {SourceRole, "source"}, {PropertiesRole, "properties"},
-            {ScreenRole, "screen"},    {ActiveRole, "active"}, {OffsetRole, "offset"}};
+            {ScreenRole, "screen"},    {ActiveRole, "active"}, {OffsetRole, "offset"},
+            {TakesInputRole, "takesInput"}};
 }
 
 void SlidingOverlaySlotModel::publish(std::vector<Row> rows)
@@ -222,6 +225,8 @@ void SlidingOverlaySlotModel::publish(std::vector<Row> rows)
             roles << ActiveRole;
         if (old.offset != now.offset)
             roles << OffsetRole;
+        if (old.takesInput != now.takesInput)
+            roles << TakesInputRole;
         if (roles.isEmpty())
             continue;
         old = std::move(now);
@@ -585,6 +590,10 @@ void SlidingOverlayState::refresh()
         }
         row.active = slotActive(i);
         row.offset = slotOffset(i);
+        // A screen sliding away (popped, or covered by a push) is still drawn but no longer
+        // answers: a click meant for what comes next must not open something from it.
+        const SlotRole role = slotRole(i);
+        row.takesInput = role != SlotRole::OutgoingBackward && role != SlotRole::OutgoingForward;
         rows.push_back(std::move(row));
     }
     m_model->publish(std::move(rows));

@@ -85,6 +85,7 @@ public:
         ScreenRole,                  // source and properties together, so a delegate sees one change
         ActiveRole,                  // on stage: painted, hit and animating
         OffsetRole,                  // horizontal shift as a fraction of the width, positive to the right
+        TakesInputRole,              // its screen takes pointer and keys: false while it slides away
     };
 
     struct Row
@@ -94,6 +95,7 @@ public:
         QVariantMap properties;
         bool active = false;
         double offset = 0.0;
+        bool takesInput = true;
     };
 
     using QAbstractListModel::QAbstractListModel;
