@@ -16,6 +16,7 @@
 #include "presentation/media/media_module.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/video_view.h"
+#include "platform/process_memory.h"
 #include "reel_pool_views.h"
 
 #include <QElapsedTimer>
@@ -95,11 +96,48 @@ double percentile(QList<double> v, double p)
     return v.at(i);
 }
 
-// What the allocator has handed out and not had back (every arena, and its own mappings).
+struct HeapFigures
+{
+    double inUseMiB = 0;   // handed out and not given back, over every arena
+    double keptFreeMiB = 0; // freed, but still held by the allocator's arenas
+    int arenas = 0;
+};
+
+// glibc's own account over all its arenas (mallinfo2 counts only the main one; libmpv's
+// threads each allocate from an arena of their own).
+HeapFigures heapFigures()
+{
+    HeapFigures out;
+    char *info = nullptr;
+    size_t infoSize = 0;
+    FILE *stream = open_memstream(&info, &infoSize);
+    if (!stream)
+        return out;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const QByteArray xml(info, qsizetype(infoSize));
+    std::free(info);
+    // The totals close the document: <total type="fast|rest|mmap" count= size=/> and
+    // <system type="current" size=/>.
+    const auto sizeOf = [&xml](const QByteArray &tag) -> double {
+        const qsizetype at = xml.lastIndexOf(tag);
+        if (at < 0)
+            return 0;
+        const qsizetype from = xml.indexOf("size=\"", at) + 6;
+        return xml.mid(from, xml.indexOf('"', from) - from).toDouble() / (1024.0 * 1024.0);
+    };
+    const double current = sizeOf("<system type=\"current\"");
+    const double freeFast = sizeOf("<total type=\"fast\"");
+    const double freeRest = sizeOf("<total type=\"rest\"");
+    out.inUseMiB = current - freeFast - freeRest + sizeOf("<total type=\"mmap\"");
+    out.keptFreeMiB = freeFast + freeRest;
+    out.arenas = int(xml.count("<heap nr="));
+    return out;
+}
+
 double heapInUseMiB()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    return heapFigures().inUseMiB;
 }
 
 // Gives back what the allocator holds free, so that resident memory shows what is in use.
@@ -147,6 +185,8 @@ struct PagingResult
 {
     QList<double> preloaded;
     QList<double> cold;
+    QList<double> stepCall; // the page step's own call, before it first waits
+    QList<double> longestGap; // the longest event-loop turn within each step
     int missed = 0;
 };
 
@@ -164,8 +204,14 @@ PagingResult pageThrough(ReelFeedPool &pool, ReelPoolViews &views, int stepMs, i
         QElapsedTimer t;
         t.start();
         loads.push_back(pool.showPage(page));
+        result.stepCall.append(static_cast<double>(t.nsecsElapsed()) / 1e6);
         double firstFrame = -1;
+        double lastTurn = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        double gap = 0;
         while (t.elapsed() < stepMs) {
+            const double now = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            gap = std::max(gap, now - lastTurn);
+            lastTurn = now;
             if (firstFrame < 0) {
                 ReelController *c = pool.controllerFor(id);
                 auto *engine = c ? qobject_cast<MediaEngine *>(c->videoSource()) : nullptr;
@@ -176,6 +222,7 @@ PagingResult pageThrough(ReelFeedPool &pool, ReelPoolViews &views, int stepMs, i
             QTimer::singleShot(1, &loop, &QEventLoop::quit);
             loop.exec();
         }
+        result.longestGap.append(gap);
         if (firstFrame < 0)
             ++result.missed;
         else
@@ -194,6 +241,8 @@ void printPaging(const char *label, const PagingResult &r)
                 "no frame before the next step %d\n",
                 label, percentile(r.preloaded, 0.5), percentile(r.preloaded, 0.95), static_cast<long long>(r.preloaded.size()),
                 percentile(r.cold, 0.5), percentile(r.cold, 0.95), static_cast<long long>(r.cold.size()), r.missed);
+    std::printf("    %s: the step's own call p50 %.1f ms p95 %.1f ms; longest event-loop turn in a step p50 %.1f ms p95 %.1f ms\n", label,
+                percentile(r.stepCall, 0.5), percentile(r.stepCall, 0.95), percentile(r.longestGap, 0.5), percentile(r.longestGap, 0.95));
 }
 
 // Stage 2: the grid of covers, scrolled to its end and back; the most cover players open at once.
@@ -212,13 +261,14 @@ int coverGrid(const QString &origin, int round)
                   .replace(QStringLiteral("%%"), QStringLiteral("%"))
                   .toUtf8(),
               QUrl(QStringLiteral("qrc:/bench/CoverGrid.qml")));
-    auto *grid = qobject_cast<QQuickItem *>(c.create(view.rootContext()));
+    // Given at creation: set afterwards, the first delegates would bind an address without the
+    // server and open it as a local file.
+    auto *grid = qobject_cast<QQuickItem *>(
+        c.createWithInitialProperties({{QStringLiteral("origin"), origin}, {QStringLiteral("round"), round}}, view.rootContext()));
     if (!grid) {
         std::fprintf(stderr, "cover grid: %s\n", qPrintable(c.errorString()));
         return -1;
     }
-    grid->setProperty("origin", origin);
-    grid->setProperty("round", round);
     view.setContent(QUrl(), &c, grid);
     view.resize(390, 700);
     view.show();
@@ -292,7 +342,13 @@ void pausedPlayersAgainstFrames(const QString &origin)
                 framesIn, held - before, (held - before) / 16.0, static_cast<double>(frameBytes) / (1024.0 * 1024.0));
 }
 
-double runRound(const QString &origin, int number)
+struct RoundEnd
+{
+    double residentMiB = 0;
+    HeapFigures heap;
+};
+
+RoundEnd runRound(const QString &origin, int number)
 {
     std::printf("round %d\n", number);
     const ServerConfig server(origin, QStringLiteral("nivra"));
@@ -320,13 +376,16 @@ double runRound(const QString &origin, int number)
     spinFor(300);
     const double rss = settledMiB();
     printStage("3. torn down", -1, rss);
-    return rss;
+    return {rss, heapFigures()};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the app sets its allocator up (NIVRA_BENCH_SYSTEM_POOLS keeps the system's default).
+    if (!qEnvironmentVariableIsSet("NIVRA_BENCH_SYSTEM_POOLS"))
+        ProcessMemory::limitAllocatorPools();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -343,10 +402,14 @@ int main(int argc, char **argv)
 
     std::printf("bench_reel_players (%s, software video item; %d reels, %d covers)\n", qPrintable(QGuiApplication::platformName()), kReels, kCovers);
     std::printf("  at start: resident %.1f MiB\n", settledMiB());
-    const double first = runRound(origin, 1);
-    const double second = runRound(origin, 2);
-    std::printf("resident after tear-down: round 1 %.1f MiB, round 2 %.1f MiB, difference %+.1f MiB (goal: within 30)\n", first, second,
-                second - first);
+    const RoundEnd first = runRound(origin, 1);
+    const RoundEnd second = runRound(origin, 2);
+    std::printf("resident after tear-down: round 1 %.1f MiB, round 2 %.1f MiB, difference %+.1f MiB (goal: within 30)\n",
+                first.residentMiB, second.residentMiB, second.residentMiB - first.residentMiB);
+    std::printf("heap after tear-down, every arena: in use %.1f / %.1f MiB (difference %+.1f MiB); freed but kept by the allocator "
+                "%.1f / %.1f MiB in %d / %d arenas\n",
+                first.heap.inUseMiB, second.heap.inUseMiB, second.heap.inUseMiB - first.heap.inUseMiB, first.heap.keptFreeMiB,
+                second.heap.keptFreeMiB, first.heap.arenas, second.heap.arenas);
     pausedPlayersAgainstFrames(origin);
     server.kill();
     server.waitForFinished(5000);

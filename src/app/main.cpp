@@ -1,5 +1,6 @@
 #include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
+#include "platform/process_memory.h"
 #include "presentation/media/media_layer.h"
 #include "runtime/app_runtime.h"
 
@@ -12,6 +13,7 @@ Q_IMPORT_QML_PLUGIN(NivraPlugin)
 
 int main(int argc, char *argv[])
 {
+    ProcessMemory::limitAllocatorPools();
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale; QGuiApplication has just set it from the environment.
     std::setlocale(LC_NUMERIC, "C");

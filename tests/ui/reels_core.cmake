@@ -7,3 +7,5 @@ target_compile_definitions(test_reel_covers PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BIN
 # Three looping libmpv players across fifty page changes; the instance count back to 0 after.
 nivra_add_test(test_reel_pool_libmpv UI LABELS reels-core SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_reel_pool_libmpv.cpp LIBS nivra_media)
 set_tests_properties(test_reel_pool_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)
+# The allocator's pools stay bounded however many threads allocate (libmpv's threads).
+nivra_add_test(test_process_memory UI LABELS reels-core SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_process_memory.cpp)

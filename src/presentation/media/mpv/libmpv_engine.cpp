@@ -290,6 +290,11 @@ void LibmpvEngine::start()
     option("demuxer-max-back-bytes", QString::number(kBufferBytes));
     option("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]").arg(kProtocolWhitelist));
     option("vo", d->options.video == VideoOutput::RenderApi ? QStringLiteral("libmpv") : QStringLiteral("null"));
+    // By default libmpv renders a frame early and then blocks inside the render call until the
+    // frame's display time, up to this offset (50 ms). Our video items render on the thread that
+    // also runs the interface (always for the software item), which then stalls for most of
+    // every frame interval: no early render, no wait.
+    option("video-timing-offset", QStringLiteral("0"));
     if (d->options.video == VideoOutput::None)
         option("vid", QStringLiteral("no"));
     if (!d->options.audioOutput.isEmpty())

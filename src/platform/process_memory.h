@@ -1,0 +1,20 @@
+#pragma once
+
+// How the process's memory allocator is set up. Each system has its own half
+// (process_memory_linux.cpp, process_memory_win.cpp).
+namespace ProcessMemory {
+
+// The most allocator pools (arenas) the process keeps. Call first thing in main(), before
+// any thread starts.
+inline constexpr int kMaxPools = 4;
+
+// Bounds the allocator's per-thread pools where the system's allocator makes one per thread
+// and keeps what they freed (glibc): libmpv runs a dozen threads per player, and every
+// thread that ever allocated left a pool behind, holding hundreds of MiB of freed memory
+// resident after the reels were closed. The Windows heap has no such pools: nothing to do.
+void limitAllocatorPools();
+
+// The allocator pools in use now, where the system says (-1 where it does not). For tests.
+int allocatorPools();
+
+} // namespace ProcessMemory
