@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nivra::test::journey {
 
@@ -20,6 +21,15 @@ namespace {
 
 // An item that has not moved for this long has come to rest.
 constexpr int kRestMs = 150;
+// What still counts as not moving: a hovered card sways by a pixel or two, for as long as the
+// pointer stays on it, and is at rest for a click or a picture all the same.
+constexpr qreal kRestDriftPx = 1.5;
+
+bool movedFrom(const QRectF &from, const QRectF &now)
+{
+    return std::abs(now.left() - from.left()) > kRestDriftPx || std::abs(now.top() - from.top()) > kRestDriftPx
+        || std::abs(now.right() - from.right()) > kRestDriftPx || std::abs(now.bottom() - from.bottom()) > kRestDriftPx;
+}
 
 // Wheel and drag events carry their time: a flickable reads the pace of the turns and moves
 // from it. The clock's own time, or `step` ms after the last event when that is later (a drag's
@@ -143,7 +153,7 @@ QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs, 
             if (!guard || !isShown(guard))
                 return true;
             const QRectF now = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
-            if (now != last) {
+            if (movedFrom(last, now)) {
                 last = now;
                 still.restart();
             }
@@ -176,7 +186,7 @@ void waitAtRest(QQuickItem *item, int timeoutMs)
         if (!guard)
             return true;
         const QRectF now = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
-        if (now != last) {
+        if (movedFrom(last, now)) {
             last = now;
             still.restart();
         }
@@ -476,6 +486,20 @@ QObject *playerSession(QObject *state)
 QObject *playerControls(QObject *state)
 {
     return state ? state->property("controls").value<QObject *>() : nullptr;
+}
+
+void turnWheel(QQuickWindow *window, QQuickItem *over, int notch)
+{
+    const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    wheel.setTimestamp(eventTime());
+    QGuiApplication::sendEvent(window, &wheel);
+}
+
+QRectF sceneBox(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace nivra::test::journey

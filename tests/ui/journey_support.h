@@ -102,4 +102,10 @@ QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer =
 QObject *playerSession(QObject *state);
 QObject *playerControls(QObject *state);
 
+// One notch of the wheel over the item's centre: `notch` 120 rolls away from the user (up),
+// -120 towards them (down).
+void turnWheel(QQuickWindow *window, QQuickItem *over, int notch);
+// The item's box in the window.
+QRectF sceneBox(const QQuickItem *item);
+
 } // namespace nivra::test::journey

@@ -45,3 +45,7 @@ nivra_add_journey(test_journey_offline)
 nivra_add_journey(test_journey_app_link)
 nivra_add_journey(test_journey_home_rows)
 set_property(TEST test_journey_home_rows APPEND PROPERTY LABELS newcomer)
+# The reels: the feed's like, save and comment, the saved reels and the viewer; the own reel
+# from the create wizard through its edit to its deletion.
+nivra_add_journey(test_journey_reels)
+set_property(TEST test_journey_reels APPEND PROPERTY LABELS journey-social)
