@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace nivra::test;
@@ -144,6 +145,18 @@ QQuickItem *wheelToNext(QQuickWindow *window, QQuickItem *pager, QQuickItem *fro
     }
     qWarning() << "journey: the wheel did not bring the next reel after" << was;
     return nullptr;
+}
+
+// No part of the item is halfway through a fade or a pop: every part shown is at its full
+// opacity and size (a button that was just pressed has finished its animation).
+bool settled(const QQuickItem *item)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return true;
+    if (item->opacity() < 1 || !qFuzzyCompare(item->scale(), 1.0))
+        return false;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::all_of(children.begin(), children.end(), [](const QQuickItem *child) { return settled(child); });
 }
 
 // What the card's like or save button says: "liked"/"unliked", "saved"/"unsaved".
@@ -286,6 +299,7 @@ private Q_SLOTS:
         QVERIFY(save);
         click(w, save);
         QTRY_COMPARE(stateWordOf(card, QStringLiteral("reelSaveButton")), QStringLiteral("saved"));
+        QTRY_VERIFY(settled(like) && settled(save));
         shots.take(w, QStringLiteral("liked-and-saved"));
 
         // Away to the home tab and back: the tab starts again on the same reel, liked and saved.
@@ -428,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(tilesBefore.size(), managed);
         shots.take(w, QStringLiteral("manage-reels"));
 
-        // The wizard: the video through the file dialog, with its preview playing.
+        // The wizard: the video through the file dialog, and its preview.
         QQuickItem *newButton = waitShown(w, QStringLiteral("manageReelsNew"));
         QVERIFY(newButton);
         click(w, newButton);
@@ -443,7 +457,17 @@ private Q_SLOTS:
         QVERIFY(duration);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(duration), QStringLiteral("۰:۱۲"), 30000);
         QVERIFY(waitGone(w, QStringLiteral("createReelVideoSkeleton"), 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(litShare(w->grabWindow().copy(sceneBox(preview).toAlignedRect())) > 0.2, 15000);
+        // A tap on the preview plays it: the play badge goes and the picture moves.
+        QVERIFY(waitShown(w, QStringLiteral("createReelPlayBadge")));
+        click(w, preview);
+        QVERIFY(waitGone(w, QStringLiteral("createReelPlayBadge")));
+        const QRect previewArea = sceneBox(preview).toAlignedRect();
+        const QImage still = w->grabWindow().copy(previewArea);
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     const QImage now = w->grabWindow().copy(previewArea);
+                                     return litShare(now) > 0.2 && now != still;
+                                 }()),
+                                 15000);
         shots.take(w, QStringLiteral("wizard-video"));
         QQuickItem *next = waitShown(w, QStringLiteral("createReelVideoNext"));
         QVERIFY(next);
