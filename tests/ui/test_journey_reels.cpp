@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace nivra::test;
@@ -147,6 +148,61 @@ QQuickItem *wheelToNext(QQuickWindow *window, QQuickItem *pager, QQuickItem *fro
     return nullptr;
 }
 
+bool waitToast(QQuickWindow *window, const QString &message)
+{
+    QQuickItem *text = nullptr;
+    const bool told = QTest::qWaitFor([&] {
+        text = shown(window->contentItem(), QStringLiteral("toastMessage"));
+        return text && textOf(text) == message;
+    }, kStepTimeoutMs);
+    if (!told)
+        qWarning().noquote() << "journey: the toast says" << (text ? textOf(text) : QStringLiteral("nothing")) << "not" << message;
+    return told;
+}
+
+// What a look through the feed found: the card looked for (null when none), how many reels were
+// seen on the way and how many the feed holds.
+struct FeedSearch
+{
+    QQuickItem *card = nullptr;
+    int seen = 0;
+    int count = 0;
+};
+
+// The feed's reload by its refresh button, told by its toast; then the wheel from the first reel
+// on until a card shows what `wanted` looks for, or the last reel has been seen.
+FeedSearch reloadAndFind(QQuickWindow *window, const std::function<bool(QQuickItem *)> &wanted)
+{
+    FeedSearch found;
+    QQuickItem *pager = waitShown(window, QStringLiteral("reelsPager"), 30000);
+    QQuickItem *refresh = waitShown(window, QStringLiteral("reelsRefreshButton"));
+    if (!pager || !refresh)
+        return found;
+    click(window, refresh);
+    if (!waitToast(window, QStringLiteral("ریلزهای جدید در خدمت شما")))
+        return found;
+    QQuickItem *card = waitCardInView(pager);
+    if (!card || card->objectName() != QLatin1String("reelCard0")) {
+        qWarning("journey: the reloaded feed does not start at its first reel");
+        return found;
+    }
+    found.count = pager->property("count").toInt();
+    while (card) {
+        ++found.seen;
+        if (wanted(card)) {
+            found.card = card;
+            break;
+        }
+        card = found.seen < found.count ? wheelToNext(window, pager, card) : nullptr;
+    }
+    return found;
+}
+
+QString captionOf(QQuickItem *card)
+{
+    return textOf(inside(card, QStringLiteral("reelCaption")));
+}
+
 // No part of the item is halfway through a fade or a pop: every part shown is at its full
 // opacity and size (a button that was just pressed has finished its animation).
 bool settled(const QQuickItem *item)
@@ -164,18 +220,6 @@ QString stateWordOf(QQuickItem *card, const QString &button)
 {
     QQuickItem *b = inside(card, button);
     return b ? b->property("stateWord").toString() : QString();
-}
-
-bool waitToast(QQuickWindow *window, const QString &message)
-{
-    QQuickItem *text = nullptr;
-    const bool told = QTest::qWaitFor([&] {
-        text = shown(window->contentItem(), QStringLiteral("toastMessage"));
-        return text && textOf(text) == message;
-    }, kStepTimeoutMs);
-    if (!told)
-        qWarning().noquote() << "journey: the toast says" << (text ? textOf(text) : QStringLiteral("nothing")) << "not" << message;
-    return told;
 }
 
 // Waits until nothing named `name` is shown any more.
@@ -319,15 +363,7 @@ private Q_SLOTS:
 
         // The refresh button loads the feed anew from the server (in a new order): the reel,
         // found again with the wheel, is still liked and saved.
-        QQuickItem *refresh = waitShown(w, QStringLiteral("reelsRefreshButton"));
-        QVERIFY(refresh);
-        click(w, refresh);
-        QVERIFY(waitToast(w, QStringLiteral("ریلزهای جدید در خدمت شما")));
-        card = waitCardInView(pager);
-        QVERIFY(card);
-        QCOMPARE(card->objectName(), QStringLiteral("reelCard0"));
-        for (int turn = 0; card && coverOf(card) != cover && turn < pager->property("count").toInt(); ++turn)
-            card = wheelToNext(w, pager, card);
+        card = reloadAndFind(w, [&cover](QQuickItem *c) { return coverOf(c) == cover; }).card;
         QVERIFY(card);
         QCOMPARE(coverOf(card), cover);
         QCOMPARE(stateWordOf(card, QStringLiteral("reelLikeButton")), QStringLiteral("liked"));
@@ -551,6 +587,17 @@ private Q_SLOTS:
         QTRY_COMPARE(reelsPillValue(w), persianDigits(onProfile + 1));
         shots.take(w, QStringLiteral("profile-counts-it"));
 
+        // The feed of tab 2 has it, with its caption and title.
+        QVERIFY(openTab(w, 2));
+        const FeedSearch withIt = reloadAndFind(w, [&caption](QQuickItem *c) { return captionOf(c) == caption; });
+        QQuickItem *inFeed = withIt.card;
+        QVERIFY(inFeed);
+        QCOMPARE(inFeed->property("chipTitle").toString(), title);
+        QVERIFY(waitPlays(w, inFeed));
+        shots.take(w, QStringLiteral("feed-has-it"));
+        QVERIFY(openTab(w, 3));
+        QVERIFY(waitShown(w, QStringLiteral("reelsPill"), 30000));
+
         // A new caption, saved: it shows at once in the viewer.
         click(w, shown(w->contentItem(), QStringLiteral("reelsPill")));
         tile = waitShown(w, tileName);
@@ -563,7 +610,13 @@ private Q_SLOTS:
         QVERIFY(captionField);
         QTRY_COMPARE(textOf(captionField), caption);
         click(w, captionField);
-        QTRY_VERIFY(captionField->hasActiveFocus());
+        if (!QTest::qWaitFor([captionField] { return captionField->hasActiveFocus(); }, 5000)) {
+            QQuickItem *focus = w->activeFocusItem();
+            qWarning() << "focus on" << (focus ? focus->metaObject()->className() : "nothing") << (focus ? focus->objectName() : QString())
+                       << "field at" << sceneBox(captionField) << "window active" << w->isActive();
+            shots.take(w, QStringLiteral("failed-caption-focus"));
+        }
+        QVERIFY(captionField->hasActiveFocus());
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
         const QString newCaption = QStringLiteral("کپشن تازه برای همان ریل");
         type(w, newCaption);
@@ -614,6 +667,13 @@ private Q_SLOTS:
         QVERIFY(waitShown(w, QStringLiteral("reelsPill")));
         QTRY_COMPARE(reelsPillValue(w), persianDigits(onProfile));
         shots.take(w, QStringLiteral("profile-after-delete"));
+
+        // And the feed, loaded again, holds one reel fewer.
+        QVERIFY(openTab(w, 2));
+        const FeedSearch after = reloadAndFind(w, [](QQuickItem *) { return true; });
+        QVERIFY(after.card);
+        QCOMPARE(after.count, withIt.count - 1);
+        shots.take(w, QStringLiteral("feed-without-it"));
     }
 };
 
