@@ -231,14 +231,20 @@ bool waitGone(QQuickWindow *window, const QString &name, int timeoutMs = kStepTi
     return gone;
 }
 
+// Waits until the item named `name` is shown and at rest, and clicks it. Null when it is not
+// shown in time.
+QQuickItem *pressShown(QQuickWindow *window, const QString &name, int timeoutMs = kStepTimeoutMs, QObject *root = nullptr)
+{
+    QQuickItem *item = waitShown(window, name, timeoutMs, root);
+    if (item)
+        click(window, item);
+    return item;
+}
+
 // A tab of the shell's bar.
 bool openTab(QQuickWindow *window, int tab)
 {
-    QQuickItem *item = waitShown(window, QStringLiteral("topNavItem%1").arg(tab));
-    if (!item)
-        return false;
-    click(window, item);
-    return true;
+    return pressShown(window, QStringLiteral("topNavItem%1").arg(tab)) != nullptr;
 }
 
 // The reels count on the own profile's pill (tab 3 shown).
@@ -403,9 +409,7 @@ private Q_SLOTS:
         // The saved reels, from the settings of the profile tab: the reel is there and opens in
         // the viewer, where it plays.
         QVERIFY(openTab(w, 3));
-        QQuickItem *settingsButton = waitShown(w, QStringLiteral("profileSettingsButton"), 30000);
-        QVERIFY(settingsButton);
-        click(w, settingsButton);
+        QVERIFY(pressShown(w, QStringLiteral("profileSettingsButton"), 30000));
         QQuickItem *list = waitShown(w, QStringLiteral("settingsList"));
         QVERIFY(list);
         QQuickItem *row = nullptr;
@@ -441,9 +445,7 @@ private Q_SLOTS:
         QVERIFY(waitPlays(w, viewed));
         QCOMPARE(stateWordOf(viewed, QStringLiteral("reelSaveButton")), QStringLiteral("saved"));
         shots.take(w, QStringLiteral("viewer-plays"));
-        QQuickItem *close = waitShown(w, QStringLiteral("reelViewerClose"));
-        QVERIFY(close);
-        click(w, close);
+        QVERIFY(pressShown(w, QStringLiteral("reelViewerClose")));
         QVERIFY(waitGone(w, QStringLiteral("reelViewerOverlay")));
         QVERIFY(waitShown(w, QStringLiteral("savedReelsGrid")));
         shots.take(w, QStringLiteral("viewer-closed"));
@@ -479,9 +481,7 @@ private Q_SLOTS:
         shots.take(w, QStringLiteral("manage-reels"));
 
         // The wizard: the video through the file dialog, and its preview.
-        QQuickItem *newButton = waitShown(w, QStringLiteral("manageReelsNew"));
-        QVERIFY(newButton);
-        click(w, newButton);
+        QVERIFY(pressShown(w, QStringLiteral("manageReelsNew")));
         QQuickItem *pickBox = waitShown(w, QStringLiteral("createReelPickBox"));
         QVERIFY(pickBox);
         shots.take(w, QStringLiteral("wizard-pick"));
@@ -543,9 +543,7 @@ private Q_SLOTS:
         devserver::Fault slowAnswer;
         slowAnswer.delayMs = 1500;
         m_fx->server().setFault(QStringLiteral("create_reel"), slowAnswer);
-        QQuickItem *publish = waitShown(w, QStringLiteral("createReelPublish"));
-        QVERIFY(publish);
-        click(w, publish);
+        QVERIFY(pressShown(w, QStringLiteral("createReelPublish")));
         QQuickItem *overlay = waitShown(w, QStringLiteral("createReelUploadOverlay"), 10000);
         QVERIFY(overlay);
         QStringList percents;
@@ -594,6 +592,8 @@ private Q_SLOTS:
         QVERIFY(inFeed);
         QCOMPARE(inFeed->property("chipTitle").toString(), title);
         QVERIFY(waitPlays(w, inFeed));
+        // Pictured once the reload's toast has gone from over the caption.
+        QVERIFY(waitGone(w, QStringLiteral("toastMessage")));
         shots.take(w, QStringLiteral("feed-has-it"));
         QVERIFY(openTab(w, 3));
         QVERIFY(waitShown(w, QStringLiteral("reelsPill"), 30000));
@@ -629,9 +629,7 @@ private Q_SLOTS:
         QVERIFY(waitGone(w, QStringLiteral("editReelScreen")));
         tile = waitShown(w, tileName);
         QVERIFY(tile);
-        QQuickItem *view = waitShown(w, QStringLiteral("manageReelView"), kStepTimeoutMs, tile);
-        QVERIFY(view);
-        click(w, view);
+        QVERIFY(pressShown(w, QStringLiteral("manageReelView"), kStepTimeoutMs, tile));
         QQuickItem *viewerPager = waitShown(w, QStringLiteral("reelViewerPager"));
         QVERIFY(viewerPager);
         QQuickItem *viewed = waitCardInView(viewerPager);
