@@ -5,8 +5,9 @@
 //    reel and opens it in the viewer, where it plays.
 //  - from the own profile's reels, the create wizard takes a sample clip (through the file
 //    dialog's stand-in), a title of the catalogue and a caption, and uploads it with its
-//    progress; the reel shows in the manage grid and in the profile's count; a new caption shows
-//    at once in the viewer; deleting it after the confirmation takes it from both.
+//    progress; the reel shows in the manage grid, in the profile's count and in the feed; a new
+//    caption shows at once in the viewer; deleting it after the confirmation takes it from all
+//    three.
 #include "journey_support.h"
 #include "platform/file_picker.h"
 
@@ -612,7 +613,7 @@ private Q_SLOTS:
         click(w, captionField);
         if (!QTest::qWaitFor([captionField] { return captionField->hasActiveFocus(); }, 5000)) {
             QQuickItem *focus = w->activeFocusItem();
-            qWarning() << "focus on" << (focus ? focus->metaObject()->className() : "nothing") << (focus ? focus->objectName() : QString())
+            qWarning() << "journey: the caption field did not take the keyboard; it has:" << (focus ? focus->metaObject()->className() : "nothing") << (focus ? focus->objectName() : QString())
                        << "field at" << sceneBox(captionField) << "window active" << w->isActive();
             shots.take(w, QStringLiteral("failed-caption-focus"));
         }
