@@ -13,11 +13,14 @@
 #include "services/watch_party_provider.h"
 #include "services/app_paths.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 using namespace nivra::test;
 using namespace nivra::test::journey;
@@ -162,7 +165,20 @@ private Q_SLOTS:
         const qint64 replyId = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("comment_id")).toInteger();
         QVERIFY(replyId > 0);
 
-        // The shell asks for the unread count every two minutes: they pass, and the bell counts two.
+        // The shell asks for the unread count every two minutes: they pass, and the bell counts
+        // two. They pass once the app has asked the server nothing for a second and waits for no
+        // answer (a request waiting two minutes would rightly give up).
+        QElapsedTimer sinceLastRequest;
+        sinceLastRequest.start();
+        const QMetaObject::Connection watch = connect(&m_fx->server(), &devserver::DevServer::requestLogged, this,
+                                                      [&sinceLastRequest] { sinceLastRequest.restart(); });
+        const auto quiet = [&] {
+            const QList<devserver::LoggedRequest> log = m_fx->server().requestLog();
+            return sinceLastRequest.elapsed() > 1000
+                   && std::none_of(log.cbegin(), log.cend(), [](const devserver::LoggedRequest &r) { return r.status == 0; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(quiet(), 60000);
+        disconnect(watch);
         clock.pass(MainAppState::kPollIntervalMs);
         QTRY_COMPARE_WITH_TIMEOUT(bellCount(w), QStringLiteral("۲"), kStepTimeoutMs);
         shots.take(w, QStringLiteral("home-bell-two"));
