@@ -479,3 +479,133 @@ QObject *playerControls(QObject *state)
 }
 
 } // namespace nivra::test::journey
+
+// ---- time and second starts ----
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTimer>
+
+#include <climits>
+
+namespace nivra::test::journey {
+
+namespace {
+
+// A real timer whose deadline is kept on the passing clock: when the clock jumps past it, it
+// fires at once.
+class PassingTimer final : public ClockTimer
+{
+public:
+    PassingTimer(const PassingClock *clock, QObject *parent)
+        : ClockTimer(parent)
+        , m_clock(clock)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { due(); });
+    }
+
+    void start(qint64 intervalMs) override
+    {
+        m_interval = std::max<qint64>(0, intervalMs);
+        m_deadline = m_clock->nowMs() + m_interval;
+        m_active = true;
+        m_timer.start(int(std::min<qint64>(m_interval, INT_MAX)));
+    }
+    void stop() override
+    {
+        m_active = false;
+        m_timer.stop();
+    }
+    [[nodiscard]] bool isActive() const override { return m_active; }
+
+    // The clock has jumped.
+    void clockMoved()
+    {
+        if (!m_active)
+            return;
+        const qint64 left = m_deadline - m_clock->nowMs();
+        if (left <= 0)
+            due();
+        else
+            m_timer.start(int(std::min<qint64>(left, INT_MAX)));
+    }
+
+private:
+    void due()
+    {
+        if (isSingleShot()) {
+            m_active = false;
+            m_timer.stop();
+        } else {
+            m_deadline = m_clock->nowMs() + m_interval;
+            m_timer.start(int(std::min<qint64>(m_interval, INT_MAX)));
+        }
+        Q_EMIT timeout();
+    }
+
+    const PassingClock *m_clock;
+    QTimer m_timer;
+    qint64 m_interval = 0;
+    qint64 m_deadline = 0;
+    bool m_active = false;
+};
+
+} // namespace
+
+qint64 PassingClock::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_passed;
+}
+
+ClockTimer *PassingClock::createTimer(QObject *parent)
+{
+    auto *timer = new PassingTimer(this, parent);
+    m_timers.removeAll(nullptr);
+    m_timers.append(timer);
+    return timer;
+}
+
+void PassingClock::pass(qint64 ms)
+{
+    m_passed += std::max<qint64>(0, ms);
+    // A timer's timeout may create or delete timers: walk a copy, skipping the ones gone.
+    const QList<QPointer<ClockTimer>> timers = m_timers;
+    for (const QPointer<ClockTimer> &timer : timers) {
+        if (timer)
+            static_cast<PassingTimer *>(timer.data())->clockMoved();
+    }
+}
+
+bool handOverLink(const QString &dataDir, const QString &link, QString *why)
+{
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NIVRA_DATA_DIR"), dataDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Should the hand-over fail and the program start for real, it must not register itself in
+    // the desktop of the user running the tests.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(dataDir).filePath(QStringLiteral("xdg-data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(dataDir).filePath(QStringLiteral("xdg-config")));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(NIVRA_APP_EXECUTABLE), {link});
+    if (!second.waitForStarted(5000)) {
+        *why = QStringLiteral("the second start did not start: ") + second.errorString();
+        return false;
+    }
+    if (!QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 15000)) {
+        second.kill();
+        second.waitForFinished(5000);
+        *why = QStringLiteral("the second start did not end");
+        return false;
+    }
+    if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0) {
+        *why = QStringLiteral("the second start ended with %1").arg(second.exitCode());
+        return false;
+    }
+    return true;
+}
+
+} // namespace nivra::test::journey

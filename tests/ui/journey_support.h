@@ -103,3 +103,36 @@ QObject *playerSession(QObject *state);
 QObject *playerControls(QObject *state);
 
 } // namespace nivra::test::journey
+
+// ---- time and second starts ----
+
+#include "foundation/clock.h"
+
+#include <QList>
+
+namespace nivra::test::journey {
+
+// The app's time for a journey: the system's, running as it does, except that the journey can
+// let time pass at once (the two minutes a person waits for the next poll). Timers that fall
+// due on the way fire once, as after a machine wakes up; the others keep their deadlines.
+class PassingClock final : public Clock
+{
+public:
+    using Clock::Clock;
+    [[nodiscard]] qint64 nowMs() const override;
+    [[nodiscard]] ClockTimer *createTimer(QObject *parent) override;
+    // Moves the time `ms` forward.
+    void pass(qint64 ms);
+
+private:
+    qint64 m_passed = 0;
+    QList<QPointer<ClockTimer>> m_timers;
+};
+
+// A second start of the real program with `link` on the data folder `dataDir`, as the desktop
+// starts it for a link: it hands the link to the running app and ends. The running app answers
+// from this event loop, which runs while the second start is waited for. False (with `why`)
+// when it did not end, or ended with a failure, in time.
+bool handOverLink(const QString &dataDir, const QString &link, QString *why);
+
+} // namespace nivra::test::journey
