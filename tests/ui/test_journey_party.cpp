@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace nivra::test;
 using namespace nivra::test::journey;
 
@@ -257,6 +259,15 @@ private Q_SLOTS:
                 guestRowName = name;
         }
         QVERIFY(ownBadge);
+        // Both play: each row says so.
+        const QString watching = RoomMembersPanelState::statusText(QStringLiteral("watching"));
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     const QList<QQuickItem *> rows = rowsShown();
+                                     return rows.size() == 2 && std::all_of(rows.begin(), rows.end(), [&](QQuickItem *row) {
+                                                return textOf(shown(row, QStringLiteral("memberStatus"))) == watching;
+                                            });
+                                 }()),
+                                 kStepTimeoutMs);
         QAbstractItemModel *guestMembers = gp->membersPanel()->members();
         QTRY_COMPARE(guestMembers->rowCount(), 2);
         QString guestUsername;
