@@ -362,6 +362,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(hostState->property("isPlaying").toBool() && guest.playing(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(syncError(hostState, guest) <= kSyncBoundMs, kStepTimeoutMs);
         qInfo().noquote() << QStringLiteral("next episode %1 -> %2: sync error %3 ms").arg(chipBefore, chipAfter).arg(syncError(hostState, guest));
+        QTRY_VERIFY_WITH_TIMEOUT(hostState->property("durationMs").toDouble() > 0 && positionOf(hostState) > 1000, kStepTimeoutMs);
         QVERIFY(QTest::qWaitFor([w] { return litShare(w->grabWindow()) > 0.2; }, 15000));
         shots.take(w, QStringLiteral("next-episode"));
 
