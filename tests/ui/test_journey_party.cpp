@@ -5,10 +5,11 @@
 // room player's state objects over a libmpv engine without picture), driven as the room's own
 // tests drive it: the app keeps one window and its screens read the running app's services, so a
 // second window of the app cannot live in this process. The guest joins with the link from the
-// clipboard; both see each other in the members panel; the host's pause, seek and play reach the
-// guest's player within the room's sync bound (the errors are printed); the guest's chat message
-// reaches the host's chat panel; the host's next episode reaches the guest; the guest minimises
-// the room, finds it in its lobby and enters it again, where it plays on.
+// clipboard; both see each other, watching, in the members panel; the host's pause, seek and play
+// reach the guest's player within the room's sync bound (the errors are printed); the guest's chat
+// message reaches the host's chat panel; the host's next episode reaches the guest; the host
+// leaves through the error panel of a stream that fails, and the guest becomes the host; the guest
+// minimises the room, finds it in its lobby and enters it again, where it plays on.
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "features/watch_party/presentation/nivra_together_screen_state.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
@@ -23,6 +24,7 @@
 #include "services/app_paths.h"
 #include "services/app_services.h"
 #include "services/watch_party_provider.h"
+#include "dev_server.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -366,9 +368,35 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([w] { return litShare(w->grabWindow()) > 0.2; }, 15000));
         shots.take(w, QStringLiteral("next-episode"));
 
-        // The guest minimises the room a few seconds in: its lobby lists it; entered again, it
-        // plays on from there.
-        QTRY_VERIFY_WITH_TIMEOUT(gp->position() > 3000, kStepTimeoutMs);
+        // The host leaves. A host with a stream that plays has only the minimise button: a room
+        // stays its host's until the host exits it from the error panel. The next episode's
+        // stream fails (its file is gone from the server for a moment); the host exits there.
+        const std::optional<QVariantMap> third = gp->nextEpisode();
+        QVERIFY(third.has_value());
+        devserver::Fault gone;
+        gone.httpStatus = 404;
+        gone.onlyWith = {{QStringLiteral("e"), QString::number(third->value(QStringLiteral("episode_id")).toLongLong())}};
+        m_fx->server().setFault(QStringLiteral("/media/"), gone);
+        next = control(w, QStringLiteral("roomNextEpisode"));
+        QVERIFY(next);
+        click(w, next);
+        QQuickItem *exitButton = waitShown(w, QStringLiteral("roomExitButton"), 30000);
+        QVERIFY(exitButton);
+        m_fx->server().clearFault(QStringLiteral("/media/"));
+        shots.take(w, QStringLiteral("host-stream-fails"));
+        click(w, exitButton);
+        QVERIFY(waitShown(w, QStringLiteral("lobbyPage")));
+        shots.take(w, QStringLiteral("host-left"));
+
+        // The guest is the host now: its row carries the badge, it alone may remove members.
+        QTRY_VERIFY_WITH_TIMEOUT(gp->isHost(), kStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(guestMembers->rowCount(), 1, kStepTimeoutMs);
+        QCOMPARE(roleValue(guestMembers, 0, "userId").toLongLong(), guest.id());
+        QVERIFY(roleValue(guestMembers, 0, "isCreator").toBool());
+        QVERIFY(gp->membersPanel()->kickAllowed());
+        qInfo().noquote() << "the host left; the room's host is now" << guestUsername;
+
+        // The guest minimises the room: its lobby lists it; entered again, it plays on.
         const qint64 leftAt = gp->position();
         gp->minimizeRoom();
         QTRY_COMPARE_WITH_TIMEOUT(guest.lobby->page(), QStringLiteral("lobby"), kStepTimeoutMs);
@@ -384,13 +412,9 @@ private Q_SLOTS:
         guest.lobby->continueRoom(code);
         QTRY_COMPARE_WITH_TIMEOUT(guest.lobby->page(), QStringLiteral("player"), kStepTimeoutMs);
         gp = guest.openPlayer();
-        QTRY_VERIFY_WITH_TIMEOUT(guest.playing() && gp->position() > leftAt, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(syncError(hostState, guest) <= kSyncBoundMs, kStepTimeoutMs);
-        qInfo().noquote() << QStringLiteral("re-entered at %1 ms (left at %2 ms): sync error %3 ms")
-                                 .arg(gp->position())
-                                 .arg(leftAt)
-                                 .arg(syncError(hostState, guest));
-        shots.take(w, QStringLiteral("guest-back"));
+        QVERIFY(gp->isHost());
+        QTRY_VERIFY_WITH_TIMEOUT(guest.playing() && gp->position() > leftAt + 1000, 30000);
+        qInfo().noquote() << QStringLiteral("re-entered: plays at %1 ms (left at %2 ms)").arg(gp->position()).arg(leftAt);
     }
 };
 
