@@ -145,6 +145,19 @@ class TestJourneyParty : public QObject
         return nullptr;
     }
 
+    // Closes a side panel with its close button. The button lies over the player's lock: its tap
+    // must close the panel alone, the player stays unlocked.
+    static bool closePanel(QQuickWindow *w, const QString &button, const QString &panel, QObject *hostState)
+    {
+        QQuickItem *close = waitShown(w, button);
+        if (!close)
+            return false;
+        click(w, close);
+        if (!QTest::qWaitFor([&] { return !shown(w->contentItem(), panel); }, kStepTimeoutMs))
+            return false;
+        return !hostState->property("isLocked").toBool();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -279,12 +292,7 @@ private Q_SLOTS:
         }
         QCOMPARE(guestRowName, guestUsername);
         shots.take(w, QStringLiteral("members-both"));
-        QQuickItem *closeMembers = waitShown(w, QStringLiteral("membersClose"));
-        QVERIFY(closeMembers);
-        click(w, closeMembers);
-        QTRY_VERIFY(!shown(w->contentItem(), QStringLiteral("roomMembersPanel")));
-        // The close button lies over the lock of the player: its tap closes the panel alone.
-        QVERIFY(!hostState->property("isLocked").toBool());
+        QVERIFY(closePanel(w, QStringLiteral("membersClose"), QStringLiteral("roomMembersPanel"), hostState));
 
         // Pause: the guest stops at the host's position.
         QQuickItem *play = control(w, QStringLiteral("roomPlayButton"));
@@ -345,11 +353,7 @@ private Q_SLOTS:
                                  }()),
                                  kStepTimeoutMs);
         shots.take(w, QStringLiteral("chat-from-guest"));
-        QQuickItem *closeChat = waitShown(w, QStringLiteral("chatClose"));
-        QVERIFY(closeChat);
-        click(w, closeChat);
-        QTRY_VERIFY(!shown(w->contentItem(), QStringLiteral("roomChatPanel")));
-        QVERIFY(!hostState->property("isLocked").toBool());
+        QVERIFY(closePanel(w, QStringLiteral("chatClose"), QStringLiteral("roomChatPanel"), hostState));
 
         // The next episode: the guest's player follows and plays it from its start.
         const QString chipBefore = hostState->property("episodeChipText").toString();
