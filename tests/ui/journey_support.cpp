@@ -564,19 +564,26 @@ int numberIn(const QString &text)
     return ok ? n : -1;
 }
 
-bool scrollToTop(QQuickWindow *window, QQuickItem *flickable)
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch)
 {
     const QPointF over = flickable->mapToScene(QPointF(flickable->width() / 2, flickable->height() / 2));
+    const qreal before = flickable->property("contentY").toReal();
+    QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    wheel.setTimestamp(eventTime());
+    QGuiApplication::sendEvent(window, &wheel);
+    if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
+        return false;
+    (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);
+    return true;
+}
+
+bool scrollToTop(QQuickWindow *window, QQuickItem *flickable)
+{
     const auto atTop = [flickable] { return flickable->property("atYBeginning").toBool(); };
     for (int turn = 0; turn < 200 && !atTop(); ++turn) {
-        const qreal before = flickable->property("contentY").toReal();
-        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        wheel.setTimestamp(eventTime());
-        QGuiApplication::sendEvent(window, &wheel);
-        if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
+        if (!turnWheel(window, flickable, 120))
             break;
-        (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);
     }
     return atTop();
 }

@@ -45,6 +45,9 @@ private:
 bool isShown(const QQuickItem *item);
 // The first item named `name` below `root` that is shown.
 QQuickItem *shown(QObject *root, const QString &name);
+// One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
+// until the content has come to rest. False when the content did not move.
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);
 // Turns the wheel over `flickable` until its content is back at the top. False when it stops short.
 bool scrollToTop(QQuickWindow *window, QQuickItem *flickable);
 // Waits until an item named `name` is shown in the window (or below `root`).
@@ -142,6 +145,9 @@ int numberIn(const QString &text);
 // Leaves the screen named `screen` through its back button (`back`, looked for inside it) and
 // waits until the screen has gone: what lies beneath takes clicks only then.
 bool goBackFrom(QQuickWindow *window, const QString &screen, const QString &back = QStringLiteral("appBarBack"));
+// One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
+// until the content has come to rest. False when the content did not move.
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);
 // Turns the wheel over `flickable` until its content is back at the top. False when it stops short.
 bool scrollToTop(QQuickWindow *window, QQuickItem *flickable);
 // Waits until an item named `name` is shown (below `root`, when given) and clicks it; false when
