@@ -45,6 +45,11 @@ private:
 bool isShown(const QQuickItem *item);
 // The first item named `name` below `root` that is shown.
 QQuickItem *shown(QObject *root, const QString &name);
+// One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
+// until the content has come to rest. False when the content did not move.
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);
+// Turns the wheel over `flickable` until its content is back at the top. False when it stops short.
+bool scrollToTop(QQuickWindow *window, QQuickItem *flickable);
 // Waits until an item named `name` is shown in the window (or below `root`).
 QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs = kStepTimeoutMs, QObject *root = nullptr);
 
@@ -134,5 +139,52 @@ private:
 // from this event loop, which runs while the second start is waited for. False (with `why`)
 // when it did not end, or ended with a failure, in time.
 bool handOverLink(const QString &dataDir, const QString &link, QString *why);
+
+} // namespace nivra::test::journey
+
+// ---- Dialogs, pictures and numbers ----
+
+#include "platform/file_picker.h"
+
+#include <QColor>
+
+namespace nivra::test::journey {
+
+// The system's file dialog as a journey stands in for it: while it lives, every dialog the app
+// opens is answered at once with `answer` (nothing: the person cancels it).
+class FileDialogDouble final : public FilePicker
+{
+public:
+    FileDialogDouble();
+    ~FileDialogDouble() override;
+    FileDialogDouble(const FileDialogDouble &) = delete;
+    FileDialogDouble &operator=(const FileDialogDouble &) = delete;
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) override;
+
+    std::optional<QString> answer;
+    int opened = 0;
+};
+
+// Writes a picture for a dialog to answer with: `size`, filled with `fill`, with a frame
+// `frame` px wide in `border`. Empty when it could not be written.
+QString writePicture(const QString &path, QSize size, const QColor &fill, const QColor &border = {}, int frame = 0);
+// The mean colour of what the window shows under the middle of `item` (a square of `share` of
+// its smaller side).
+QColor colourUnder(QQuickWindow *window, QQuickItem *item, qreal share = 0.4);
+// Whether two colours are alike within `tolerance` on each channel.
+bool alike(const QColor &a, const QColor &b, int tolerance = 40);
+// The number a text shows, in Persian or Latin digits ("۱۲ مورد" → 12); -1 when it shows none.
+int numberIn(const QString &text);
+// Leaves the screen named `screen` through its back button (`back`, looked for inside it) and
+// waits until the screen has gone: what lies beneath takes clicks only then.
+bool goBackFrom(QQuickWindow *window, const QString &screen, const QString &back = QStringLiteral("appBarBack"));
+// One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
+// until the content has come to rest. False when the content did not move.
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);
+// Turns the wheel over `flickable` until its content is back at the top. False when it stops short.
+bool scrollToTop(QQuickWindow *window, QQuickItem *flickable);
+// Waits until an item named `name` is shown (below `root`, when given) and clicks it; false when
+// none was shown in time.
+bool clickShown(QQuickWindow *window, const QString &name, QObject *root = nullptr);
 
 } // namespace nivra::test::journey
