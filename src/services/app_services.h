@@ -36,6 +36,9 @@ public:
         Clock *clock = nullptr;
         // True: preferences live in memory only (tests).
         bool memoryPreferences = false;
+        // The least time the splash stays on screen after the window's first frame, in ms.
+        // Tests of screens inside the shell set 0: they start the app once per case.
+        int minSplashMs = 2000;
         // The operating system's credential store. The core cannot reach it itself, so the app
         // passes a factory (tests pass an in-memory double, or a store they keep: not owned).
         // With neither, no credential store is available and nothing secret is remembered.
@@ -52,6 +55,7 @@ public:
     [[nodiscard]] const AppPaths &paths() const { return m_options.paths; }
     [[nodiscard]] const ServerConfig &server() const { return m_options.server; }
     [[nodiscard]] Clock *clock() const { return m_clock; }
+    [[nodiscard]] int minSplashMs() const { return m_options.minSplashMs; }
     [[nodiscard]] Preferences *preferences() const { return m_prefs.get(); }
     [[nodiscard]] DownloadDatabase *downloadDatabase() const { return m_downloadDb.get(); }
     [[nodiscard]] DownloadManager *downloadManager() const { return m_downloads.get(); }

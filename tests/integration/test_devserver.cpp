@@ -267,6 +267,37 @@ private Q_SLOTS:
             QVERIFY(!r.message().isEmpty());
     }
 
+    void notificationLinksNameTheKindInThePath()
+    {
+        // The app reads a notification's link as "nivra://<any host>/<kind>/<id>": a reply and
+        // a follow of another user carry links of that shape, the reply with its parent.
+        DevServerFixture fx;
+        const qint64 other = fx.server().seed().addUser({QStringLiteral("link_checker"), QString(), QStringLiteral("pass-2024"), QString(), false, false});
+        const qint64 demoComment = fx.server().seed().addComment({3, fx.demoUserId(), QStringLiteral("نظر"), 0, 4, false, false, 0});
+        Client them(fx);
+        them.token = fx.server().signIn(QStringLiteral("link_checker"), QStringLiteral("pass-2024"));
+        Reply r = them.post(QStringLiteral("reply_comment"), {{QStringLiteral("comment_id"), str(demoComment)}, {QStringLiteral("text"), QStringLiteral("پاسخ")}});
+        QVERIFY2(r.ok(), r.body);
+        const qint64 replyId = r.data().toObject().value(QStringLiteral("comment_id")).toInteger();
+        QVERIFY2(them.post(QStringLiteral("toggle_follow"), {{QStringLiteral("follower_id"), str(other)}, {QStringLiteral("following_id"), str(fx.demoUserId())}}).ok(),
+                 "follow");
+        Client me(fx);
+        me.token = fx.demoToken();
+        r = me.get(QStringLiteral("get_notifications"), {{QStringLiteral("user_id"), str(fx.demoUserId())}});
+        QVERIFY(r.ok());
+        const QJsonArray notes = r.data().toArray();
+        QVERIFY(notes.size() >= 2);
+        const QJsonObject follow = notes.at(0).toObject();
+        QCOMPARE(follow.value(QStringLiteral("type")).toString(), QStringLiteral("new_follower"));
+        QCOMPARE(follow.value(QStringLiteral("deep_link")).toString(), QStringLiteral("nivra://open/user/link_checker"));
+        const QJsonObject reply = notes.at(1).toObject();
+        QCOMPARE(reply.value(QStringLiteral("type")).toString(), QStringLiteral("movie_comment_reply"));
+        QCOMPARE(reply.value(QStringLiteral("deep_link")).toString(), QStringLiteral("nivra://open/movie/3"));
+        const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+        QCOMPARE(data.value(QStringLiteral("comment_id")).toInteger(), replyId);
+        QCOMPARE(data.value(QStringLiteral("parent_comment_id")).toInteger(), demoComment);
+    }
+
     void writesAreVisibleToLaterReads()
     {
         DevServerFixture fx;

@@ -290,6 +290,36 @@ private Q_SLOTS:
         QVERIFY(player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
     }
 
+    // A stream that plays at once, without ever reporting buffering, still tells the room that
+    // the member watches: the members panel would show it loading for as long as it plays.
+    void aStreamThatStartsAtOnceReportsWatching()
+    {
+        DevServerFixture fx;
+        FakeClock clock;
+        PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
+        PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        QVERIFY(await(host.p().joinRoom(code)));
+        QVERIFY(await(guest.p().joinRoom(code)));
+        fx.server().clearRequestLog();
+        RoomPlayer player(guest, clock);
+        player.open();
+        QTRY_VERIFY(player.opened());
+        QVERIFY(player.engine()->isPlaying());
+        const auto statuses = [&] {
+            QStringList out;
+            for (const devserver::LoggedRequest &r : fx.server().requestsFor(QStringLiteral("wp_user_status")))
+                out << r.formValue(QStringLiteral("status"));
+            return out;
+        };
+        QTRY_COMPARE(statuses(), QStringList{QStringLiteral("watching")});
+        QCOMPARE(guest.p().myStatus(), WatchPartyUserStatus::Watching);
+        // Playing on sends it no more.
+        player.engine()->emitPosition(4000);
+        QCoreApplication::processEvents();
+        QCOMPARE(statuses().size(), 1);
+    }
+
     // Minimising is the desktop's pause: the host's own pause reaches the room, a guest only
     // pauses; losing the focus changes nothing.
     void lifecycle_data()

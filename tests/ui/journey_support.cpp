@@ -488,18 +488,273 @@ QObject *playerControls(QObject *state)
     return state ? state->property("controls").value<QObject *>() : nullptr;
 }
 
-void turnWheel(QQuickWindow *window, QQuickItem *over, int notch)
-{
-    const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
-    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    wheel.setTimestamp(eventTime());
-    QGuiApplication::sendEvent(window, &wheel);
-}
-
 QRectF sceneBox(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+} // namespace nivra::test::journey
+
+// ---- time and second starts ----
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTimer>
+
+#include <climits>
+
+namespace nivra::test::journey {
+
+namespace {
+
+// A real timer whose deadline is kept on the passing clock: when the clock jumps past it, it
+// fires at once.
+class PassingTimer final : public ClockTimer
+{
+public:
+    PassingTimer(const PassingClock *clock, QObject *parent)
+        : ClockTimer(parent)
+        , m_clock(clock)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { due(); });
+    }
+
+    void start(qint64 intervalMs) override
+    {
+        m_interval = std::max<qint64>(0, intervalMs);
+        m_deadline = m_clock->nowMs() + m_interval;
+        m_active = true;
+        m_timer.start(int(std::min<qint64>(m_interval, INT_MAX)));
+    }
+    void stop() override
+    {
+        m_active = false;
+        m_timer.stop();
+    }
+    [[nodiscard]] bool isActive() const override { return m_active; }
+
+    // The clock has jumped.
+    void clockMoved()
+    {
+        if (!m_active)
+            return;
+        const qint64 left = m_deadline - m_clock->nowMs();
+        if (left <= 0)
+            due();
+        else
+            m_timer.start(int(std::min<qint64>(left, INT_MAX)));
+    }
+
+private:
+    void due()
+    {
+        if (isSingleShot()) {
+            m_active = false;
+            m_timer.stop();
+        } else {
+            m_deadline = m_clock->nowMs() + m_interval;
+            m_timer.start(int(std::min<qint64>(m_interval, INT_MAX)));
+        }
+        Q_EMIT timeout();
+    }
+
+    const PassingClock *m_clock;
+    QTimer m_timer;
+    qint64 m_interval = 0;
+    qint64 m_deadline = 0;
+    bool m_active = false;
+};
+
+} // namespace
+
+qint64 PassingClock::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_passed;
+}
+
+ClockTimer *PassingClock::createTimer(QObject *parent)
+{
+    auto *timer = new PassingTimer(this, parent);
+    m_timers.removeAll(nullptr);
+    m_timers.append(timer);
+    return timer;
+}
+
+void PassingClock::pass(qint64 ms)
+{
+    m_passed += std::max<qint64>(0, ms);
+    // A timer's timeout may create or delete timers: walk a copy, skipping the ones gone.
+    const QList<QPointer<ClockTimer>> timers = m_timers;
+    for (const QPointer<ClockTimer> &timer : timers) {
+        if (timer)
+            static_cast<PassingTimer *>(timer.data())->clockMoved();
+    }
+}
+
+bool handOverLink(const QString &dataDir, const QString &link, QString *why)
+{
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NIVRA_DATA_DIR"), dataDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Should the hand-over fail and the program start for real, it must not register itself in
+    // the desktop of the user running the tests.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(dataDir).filePath(QStringLiteral("xdg-data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(dataDir).filePath(QStringLiteral("xdg-config")));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(NIVRA_APP_EXECUTABLE), {link});
+    if (!second.waitForStarted(5000)) {
+        *why = QStringLiteral("the second start did not start: ") + second.errorString();
+        return false;
+    }
+    if (!QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 15000)) {
+        second.kill();
+        second.waitForFinished(5000);
+        *why = QStringLiteral("the second start did not end");
+        return false;
+    }
+    if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0) {
+        *why = QStringLiteral("the second start ended with %1").arg(second.exitCode());
+        return false;
+    }
+    return true;
+}
+
+} // namespace nivra::test::journey
+
+// ---- Dialogs, pictures and numbers ----
+
+#include <QPainter>
+
+namespace nivra::test::journey {
+
+FileDialogDouble::FileDialogDouble()
+{
+    FilePicker::setInstance(this);
+}
+
+FileDialogDouble::~FileDialogDouble()
+{
+    if (FilePicker::instance() == this)
+        FilePicker::setInstance(nullptr);
+}
+
+QCoro::Task<std::optional<QString>> FileDialogDouble::pickFile(QString, QStringList, QQuickItem *)
+{
+    ++opened;
+    co_return answer;
+}
+
+QString writePicture(const QString &path, QSize size, const QColor &fill, const QColor &border, int frame)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(border.isValid() && frame > 0 ? border : fill);
+    if (border.isValid() && frame > 0) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect().adjusted(frame, frame, -frame, -frame), fill);
+    }
+    return image.save(path) ? path : QString();
+}
+
+QColor colourUnder(QQuickWindow *window, QQuickItem *item, qreal share)
+{
+    if (!item)
+        return {};
+    const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    // The grab has the window's device pixels.
+    const qreal dpr = shot.width() / qreal(window->width());
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal side = std::min(box.width(), box.height()) * share;
+    const QRect area = QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side).toRect();
+    const QRect pixels = QRect(area.topLeft() * dpr, area.size() * dpr).intersected(shot.rect());
+    if (pixels.isEmpty())
+        return {};
+    qint64 r = 0, g = 0, b = 0, n = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            r += qRed(line[x]);
+            g += qGreen(line[x]);
+            b += qBlue(line[x]);
+            ++n;
+        }
+    }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+bool alike(const QColor &a, const QColor &b, int tolerance)
+{
+    return a.isValid() && b.isValid() && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int numberIn(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= QChar(0x06F0) && c <= QChar(0x06F9))
+            digits += QChar(u'0' + (c.unicode() - 0x06F0));
+        else if (c >= QChar(0x0660) && c <= QChar(0x0669))
+            digits += QChar(u'0' + (c.unicode() - 0x0660));
+        else if (c.isDigit())
+            digits += c;
+        else if (!digits.isEmpty())
+            break;
+    }
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? n : -1;
+}
+
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch)
+{
+    const QPointF over = flickable->mapToScene(QPointF(flickable->width() / 2, flickable->height() / 2));
+    const qreal before = flickable->property("contentY").toReal();
+    QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    wheel.setTimestamp(eventTime());
+    QGuiApplication::sendEvent(window, &wheel);
+    if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
+        return false;
+    (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);
+    return true;
+}
+
+bool scrollToTop(QQuickWindow *window, QQuickItem *flickable)
+{
+    const auto atTop = [flickable] { return flickable->property("atYBeginning").toBool(); };
+    for (int turn = 0; turn < 200 && !atTop(); ++turn) {
+        if (!turnWheel(window, flickable, 120))
+            break;
+    }
+    return atTop();
+}
+
+bool clickShown(QQuickWindow *window, const QString &name, QObject *root)
+{
+    QQuickItem *item = waitShown(window, name, kStepTimeoutMs, root);
+    if (!item)
+        return false;
+    click(window, item);
+    return true;
+}
+
+bool goBackFrom(QQuickWindow *window, const QString &screen, const QString &back)
+{
+    QQuickItem *page = waitShown(window, screen);
+    QQuickItem *button = page ? waitShown(window, back, kStepTimeoutMs, page) : nullptr;
+    if (!button)
+        return false;
+    QPointer<QQuickItem> guard(page);
+    click(window, button);
+    if (!QTest::qWaitFor([&] { return !guard || !shown(window->contentItem(), screen); }, kStepTimeoutMs)) {
+        qWarning().noquote() << "journey:" << screen << "did not go";
+        return false;
+    }
+    return true;
 }
 
 } // namespace nivra::test::journey

@@ -45,6 +45,11 @@ private:
 bool isShown(const QQuickItem *item);
 // The first item named `name` below `root` that is shown.
 QQuickItem *shown(QObject *root, const QString &name);
+// One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
+// until the content has come to rest. False when the content did not move.
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);
+// Turns the wheel over `flickable` until its content is back at the top. False when it stops short.
+bool scrollToTop(QQuickWindow *window, QQuickItem *flickable);
 // Waits until an item named `name` is shown in the window (or below `root`).
 QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs = kStepTimeoutMs, QObject *root = nullptr);
 
@@ -102,10 +107,87 @@ QObject *waitPlaying(QQuickWindow *window, Shots &shots, const QString &answer =
 QObject *playerSession(QObject *state);
 QObject *playerControls(QObject *state);
 
-// One notch of the wheel over the item's centre: `notch` 120 rolls away from the user (up),
-// -120 towards them (down).
-void turnWheel(QQuickWindow *window, QQuickItem *over, int notch);
 // The item's box in the window.
 QRectF sceneBox(const QQuickItem *item);
+
+} // namespace nivra::test::journey
+
+// ---- time and second starts ----
+
+#include "foundation/clock.h"
+
+#include <QList>
+
+namespace nivra::test::journey {
+
+// The app's time for a journey: the system's, running as it does, except that the journey can
+// let time pass at once (the two minutes a person waits for the next poll). Timers that fall
+// due on the way fire once, as after a machine wakes up; the others keep their deadlines.
+class PassingClock final : public Clock
+{
+public:
+    using Clock::Clock;
+    [[nodiscard]] qint64 nowMs() const override;
+    [[nodiscard]] ClockTimer *createTimer(QObject *parent) override;
+    // Moves the time `ms` forward.
+    void pass(qint64 ms);
+
+private:
+    qint64 m_passed = 0;
+    QList<QPointer<ClockTimer>> m_timers;
+};
+
+// A second start of the real program with `link` on the data folder `dataDir`, as the desktop
+// starts it for a link: it hands the link to the running app and ends. The running app answers
+// from this event loop, which runs while the second start is waited for. False (with `why`)
+// when it did not end, or ended with a failure, in time.
+bool handOverLink(const QString &dataDir, const QString &link, QString *why);
+
+} // namespace nivra::test::journey
+
+// ---- Dialogs, pictures and numbers ----
+
+#include "platform/file_picker.h"
+
+#include <QColor>
+
+namespace nivra::test::journey {
+
+// The system's file dialog as a journey stands in for it: while it lives, every dialog the app
+// opens is answered at once with `answer` (nothing: the person cancels it).
+class FileDialogDouble final : public FilePicker
+{
+public:
+    FileDialogDouble();
+    ~FileDialogDouble() override;
+    FileDialogDouble(const FileDialogDouble &) = delete;
+    FileDialogDouble &operator=(const FileDialogDouble &) = delete;
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) override;
+
+    std::optional<QString> answer;
+    int opened = 0;
+};
+
+// Writes a picture for a dialog to answer with: `size`, filled with `fill`, with a frame
+// `frame` px wide in `border`. Empty when it could not be written.
+QString writePicture(const QString &path, QSize size, const QColor &fill, const QColor &border = {}, int frame = 0);
+// The mean colour of what the window shows under the middle of `item` (a square of `share` of
+// its smaller side).
+QColor colourUnder(QQuickWindow *window, QQuickItem *item, qreal share = 0.4);
+// Whether two colours are alike within `tolerance` on each channel.
+bool alike(const QColor &a, const QColor &b, int tolerance = 40);
+// The number a text shows, in Persian or Latin digits ("۱۲ مورد" → 12); -1 when it shows none.
+int numberIn(const QString &text);
+// Leaves the screen named `screen` through its back button (`back`, looked for inside it) and
+// waits until the screen has gone: what lies beneath takes clicks only then.
+bool goBackFrom(QQuickWindow *window, const QString &screen, const QString &back = QStringLiteral("appBarBack"));
+// One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
+// until the content has come to rest. False when the content did not move.
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);
+// Turns the wheel over `flickable` until its content is back at the top. False when it stops short.
+bool scrollToTop(QQuickWindow *window, QQuickItem *flickable);
+// Waits until an item named `name` is shown (below `root`, when given) and clicks it; false when
+// none was shown in time.
+bool clickShown(QQuickWindow *window, const QString &name, QObject *root = nullptr);
 
 } // namespace nivra::test::journey

@@ -482,9 +482,11 @@ private Q_SLOTS:
         QCOMPARE(focus2.size(), 1);
         const int row = focus2.first().first().toInt();
         QCOMPARE(tab2.model()->commentAt(row)->id, parent.id);
-        // Its replies are open with the reply highlighted.
+        // Its replies are open with the reply highlighted, and the view is told the reply's row
+        // so that it glides far enough to show it.
         const int reply = tab2.model()->rowOf(replyId);
         QCOMPARE(reply, row + 1);
+        QCOMPARE(focus2.first().at(1).toInt(), reply);
         QVERIFY(tab2.model()->index(reply).data(CommentThreadModel::HighlightedRole).toBool());
         // A later reload does not scroll again.
         page2->reloadComments();

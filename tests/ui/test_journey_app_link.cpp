@@ -6,7 +6,6 @@
 #include "journey_support.h"
 #include "services/app_paths.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace nivra::test;
@@ -49,22 +48,8 @@ private Q_SLOTS:
         w->showMinimized();
         QTRY_COMPARE(w->visibility(), QWindow::Minimized);
 
-        QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NIVRA_DATA_DIR"), root.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // Should the hand-over fail and the program start for real, it must not register
-        // itself in the desktop of the user running the tests.
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path(QStringLiteral("xdg-data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path(QStringLiteral("xdg-config")));
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        second.start(QStringLiteral(NIVRA_APP_EXECUTABLE), {QStringLiteral("nivra://open/movie/1")});
-        QVERIFY(second.waitForStarted(5000));
-        // The running app answers from this event loop: wait for the end while it runs.
-        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QString why;
+        QVERIFY2(handOverLink(root.path(), QStringLiteral("nivra://open/movie/1"), &why), qPrintable(why));
 
         // The window is back, on the title's page.
         QTRY_VERIFY(w->visibility() != QWindow::Minimized && w->isVisible());

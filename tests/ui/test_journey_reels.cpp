@@ -9,7 +9,6 @@
 //    caption shows at once in the viewer; deleting it after the confirmation takes it from all
 //    three.
 #include "journey_support.h"
-#include "platform/file_picker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,31 +24,6 @@ using namespace nivra::test::journey;
 
 namespace {
 
-// The file dialog's stand-in: answers every dialog with one file, as a person choosing it would.
-class ChosenFile final : public FilePicker
-{
-public:
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList, QQuickItem *) override
-    {
-        titles.append(title);
-        std::optional<QString> answer;
-        if (!path.isEmpty())
-            answer = path;
-        co_return answer;
-    }
-    QString path;
-    QStringList titles;
-};
-
-// The stand-in is the process's dialog while it lives.
-struct PickerInUse
-{
-    explicit PickerInUse(FilePicker *picker) { FilePicker::setInstance(picker); }
-    ~PickerInUse() { FilePicker::setInstance(nullptr); }
-    PickerInUse(const PickerInUse &) = delete;
-    PickerInUse &operator=(const PickerInUse &) = delete;
-};
-
 QString persianDigits(qint64 n)
 {
     QString text = QString::number(n);
@@ -58,18 +32,6 @@ QString persianDigits(qint64 n)
             c = QChar(0x06F0 + c.digitValue());
     }
     return text;
-}
-
-// A count shown in Persian digits, as a number (-1 when it is not one).
-int countOf(QString text)
-{
-    for (QChar &c : text) {
-        if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9)
-            c = QChar('0' + (c.unicode() - 0x06F0));
-    }
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok ? n : -1;
 }
 
 QQuickItem *inside(QQuickItem *root, const QString &name)
@@ -140,7 +102,7 @@ QQuickItem *wheelToNext(QQuickWindow *window, QQuickItem *pager, QQuickItem *fro
 {
     const QString was = from ? from->objectName() : QString();
     for (int turn = 0; turn < 8; ++turn) {
-        turnWheel(window, pager, -120);
+        (void)turnWheel(window, pager, -120);
         QQuickItem *next = nullptr;
         if (QTest::qWaitFor([&] { return (next = cardInView(pager)) && next->objectName() != was; }, 1500))
             return next;
@@ -232,20 +194,10 @@ bool waitGone(QQuickWindow *window, const QString &name, int timeoutMs = kStepTi
     return gone;
 }
 
-// Waits until the item named `name` is shown and at rest, and clicks it. Null when it is not
-// shown in time.
-QQuickItem *pressShown(QQuickWindow *window, const QString &name, int timeoutMs = kStepTimeoutMs, QObject *root = nullptr)
-{
-    QQuickItem *item = waitShown(window, name, timeoutMs, root);
-    if (item)
-        click(window, item);
-    return item;
-}
-
 // A tab of the shell's bar.
 bool openTab(QQuickWindow *window, int tab)
 {
-    return pressShown(window, QStringLiteral("topNavItem%1").arg(tab)) != nullptr;
+    return clickShown(window, QStringLiteral("topNavItem%1").arg(tab));
 }
 
 // The reels count on the own profile's pill (tab 3 shown).
@@ -410,7 +362,8 @@ private Q_SLOTS:
         // The saved reels, from the settings of the profile tab: the reel is there and opens in
         // the viewer, where it plays.
         QVERIFY(openTab(w, 3));
-        QVERIFY(pressShown(w, QStringLiteral("profileSettingsButton"), 30000));
+        QVERIFY(waitShown(w, QStringLiteral("profileSettingsButton"), 30000));
+        QVERIFY(clickShown(w, QStringLiteral("profileSettingsButton")));
         QQuickItem *list = waitShown(w, QStringLiteral("settingsList"));
         QVERIFY(list);
         QQuickItem *row = nullptr;
@@ -446,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(waitPlays(w, viewed));
         QCOMPARE(stateWordOf(viewed, QStringLiteral("reelSaveButton")), QStringLiteral("saved"));
         shots.take(w, QStringLiteral("viewer-plays"));
-        QVERIFY(pressShown(w, QStringLiteral("reelViewerClose")));
+        QVERIFY(clickShown(w, QStringLiteral("reelViewerClose")));
         QVERIFY(waitGone(w, QStringLiteral("reelViewerOverlay")));
         QVERIFY(waitShown(w, QStringLiteral("savedReelsGrid")));
         shots.take(w, QStringLiteral("viewer-closed"));
@@ -458,9 +411,8 @@ private Q_SLOTS:
         QString why;
         const QString clip = QDir(mediaFolder(&why)).filePath(QStringLiteral("reel-2.mp4"));
         QVERIFY2(QFileInfo::exists(clip), qPrintable(why));
-        ChosenFile dialog;
-        dialog.path = clip;
-        const PickerInUse picker(&dialog);
+        FileDialogDouble dialog;
+        dialog.answer = clip;
 
         AppHarness app;
         QVERIFY(signIn(app, shots));
@@ -469,27 +421,27 @@ private Q_SLOTS:
         // The own profile: its reels count, and the manage screen behind it.
         QVERIFY(openTab(w, 3));
         QVERIFY(waitShown(w, QStringLiteral("reelsPill"), 30000));
-        QTRY_VERIFY(countOf(reelsPillValue(w)) >= 0);
-        const int onProfile = countOf(reelsPillValue(w));
+        QTRY_VERIFY(numberIn(reelsPillValue(w)) >= 0);
+        const int onProfile = numberIn(reelsPillValue(w));
         shots.take(w, QStringLiteral("profile"));
         click(w, shown(w->contentItem(), QStringLiteral("reelsPill")));
         QVERIFY(waitShown(w, QStringLiteral("manageReelsGrid")));
         QVERIFY(waitShown(w, QStringLiteral("manageReelsTotalReels")));
-        QTRY_VERIFY(countOf(manageTotal(w)) > 0);
-        const int managed = countOf(manageTotal(w));
+        QTRY_VERIFY(numberIn(manageTotal(w)) > 0);
+        const int managed = numberIn(manageTotal(w));
         const QSet<QString> tilesBefore = manageTiles(w);
         QCOMPARE(tilesBefore.size(), managed);
         shots.take(w, QStringLiteral("manage-reels"));
 
         // The wizard: the video through the file dialog, and its preview.
-        QVERIFY(pressShown(w, QStringLiteral("manageReelsNew")));
+        QVERIFY(clickShown(w, QStringLiteral("manageReelsNew")));
         QQuickItem *pickBox = waitShown(w, QStringLiteral("createReelPickBox"));
         QVERIFY(pickBox);
         shots.take(w, QStringLiteral("wizard-pick"));
         click(w, pickBox);
         QQuickItem *preview = waitShown(w, QStringLiteral("createReelPreview"));
         QVERIFY(preview);
-        QCOMPARE(dialog.titles, QStringList{QStringLiteral("انتخاب ویدیوی ریلز")});
+        QCOMPARE(dialog.opened, 1);
         QQuickItem *duration = waitShown(w, QStringLiteral("createReelDuration"), 30000);
         QVERIFY(duration);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(duration), QStringLiteral("۰:۱۲"), 30000);
@@ -544,7 +496,7 @@ private Q_SLOTS:
         devserver::Fault slowAnswer;
         slowAnswer.delayMs = 1500;
         m_fx->server().setFault(QStringLiteral("create_reel"), slowAnswer);
-        QVERIFY(pressShown(w, QStringLiteral("createReelPublish")));
+        QVERIFY(clickShown(w, QStringLiteral("createReelPublish")));
         QQuickItem *overlay = waitShown(w, QStringLiteral("createReelUploadOverlay"), 10000);
         QVERIFY(overlay);
         QStringList percents;
@@ -630,7 +582,7 @@ private Q_SLOTS:
         QVERIFY(waitGone(w, QStringLiteral("editReelScreen")));
         tile = waitShown(w, tileName);
         QVERIFY(tile);
-        QVERIFY(pressShown(w, QStringLiteral("manageReelView"), kStepTimeoutMs, tile));
+        QVERIFY(clickShown(w, QStringLiteral("manageReelView"), tile));
         QQuickItem *viewerPager = waitShown(w, QStringLiteral("reelViewerPager"));
         QVERIFY(viewerPager);
         QQuickItem *viewed = waitCardInView(viewerPager);

@@ -9,6 +9,7 @@
 #include "ui_test_support.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -169,6 +170,25 @@ private Q_SLOTS:
         click(*shown, shown->find("playlistCard0"));
         QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/single-playlist"));
         QVERIFY(nav()->pushedArgument().toLongLong() > 0);
+    }
+
+    // A reload that brings the same playlists and continue-watching rows keeps their cards: a
+    // click landing on one as the reload ends still opens it.
+    void reloadKeepsUnchangedCards()
+    {
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        ProfileScreenState *state = stateOf(*shown);
+        QPointer<QQuickItem> card = shown->find("playlistCard0");
+        QPointer<QQuickItem> tile = shown->find("cwTile0");
+        QVERIFY(card && tile);
+        QCoro::waitFor(state->loadData(true, true));
+        // Views dropped by a reset go on the next turns of the event loop.
+        QVERIFY(waitFrames(shown->view(), 3));
+        QVERIFY(card);
+        QVERIFY(tile);
+        QCOMPARE(shown->find("playlistCard0"), card.data());
+        QCOMPARE(shown->find("cwTile0"), tile.data());
     }
 
     void userWithoutPlaylists()

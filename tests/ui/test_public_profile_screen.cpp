@@ -1,9 +1,11 @@
 // The public profile against the dev server, signed in as the demo user (id 1). Sample users:
 // 2 sara (followed by demo), 3 ali (private, demo's request waits), 5 reza_film (public, not
 // followed), 10 sina (private, not followed).
+#include "data/api/api_service.h"
 #include "data/stores/screen_cache.h"
 #include "database.h"
 #include "fake_media_engine.h"
+#include "features/auth/domain/auth_provider.h"
 #include "features/reels/domain/reel_list.h"
 #include "features/reels/domain/reel_record.h"
 #include "features/reels/presentation/reel_viewer_state.h"
@@ -314,6 +316,38 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(20000));
         QCOMPARE(state->mode(), QStringLiteral("loaded"));
         QCOMPARE(state->followStatus(), QStringLiteral("following"));
+    }
+
+    // The own profile follows an edit saved elsewhere: once the session holds the new fields,
+    // the page loads again without passing through loading or replaying its entrance. A change
+    // of the session that leaves the fields as shown (the unread count) loads nothing; another
+    // user's profile never follows the session.
+    void ownProfileFollowsAnEdit()
+    {
+        const qint64 demo = app->fx().demoUserId();
+        auto own = openLoaded(demo);
+        auto other = openLoaded(5);
+        PublicProfileScreenState *state = stateOf(*own);
+        const QString oldBio = state->bio();
+        QVERIFY(!oldBio.isEmpty());
+        QSignalSpy entrance(state, &PublicProfileScreenState::entranceRequested);
+        QStringList seen;
+        connect(state, &PublicProfileScreenState::viewChanged, state, [&] { seen.append(state->mode()); });
+        server().clearRequestLog();
+
+        app->auth()->setUnreadNotifications(app->auth()->unreadNotifications() + 3);
+        QVERIFY(waitFrames(own->view(), 3));
+        QCOMPARE(requests("public_profile"), 0);
+
+        const QString newBio = QStringLiteral("بیوی تازه از فرم ویرایش");
+        QVERIFY(QCoro::waitFor(app->services()->api()->updateProfile(newBio, QStringLiteral("کاربر نمایشی"))));
+        QCoro::waitFor(app->auth()->refreshProfile());
+        QTRY_COMPARE(state->bio(), newBio);
+        // Only the own profile asked again.
+        QCOMPARE(requests("public_profile"), 1);
+        QVERIFY2(!seen.contains(QStringLiteral("loading")), qPrintable(seen.join(u',')));
+        QCOMPARE(entrance.count(), 0);
+        QCOMPARE(state->mode(), QStringLiteral("loaded"));
     }
 
     // A like in the viewer opened from the profile's reels lands in the profile's list and in

@@ -52,7 +52,8 @@ bool SignedInApp::startApp()
 {
     if (!m_fx->isListening())
         return fail(QStringLiteral("the dev server is not listening"));
-    m_app = std::make_unique<AppHarness>();
+    // The screens under test live inside the shell: no splash time to wait through.
+    m_app = std::make_unique<AppHarness>(QString(), nullptr, 0);
     if (!m_app->start())
         return fail(QStringLiteral("the app's root view did not start"));
     if (m_options.skipOnboarding) {

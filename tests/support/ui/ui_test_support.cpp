@@ -184,10 +184,12 @@ void initUiTests()
     AppRuntime::initToolkit();
 }
 
-AppHarness::AppHarness(const QString &dataRoot, CredentialStore *credentials)
+AppHarness::AppHarness(const QString &dataRoot, CredentialStore *credentials, int minSplashMs)
     : m_root(dataRoot.isEmpty() ? m_tmp.path() : dataRoot)
 {
     AppRuntime::Options options;
+    if (minSplashMs >= 0)
+        options.services.minSplashMs = minSplashMs;
     options.services.paths = AppPaths::under(m_root);
     options.services.server = ServerConfig::fromEnvironment();
     // Never the user's own keyring from a test.

@@ -78,8 +78,9 @@ class AppHarness
 {
 public:
     // `credentials`: a store the test keeps across restarts (not owned); without one each
-    // harness gets its own empty in-memory store.
-    explicit AppHarness(const QString &dataRoot = {}, CredentialStore *credentials = nullptr);
+    // harness gets its own empty in-memory store. `minSplashMs`: the splash's least time on
+    // screen (-1: the app's own).
+    explicit AppHarness(const QString &dataRoot = {}, CredentialStore *credentials = nullptr, int minSplashMs = -1);
     ~AppHarness();
     // Runs the start-up sequence; true when the root view started.
     bool start();

@@ -722,6 +722,11 @@ QJsonObject ApiHandler::notificationRecord(const QJsonObject &n)
         {QStringLiteral("time_ago"), timeAgo(n.value(QStringLiteral("created_at")).toInteger())},
         {QStringLiteral("created_at"), QDateTime::fromSecsSinceEpoch(n.value(QStringLiteral("created_at")).toInteger(), Qt::UTC).toString(Qt::ISODate)},
     };
+    // A picture of this server (a reel's thumbnail, a poster) as a full address, as the card
+    // loads only those.
+    const QString image = n.value(QStringLiteral("image_url")).toString();
+    if (image.startsWith(QLatin1Char('/')))
+        o.insert(QStringLiteral("image_url"), QStringLiteral("{origin}") + image);
     const qint64 actorId = n.value(QStringLiteral("actor_id")).toInteger();
     if (actorId > 0) {
         const QJsonObject u = m_db.row(QStringLiteral("SELECT * FROM users WHERE id = ?"), {actorId});

@@ -231,7 +231,7 @@ void ApiHandler::registerActions()
         const qint64 id = m_db.insert(QStringLiteral("INSERT INTO comments (title_id, user_id, parent_id, text, created_at) VALUES (?, ?, ?, ?, ?)"),
                                       {titleId, c.userId, parent, text, now()});
         notify(p.value(QStringLiteral("user_id")).toInteger(), QStringLiteral("movie_comment_reply"), c.userId, S("پاسخ به نظر شما"), text,
-               QStringLiteral("nivra://movie/%1").arg(titleId), QJsonObject{{QStringLiteral("comment_id"), id}, {QStringLiteral("parent_comment_id"), parent}, {QStringLiteral("movie_id"), titleId}});
+               QStringLiteral("nivra://open/movie/%1").arg(titleId), QJsonObject{{QStringLiteral("comment_id"), id}, {QStringLiteral("parent_comment_id"), parent}, {QStringLiteral("movie_id"), titleId}});
         return QJsonObject{{QStringLiteral("comment_id"), id}, {QStringLiteral("id"), id}};
     }, S("پاسخ شما ثبت شد"));
 
@@ -248,7 +248,7 @@ void ApiHandler::registerActions()
             liked = true;
             const qint64 titleId = p.value(QStringLiteral("title_id")).toInteger();
             notify(p.value(QStringLiteral("user_id")).toInteger(), QStringLiteral("movie_comment_like"), c.userId, S("پسندیدن نظر"), S("نظر شما را پسندید"),
-                   QStringLiteral("nivra://movie/%1").arg(titleId), QJsonObject{{QStringLiteral("comment_id"), id}, {QStringLiteral("movie_id"), titleId}});
+                   QStringLiteral("nivra://open/movie/%1").arg(titleId), QJsonObject{{QStringLiteral("comment_id"), id}, {QStringLiteral("movie_id"), titleId}});
         }
         return QJsonObject{{QStringLiteral("liked"), liked},
                            {QStringLiteral("likes"), m_db.count(QStringLiteral("SELECT COUNT(*) FROM comment_likes WHERE comment_id = ?"), {id})}};
@@ -644,11 +644,11 @@ void ApiHandler::registerActions()
         const QString name = userRow(follower).value(QStringLiteral("username")).toString();
         if (isPrivate) {
             notify(target, QStringLiteral("follow_request"), follower, S("درخواست دنبال کردن"), S("می‌خواهد شما را دنبال کند"),
-                   QStringLiteral("nivra://user/%1").arg(name), QJsonObject{{QStringLiteral("follower_id"), follower}});
+                   QStringLiteral("nivra://open/user/%1").arg(name), QJsonObject{{QStringLiteral("follower_id"), follower}});
             return QJsonObject{{QStringLiteral("following"), false}, {QStringLiteral("status"), QStringLiteral("requested")}};
         }
         notify(target, QStringLiteral("new_follower"), follower, S("دنبال‌کننده جدید"), S("شما را دنبال کرد"),
-               QStringLiteral("nivra://user/%1").arg(name), QJsonObject{{QStringLiteral("follower_id"), follower}});
+               QStringLiteral("nivra://open/user/%1").arg(name), QJsonObject{{QStringLiteral("follower_id"), follower}});
         return QJsonObject{{QStringLiteral("following"), true}, {QStringLiteral("status"), QStringLiteral("following")}};
     });
 
@@ -993,7 +993,7 @@ void ApiHandler::registerActions()
             m_db.exec(QStringLiteral("INSERT INTO reel_likes (reel_id, user_id) VALUES (?, ?)"), {id, user});
             liked = true;
             notify(r.value(QStringLiteral("user_id")).toInteger(), QStringLiteral("reel_like"), user, S("پسندیدن ریل"), S("ریل شما را پسندید"),
-                   QStringLiteral("nivra://reel/%1").arg(id), QJsonObject{{QStringLiteral("reel_id"), id}}, r.value(QStringLiteral("thumbnail")).toString());
+                   QStringLiteral("nivra://open/reel/%1").arg(id), QJsonObject{{QStringLiteral("reel_id"), id}}, r.value(QStringLiteral("thumbnail")).toString());
         }
         return QJsonObject{{QStringLiteral("liked"), liked},
                            {QStringLiteral("likes"), m_db.count(QStringLiteral("SELECT COUNT(*) FROM reel_likes WHERE reel_id = ?"), {id})}};
@@ -1059,10 +1059,10 @@ void ApiHandler::registerActions()
         if (parent > 0) {
             data.insert(QStringLiteral("parent_comment_id"), parent);
             notify(p.value(QStringLiteral("user_id")).toInteger(), QStringLiteral("reel_comment_reply"), c.userId, S("پاسخ به نظر شما"), text,
-                   QStringLiteral("nivra://reel/%1").arg(reel), data, r.value(QStringLiteral("thumbnail")).toString());
+                   QStringLiteral("nivra://open/reel/%1").arg(reel), data, r.value(QStringLiteral("thumbnail")).toString());
         } else {
             notify(r.value(QStringLiteral("user_id")).toInteger(), QStringLiteral("reel_comment"), c.userId, S("نظر تازه روی ریل شما"), text,
-                   QStringLiteral("nivra://reel/%1").arg(reel), data, r.value(QStringLiteral("thumbnail")).toString());
+                   QStringLiteral("nivra://open/reel/%1").arg(reel), data, r.value(QStringLiteral("thumbnail")).toString());
         }
         return QJsonObject{{QStringLiteral("comment_id"), id}, {QStringLiteral("comment"), reelCommentRecord(reelCommentRow(id), c.userId)}};
     });
@@ -1111,7 +1111,7 @@ void ApiHandler::registerActions()
             if (!p.value(QStringLiteral("parent_id")).isNull())
                 data.insert(QStringLiteral("parent_comment_id"), p.value(QStringLiteral("parent_id")));
             notify(p.value(QStringLiteral("user_id")).toInteger(), QStringLiteral("reel_comment_like"), c.userId, S("پسندیدن نظر"), S("نظر شما را پسندید"),
-                   QStringLiteral("nivra://reel/%1").arg(reel), data, reelRow(reel).value(QStringLiteral("thumbnail")).toString());
+                   QStringLiteral("nivra://open/reel/%1").arg(reel), data, reelRow(reel).value(QStringLiteral("thumbnail")).toString());
         }
         return QJsonObject{{QStringLiteral("liked"), liked},
                            {QStringLiteral("likes"), m_db.count(QStringLiteral("SELECT COUNT(*) FROM reel_comment_likes WHERE comment_id = ?"), {id})}};

@@ -1,15 +1,19 @@
 #include "images.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+
+#include <optional>
 
 namespace devserver {
 
@@ -74,11 +78,38 @@ const char *const kLines[] = {
     "هیچ‌کس نباید بفهمد.",
 };
 
+// Drawn pictures, shared by every server of the process (the tests start one per case): a
+// picture is the same whenever its kind, id, format and printed text are.
+class DrawnPictures
+{
+public:
+    static DrawnPictures &instance()
+    {
+        static DrawnPictures pictures;
+        return pictures;
+    }
+    std::optional<QByteArray> find(const QString &key)
+    {
+        const QMutexLocker lock(&m_lock);
+        if (const QByteArray *hit = m_cache.object(key))
+            return *hit;
+        return std::nullopt;
+    }
+    void insert(const QString &key, const QByteArray &bytes)
+    {
+        const QMutexLocker lock(&m_lock);
+        m_cache.insert(key, new QByteArray(bytes), int(qMax<qsizetype>(1, bytes.size())));
+    }
+
+private:
+    QMutex m_lock;
+    QCache<QString, QByteArray> m_cache{64 * 1024 * 1024};
+};
+
 } // namespace
 
 ImageFactory::ImageFactory(std::function<QString(const QString &, qint64)> label)
     : m_label(std::move(label))
-    , m_cache(48 * 1024 * 1024)
 {
 }
 
@@ -94,15 +125,22 @@ QByteArray ImageFactory::image(const QString &kind, qint64 id, const QString &fo
     const QString fmt = format == QLatin1String("png") ? QStringLiteral("png") : QStringLiteral("jpg");
     if (contentType)
         *contentType = fmt == QLatin1String("png") ? QByteArray("image/png") : QByteArray("image/jpeg");
-    const QString key = kind + QLatin1Char('/') + QString::number(id) + QLatin1Char('.') + fmt;
-    if (const QByteArray *hit = m_cache.object(key))
+    // Text is drawn only with a GUI application (fonts need one); playlist covers carry none.
+    QString text;
+    if (kind != QLatin1String("playlist") && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        text = m_label ? m_label(kind, id) : QString();
+        if (text.isEmpty())
+            text = QStringLiteral("#%1").arg(id);
+    }
+    const QString key = kind + QLatin1Char('/') + QString::number(id) + QLatin1Char('.') + fmt + QLatin1Char('\n') + text;
+    if (std::optional<QByteArray> hit = DrawnPictures::instance().find(key))
         return *hit;
-    const QByteArray bytes = draw(kind, id, fmt);
-    m_cache.insert(key, new QByteArray(bytes), int(qMax<qsizetype>(1, bytes.size())));
+    const QByteArray bytes = draw(kind, id, fmt, text);
+    DrawnPictures::instance().insert(key, bytes);
     return bytes;
 }
 
-QByteArray ImageFactory::draw(const QString &kind, qint64 id, const QString &format)
+QByteArray ImageFactory::draw(const QString &kind, qint64 id, const QString &format, const QString &text)
 {
     const Shape shape = shapeOf(kind);
     QImage img(shape.w, shape.h, QImage::Format_RGB32);
@@ -140,12 +178,9 @@ QByteArray ImageFactory::draw(const QString &kind, qint64 id, const QString &for
         p.setBrush(QColor(255, 255, 255, 150));
         p.drawEllipse(QPointF(shape.w / 2.0, shape.h * 0.38), shape.w * 0.16, shape.w * 0.16);
         p.drawEllipse(QRectF(shape.w * 0.22, shape.h * 0.6, shape.w * 0.56, shape.h * 0.6));
-    } else if (kind != QLatin1String("playlist") && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    } else if (!text.isEmpty()) {
         // (A playlist's cover stands for a photo its owner uploaded: it carries no name, since
         // every card and page writes the playlist's name over or beside it.)
-        QString text = m_label ? m_label(kind, id) : QString();
-        if (text.isEmpty())
-            text = QStringLiteral("#%1").arg(id);
         p.setPen(QColor(255, 255, 255, 235));
         QFont f = p.font();
         if (round) {

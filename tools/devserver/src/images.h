@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCache>
 #include <QString>
 
 #include <functional>
@@ -24,10 +23,9 @@ public:
     static bool isKnownKind(const QString &kind);
 
 private:
-    QByteArray draw(const QString &kind, qint64 id, const QString &format);
+    QByteArray draw(const QString &kind, qint64 id, const QString &format, const QString &text);
 
     std::function<QString(const QString &, qint64)> m_label;
-    QCache<QString, QByteArray> m_cache;
 };
 
 // Subtitle files of a sample title or episode, made from the id (the same id gives the same file).

@@ -909,7 +909,9 @@ void SampleData::generate(Database &db, const Options &options)
         }
     }
 
-    // Notifications of the demo user: one of each kind, some read.
+    // Notifications of the demo user: one of each kind, some read. Their links name the kind
+    // and the id in the path ("nivra://open/movie/1"), as the app reads them; a reply names
+    // its parent comment (title 1's comment 2 answers its comment 1).
     struct Note
     {
         const char *type;
@@ -922,15 +924,15 @@ void SampleData::generate(Database &db, const Options &options)
         bool read;
     };
     const QList<Note> notes = {
-        {"new_follower", 5, "دنبال‌کننده جدید", "شما را دنبال کرد", QStringLiteral("nivra://user/reza_film"), {}, {}, false},
-        {"reel_like", 2, "پسندیدن ریل", "ریل شما را پسندید", QStringLiteral("nivra://reel/1"), QJsonObject{{QStringLiteral("reel_id"), 1}}, QStringLiteral("/images/reel/1.jpg"), false},
-        {"reel_comment", 6, "نظر تازه روی ریل شما", "خیلی خوب بود 👏", QStringLiteral("nivra://reel/1"), QJsonObject{{QStringLiteral("reel_id"), 1}, {QStringLiteral("comment_id"), 1}}, QStringLiteral("/images/reel/1.jpg"), false},
-        {"reel_comment_reply", 7, "پاسخ به نظر شما", "دقیقاً!", QStringLiteral("nivra://reel/1"), QJsonObject{{QStringLiteral("reel_id"), 1}, {QStringLiteral("comment_id"), 2}, {QStringLiteral("parent_comment_id"), QStringLiteral("1")}}, {}, true},
-        {"reel_comment_like", 2, "پسندیدن نظر", "نظر شما را پسندید", QStringLiteral("nivra://reel/4"), QJsonObject{{QStringLiteral("comment_id"), 4}}, {}, true},
-        {"movie_comment_reply", 4, "پاسخ به نظر شما", "موافقم!", QStringLiteral("nivra://movie/1"), QJsonObject{{QStringLiteral("comment_id"), 2}, {QStringLiteral("movie_id"), 1}}, {}, false},
-        {"movie_comment_like", 12, "پسندیدن نظر", "نظر شما را پسندید", QStringLiteral("nivra://movie/2"), {}, {}, true},
-        {"new_episode", 0, "قسمت تازه", "قسمت جدید «قصه‌های تهران» منتشر شد", QStringLiteral("nivra://watch/5"), QJsonObject{{QStringLiteral("movie_id"), 5}}, QStringLiteral("/images/poster/5.jpg"), false},
-        {"recommendation", 0, "پیشنهاد امروز", "«Silent River» را از دست ندهید", QStringLiteral("nivra://movie/1"), {}, QStringLiteral("/images/poster/1.jpg"), false},
+        {"new_follower", 5, "دنبال‌کننده جدید", "شما را دنبال کرد", QStringLiteral("nivra://open/user/reza_film"), {}, {}, false},
+        {"reel_like", 2, "پسندیدن ریل", "ریل شما را پسندید", QStringLiteral("nivra://open/reel/1"), QJsonObject{{QStringLiteral("reel_id"), 1}}, QStringLiteral("/images/reel/1.jpg"), false},
+        {"reel_comment", 6, "نظر تازه روی ریل شما", "خیلی خوب بود 👏", QStringLiteral("nivra://open/reel/1"), QJsonObject{{QStringLiteral("reel_id"), 1}, {QStringLiteral("comment_id"), 1}}, QStringLiteral("/images/reel/1.jpg"), false},
+        {"reel_comment_reply", 7, "پاسخ به نظر شما", "دقیقاً!", QStringLiteral("nivra://open/reel/1"), QJsonObject{{QStringLiteral("reel_id"), 1}, {QStringLiteral("comment_id"), 2}, {QStringLiteral("parent_comment_id"), QStringLiteral("1")}}, {}, true},
+        {"reel_comment_like", 2, "پسندیدن نظر", "نظر شما را پسندید", QStringLiteral("nivra://open/reel/4"), QJsonObject{{QStringLiteral("comment_id"), 4}}, {}, true},
+        {"movie_comment_reply", 4, "پاسخ به نظر شما", "موافقم!", QStringLiteral("nivra://open/movie/1"), QJsonObject{{QStringLiteral("comment_id"), 2}, {QStringLiteral("parent_comment_id"), 1}, {QStringLiteral("movie_id"), 1}}, {}, false},
+        {"movie_comment_like", 12, "پسندیدن نظر", "نظر شما را پسندید", QStringLiteral("nivra://open/movie/2"), {}, {}, true},
+        {"new_episode", 0, "قسمت تازه", "قسمت جدید «قصه‌های تهران» منتشر شد", QStringLiteral("nivra://open/movie/5"), QJsonObject{{QStringLiteral("movie_id"), 5}}, QStringLiteral("/images/poster/5.jpg"), false},
+        {"recommendation", 0, "پیشنهاد امروز", "«Silent River» را از دست ندهید", QStringLiteral("nivra://open/movie/1"), {}, QStringLiteral("/images/poster/1.jpg"), false},
         {"system", 0, "به نیورا خوش آمدید", "", QString(), {}, {}, true},
         {"continue", 0, "ادامه تماشا", "«پادشاهی یخ‌زده» را از همان جا ادامه دهید", QStringLiteral("https://nivra.example/movie/4"), {}, {}, true},
     };

@@ -22,7 +22,7 @@ public:
     // The generator's version, kept in the data it makes. Raised when the data changes in a way
     // that a kept database file would hide (the people the app's home tab features, say): a
     // file of another version is made afresh.
-    static constexpr int kVersion = 10;
+    static constexpr int kVersion = 11;
     // The version a database's data was made by (0: before versions were kept).
     static int versionOf(Database &db);
     static constexpr int kMaxTitles = 66000;

@@ -58,6 +58,7 @@ void AuthGateState::componentComplete()
         if (AppServices *services = ctx.services) {
             m_prefs = services->preferences();
             m_clock = services->clock();
+            m_minSplashMs = services->minSplashMs();
             if (AppStores *stores = services->stores()) {
                 QPointer<ProfileStatsCache> stats = stores->profileStats();
                 m_statsPreloader = [this, stats](qint64 userId) {
@@ -101,7 +102,7 @@ void AuthGateState::startSplashCount()
         m_minSplashElapsed = true;
         evaluate();
     });
-    m_splashTimer->start(kMinSplashMs);
+    m_splashTimer->start(m_minSplashMs);
 }
 
 void AuthGateState::started()

@@ -42,6 +42,7 @@ public:
     enum class View { Splash, Onboarding, Shell, Register, Login, OfflineDownloads };
     Q_ENUM(View)
 
+    // The splash's least time on screen, unless the app's services say otherwise.
     static constexpr qint64 kMinSplashMs = 2000;
     static inline const QString kSeenOnboardingKey = QStringLiteral("nivra_seen_onboarding");
 
@@ -110,6 +111,7 @@ private:
     Preferences *m_prefs = nullptr;
     Clock *m_clock = nullptr;
     ClockTimer *m_splashTimer = nullptr;
+    qint64 m_minSplashMs = kMinSplashMs;
     std::function<void(qint64)> m_statsPreloader;
 
     bool m_seenOnboarding = false;

@@ -67,6 +67,8 @@ struct CwTile
     bool downloaded = false;
     // 0..1.
     double progress = 0.0;
+
+    bool operator==(const CwTile &) const = default;
 };
 
 // Minutes left, rounded up, when both are known and the position is before the end.
@@ -81,6 +83,8 @@ struct PlaylistCell
     QString coverUrl;
     qint64 titles = 0;
     qint64 likes = 0;
+
+    bool operator==(const PlaylistCell &) const = default;
 };
 
 // At most the last ten, in list order.

@@ -39,7 +39,12 @@ public:
     enum Role { CaptionRole = Qt::UserRole + 1, ImageUrlRole, RemainingTextRole, EpisodeLabelRole, DownloadedRole, ProgressRole };
     using ListModel::ListModel;
 
-    void setTiles(QList<OwnProfileView::CwTile> tiles) { replaceRows(std::move(tiles)); }
+    // A reload that brings the same tiles keeps the views (a click on a tile is not lost).
+    void setTiles(QList<OwnProfileView::CwTile> tiles)
+    {
+        if (tiles != rows())
+            replaceRows(std::move(tiles));
+    }
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
@@ -56,7 +61,12 @@ public:
     enum Role { NameRole = Qt::UserRole + 1, CoverUrlRole, TitlesRole, LikesRole };
     using ListModel::ListModel;
 
-    void setCells(QList<OwnProfileView::PlaylistCell> cells) { replaceRows(std::move(cells)); }
+    // A reload that brings the same cells keeps the cards (a click on a card is not lost).
+    void setCells(QList<OwnProfileView::PlaylistCell> cells)
+    {
+        if (cells != rows())
+            replaceRows(std::move(cells));
+    }
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 

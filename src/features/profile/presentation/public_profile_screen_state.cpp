@@ -3,6 +3,7 @@
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "data/api/error_messages.h"
+#include "data/session/user_session.h"
 #include "data/stores/screen_cache.h"
 #include "features/app_links/domain/deep_link_route.h"
 #include "features/profile/domain/public_profile_rules.h"
@@ -158,7 +159,24 @@ void PublicProfileScreenState::started()
         Q_EMIT tabChanged();
     }
     connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { runDetached(onReelsChanged()); });
+    if (UserSession *session = screenContext().session())
+        connect(session, &UserSession::changed, this, &PublicProfileScreenState::onSessionChanged);
     runDetached(loadProfile());
+}
+
+void PublicProfileScreenState::onSessionChanged()
+{
+    // Only the own profile follows the session, and only once it shows one; other changes of
+    // the session (the unread count) match what is shown and load nothing.
+    UserSession *session = screenContext().session();
+    if (!session || !m_user || !ownProfile())
+        return;
+    const auto differs = [this](const char *field, const std::optional<QString> &now) {
+        return now && JsonRead::text(m_user->value(QLatin1String(field))) != *now;
+    };
+    if (differs("bio", session->bio()) || differs("display_name", session->displayName()) || differs("username", session->username())
+        || differs("avatar", session->rawAvatar()))
+        runDetached(loadProfile(true));
 }
 
 std::optional<int> PublicProfileScreenState::rememberedTab(qint64 userId)
@@ -378,7 +396,7 @@ void PublicProfileScreenState::rebuildWatchedTiles()
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-QCoro::Task<> PublicProfileScreenState::loadProfile()
+QCoro::Task<> PublicProfileScreenState::loadProfile(bool quiet)
 {
     QPointer<PublicProfileScreenState> self(this);
     const std::optional<qint64> id = validUserId();
@@ -421,7 +439,7 @@ QCoro::Task<> PublicProfileScreenState::loadProfile()
     }
     // A reload after following passes through loading but keeps the profile when it fails.
     const bool hadProfile = m_user.has_value();
-    if (!fromCache) {
+    if (!fromCache && !quiet) {
         m_loading = true;
         m_error.reset();
         Q_EMIT viewChanged();
@@ -483,9 +501,10 @@ QCoro::Task<> PublicProfileScreenState::loadProfile()
     Q_EMIT viewChanged();
     Q_EMIT countsChanged();
     Q_EMIT followChanged();
-    if (!fromCache)
+    if (!fromCache && !quiet)
         Q_EMIT entranceRequested();
-    Q_EMIT tabFadeRequested();
+    if (!quiet)
+        Q_EMIT tabFadeRequested();
     runDetached(loadLiveFollowStats());
 
     if (store) {

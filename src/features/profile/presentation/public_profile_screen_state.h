@@ -52,7 +52,8 @@ protected:
 // of that user comes from the screen cache at once and the server's answer replaces it; the
 // follow button changes at once and settles on what the server answers; the watched tab is
 // fetched once, when it is first shown, and its series totals are completed one request at a
-// time behind it.
+// time behind it. The signed-in user's own profile loads again, quietly, when the session's
+// profile fields change (the edit form saved) and no longer match what the page shows.
 //
 // Every cached entry depends on who looks (the follow status, whether private content is
 // visible), so the screen cache is emptied at sign-out with the rest of the user's data.
@@ -166,7 +167,9 @@ public:
     Q_INVOKABLE void copyLink();
     Q_INVOKABLE void report();
 
-    QCoro::Task<> loadProfile();
+    // `quiet`: what is shown stays until the answer replaces it, without the loading state, the
+    // entrance or the tab fade.
+    QCoro::Task<> loadProfile(bool quiet = false);
 
 Q_SIGNALS:
     void userIdChanged();
@@ -197,6 +200,7 @@ private:
     void push(const QString &route, const QVariant &argument = {});
     void setFollowStatus(const QString &status);
     void rebuildTiles();
+    void onSessionChanged();
     void rebuildWatchedTiles();
     void storeWatched(qint64 id);
     void afterLoad(qint64 id);

@@ -49,36 +49,68 @@ Item {
         id: tab
 
         pageState: root.pageState
-        onFocusRowRequested: row => focusTimer.pendingRow = row
+        onFocusRowRequested: (row, replyRow) => {
+            focusTimer.pendingReply = replyRow;
+            focusTimer.pendingRow = row;
+        }
     }
-    // After the next frame, the focused card glides to 30 % of the viewport.
+    // After the next frame, the focused card glides to 30 % of the viewport, or higher when the
+    // highlighted reply under it would stay below the viewport. The list lays out the cards it
+    // passes on the way and moves its origin as their real heights replace its estimates, so
+    // the glide runs in distances from the origin, not in fixed content positions.
     Timer {
         id: focusTimer
 
         property int pendingRow: -1
+        property int pendingReply: -1
+        // The highlighted reply's row of the glide that runs (-1: none).
+        property int reply: -1
+        // Distance of the viewport's top from the list's origin while the glide runs.
+        property real offset: 0
 
         interval: 16
         running: focusTimer.pendingRow >= 0
         onTriggered: {
             const row = focusTimer.pendingRow;
+            const reply = focusTimer.pendingReply;
             focusTimer.pendingRow = -1;
+            focusTimer.pendingReply = -1;
+            focusTimer.reply = reply;
             if (!root.fill)
                 return;
             list.positionViewAtIndex(row, ListView.Beginning);
-            const target = Math.max(0, list.contentY - list.height * 0.3);
+            const cardTop = list.contentY - list.originY;
+            let target = cardTop - list.height * 0.3;
+            if (reply >= 0) {
+                list.positionViewAtIndex(reply, ListView.End);
+                target = Math.min(cardTop, Math.max(target, list.contentY - list.originY));
+            }
+            list.positionViewAtEnd();
+            target = Math.max(0, Math.min(target, list.contentY - list.originY));
             list.positionViewAtBeginning();
+            focusTimer.offset = list.contentY - list.originY;
             focusScroll.to = target;
             focusScroll.start();
+        }
+        onOffsetChanged: {
+            if (focusScroll.running)
+                list.contentY = list.originY + focusTimer.offset;
         }
     }
     NumberAnimation {
         id: focusScroll
 
         objectName: "commentsFocusScroll"
-        target: list
-        property: "contentY"
+        target: focusTimer
+        property: "offset"
         duration: 550
         easing.type: Easing.OutCubic
+        onFinished: {
+            list.contentY = list.originY + focusTimer.offset;
+            // Where the estimates were far off, the reply is brought fully into view at the end.
+            if (focusTimer.reply >= 0)
+                list.positionViewAtIndex(focusTimer.reply, ListView.Contain);
+        }
     }
 
     Component {
@@ -296,7 +328,7 @@ Item {
 
             delegate: CommentCard {
                 width: list.width
-                tab: tab
+                tab: root.tabState
                 onReplyRequested: (commentId, name) => root.openComposer(commentId, name)
                 onDeleteRequested: commentId => root.openDelete(commentId)
             }

@@ -124,8 +124,9 @@ void CommentsTabState::pageCommentsChanged()
         if (target) {
             m_focusScrolled = true;
             const int row = m_model.revealTopLevel(*target);
+            const auto reply = scrollId ? idOf(m_page->highlightReplyId()) : std::nullopt;
             if (row >= 0)
-                Q_EMIT focusRowRequested(row);
+                Q_EMIT focusRowRequested(row, reply ? m_model.rowOf(*reply) : -1);
         }
     }
     m_hadComments = hasNow;

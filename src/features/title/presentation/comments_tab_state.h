@@ -69,8 +69,9 @@ Q_SIGNALS:
     void pageStateChanged();
     void stateChanged();
     void sortChanged();
-    // The view brings this row into view (once, for a page opened at a comment).
-    void focusRowRequested(int row);
+    // The view brings this row into view (once, for a page opened at a comment), and with it
+    // the highlighted reply's row beneath it (-1 when there is none).
+    void focusRowRequested(int row, int replyRow);
     void deleteFinished(qint64 commentId, bool ok);
 
 private:

@@ -784,13 +784,14 @@ Item {
     }
 
     // ---- the lock, top left: with the controls while unlocked; while locked it shows for 2 s
-    // after each movement and takes taps even when it cannot be seen ----
+    // after each movement and takes taps even when it cannot be seen. A side panel covers it,
+    // and the panel's close button lies over it: a tap there must not lock the player too ----
     PlayerLockButton {
         objectName: "roomLockButton"
         x: 16
         y: 17
         visible: !roomState.hasError
-        enabled: roomState.isLocked || roomState.showControls
+        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.isLocked || roomState.showControls)
         locked: roomState.isLocked
         opacity: roomState.isLocked ? (roomState.lockButtonShown ? 1 : 0) : controlsLayer.opacity
         onTapped: roomState.toggleLock()

@@ -413,6 +413,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
         }
 
         setupPlayerListeners();
+        reportWatching();
         if (startSeconds > 0)
             waitForPlayerAndSeek(startSeconds);
         if (!playFlag && !isHost())
@@ -463,17 +464,17 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         Q_EMIT positionChanged();
     });
     m_engineConnections << connect(engine, &MediaEngine::playingChanged, this, [this] {
-        if (!m_isDisposed)
-            Q_EMIT changed();
+        if (m_isDisposed)
+            return;
+        Q_EMIT changed();
+        reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool buffering) {
         if (m_isDisposed)
             return;
         m_isBuffering = buffering;
         Q_EMIT changed();
-        if (!buffering && m_engine && m_engine->isPlaying() && m_provider
-            && m_provider->myStatus() != WatchPartyUserStatus::Watching)
-            runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
+        reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
     m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
@@ -562,6 +563,14 @@ void WatchPartyPlayerScreenState::waitForPlayerAndPause()
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     });
+}
+
+void WatchPartyPlayerScreenState::reportWatching()
+{
+    // A stream that starts at once never reports the end of a buffering: its start counts too,
+    // or the members would see this one loading for as long as it plays.
+    if (m_engine && m_engine->isPlaying() && !m_isBuffering && m_provider && m_provider->myStatus() != WatchPartyUserStatus::Watching)
+        runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
 }
 
 void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)

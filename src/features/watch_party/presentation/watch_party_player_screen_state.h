@@ -352,6 +352,8 @@ private:
     void setupPlayerListeners();
     void onEngineError(const QString &text);
     void applySyncEvent(const SyncEvent &event);
+    // Tells the room this member watches, once its engine plays without buffering.
+    void reportWatching();
     void forceSeekToPosition(double seconds);
     void waitForPlayerAndApplySync(SyncEvent event);
     void waitForPlayerAndSeek(double seconds);
