@@ -26,10 +26,9 @@ GridView {
     cacheBuffer: 400
     onDraggingChanged: if (!dragging && grid.contentY < grid.originY - grid.topMargin - 70) grid.pulled()
 
-    footer: Item {
-        width: 10
-        height: 95
-    }
+    // Room below the last row (a footer component would be made outside this file's context,
+    // which a bound document refuses).
+    bottomMargin: 95
 
     delegate: Item {
         id: cell
