@@ -10,7 +10,9 @@ scripts/make-sample-media.sh >/dev/null
 scripts/build.sh
 BUILD_DIR="${NIVRA_BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+# One test more than there are cores: a third of a screen test's time is spent waiting on
+# timers and the network, which another test fills.
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(( $(nproc) + 1 ))" "$@")
 
 FUZZ_SECONDS="${NIVRA_FUZZ_SECONDS:-10}"
 if [ $# -eq 0 ] && [ "$FUZZ_SECONDS" != 0 ]; then
