@@ -1,6 +1,7 @@
 // The video items over real libmpv: the software item offscreen (the view picks it there),
 // loads waiting for a video surface, and either side going away while a video plays.
 #include "presentation/media/mpv/libmpv_engine.h"
+#include "presentation/media/mpv/mpv_core.h"
 #include "presentation/media/mpv/software_video_item.h"
 #include "presentation/media/video_view.h"
 #include "media_test_support.h"
@@ -11,6 +12,15 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
 
 using namespace nivra::test;
 
@@ -150,6 +160,72 @@ private Q_SLOTS:
         engine->pause();
         QTRY_VERIFY(!engine->isPlaying());
         engine.reset();
+    }
+
+    // A feed drops players as the user pages on: stop, then the engine goes at the next turn
+    // while libmpv is still stopping, and the item lets go of its render context meanwhile.
+    // Each drop at a different moment of the stop; a drop that never returns aborts the test.
+    void enginesGoWhileStopping()
+    {
+        std::mt19937 random(20261217);
+        std::mutex lock;
+        std::condition_variable wake;
+        bool done = false;
+        int step = 0;
+        std::thread watchdog([&] {
+            std::unique_lock guard(lock);
+            int seen = -1;
+            while (!done) {
+                seen = step;
+                if (!wake.wait_for(guard, std::chrono::seconds(30), [&] { return done || step != seen; })) {
+                    std::fprintf(stderr, "a player's drop did not return (step %d)\n", step);
+                    std::abort();
+                }
+            }
+        });
+        struct Player {
+            std::unique_ptr<LibmpvEngine> engine;
+            std::unique_ptr<SoftwareVideoItem> item;
+        };
+        std::vector<Player> players;
+        for (int i = 0; i < 90; ++i) {
+            Player p{makeEngine(), std::make_unique<SoftwareVideoItem>()};
+            p.item->setSize(QSizeF(160, 90));
+            p.item->setEngine(p.engine.get());
+            auto open = p.engine->open(m_clip);
+            if (i % 3 != 0) {
+                QVERIFY(await(std::move(open)));
+                p.engine->play();
+                QTRY_VERIFY(p.item->framesRendered() > 1);
+            }
+            players.push_back(std::move(p));
+            if (players.size() < 3)
+                continue;
+            // The oldest goes, at a different point of its life each time.
+            Player gone = std::move(players.front());
+            players.erase(players.begin());
+            gone.engine->stop();
+            const int turns = std::uniform_int_distribution<int>(0, 3)(random);
+            for (int t = 0; t < turns; ++t)
+                QCoreApplication::processEvents();
+            gone.engine.reset();
+            QVERIFY(gone.item->engine() == nullptr);
+            {
+                std::lock_guard guard(lock);
+                ++step;
+            }
+            wake.notify_one();
+        }
+        // The dropped players' cores all go (off this thread), the two still held stay.
+        QTRY_COMPARE(MpvCore::living(), 2);
+        players.clear();
+        QTRY_COMPARE(MpvCore::living(), 0);
+        {
+            std::lock_guard guard(lock);
+            done = true;
+        }
+        wake.notify_one();
+        watchdog.join();
     }
 };
 

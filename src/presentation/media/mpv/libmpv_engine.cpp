@@ -246,7 +246,7 @@ LibmpvEngine::~LibmpvEngine()
         finish(reply.waiter, Waiter::State::Disposed);
     for (const WaiterPtr &w : d->seekWaiters)
         finish(w, Waiter::State::Disposed);
-    d->core.reset();
+    retireMpvCore(std::move(d->core), nullptr);
 }
 
 void LibmpvEngine::start()

@@ -20,15 +20,10 @@
 // freed before the core it belongs to (libmpv requires that order).
 struct MpvCore
 {
-    explicit MpvCore(mpv_handle *h)
-        : handle(h)
-    {
-    }
-    ~MpvCore()
-    {
-        if (handle)
-            mpv_terminate_destroy(handle);
-    }
+    explicit MpvCore(mpv_handle *h);
+    ~MpvCore();
+    // Cores not yet destroyed, in this process.
+    static int living();
     MpvCore(const MpvCore &) = delete;
     MpvCore &operator=(const MpvCore &) = delete;
 
@@ -37,6 +32,15 @@ struct MpvCore
     // ends at once with "No render context set", so engines queue their loads until then.
     std::atomic<int> renderContexts{0};
 };
+
+// Lets go of a core and, first, of a render context on it (or none), without making the
+// calling thread wait for libmpv. Freeing a render context waits until the core has shut its
+// video output down, and that output may first wait up to 200 ms for a frame nobody draws any
+// more; destroying the core then waits for its threads. A feed that drops a player while
+// paging would stall for that long. When the caller holds the last reference, both happen on
+// a teardown thread; otherwise the context is freed at once (a live core takes another
+// context only after that) and the reference is dropped. Call it on the GUI thread.
+void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context);
 
 // Where libmpv's render-update callback (called on an mpv thread) posts a redraw. The item
 // clears the target in its destructor; the lock makes sure no post reaches a deleted item.

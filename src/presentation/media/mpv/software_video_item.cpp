@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 // libmpv's software renderer takes its fast paths with 64-byte aligned rows and buffers.
@@ -69,16 +70,15 @@ void SoftwareVideoItem::attach()
 
 void SoftwareVideoItem::detach()
 {
-    if (m_context) {
-        mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
+    mpv_render_context *context = std::exchange(m_context, nullptr);
+    if (context) {
+        mpv_render_context_set_update_callback(context, nullptr, nullptr);
         m_relay->clear();
-        mpv_render_context_free(m_context);
-        m_context = nullptr;
         --m_core->renderContexts;
     }
     m_relay.reset();
     // The core goes with its last holder: the engine, or this item when the engine went first.
-    m_core.reset();
+    retireMpvCore(std::move(m_core), context);
 }
 
 void SoftwareVideoItem::onMpvUpdate()
