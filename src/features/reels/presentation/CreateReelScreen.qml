@@ -147,6 +147,10 @@ Rectangle {
                             anchors.fill: parent
                             engine: wizard.engine
                         }
+                        CornerCover {
+                            cornerRadius: 24
+                            around: page.color
+                        }
                         TapHandler {
                             onTapped: wizard.togglePlayPause()
                         }

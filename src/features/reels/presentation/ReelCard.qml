@@ -89,6 +89,13 @@ Item {
             visible: cardState.engine !== null
             engine: cardState.engine
         }
+        // The video reaches into the rounded corners; the page around the card is black.
+        CornerCover {
+            z: 10
+            cornerRadius: frame.radius
+            around: "black"
+            visible: cardState.engine !== null
+        }
 
         // Keeps the texts readable over bright frames; takes no input.
         Rectangle {
