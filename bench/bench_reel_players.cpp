@@ -96,43 +96,11 @@ double percentile(QList<double> v, double p)
     return v.at(i);
 }
 
-struct HeapFigures
-{
-    double inUseMiB = 0;   // handed out and not given back, over every arena
-    double keptFreeMiB = 0; // freed, but still held by the allocator's arenas
-    int arenas = 0;
-};
+using HeapFigures = ProcessMemory::AllocatorFigures;
 
-// glibc's own account over all its arenas (mallinfo2 counts only the main one; libmpv's
-// threads each allocate from an arena of their own).
 HeapFigures heapFigures()
 {
-    HeapFigures out;
-    char *info = nullptr;
-    size_t infoSize = 0;
-    FILE *stream = open_memstream(&info, &infoSize);
-    if (!stream)
-        return out;
-    malloc_info(0, stream);
-    std::fclose(stream);
-    const QByteArray xml(info, qsizetype(infoSize));
-    std::free(info);
-    // The totals close the document: <total type="fast|rest|mmap" count= size=/> and
-    // <system type="current" size=/>.
-    const auto sizeOf = [&xml](const QByteArray &tag) -> double {
-        const qsizetype at = xml.lastIndexOf(tag);
-        if (at < 0)
-            return 0;
-        const qsizetype from = xml.indexOf("size=\"", at) + 6;
-        return xml.mid(from, xml.indexOf('"', from) - from).toDouble() / (1024.0 * 1024.0);
-    };
-    const double current = sizeOf("<system type=\"current\"");
-    const double freeFast = sizeOf("<total type=\"fast\"");
-    const double freeRest = sizeOf("<total type=\"rest\"");
-    out.inUseMiB = current - freeFast - freeRest + sizeOf("<total type=\"mmap\"");
-    out.keptFreeMiB = freeFast + freeRest;
-    out.arenas = int(xml.count("<heap nr="));
-    return out;
+    return ProcessMemory::allocatorFigures();
 }
 
 double heapInUseMiB()
@@ -409,7 +377,7 @@ int main(int argc, char **argv)
     std::printf("heap after tear-down, every arena: in use %.1f / %.1f MiB (difference %+.1f MiB); freed but kept by the allocator "
                 "%.1f / %.1f MiB in %d / %d arenas\n",
                 first.heap.inUseMiB, second.heap.inUseMiB, second.heap.inUseMiB - first.heap.inUseMiB, first.heap.keptFreeMiB,
-                second.heap.keptFreeMiB, first.heap.arenas, second.heap.arenas);
+                second.heap.keptFreeMiB, first.heap.pools, second.heap.pools);
     pausedPlayersAgainstFrames(origin);
     server.kill();
     server.waitForFinished(5000);

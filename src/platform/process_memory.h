@@ -14,7 +14,20 @@ inline constexpr int kMaxPools = 4;
 // resident after the reels were closed. The Windows heap has no such pools: nothing to do.
 void limitAllocatorPools();
 
-// The allocator pools in use now, where the system says (-1 where it does not). For tests.
-int allocatorPools();
+// What the allocator holds now, over all its pools, where the system says. For tests and
+// benches: resident memory alone cannot tell memory in use from memory freed but kept.
+struct AllocatorFigures
+{
+    int pools = -1;          // -1 where the system does not say
+    double inUseMiB = 0;     // handed out and not given back
+    double keptFreeMiB = 0;  // freed, but still held by the pools
+};
+AllocatorFigures allocatorFigures();
+
+// The allocator pools in use now (-1 where the system does not say).
+inline int allocatorPools()
+{
+    return allocatorFigures().pools;
+}
 
 } // namespace ProcessMemory

@@ -17,24 +17,37 @@ void limitAllocatorPools()
 #endif
 }
 
-int allocatorPools()
+AllocatorFigures allocatorFigures()
 {
+    AllocatorFigures out;
 #if defined(__GLIBC__)
+    // glibc's own account (mallinfo2 counts only the main pool): one <heap nr=...> per pool,
+    // then the totals, <total type="fast|rest|mmap" ... size="..."/> and
+    // <system type="current" size="..."/>.
     char *text = nullptr;
     size_t size = 0;
     FILE *stream = open_memstream(&text, &size);
     if (!stream)
-        return -1;
+        return out;
     malloc_info(0, stream);
     std::fclose(stream);
-    int pools = 0;
+    const auto lastSizeOf = [text](const char *tag) -> double {
+        const char *found = nullptr;
+        for (const char *at = text; (at = std::strstr(at, tag)) != nullptr; ++at)
+            found = at;
+        const char *value = found ? std::strstr(found, "size=\"") : nullptr;
+        return value ? std::strtod(value + 6, nullptr) / (1024.0 * 1024.0) : 0.0;
+    };
+    out.pools = 0;
     for (const char *at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at)
-        ++pools;
+        ++out.pools;
+    const double freeFast = lastSizeOf("<total type=\"fast\"");
+    const double freeRest = lastSizeOf("<total type=\"rest\"");
+    out.keptFreeMiB = freeFast + freeRest;
+    out.inUseMiB = lastSizeOf("<system type=\"current\"") - out.keptFreeMiB + lastSizeOf("<total type=\"mmap\"");
     std::free(text);
-    return pools;
-#else
-    return -1;
 #endif
+    return out;
 }
 
 } // namespace ProcessMemory

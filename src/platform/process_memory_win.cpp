@@ -6,9 +6,9 @@ void limitAllocatorPools()
 {
 }
 
-int allocatorPools()
+AllocatorFigures allocatorFigures()
 {
-    return -1;
+    return {};
 }
 
 } // namespace ProcessMemory

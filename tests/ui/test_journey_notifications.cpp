@@ -10,6 +10,7 @@
 #include "journey_support.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/main_app_state.h"
+#include "request_log.h"
 #include "services/watch_party_provider.h"
 #include "services/app_paths.h"
 
@@ -173,9 +174,7 @@ private Q_SLOTS:
         const QMetaObject::Connection watch = connect(&m_fx->server(), &devserver::DevServer::requestLogged, this,
                                                       [&sinceLastRequest] { sinceLastRequest.restart(); });
         const auto quiet = [&] {
-            const QList<devserver::LoggedRequest> log = m_fx->server().requestLog();
-            return sinceLastRequest.elapsed() > 1000
-                   && std::none_of(log.cbegin(), log.cend(), [](const devserver::LoggedRequest &r) { return r.status == 0; });
+            return sinceLastRequest.elapsed() > 1000 && allAnswered(m_fx->server());
         };
         QTRY_VERIFY_WITH_TIMEOUT(quiet(), 60000);
         disconnect(watch);

@@ -9,6 +9,7 @@
 #include "features/playlists/presentation/single_playlist_screen_state.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/navigation/route_table.h"
+#include "request_log.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "services/change_channels.h"
@@ -66,12 +67,7 @@ class TestPlaylistScreens : public QObject
         f.delayMs = ms;
         return f;
     }
-    // Every logged request (of `action`, or of any action) has had its answer sent.
-    bool allAnswered(const QString &action = {}) const
-    {
-        const QList<devserver::LoggedRequest> sent = action.isEmpty() ? server().requestLog() : server().requestsFor(action);
-        return std::all_of(sent.cbegin(), sent.cend(), [](const devserver::LoggedRequest &r) { return r.status != 0; });
-    }
+    bool allAnswered(const QString &action = {}) const { return nivra::test::allAnswered(server(), action); }
     std::unique_ptr<QmlScreen> open(const QString &type, const QVariantMap &properties = {}, QSize size = {1280, 800})
     {
         auto screen = std::make_unique<QmlScreen>(type, properties, size);
