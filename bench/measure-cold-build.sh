@@ -54,12 +54,13 @@ echo "build (ninja -j$jobs on cores $cores): $build_s s" >&2
 
 if [ "$run_tests" -eq 1 ]; then
   # The rest of scripts/test.sh as a clean clone runs it: the sample clips made afresh, every
-  # test, then the fuzz targets (built cold too, 10 s each) when clang is there.
+  # test (one more at a time than there are cores, as there), then the fuzz targets (built cold
+  # too, 10 s each) when clang is there.
   t3=$(now)
   (cd "$src" && NIVRA_MEDIA_DIR="$media" taskset -c "$cores" scripts/make-sample-media.sh >/dev/null)
   t4=$(now)
   (cd "$build" && NIVRA_MEDIA_DIR="$media" QT_QPA_PLATFORM=offscreen taskset -c "$cores" \
-    ctest --output-on-failure --parallel "$jobs" >"$build/.ctest.log.txt" 2>&1) || {
+    ctest --output-on-failure --parallel "$(( jobs + 1 ))" >"$build/.ctest.log.txt" 2>&1) || {
     tail -n 40 "$build/.ctest.log.txt" >&2; echo "tests failed" >&2; }
   t5=$(now)
   if command -v clang++ >/dev/null 2>&1; then
