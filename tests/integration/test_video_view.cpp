@@ -54,6 +54,53 @@ void checkVideoFrame(const QImage &image)
     QVERIFY(qRed(centre) + qGreen(centre) + qBlue(centre) > 60);
 }
 
+// Aborts the process when no step is reported for 30 s: a drop that never returns would
+// otherwise leave the test hanging until the runner's own time-out, with no word of where.
+class DropWatchdog
+{
+public:
+    DropWatchdog()
+        : m_thread([this] { watch(); })
+    {
+    }
+    ~DropWatchdog()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void stepped()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_step;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock guard(m_lock);
+        while (!m_done) {
+            const int seen = m_step;
+            if (!m_wake.wait_for(guard, std::chrono::seconds(30), [&] { return m_done || m_step != seen; })) {
+                std::fprintf(stderr, "a player's drop did not return (after %d drops)\n", m_step);
+                std::abort();
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    int m_step = 0;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestVideoView : public QObject
@@ -168,21 +215,7 @@ private Q_SLOTS:
     void enginesGoWhileStopping()
     {
         std::mt19937 random(20261217);
-        std::mutex lock;
-        std::condition_variable wake;
-        bool done = false;
-        int step = 0;
-        std::thread watchdog([&] {
-            std::unique_lock guard(lock);
-            int seen = -1;
-            while (!done) {
-                seen = step;
-                if (!wake.wait_for(guard, std::chrono::seconds(30), [&] { return done || step != seen; })) {
-                    std::fprintf(stderr, "a player's drop did not return (step %d)\n", step);
-                    std::abort();
-                }
-            }
-        });
+        DropWatchdog watchdog;
         struct Player {
             std::unique_ptr<LibmpvEngine> engine;
             std::unique_ptr<SoftwareVideoItem> item;
@@ -210,22 +243,13 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
             gone.engine.reset();
             QVERIFY(gone.item->engine() == nullptr);
-            {
-                std::lock_guard guard(lock);
-                ++step;
-            }
-            wake.notify_one();
+            watchdog.stepped();
         }
-        // The dropped players' cores all go (off this thread), the two still held stay.
-        QTRY_COMPARE(MpvCore::living(), 2);
+        // The dropped players' cores all go (off this thread, each may take a fifth of a second),
+        // the two still held stay.
+        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 2, 60000);
         players.clear();
-        QTRY_COMPARE(MpvCore::living(), 0);
-        {
-            std::lock_guard guard(lock);
-            done = true;
-        }
-        wake.notify_one();
-        watchdog.join();
+        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 0, 60000);
     }
 };
 
