@@ -6,3 +6,5 @@ nivra_add_test(test_video_view_gl XVFB LABELS player SOURCES ${CMAKE_CURRENT_LIS
 if(NOT WIN32)
   nivra_add_test(test_keep_awake UI LABELS player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_keep_awake.cpp)
 endif()
+# What the OpenGL video item leaves on the screen in every scene frame.
+nivra_add_test(test_video_on_screen_gl XVFB LABELS player performance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_video_on_screen_gl.cpp LIBS nivra_media)
