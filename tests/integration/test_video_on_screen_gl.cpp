@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace nivra::test;
 
 namespace {
@@ -29,25 +31,40 @@ QImage onScreen(QQuickView *view)
     return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Under the video: a colour the test picture does not have.
+constexpr QRgb kBackdrop = qRgb(37, 201, 99);
+
 bool lit(QRgb c)
 {
     return qRed(c) + qGreen(c) + qBlue(c) > 60;
 }
 
-// Of the video's area, the share of a grid of points that are not black: the test picture
-// has a few black bars, a black frame has none lit.
-double litShare(const QImage &image, const QRect &area)
+bool backdrop(QRgb c)
 {
-    int litPoints = 0;
+    return std::abs(qRed(c) - qRed(kBackdrop)) + std::abs(qGreen(c) - qGreen(kBackdrop)) + std::abs(qBlue(c) - qBlue(kBackdrop)) < 12;
+}
+
+// Of a grid of points over the video's area, the share that passes `test`.
+template<typename Test>
+double share(const QImage &image, const QRect &area, Test test)
+{
+    int passed = 0;
     int points = 0;
     for (int y = area.top() + 4; y < area.bottom() - 4; y += 8) {
         for (int x = area.left() + 4; x < area.right() - 4; x += 8) {
             ++points;
-            if (lit(image.pixel(x, y)))
-                ++litPoints;
+            if (test(image.pixel(x, y)))
+                ++passed;
         }
     }
-    return points ? double(litPoints) / points : 0;
+    return points ? double(passed) / points : 0;
+}
+
+// The test picture all over the video's area: mostly lit (it has a few black bars, a black
+// frame has none), and nowhere the backdrop showing through.
+bool showsPicture(const QImage &image, const QRect &area)
+{
+    return share(image, area, lit) > 0.5 && share(image, area, backdrop) == 0;
 }
 
 } // namespace
@@ -73,10 +90,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("coversWindow");
         QTest::addColumn<bool>("playing");
-        QTest::newRow("whole window, paused") << true << false;
-        QTest::newRow("whole window, playing") << true << true;
-        QTest::newRow("part of the window, paused") << false << false;
-        QTest::newRow("part of the window, playing") << false << true;
+        // Nothing but the video in the window: the scene graph draws nothing before it.
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("whole window, paused") << true << false << false;
+        QTest::newRow("whole window, playing") << true << true << false;
+        QTest::newRow("whole window, playing, alone") << true << true << true;
+        QTest::newRow("part of the window, paused") << false << false << false;
+        QTest::newRow("part of the window, playing") << false << true << false;
     }
 
     void pictureInEveryFrame()
@@ -85,22 +105,25 @@ private Q_SLOTS:
             QSKIP("needs a display with OpenGL (runs under xvfb-run)");
         QFETCH(bool, coversWindow);
         QFETCH(bool, playing);
+        QFETCH(bool, alone);
 
         const QRect videoArea = coversWindow ? QRect(QPoint(0, 0), kWindow) : QRect(40, 30, 240, 135);
-        // A black backdrop under the video and a red square above it: the square must stay
-        // drawn over the picture.
-        const QByteArray qml = QStringLiteral("import QtQuick\nimport Nivra\n"
-                                              "Item {\n"
-                                              "    Rectangle { anchors.fill: parent; color: \"black\" }\n"
-                                              "    VideoView { objectName: \"video\"; x: %1; y: %2; width: %3; height: %4 }\n"
-                                              "    Rectangle { x: %1 + 8; y: %2 + 8; width: 12; height: 12; color: \"#ff0000\" }\n"
-                                              "}\n")
-                                   .arg(videoArea.x())
-                                   .arg(videoArea.y())
-                                   .arg(videoArea.width())
-                                   .arg(videoArea.height())
+        // A backdrop under the video (the window's colour) and a red square above it: the
+        // square must stay drawn over the picture.
+        const QString video = QStringLiteral("VideoView { objectName: \"video\"; x: %1; y: %2; width: %3; height: %4 }\n")
+                                  .arg(videoArea.x())
+                                  .arg(videoArea.y())
+                                  .arg(videoArea.width())
+                                  .arg(videoArea.height());
+        const QString decor = QStringLiteral("Rectangle { anchors.fill: parent; color: \"%1\" }\n%2"
+                                             "Rectangle { x: %3; y: %4; width: 12; height: 12; color: \"#ff0000\" }\n")
+                                  .arg(QColor(kBackdrop).name(), video)
+                                  .arg(videoArea.x() + 8)
+                                  .arg(videoArea.y() + 8);
+        const QByteArray qml = (QStringLiteral("import QtQuick\nimport Nivra\nItem {\n") + (alone ? video : decor)
+                                + QStringLiteral("}\n"))
                                    .toUtf8();
-        QmlScene scene(qml, kWindow, QUrl(QStringLiteral("videoOnScreen.qml")), Qt::black);
+        QmlScene scene(qml, kWindow, QUrl(QStringLiteral("videoOnScreen.qml")), QColor(kBackdrop));
         QVERIFY2(scene.errors.isEmpty(), qPrintable(scene.errors));
         auto *view = scene.find<VideoView>(QStringLiteral("video"));
         QVERIFY(view);
@@ -123,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(surface->drawsDirectly(), coversWindow);
 
         // The first frame reaches the screen...
-        QTRY_VERIFY2(litShare(onScreen(scene.view.get()), videoArea) > 0.5, "no picture on the screen");
+        QTRY_VERIFY2(showsPicture(onScreen(scene.view.get()), videoArea), "no picture on the screen");
         // ...and stays there in every scene frame after it, each drawn for its own sake (as a
         // control fading over the video would), with or without a new video frame.
         QSignalSpy swapped(scene.view.get(), &QQuickWindow::frameSwapped);
@@ -132,7 +155,7 @@ private Q_SLOTS:
             scene.view->update();
             QVERIFY(swapped.wait());
             const QImage shot = onScreen(scene.view.get());
-            if (litShare(shot, videoArea) <= 0.5 || shot.pixel(videoArea.x() + 14, videoArea.y() + 14) != qRgb(255, 0, 0)) {
+            if (!showsPicture(shot, videoArea) || (!alone && shot.pixel(videoArea.x() + 14, videoArea.y() + 14) != qRgb(255, 0, 0))) {
                 const QString file = QDir::temp().filePath(QStringLiteral("video-on-screen-failed.png"));
                 shot.save(file);
                 QFAIL(qPrintable(QStringLiteral("scene frame %1: no picture, or the square above it is gone (%2)").arg(i).arg(file)));

@@ -67,8 +67,9 @@ public:
     [[nodiscard]] QRectF rect() const override { return m_rect; }
 
     QRectF m_rect;
-    // The window's size in its own coordinates at the last synchronisation.
+    // The window's size in its own coordinates and in pixels at the last synchronisation.
     QSize m_windowSize;
+    QSize m_pixels;
     // Whether prepare() found the item covering the window.
     bool m_placed = false;
 
@@ -132,22 +133,21 @@ public:
         }
 
         m_window->beginExternalCommands();
-        auto *gl = QOpenGLContext::currentContext()->functions();
+        QOpenGLContext *ctx = QOpenGLContext::currentContext();
+        auto *gl = ctx->functions();
         GLint target = 0;
-        GLint viewport[4] = {0, 0, 0, 0};
         gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-        gl->glGetIntegerv(GL_VIEWPORT, viewport);
-        const bool scissored = state->scissorEnabled()
-                               && !state->scissorRect().contains(QRect(viewport[0], viewport[1], viewport[2], viewport[3]));
-        if (viewport[0] != 0 || viewport[1] != 0 || scissored) {
+        // Only the window's own framebuffer (not a layer's texture): libmpv fills all of it.
+        if (static_cast<GLuint>(target) != ctx->defaultFramebufferObject()
+            || (state->scissorEnabled() && !state->scissorRect().contains(QRect(QPoint(0, 0), node->m_pixels)))) {
             m_window->endExternalCommands();
             refuseDirect();
             return;
         }
-        // Every pixel of the target is libmpv's: the framebuffer's rows go bottom-up.
-        renderFrame(target, viewport[2], viewport[3], 1);
+        // The framebuffer's rows go bottom-up.
+        renderFrame(target, node->m_pixels.width(), node->m_pixels.height(), 1);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        gl->glViewport(0, 0, node->m_pixels.width(), node->m_pixels.height());
         m_window->endExternalCommands();
     }
 
@@ -161,6 +161,7 @@ private:
         }
         m_direct->m_rect = item->boundingRect();
         m_direct->m_windowSize = item->window()->size();
+        m_direct->m_pixels = item->window()->size() * item->window()->effectiveDevicePixelRatio();
         // A scene frame follows even when nothing else in the scene changed.
         m_direct->markDirty(QSGNode::DirtyMaterial);
     }
