@@ -21,7 +21,7 @@ using namespace nivra::test;
 
 namespace {
 
-constexpr QSize kWindow(320, 180);
+constexpr QSize kWindow(640, 360);
 // Scene frames looked at per case.
 constexpr int kFrames = 40;
 
@@ -31,7 +31,7 @@ QImage onScreen(QQuickView *view)
     return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Under the video: a colour the test picture does not have.
+// Under the video: a colour the test picture has next to nowhere.
 constexpr QRgb kBackdrop = qRgb(37, 201, 99);
 
 bool lit(QRgb c)
@@ -61,10 +61,11 @@ double share(const QImage &image, const QRect &area, Test test)
 }
 
 // The test picture all over the video's area: mostly lit (it has a few black bars, a black
-// frame has none), and nowhere the backdrop showing through.
+// frame has none), and the backdrop showing through nowhere (a point of the picture's colour
+// bands may come close to it).
 bool showsPicture(const QImage &image, const QRect &area)
 {
-    return share(image, area, lit) > 0.5 && share(image, area, backdrop) == 0;
+    return share(image, area, lit) > 0.5 && share(image, area, backdrop) < 0.02;
 }
 
 } // namespace
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QFETCH(bool, playing);
         QFETCH(bool, alone);
 
-        const QRect videoArea = coversWindow ? QRect(QPoint(0, 0), kWindow) : QRect(40, 30, 240, 135);
+        const QRect videoArea = coversWindow ? QRect(QPoint(0, 0), kWindow) : QRect(60, 40, 480, 270);
         // A backdrop under the video (the window's colour) and a red square above it: the
         // square must stay drawn over the picture.
         const QString video = QStringLiteral("VideoView { objectName: \"video\"; x: %1; y: %2; width: %3; height: %4 }\n")
@@ -115,11 +116,15 @@ private Q_SLOTS:
                                   .arg(videoArea.y())
                                   .arg(videoArea.width())
                                   .arg(videoArea.height());
+        // A translucent square too: the scene graph ends each frame with blending on, which
+        // libmpv must not inherit (it then drew a black picture when scaling up).
         const QString decor = QStringLiteral("Rectangle { anchors.fill: parent; color: \"%1\" }\n%2"
-                                             "Rectangle { x: %3; y: %4; width: 12; height: 12; color: \"#ff0000\" }\n")
+                                             "Rectangle { x: %3; y: %4; width: 12; height: 12; color: \"#ff0000\" }\n"
+                                             "Rectangle { x: %5; y: %4; width: 12; height: 12; color: \"#80ffffff\" }\n")
                                   .arg(QColor(kBackdrop).name(), video)
                                   .arg(videoArea.x() + 8)
-                                  .arg(videoArea.y() + 8);
+                                  .arg(videoArea.y() + 8)
+                                  .arg(videoArea.x() + 28);
         const QByteArray qml = (QStringLiteral("import QtQuick\nimport Nivra\nItem {\n") + (alone ? video : decor)
                                 + QStringLiteral("}\n"))
                                    .toUtf8();
