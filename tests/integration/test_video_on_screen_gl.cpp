@@ -21,7 +21,7 @@ using namespace nivra::test;
 
 namespace {
 
-constexpr QSize kWindow(640, 360);
+constexpr QSize kWindow(640, 400);
 // Scene frames looked at per case.
 constexpr int kFrames = 40;
 
@@ -108,7 +108,9 @@ private Q_SLOTS:
         QFETCH(bool, playing);
         QFETCH(bool, alone);
 
-        const QRect videoArea = coversWindow ? QRect(QPoint(0, 0), kWindow) : QRect(60, 40, 480, 270);
+        const QRect videoArea = coversWindow ? QRect(QPoint(0, 0), kWindow) : QRect(80, 20, 480, 360);
+        // Where the 16:9 picture lies in it (libmpv puts black bars around).
+        const QRect picture = coversWindow ? QRect(0, 20, 640, 360) : QRect(80, 65, 480, 270);
         // A backdrop under the video (the window's colour) and a red square above it: the
         // square must stay drawn over the picture.
         const QString video = QStringLiteral("VideoView { objectName: \"video\"; x: %1; y: %2; width: %3; height: %4 }\n")
@@ -117,7 +119,7 @@ private Q_SLOTS:
                                   .arg(videoArea.width())
                                   .arg(videoArea.height());
         // A translucent square too: the scene graph ends each frame with blending on, which
-        // libmpv must not inherit (it then drew a black picture when scaling up).
+        // libmpv must not inherit.
         const QString decor = QStringLiteral("Rectangle { anchors.fill: parent; color: \"%1\" }\n%2"
                                              "Rectangle { x: %3; y: %4; width: 12; height: 12; color: \"#ff0000\" }\n"
                                              "Rectangle { x: %5; y: %4; width: 12; height: 12; color: \"#80ffffff\" }\n")
@@ -151,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(surface->drawsDirectly(), coversWindow);
 
         // The first frame reaches the screen...
-        QTRY_VERIFY2(showsPicture(onScreen(scene.view.get()), videoArea), "no picture on the screen");
+        QTRY_VERIFY2(showsPicture(onScreen(scene.view.get()), picture), "no picture on the screen");
         // ...and stays there in every scene frame after it, each drawn for its own sake (as a
         // control fading over the video would), with or without a new video frame.
         QSignalSpy swapped(scene.view.get(), &QQuickWindow::frameSwapped);
@@ -160,7 +162,7 @@ private Q_SLOTS:
             scene.view->update();
             QVERIFY(swapped.wait());
             const QImage shot = onScreen(scene.view.get());
-            if (!showsPicture(shot, videoArea) || (!alone && shot.pixel(videoArea.x() + 14, videoArea.y() + 14) != qRgb(255, 0, 0))) {
+            if (!showsPicture(shot, picture) || (!alone && shot.pixel(videoArea.x() + 14, videoArea.y() + 14) != qRgb(255, 0, 0))) {
                 const QString file = QDir::temp().filePath(QStringLiteral("video-on-screen-failed.png"));
                 shot.save(file);
                 QFAIL(qPrintable(QStringLiteral("scene frame %1: no picture, or the square above it is gone (%2)").arg(i).arg(file)));
