@@ -18,6 +18,7 @@
 // samples, then the ratio of the medians. /proc/loadavg is printed before and after.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_media [--runs N] [--no-first-frame] [--no-cpu] [--play-only]
+//       [--gl-only]  (the steady CPU of the OpenGL item against mpv --vo=gpu alone)
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_media
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
@@ -441,11 +442,13 @@ void firstFrames(const QString &name, const QString &url)
     std::fflush(stdout);
 }
 
-void steadyCpu(const QString &url, bool withGl)
+void steadyCpu(const QString &url, bool withGl, bool glOnly)
 {
     Figure swCpu, swFps, glCpu, glFps, mpvNull, mpvGpu;
     for (int i = 0; i < g_runs; ++i) {
         const auto software = [&] {
+            if (glOnly)
+                return;
             const CpuSample s = appCpu(url, false);
             swCpu.add(s.percent);
             swFps.add(s.framesPerSecond);
@@ -455,9 +458,13 @@ void steadyCpu(const QString &url, bool withGl)
             glCpu.add(s.percent);
             glFps.add(s.framesPerSecond);
         };
+        const auto null = [&] {
+            if (!glOnly)
+                mpvNull.add(mpvCpuPercent(url, kVoNull));
+        };
         if (i % 2 == 0) {
             software();
-            mpvNull.add(mpvCpuPercent(url, kVoNull));
+            null();
             if (withGl) {
                 gl();
                 mpvGpu.add(mpvCpuPercent(url, kVoGpu));
@@ -467,15 +474,17 @@ void steadyCpu(const QString &url, bool withGl)
                 mpvGpu.add(mpvCpuPercent(url, kVoGpu));
                 gl();
             }
-            mpvNull.add(mpvCpuPercent(url, kVoNull));
+            null();
             software();
         }
     }
     std::printf("720p, CPU of steady playback (%d s from the first frame, %% of a core, the player's process):\n", kPlayMs / 1000);
-    std::printf("  app (software item)            %s\n", qPrintable(swCpu.text("%")));
-    std::printf("    frames drawn a second        %s\n", qPrintable(swFps.text("")));
-    std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvNull.text("%")));
-    printRatio("ratio software item/mpv null", swCpu, mpvNull);
+    if (!glOnly) {
+        std::printf("  app (software item)            %s\n", qPrintable(swCpu.text("%")));
+        std::printf("    frames drawn a second        %s\n", qPrintable(swFps.text("")));
+        std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvNull.text("%")));
+        printRatio("ratio software item/mpv null", swCpu, mpvNull);
+    }
     if (withGl) {
         std::printf("  app (OpenGL item)              %s\n", qPrintable(glCpu.text("%")));
         std::printf("    frames drawn a second        %s\n", qPrintable(glFps.text("")));
@@ -552,7 +561,7 @@ int main(int argc, char **argv)
         const CpuSample s = appCpu(clipUrl, withGl);
         std::printf("app alone: %.1f %% of a core, %.1f frames drawn a second\n", s.percent, s.framesPerSecond);
     } else if (!args.contains(QStringLiteral("--no-cpu"))) {
-        steadyCpu(clipUrl, withGl);
+        steadyCpu(clipUrl, withGl, withGl && args.contains(QStringLiteral("--gl-only")));
     }
     std::printf("load after: %s\n", qPrintable(loadAverage()));
     return 0;

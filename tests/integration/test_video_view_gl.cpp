@@ -1,4 +1,7 @@
-// The OpenGL video item under a real (software OpenGL) display.
+// The OpenGL video item under a real (software OpenGL) display, and what it leaves on the
+// screen, read back from the display server (not a fresh render of the scene): the picture in
+// every scene frame, whether or not libmpv had a new frame for it, playing and paused, drawn
+// straight into the window and through a texture.
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/media_layer.h"
@@ -6,11 +9,68 @@
 #include "media_test_support.h"
 #include "ui_test_support.h"
 
+#include <QDir>
+#include <QPixmap>
+#include <QQuickView>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace nivra::test;
+
+namespace {
+
+constexpr QSize kWindow(640, 400);
+// Scene frames looked at per case.
+constexpr int kFrames = 40;
+
+// The window as the display server holds it.
+QImage onScreen(QQuickView *view)
+{
+    return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Under the video: a colour the test picture has next to nowhere.
+constexpr QRgb kBackdrop = qRgb(37, 201, 99);
+
+bool lit(QRgb c)
+{
+    return qRed(c) + qGreen(c) + qBlue(c) > 60;
+}
+
+bool backdrop(QRgb c)
+{
+    return std::abs(qRed(c) - qRed(kBackdrop)) + std::abs(qGreen(c) - qGreen(kBackdrop)) + std::abs(qBlue(c) - qBlue(kBackdrop)) < 12;
+}
+
+// Of a grid of points over the video's area, the share that passes `test`.
+template<typename Test>
+double share(const QImage &image, const QRect &area, Test test)
+{
+    int passed = 0;
+    int points = 0;
+    for (int y = area.top() + 4; y < area.bottom() - 4; y += 8) {
+        for (int x = area.left() + 4; x < area.right() - 4; x += 8) {
+            ++points;
+            if (test(image.pixel(x, y)))
+                ++passed;
+        }
+    }
+    return points ? double(passed) / points : 0;
+}
+
+// The test picture all over the video's area: mostly lit (it has a few black bars, a black
+// frame has none), and the backdrop showing through nowhere (a point of the picture's colour
+// bands may come close to it).
+bool showsPicture(const QImage &image, const QRect &area)
+{
+    return share(image, area, lit) > 0.5 && share(image, area, backdrop) < 0.02;
+}
+
+} // namespace
 
 class TestVideoViewGl : public QObject
 {
@@ -63,6 +123,91 @@ private Q_SLOTS:
         QSignalSpy swapped(screen.view(), &QQuickWindow::frameSwapped);
         screen.view()->update();
         QVERIFY(swapped.wait());
+    }
+
+    void pictureInEveryFrame_data()
+    {
+        QTest::addColumn<bool>("coversWindow");
+        QTest::addColumn<bool>("playing");
+        // Nothing but the video in the window: the scene graph draws nothing before it.
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("whole window, paused") << true << false << false;
+        QTest::newRow("whole window, playing") << true << true << false;
+        QTest::newRow("whole window, playing, alone") << true << true << true;
+        QTest::newRow("part of the window, paused") << false << false << false;
+        QTest::newRow("part of the window, playing") << false << true << false;
+    }
+
+    void pictureInEveryFrame()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a display with OpenGL (runs under xvfb-run)");
+        QFETCH(bool, coversWindow);
+        QFETCH(bool, playing);
+        QFETCH(bool, alone);
+
+        const QRect videoArea = coversWindow ? QRect(QPoint(0, 0), kWindow) : QRect(80, 20, 480, 360);
+        // Where the 16:9 picture lies in it (libmpv puts black bars around).
+        const QRect picture = coversWindow ? QRect(0, 20, 640, 360) : QRect(80, 65, 480, 270);
+        // A backdrop under the video (the window's colour) and a red square above it: the
+        // square must stay drawn over the picture.
+        const QString video = QStringLiteral("VideoView { objectName: \"video\"; x: %1; y: %2; width: %3; height: %4 }\n")
+                                  .arg(videoArea.x())
+                                  .arg(videoArea.y())
+                                  .arg(videoArea.width())
+                                  .arg(videoArea.height());
+        // A translucent square too: the scene graph ends each frame with blending on, which
+        // libmpv must not inherit.
+        const QString decor = QStringLiteral("Rectangle { anchors.fill: parent; color: \"%1\" }\n%2"
+                                             "Rectangle { x: %3; y: %4; width: 12; height: 12; color: \"#ff0000\" }\n"
+                                             "Rectangle { x: %5; y: %4; width: 12; height: 12; color: \"#80ffffff\" }\n")
+                                  .arg(QColor(kBackdrop).name(), video)
+                                  .arg(videoArea.x() + 8)
+                                  .arg(videoArea.y() + 8)
+                                  .arg(videoArea.x() + 28);
+        const QByteArray qml = (QStringLiteral("import QtQuick\nimport Nivra\nItem {\n") + (alone ? video : decor)
+                                + QStringLiteral("}\n"))
+                                   .toUtf8();
+        QmlScene scene(qml, kWindow, QUrl(QStringLiteral("videoOnScreen.qml")), QColor(kBackdrop));
+        QVERIFY2(scene.errors.isEmpty(), qPrintable(scene.errors));
+        auto *view = scene.find<VideoView>(QStringLiteral("video"));
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(scene.view.get()));
+        QCOMPARE(view->backend(), QStringLiteral("opengl"));
+        auto *surface = qobject_cast<GlVideoItem *>(view->surface());
+        QVERIFY(surface);
+
+        LibmpvEngine::Options options;
+        options.audioOutput = QStringLiteral("null");
+        auto engine = std::make_unique<LibmpvEngine>(options);
+        view->setEngine(engine.get());
+        QVERIFY(await(engine->open(m_clip)));
+        await(engine->seek(2000));
+        QTRY_VERIFY(surface->framesRendered() > 0);
+        if (playing) {
+            engine->play();
+            QTRY_VERIFY(surface->framesRendered() > 5);
+        }
+        QCOMPARE(surface->drawsDirectly(), coversWindow);
+
+        // The first frame reaches the screen...
+        QTRY_VERIFY2(showsPicture(onScreen(scene.view.get()), picture), "no picture on the screen");
+        // ...and stays there in every scene frame after it, each drawn for its own sake (as a
+        // control fading over the video would), with or without a new video frame.
+        QSignalSpy swapped(scene.view.get(), &QQuickWindow::frameSwapped);
+        for (int i = 0; i < kFrames; ++i) {
+            swapped.clear();
+            scene.view->update();
+            QVERIFY(swapped.wait());
+            const QImage shot = onScreen(scene.view.get());
+            if (!showsPicture(shot, picture) || (!alone && shot.pixel(videoArea.x() + 14, videoArea.y() + 14) != qRgb(255, 0, 0))) {
+                const QString file = QDir::temp().filePath(QStringLiteral("video-on-screen-failed.png"));
+                shot.save(file);
+                QFAIL(qPrintable(QStringLiteral("scene frame %1: no picture, or the square above it is gone (%2)").arg(i).arg(file)));
+            }
+        }
+        if (!playing)
+            QVERIFY(!engine->isPlaying());
     }
 };
 

@@ -3,18 +3,25 @@
 #include "presentation/media/media_engine.h"
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 
 #include <atomic>
 #include <memory>
 
 class MpvUpdateRelay;
 
-// Draws a libmpv engine's video with libmpv's OpenGL render API into a framebuffer object.
-// Needs the OpenGL scene graph backend (QQuickWindow::setGraphicsApi(OpenGL) before the
-// first window). The render context is created and freed on the render thread; the item
-// itself only hands the engine over when the scene graph synchronises.
-class GlVideoItem : public QQuickFramebufferObject
+// Draws a libmpv engine's video with libmpv's OpenGL render API. Needs the OpenGL scene graph
+// backend (QQuickWindow::setGraphicsApi(OpenGL) before the first window).
+//
+// Two ways of drawing, chosen at each synchronisation:
+//  - while the item covers its whole window, unscaled, unclipped and fully opaque (the
+//    player screens), libmpv draws straight into the window's framebuffer in the scene
+//    graph's own pass, at the item's place in the stacking order: no copy of the picture;
+//  - otherwise libmpv draws into a texture of the item's size whenever it has a new frame,
+//    and the scene graph shows that texture like any other.
+// The render context lives on the render thread, in the item's scene-graph node: it is
+// created and freed there, with the OpenGL context current.
+class GlVideoItem : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(MediaEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
@@ -26,23 +33,39 @@ public:
 
     [[nodiscard]] MediaEngine *engine() const { return m_engine; }
     void setEngine(MediaEngine *engine);
-    // Frames drawn by the render thread so far.
+    // Video frames libmpv has rendered for this item so far (a frame drawn again for a scene
+    // frame of its own, while nothing new came, is not counted again).
     [[nodiscard]] int framesRendered() const { return m_frames->load(); }
-
-    Renderer *createRenderer() const override;
+    // Whether the last synchronisation chose to draw straight into the window.
+    [[nodiscard]] bool drawsDirectly() const { return m_direct.load(); }
 
 Q_SIGNALS:
     void engineChanged();
     void framesRenderedChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 private Q_SLOTS:
     void onMpvUpdate();
+    void onFrameDrawn();
 
 private:
-    friend class GlVideoRenderer;
+    friend class GlVideoNode;
+
+    [[nodiscard]] bool coversWindow() const;
 
     QPointer<MediaEngine> m_engine;
+    // libmpv's update callback (an mpv thread) and the node (render thread) post through these.
     std::shared_ptr<MpvUpdateRelay> m_relay;
+    std::shared_ptr<MpvUpdateRelay> m_drawnRelay;
     std::shared_ptr<std::atomic<int>> m_frames;
+    std::atomic<bool> m_direct{false};
+    // Set by the render thread when the scene graph drew the item in a way drawing straight
+    // into the window cannot follow (a layer, a stencil clip): the texture then stays until
+    // the item's geometry or place changes.
+    std::shared_ptr<std::atomic<bool>> m_directRefused;
     int m_reportedFrames = 0;
 };
