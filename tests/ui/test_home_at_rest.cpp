@@ -25,6 +25,8 @@ namespace {
 // Longer than any run of frames at rest would leave between two frames, shorter than the
 // slider's pause between turns (5 s, less the colours' cross-fade after a turn).
 constexpr int kQuietMs = 1500;
+// At most so many frames for one turn of the slider without a GPU.
+constexpr int kFramesPerTurn = 14;
 } // namespace
 
 class TestHomeAtRest : public QObject
@@ -99,6 +101,46 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor(quiet, 15000),
                  qPrintable(QStringLiteral("the last frame %1 ms ago").arg(sinceFrame.elapsed() - lastFrameAt.load())));
         QCOMPARE(decor->tickCount(), 0);
+    }
+
+    // Without a GPU each frame of a turn is paid for by the processor, for the whole window: a
+    // turn of the slider draws a bounded number of them, its steps and the fog's cross-fade
+    // together, however long it is in coming.
+    void aTurnDrawsFewFrames()
+    {
+        QVERIFY(screen);
+        QQuickView *view = screen->view();
+        auto *slider = screen->find<HeroSliderState>(QStringLiteral("heroSliderState"));
+        QVERIFY(slider);
+        WindowRenderProfile *profile = WindowRenderProfile::of(view);
+        if (!profile->softwareRendering())
+            QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): every tick of a turn is drawn").arg(profile->glRenderer())));
+
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
+        std::atomic<qint64> lastFrameAt{0};
+        std::atomic<int> frames{0};
+        QObject frameWatch;
+        QObject::connect(view, &QQuickWindow::frameSwapped, &frameWatch, [&] {
+            lastFrameAt = sinceFrame.elapsed();
+            ++frames;
+        }, Qt::DirectConnection);
+        const auto quiet = [&] { return sinceFrame.elapsed() - lastFrameAt.load() >= kQuietMs; };
+
+        // Two turns, each counted from the page at rest until it rests again.
+        for (int turn = 0; turn < 2; ++turn) {
+            QVERIFY2(QTest::qWaitFor(quiet, 15000), "the page did not rest between turns");
+            QSignalSpy stepped(slider, &HeroSliderState::positionChanged);
+            const int before = frames.load();
+            QVERIFY(stepped.wait(15000));
+            QVERIFY(QTest::qWaitFor(quiet, 15000));
+            const int drawn = frames.load() - before;
+            // The move's steps (an eighth of a page at least each), the fog's two cross-fade
+            // steps and a picture or two arriving on their own.
+            QVERIFY2(drawn <= kFramesPerTurn, qPrintable(QStringLiteral("turn %1: %2 frames, %3 steps of the slider")
+                                                             .arg(turn).arg(drawn).arg(stepped.size())));
+            QVERIFY(drawn >= 1);
+        }
     }
 };
 

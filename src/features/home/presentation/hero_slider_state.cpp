@@ -182,11 +182,15 @@ void HeroSliderState::attach()
         // Paced on the move's own time, so a paced move ends where and when an unpaced one
         // does: the last step is always shown.
         const int at = m_move->currentTime();
-        if (m_stepIntervalMs > 0 && at < m_move->duration() && m_lastStepAt >= 0 && at < m_lastStepAt + m_stepIntervalMs
-            && at >= m_lastStepAt)
-            return;
+        const double position = v.toDouble();
+        if (at < m_move->duration()) {
+            if (m_stepIntervalMs > 0 && m_lastStepAt >= 0 && at < m_lastStepAt + m_stepIntervalMs && at >= m_lastStepAt)
+                return;
+            if (m_stepMinPages > 0 && std::abs(position - m_position) < m_stepMinPages)
+                return;
+        }
         m_lastStepAt = at;
-        setPosition(v.toDouble());
+        setPosition(position);
     });
     connect(m_move, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State now, QAbstractAnimation::State) {
         if (now == QAbstractAnimation::Running)
@@ -379,11 +383,25 @@ void HeroSliderState::setStepIntervalMs(int ms)
     Q_EMIT stepIntervalChanged();
 }
 
+void HeroSliderState::setStepMinPages(double pages)
+{
+    pages = std::clamp(pages, 0.0, 1.0);
+    if (pages == m_stepMinPages)
+        return;
+    m_stepMinPages = pages;
+    Q_EMIT stepIntervalChanged();
+}
+
 void HeroSliderState::setDriftRests(bool rests)
 {
     if (rests == m_driftRests)
         return;
     m_driftRests = rests;
+    // The clock's pace follows: the steps so far are taken, and it starts again at its new pace.
+    if (m_fogTimer && m_fogTimer->isActive()) {
+        fogTick();
+        m_fogTimer->stop();
+    }
     updateFogClock();
     Q_EMIT driftRestsChanged();
 }
@@ -576,7 +594,9 @@ void HeroSliderState::updateFogClock()
         return;
     if (fogClockWanted() && !m_fogTimer->isActive()) {
         m_phaseAt = clock()->nowMs();
-        m_fogTimer->start(kFogTickMs);
+        // A resting drift runs its clock for the fade-in or a cross-fade only; the cross-fade
+        // steps far more coarsely than the drift.
+        m_fogTimer->start(m_driftRests && m_introStart < 0 ? kRestingBlendTickMs : kFogTickMs);
     } else if (!fogClockWanted() && m_fogTimer->isActive()) {
         fogTick();
         m_fogTimer->stop();
