@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTest::newRow("paced past the move's length") << 5000 << 0.0 << 2.0;
         QTest::newRow("an eighth of a page at least, one page") << 30 << 0.125 << 1.0;
         QTest::newRow("an eighth of a page at least, back two pages") << 30 << 0.125 << -2.0;
-        QTest::newRow("further than the move") << 0 << 1.0 << 0.5;
+        QTest::newRow("no step short of the whole move") << 0 << 1.0 << -1.0;
     }
     void pacedMovesLandOnTheirPage()
     {

@@ -103,9 +103,9 @@ private Q_SLOTS:
         QCOMPARE(decor->tickCount(), 0);
     }
 
-    // Without a GPU each frame of a turn is paid for by the processor, for the whole window: a
-    // turn of the slider draws a bounded number of them, its steps and the fog's cross-fade
-    // together, however long it is in coming.
+    // Through OpenGL over a software rasteriser each frame of a turn is paid for by the
+    // processor, for the whole window: a turn of the slider draws a bounded number of them, its
+    // steps and the fog's cross-fade together, however long it is in coming.
     void aTurnDrawsFewFrames()
     {
         QVERIFY(screen);
@@ -115,6 +115,9 @@ private Q_SLOTS:
         WindowRenderProfile *profile = WindowRenderProfile::of(view);
         if (!profile->softwareRendering())
             QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): every tick of a turn is drawn").arg(profile->glRenderer())));
+        // The software scene graph repaints only the region that changed, in frames of their own.
+        if (view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("the software scene graph: its frames repaint only what changed");
 
         QElapsedTimer sinceFrame;
         sinceFrame.start();
@@ -133,13 +136,16 @@ private Q_SLOTS:
             QSignalSpy stepped(slider, &HeroSliderState::positionChanged);
             const int before = frames.load();
             QVERIFY(stepped.wait(15000));
+            // The move's end drawn, then the cross-fade's steps until the page rests again.
+            QTRY_VERIFY_WITH_TIMEOUT(!slider->moving(), 5000);
+            QTRY_VERIFY(frames.load() > before);
             QVERIFY(QTest::qWaitFor(quiet, 15000));
             const int drawn = frames.load() - before;
             // The move's steps (an eighth of a page at least each), the fog's two cross-fade
             // steps and a picture or two arriving on their own.
             QVERIFY2(drawn <= kFramesPerTurn, qPrintable(QStringLiteral("turn %1: %2 frames, %3 steps of the slider")
                                                              .arg(turn).arg(drawn).arg(stepped.size())));
-            QVERIFY(drawn >= 1);
+            qInfo("turn %d: %d frames, %d steps of the slider", turn, drawn, int(stepped.size()));
         }
     }
 };
