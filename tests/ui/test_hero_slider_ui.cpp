@@ -324,6 +324,16 @@ private Q_SLOTS:
         rig.slider->jumpTo(rig.start() + 1);
         QTRY_VERIFY(rig.slider->fogSource()->colors() != before);
         QVERIFY(rig.slider->fogTicking());
+        // Two steps, halfway and then the new colours, and the clock stops with the last.
+        QSignalSpy blendSteps(rig.slider.get(), &HeroSliderState::fogFrame);
+        rig.clock.advance(HeroSliderState::kRestingBlendTickMs);
+        QCOMPARE(blendSteps.size(), 1);
+        QVERIFY(rig.slider->fogColors() != before);
+        QVERIFY(rig.slider->fogColors() != rig.slider->fogSource()->colors());
+        rig.clock.advance(HeroSliderState::kRestingBlendMs - HeroSliderState::kRestingBlendTickMs);
+        QCOMPARE(blendSteps.size(), 2);
+        QCOMPARE(rig.slider->fogColors(), rig.slider->fogSource()->colors());
+        QVERIFY(!rig.slider->fogTicking());
         rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
         QCOMPARE(rig.slider->fogColors(), rig.slider->fogSource()->colors());
         QVERIFY(!rig.slider->fogTicking());

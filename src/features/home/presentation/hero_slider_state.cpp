@@ -608,7 +608,7 @@ void HeroSliderState::fogTick()
     const qint64 now = clock()->nowMs();
     m_phase = std::fmod(m_phase + double(std::max<qint64>(0, now - m_phaseAt)) / double(kPhaseMs), 1.0);
     m_phaseAt = now;
-    if (m_blendStart >= 0 && now - m_blendStart >= kBlendMs)
+    if (m_blendStart >= 0 && now - m_blendStart >= (m_driftRests ? kRestingBlendMs : kBlendMs))
         m_blendStart = -1;
     if (m_introStart >= 0 && now - m_introStart >= kIntroMs)
         m_introStart = -1;
@@ -616,6 +616,12 @@ void HeroSliderState::fogTick()
     // A resting drift: the cross-fade or the fade-in has just ended, and with it the steps.
     if (m_driftRests && m_fogTimer && m_fogTimer->isActive() && !fogClockWanted())
         m_fogTimer->stop();
+}
+
+double HeroSliderState::blendProgress() const
+{
+    const qint64 length = m_driftRests ? kRestingBlendMs : kBlendMs;
+    return easeInOut(double(clock()->nowMs() - m_blendStart) / double(length));
 }
 
 double HeroSliderState::fogPhase() const
@@ -638,8 +644,7 @@ QList<QColor> HeroSliderState::fogColors() const
     const QList<QColor> current = m_fog && !m_fog->colors().isEmpty() ? m_fog->colors() : slider_fog::defaultColors();
     if (!m_fog || m_blendStart < 0)
         return current;
-    const double t = easeInOut(double(clock()->nowMs() - m_blendStart) / double(kBlendMs));
-    return slider_fog::crossFade(m_fog->previousColors(), current, t);
+    return slider_fog::crossFade(m_fog->previousColors(), current, blendProgress());
 }
 
 QList<QColor> HeroSliderState::fogRegionColors() const
@@ -648,8 +653,7 @@ QList<QColor> HeroSliderState::fogRegionColors() const
         return {};
     QList<QColor> regions = m_fog->regionColors();
     if (m_blendStart >= 0) {
-        const double t = easeInOut(double(clock()->nowMs() - m_blendStart) / double(kBlendMs));
-        regions = slider_fog::crossFade(m_fog->previousRegionColors(), regions, t);
+        regions = slider_fog::crossFade(m_fog->previousRegionColors(), regions, blendProgress());
     }
     return regions.size() >= 2 ? regions : QList<QColor>{};
 }

@@ -127,9 +127,11 @@ public:
     static constexpr int kFogTickMs = 500;
     static constexpr qint64 kPhaseMs = 14000;
     static constexpr qint64 kBlendMs = 1600;
-    // While the drift rests, the colours' cross-fade after a turn takes two steps (halfway, then
-    // the new colours): each step is a frame of the whole window on the processor.
-    static constexpr int kRestingBlendTickMs = int(kBlendMs / 2);
+    // While the drift rests, the colours' cross-fade after a turn is shorter and takes two steps
+    // (halfway, then the new colours): each step is a frame of the whole window on the
+    // processor, and both come soon after the cards have stopped.
+    static constexpr qint64 kRestingBlendMs = 1000;
+    static constexpr int kRestingBlendTickMs = int(kRestingBlendMs / 2);
     static constexpr qint64 kIntroMs = 650;
     static constexpr double kOnScreenMargin = 220;
 
@@ -237,6 +239,8 @@ private:
     [[nodiscard]] bool fogClockWanted() const;
     void fogTick();
     [[nodiscard]] Clock *clock() const;
+    // How far the colours' cross-fade has come, 0 to 1 (eased).
+    [[nodiscard]] double blendProgress() const;
 
     QPointer<AppBootstrap> m_bootstrap;
     QPointer<SliderPaletteCache> m_palette;
