@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTest::newRow("paced past the move's length") << 5000 << 0.0 << 2.0;
         QTest::newRow("an eighth of a page at least, one page") << 30 << 0.125 << 1.0;
         QTest::newRow("an eighth of a page at least, back two pages") << 30 << 0.125 << -2.0;
-        QTest::newRow("no step short of the whole move") << 0 << 1.0 << -1.0;
+        QTest::newRow("a quarter of a move shorter than four steps") << 0 << 0.5 << -1.0;
     }
     void pacedMovesLandOnTheirPage()
     {
@@ -170,7 +170,7 @@ private Q_SLOTS:
         rig.slider->setStepMinPages(minPages);
         const double target = rig.start() + pages;
         int steps = 0;
-        // Every step but the last goes at least minPages.
+        // Every step but the last goes at least minPages (or a quarter of a shorter move).
         double last = rig.slider->position();
         double shortest = 1e9;
         connect(rig.slider.get(), &HeroSliderState::positionChanged, this, [&] {
@@ -187,8 +187,9 @@ private Q_SLOTS:
         if (interval > 0)
             QVERIFY2(steps <= duration / interval + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(steps).arg(duration)));
         if (minPages > 0) {
-            QVERIFY2(steps <= int(std::abs(pages) / minPages) + 1, qPrintable(QStringLiteral("%1 steps").arg(steps)));
-            QVERIFY(steps == 1 || shortest >= minPages);
+            const double least = std::min(minPages, std::abs(pages) / 4);
+            QVERIFY2(steps <= int(std::abs(pages) / least) + 1, qPrintable(QStringLiteral("%1 steps").arg(steps)));
+            QVERIFY2(shortest >= least, qPrintable(QStringLiteral("a step of %1 pages").arg(shortest)));
         }
         // The slot of the landing page shows the centre card.
         QVERIFY(rig.slider->cardsModel()->rowAt(rig.slotOf(qint64(target))).card.centre);

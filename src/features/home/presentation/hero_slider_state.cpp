@@ -186,7 +186,9 @@ void HeroSliderState::attach()
         if (at < m_move->duration()) {
             if (m_stepIntervalMs > 0 && m_lastStepAt >= 0 && at < m_lastStepAt + m_stepIntervalMs && at >= m_lastStepAt)
                 return;
-            if (m_stepMinPages > 0 && std::abs(position - m_position) < m_stepMinPages)
+            // A short move (a drag let go near its page) still shows a few steps.
+            const double length = std::abs(m_move->endValue().toDouble() - m_move->startValue().toDouble());
+            if (m_stepMinPages > 0 && std::abs(position - m_position) < std::min(m_stepMinPages, length / 4))
                 return;
         }
         m_lastStepAt = at;

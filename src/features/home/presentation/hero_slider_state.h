@@ -96,9 +96,9 @@ class HeroSliderState : public ScreenState
     // a GPU every step repaints the tilted cards, the whole band and what lies under it, and an
     // offscreen or unsynchronised window would draw as many steps as the processor allows.
     Q_PROPERTY(int stepIntervalMs READ stepIntervalMs WRITE setStepIntervalMs NOTIFY stepIntervalChanged)
-    // The shortest way between two steps of a move, in pages (0: any). Without a GPU a move's
-    // eased start and end would otherwise spend whole-window frames on steps of a few pixels;
-    // where it runs fast the interval above spaces the steps.
+    // The shortest way between two steps of a move, in pages (0: any), or a quarter of a shorter
+    // move. Without a GPU a move's eased start and end would otherwise spend whole-window frames
+    // on steps of a few pixels; where it runs fast the interval above spaces the steps.
     Q_PROPERTY(double stepMinPages READ stepMinPages WRITE setStepMinPages NOTIFY stepIntervalChanged)
     // The fog's drift holds between turns: it steps only while its colours cross-fade to a new
     // centre's or while it fades in. Without a GPU each drift step repaints the whole slider on
