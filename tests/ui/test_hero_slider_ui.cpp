@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace nivra::test;
@@ -149,21 +150,35 @@ private Q_SLOTS:
     void pacedMovesLandOnTheirPage_data()
     {
         QTest::addColumn<int>("interval");
+        QTest::addColumn<double>("minPages");
         QTest::addColumn<double>("pages");
-        QTest::newRow("every tick, one page") << 0 << 1.0;
-        QTest::newRow("paced, one page") << 30 << 1.0;
-        QTest::newRow("paced, three pages") << 30 << 3.0;
-        QTest::newRow("paced past the move's length") << 5000 << 2.0;
+        QTest::newRow("every tick, one page") << 0 << 0.0 << 1.0;
+        QTest::newRow("paced, one page") << 30 << 0.0 << 1.0;
+        QTest::newRow("paced, three pages") << 30 << 0.0 << 3.0;
+        QTest::newRow("paced past the move's length") << 5000 << 0.0 << 2.0;
+        QTest::newRow("an eighth of a page at least, one page") << 30 << 0.125 << 1.0;
+        QTest::newRow("an eighth of a page at least, back two pages") << 30 << 0.125 << -2.0;
+        QTest::newRow("a quarter of a move shorter than four steps") << 0 << 0.5 << -1.0;
     }
     void pacedMovesLandOnTheirPage()
     {
         QFETCH(int, interval);
+        QFETCH(double, minPages);
         QFETCH(double, pages);
         Rig rig(7);
         rig.slider->setStepIntervalMs(interval);
+        rig.slider->setStepMinPages(minPages);
         const double target = rig.start() + pages;
         int steps = 0;
-        connect(rig.slider.get(), &HeroSliderState::positionChanged, this, [&] { ++steps; });
+        // Every step but the last goes at least minPages (or a quarter of a shorter move).
+        double last = rig.slider->position();
+        double shortest = 1e9;
+        connect(rig.slider.get(), &HeroSliderState::positionChanged, this, [&] {
+            ++steps;
+            if (rig.slider->position() != target)
+                shortest = std::min(shortest, std::abs(rig.slider->position() - last));
+            last = rig.slider->position();
+        });
         rig.slider->animateToPage(target);
         const int duration = hero_slider::moveDurationMs(pages);
         QTRY_VERIFY(!rig.slider->moving());
@@ -171,6 +186,11 @@ private Q_SLOTS:
         QVERIFY(steps >= 1);
         if (interval > 0)
             QVERIFY2(steps <= duration / interval + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(steps).arg(duration)));
+        if (minPages > 0) {
+            const double least = std::min(minPages, std::abs(pages) / 4);
+            QVERIFY2(steps <= int(std::abs(pages) / least) + 1, qPrintable(QStringLiteral("%1 steps").arg(steps)));
+            QVERIFY2(shortest >= least, qPrintable(QStringLiteral("a step of %1 pages").arg(shortest)));
+        }
         // The slot of the landing page shows the centre card.
         QVERIFY(rig.slider->cardsModel()->rowAt(rig.slotOf(qint64(target))).card.centre);
     }
@@ -305,6 +325,16 @@ private Q_SLOTS:
         rig.slider->jumpTo(rig.start() + 1);
         QTRY_VERIFY(rig.slider->fogSource()->colors() != before);
         QVERIFY(rig.slider->fogTicking());
+        // Two steps, halfway and then the new colours, and the clock stops with the last.
+        QSignalSpy blendSteps(rig.slider.get(), &HeroSliderState::fogFrame);
+        rig.clock.advance(HeroSliderState::kRestingBlendTickMs);
+        QCOMPARE(blendSteps.size(), 1);
+        QVERIFY(rig.slider->fogColors() != before);
+        QVERIFY(rig.slider->fogColors() != rig.slider->fogSource()->colors());
+        rig.clock.advance(HeroSliderState::kRestingBlendMs - HeroSliderState::kRestingBlendTickMs);
+        QCOMPARE(blendSteps.size(), 2);
+        QCOMPARE(rig.slider->fogColors(), rig.slider->fogSource()->colors());
+        QVERIFY(!rig.slider->fogTicking());
         rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
         QCOMPARE(rig.slider->fogColors(), rig.slider->fogSource()->colors());
         QVERIFY(!rig.slider->fogTicking());

@@ -25,6 +25,31 @@ namespace {
 // Longer than any run of frames at rest would leave between two frames, shorter than the
 // slider's pause between turns (5 s, less the colours' cross-fade after a turn).
 constexpr int kQuietMs = 1500;
+// At most so many frames for one turn of the slider without a GPU.
+constexpr int kFramesPerTurn = 14;
+
+// Every frame of a window from now on, timed on the thread that swaps it; the connection goes
+// with it.
+class FrameWatch : public QObject
+{
+public:
+    explicit FrameWatch(QQuickWindow *window)
+    {
+        m_since.start();
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            m_lastAt = m_since.elapsed();
+            ++m_frames;
+        }, Qt::DirectConnection);
+    }
+    [[nodiscard]] int frames() const { return m_frames.load(); }
+    [[nodiscard]] qint64 sinceLast() const { return m_since.elapsed() - m_lastAt.load(); }
+    [[nodiscard]] bool quiet() const { return sinceLast() >= kQuietMs; }
+
+private:
+    QElapsedTimer m_since;
+    std::atomic<qint64> m_lastAt{0};
+    std::atomic<int> m_frames{0};
+};
 } // namespace
 
 class TestHomeAtRest : public QObject
@@ -55,17 +80,8 @@ private Q_SLOTS:
         view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(view));
 
-        // Every frame from now on is timed, on the thread that swaps it.
-        QElapsedTimer sinceFrame;
-        sinceFrame.start();
-        std::atomic<qint64> lastFrameAt{0};
-        std::atomic<int> frames{0};
         // Goes first when the test ends, and the connection with it.
-        QObject frameWatch;
-        QObject::connect(view, &QQuickWindow::frameSwapped, &frameWatch, [&] {
-            lastFrameAt = sinceFrame.elapsed();
-            ++frames;
-        }, Qt::DirectConnection);
+        const FrameWatch watch(view);
 
         auto *staging = screen->root()->property("staging").value<StagedBuild *>();
         QVERIFY(staging);
@@ -85,20 +101,58 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): the pictogram field drifts").arg(profile->glRenderer())));
         QVERIFY(!decor->ticking());
 
-        const auto quiet = [&] { return sinceFrame.elapsed() - lastFrameAt.load() >= kQuietMs; };
+        const auto quiet = [&watch] { return watch.quiet(); };
         QVERIFY2(QTest::qWaitFor(quiet, 45000),
-                 qPrintable(QStringLiteral("%1 frames, the last %2 ms ago").arg(frames.load()).arg(sinceFrame.elapsed() - lastFrameAt.load())));
+                 qPrintable(QStringLiteral("%1 frames, the last %2 ms ago").arg(watch.frames()).arg(watch.sinceLast())));
         QCOMPARE(decor->tickCount(), 0);
         QVERIFY(!decor->ticking());
 
         // The slider's next turn draws again, and the page rests again after it.
         QSignalSpy turned(slider, &HeroSliderState::currentEntryChanged);
-        const int before = frames.load();
+        const int before = watch.frames();
         QVERIFY(turned.wait(15000));
-        QTRY_VERIFY(frames.load() > before);
+        QTRY_VERIFY(watch.frames() > before);
         QVERIFY2(QTest::qWaitFor(quiet, 15000),
-                 qPrintable(QStringLiteral("the last frame %1 ms ago").arg(sinceFrame.elapsed() - lastFrameAt.load())));
+                 qPrintable(QStringLiteral("the last frame %1 ms ago").arg(watch.sinceLast())));
         QCOMPARE(decor->tickCount(), 0);
+    }
+
+    // Through OpenGL over a software rasteriser each frame of a turn is paid for by the
+    // processor, for the whole window: a turn of the slider draws a bounded number of them, its
+    // steps and the fog's cross-fade together, however long it is in coming.
+    void aTurnDrawsFewFrames()
+    {
+        QVERIFY(screen);
+        QQuickView *view = screen->view();
+        auto *slider = screen->find<HeroSliderState>(QStringLiteral("heroSliderState"));
+        QVERIFY(slider);
+        WindowRenderProfile *profile = WindowRenderProfile::of(view);
+        if (!profile->softwareRendering())
+            QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): every tick of a turn is drawn").arg(profile->glRenderer())));
+        // The software scene graph repaints only the region that changed, in frames of their own.
+        if (view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            QSKIP("the software scene graph: its frames repaint only what changed");
+
+        const FrameWatch watch(view);
+        const auto quiet = [&watch] { return watch.quiet(); };
+
+        // Two turns, each counted from the page at rest until it rests again.
+        for (int turn = 0; turn < 2; ++turn) {
+            QVERIFY2(QTest::qWaitFor(quiet, 15000), "the page did not rest between turns");
+            QSignalSpy stepped(slider, &HeroSliderState::positionChanged);
+            const int before = watch.frames();
+            QVERIFY(stepped.wait(15000));
+            // The move's end drawn, then the cross-fade's steps until the page rests again.
+            QTRY_VERIFY_WITH_TIMEOUT(!slider->moving(), 5000);
+            QTRY_VERIFY(watch.frames() > before);
+            QVERIFY(QTest::qWaitFor(quiet, 15000));
+            const int drawn = watch.frames() - before;
+            // The move's steps (an eighth of a page at least each), the fog's two cross-fade
+            // steps and a picture or two arriving on their own.
+            QVERIFY2(drawn <= kFramesPerTurn, qPrintable(QStringLiteral("turn %1: %2 frames, %3 steps of the slider")
+                                                             .arg(turn).arg(drawn).arg(stepped.size())));
+            qInfo("turn %d: %d frames, %d steps of the slider", turn, drawn, int(stepped.size()));
+        }
     }
 };
 

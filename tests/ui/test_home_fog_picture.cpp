@@ -1,6 +1,7 @@
 // The hero fog's picture, made on a worker thread: the item shows nothing and is not ready until
 // the first picture is in, and after a burst of drift steps it shows the picture of the last
-// one, not of a step made while the burst went on.
+// one, not of a step made while the burst went on; stretched as it is drawn, it keeps its own
+// small size and shows the same cloud.
 #include "features/home/presentation/hero_fog_item.h"
 #include "presentation/kit/poster_aura.h"
 #include "ui_test_support.h"
@@ -104,6 +105,19 @@ private Q_SLOTS:
         view->update();
         QVERIFY(swapped.wait(2000));
         QVERIFY(differenceFromParams() <= 2);
+    }
+
+    // Stretched as it is drawn (OpenGL without a GPU): the picture stays at its own small
+    // resolution, and the window shows the same cloud.
+    void stretchedWhenDrawn()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
+        QCOMPARE(fog->pictureSize(), fog->size().toSize());
+        fog->setStretchedWhenDrawn(true);
+        const QSize small = PosterAura::render(fog->size(), params(), fog->resolution()).size();
+        QVERIFY(small.width() * 2 < fog->width());
+        QTRY_COMPARE_WITH_TIMEOUT(fog->pictureSize(), small, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 6, 5000);
     }
 };
 

@@ -24,10 +24,12 @@ Item {
         objectName: "heroSliderState"
         width: root.width
         devicePixelRatio: Screen.devicePixelRatio
-        // Without a GPU (Qt's software renderer, or OpenGL over a software rasteriser): about
-        // thirty steps a second (see stepIntervalMs), and the fog holds still between turns;
-        // with one, every tick and a drifting fog.
+        // Without a GPU (Qt's software renderer, or OpenGL over a software rasteriser): at most
+        // about thirty steps a second and none shorter than an eighth of a page (see
+        // stepIntervalMs and stepMinPages), and the fog holds still between turns; with one,
+        // every tick and a drifting fog.
         stepIntervalMs: root.RenderProfile.softwareRendering ? 30 : 0
+        stepMinPages: root.RenderProfile.softwareRendering ? 0.125 : 0
         driftRests: root.RenderProfile.softwareRendering
         active: root.active && root.visible
         onEntryTapped: (entry) => {
@@ -75,6 +77,10 @@ Item {
         cardHeight: slider.bandHeight
         // A fifth of the pixels each way: the cloud has no detail finer than that.
         resolution: 0.2
+        // OpenGL without a GPU stretches the small picture as it draws, far cheaper than
+        // uploading and reading one the size of the item; the software renderer would stretch it
+        // anew at every frame, and a GPU keeps the picture stretched once on the worker.
+        stretchedWhenDrawn: root.RenderProfile.softwareRendering && root.GraphicsInfo.api !== GraphicsInfo.Software
     }
 
     // ---- input on the whole slider ----

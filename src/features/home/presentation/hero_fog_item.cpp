@@ -40,12 +40,13 @@ void HeroFogItem::schedule()
     m_wantedAgain = false;
     const PosterAuraParams params = m_params;
     const double resolution = m_resolution;
+    const bool stretchedWhenDrawn = m_stretchedWhenDrawn;
     QPointer<HeroFogItem> self(this);
-    QThreadPool::globalInstance()->start([self, sz, params, resolution] {
+    QThreadPool::globalInstance()->start([self, sz, params, resolution, stretchedWhenDrawn] {
         // Stretched here, once per drift step, rather than by the scene graph on every frame:
         // the software renderer would scale it again for each frame of a card's move above it.
         QImage image = PosterAura::render(sz, params, resolution);
-        if (!image.isNull())
+        if (!image.isNull() && !stretchedWhenDrawn)
             image = image.scaled(sz.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (!self)
             return;
@@ -97,6 +98,14 @@ void HeroFogItem::setRegionColors(const QList<QColor> &c)
         field = v;                            \
         touch();                              \
     }
+void HeroFogItem::setStretchedWhenDrawn(bool stretched)
+{
+    if (stretched == m_stretchedWhenDrawn)
+        return;
+    m_stretchedWhenDrawn = stretched;
+    touch();
+}
+
 HERO_FOG_SETTER(setPhase, m_params.phase)
 HERO_FOG_SETTER(setCardWidth, m_params.cardWidth)
 HERO_FOG_SETTER(setCardHeight, m_params.cardHeight)

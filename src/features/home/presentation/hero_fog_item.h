@@ -24,6 +24,11 @@ class HeroFogItem : public QQuickItem
     Q_PROPERTY(double topPad READ topPad WRITE setTopPad NOTIFY changed)
     Q_PROPERTY(double resolution READ resolution WRITE setResolution NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    // The picture stays at its own resolution and the scene graph stretches it as it draws
+    // (OpenGL over a software rasteriser: a fifth of the pixels each way is a texture 25 times
+    // smaller to upload at each step and to read at each frame). Off, it is stretched once per
+    // step on the worker, for renderers that would stretch it again at every frame.
+    Q_PROPERTY(bool stretchedWhenDrawn READ stretchedWhenDrawn WRITE setStretchedWhenDrawn NOTIFY changed)
 
 public:
     explicit HeroFogItem(QQuickItem *parent = nullptr);
@@ -43,6 +48,10 @@ public:
     [[nodiscard]] double resolution() const { return m_resolution; }
     void setResolution(double v);
     [[nodiscard]] bool ready() const { return m_ready; }
+    [[nodiscard]] bool stretchedWhenDrawn() const { return m_stretchedWhenDrawn; }
+    void setStretchedWhenDrawn(bool stretched);
+    // The size of the picture shown now (tests).
+    [[nodiscard]] QSize pictureSize() const { return m_picture.size(); }
 
 Q_SIGNALS:
     void changed();
@@ -62,6 +71,7 @@ private:
 
     PosterAuraParams m_params;
     double m_resolution = 0.2;
+    bool m_stretchedWhenDrawn = false;
     QImage m_picture;
     bool m_pictureFresh = false; // not yet in the texture
     bool m_working = false;

@@ -182,11 +182,17 @@ void HeroSliderState::attach()
         // Paced on the move's own time, so a paced move ends where and when an unpaced one
         // does: the last step is always shown.
         const int at = m_move->currentTime();
-        if (m_stepIntervalMs > 0 && at < m_move->duration() && m_lastStepAt >= 0 && at < m_lastStepAt + m_stepIntervalMs
-            && at >= m_lastStepAt)
-            return;
+        const double position = v.toDouble();
+        if (at < m_move->duration()) {
+            if (m_stepIntervalMs > 0 && m_lastStepAt >= 0 && at < m_lastStepAt + m_stepIntervalMs && at >= m_lastStepAt)
+                return;
+            // A short move (a drag let go near its page) still shows a few steps.
+            const double length = std::abs(m_move->endValue().toDouble() - m_move->startValue().toDouble());
+            if (m_stepMinPages > 0 && std::abs(position - m_position) < std::min(m_stepMinPages, length / 4))
+                return;
+        }
         m_lastStepAt = at;
-        setPosition(v.toDouble());
+        setPosition(position);
     });
     connect(m_move, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State now, QAbstractAnimation::State) {
         if (now == QAbstractAnimation::Running)
@@ -379,11 +385,25 @@ void HeroSliderState::setStepIntervalMs(int ms)
     Q_EMIT stepIntervalChanged();
 }
 
+void HeroSliderState::setStepMinPages(double pages)
+{
+    pages = std::clamp(pages, 0.0, 1.0);
+    if (pages == m_stepMinPages)
+        return;
+    m_stepMinPages = pages;
+    Q_EMIT stepIntervalChanged();
+}
+
 void HeroSliderState::setDriftRests(bool rests)
 {
     if (rests == m_driftRests)
         return;
     m_driftRests = rests;
+    // The clock's pace follows: the steps so far are taken, and it starts again at its new pace.
+    if (m_fogTimer && m_fogTimer->isActive()) {
+        fogTick();
+        m_fogTimer->stop();
+    }
     updateFogClock();
     Q_EMIT driftRestsChanged();
 }
@@ -576,7 +596,9 @@ void HeroSliderState::updateFogClock()
         return;
     if (fogClockWanted() && !m_fogTimer->isActive()) {
         m_phaseAt = clock()->nowMs();
-        m_fogTimer->start(kFogTickMs);
+        // A resting drift runs its clock for the fade-in or a cross-fade only; the cross-fade
+        // steps far more coarsely than the drift.
+        m_fogTimer->start(m_driftRests && m_introStart < 0 ? kRestingBlendTickMs : kFogTickMs);
     } else if (!fogClockWanted() && m_fogTimer->isActive()) {
         fogTick();
         m_fogTimer->stop();
@@ -588,7 +610,7 @@ void HeroSliderState::fogTick()
     const qint64 now = clock()->nowMs();
     m_phase = std::fmod(m_phase + double(std::max<qint64>(0, now - m_phaseAt)) / double(kPhaseMs), 1.0);
     m_phaseAt = now;
-    if (m_blendStart >= 0 && now - m_blendStart >= kBlendMs)
+    if (m_blendStart >= 0 && now - m_blendStart >= (m_driftRests ? kRestingBlendMs : kBlendMs))
         m_blendStart = -1;
     if (m_introStart >= 0 && now - m_introStart >= kIntroMs)
         m_introStart = -1;
@@ -596,6 +618,12 @@ void HeroSliderState::fogTick()
     // A resting drift: the cross-fade or the fade-in has just ended, and with it the steps.
     if (m_driftRests && m_fogTimer && m_fogTimer->isActive() && !fogClockWanted())
         m_fogTimer->stop();
+}
+
+double HeroSliderState::blendProgress() const
+{
+    const qint64 length = m_driftRests ? kRestingBlendMs : kBlendMs;
+    return easeInOut(double(clock()->nowMs() - m_blendStart) / double(length));
 }
 
 double HeroSliderState::fogPhase() const
@@ -618,8 +646,7 @@ QList<QColor> HeroSliderState::fogColors() const
     const QList<QColor> current = m_fog && !m_fog->colors().isEmpty() ? m_fog->colors() : slider_fog::defaultColors();
     if (!m_fog || m_blendStart < 0)
         return current;
-    const double t = easeInOut(double(clock()->nowMs() - m_blendStart) / double(kBlendMs));
-    return slider_fog::crossFade(m_fog->previousColors(), current, t);
+    return slider_fog::crossFade(m_fog->previousColors(), current, blendProgress());
 }
 
 QList<QColor> HeroSliderState::fogRegionColors() const
@@ -628,8 +655,7 @@ QList<QColor> HeroSliderState::fogRegionColors() const
         return {};
     QList<QColor> regions = m_fog->regionColors();
     if (m_blendStart >= 0) {
-        const double t = easeInOut(double(clock()->nowMs() - m_blendStart) / double(kBlendMs));
-        regions = slider_fog::crossFade(m_fog->previousRegionColors(), regions, t);
+        regions = slider_fog::crossFade(m_fog->previousRegionColors(), regions, blendProgress());
     }
     return regions.size() >= 2 ? regions : QList<QColor>{};
 }

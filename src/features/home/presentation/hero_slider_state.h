@@ -96,6 +96,10 @@ class HeroSliderState : public ScreenState
     // a GPU every step repaints the tilted cards, the whole band and what lies under it, and an
     // offscreen or unsynchronised window would draw as many steps as the processor allows.
     Q_PROPERTY(int stepIntervalMs READ stepIntervalMs WRITE setStepIntervalMs NOTIFY stepIntervalChanged)
+    // The shortest way between two steps of a move, in pages (0: any), or a quarter of a shorter
+    // move. Without a GPU a move's eased start and end would otherwise spend whole-window frames
+    // on steps of a few pixels; where it runs fast the interval above spaces the steps.
+    Q_PROPERTY(double stepMinPages READ stepMinPages WRITE setStepMinPages NOTIFY stepIntervalChanged)
     // The fog's drift holds between turns: it steps only while its colours cross-fade to a new
     // centre's or while it fades in. Without a GPU each drift step repaints the whole slider on
     // the processor, twice a second, for a change nobody sees from one step to the next.
@@ -123,6 +127,11 @@ public:
     static constexpr int kFogTickMs = 500;
     static constexpr qint64 kPhaseMs = 14000;
     static constexpr qint64 kBlendMs = 1600;
+    // While the drift rests, the colours' cross-fade after a turn is shorter and takes two steps
+    // (halfway, then the new colours): each step is a frame of the whole window on the
+    // processor, and both come soon after the cards have stopped.
+    static constexpr qint64 kRestingBlendMs = 1000;
+    static constexpr int kRestingBlendTickMs = int(kRestingBlendMs / 2);
     static constexpr qint64 kIntroMs = 650;
     static constexpr double kOnScreenMargin = 220;
 
@@ -153,6 +162,8 @@ public:
 
     [[nodiscard]] int stepIntervalMs() const { return m_stepIntervalMs; }
     void setStepIntervalMs(int ms);
+    [[nodiscard]] double stepMinPages() const { return m_stepMinPages; }
+    void setStepMinPages(double pages);
     [[nodiscard]] bool driftRests() const { return m_driftRests; }
     void setDriftRests(bool rests);
     // Whether the fog's clock runs now (it may run and still hold its drift: see driftRests).
@@ -228,6 +239,8 @@ private:
     [[nodiscard]] bool fogClockWanted() const;
     void fogTick();
     [[nodiscard]] Clock *clock() const;
+    // How far the colours' cross-fade has come, 0 to 1 (eased).
+    [[nodiscard]] double blendProgress() const;
 
     QPointer<AppBootstrap> m_bootstrap;
     QPointer<SliderPaletteCache> m_palette;
@@ -262,6 +275,7 @@ private:
     qint64 m_phaseAt = 0;       // when m_phase was last advanced
     // The pacing of a move's steps (stepIntervalMs) and the move's time of the last step shown.
     int m_stepIntervalMs = 0;
+    double m_stepMinPages = 0;
     bool m_driftRests = false;
     int m_lastStepAt = -1;
 };
