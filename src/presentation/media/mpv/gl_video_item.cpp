@@ -234,7 +234,7 @@ private:
     {
         if (m_context) {
             mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-            mpv_render_context_free(m_context);
+            freeRenderContext(m_context);
             m_context = nullptr;
             --m_core->renderContexts;
         }

@@ -43,6 +43,21 @@ int MpvCore::living()
     return s_livingCores.load();
 }
 
+void freeRenderContext(mpv_render_context *context)
+{
+    if (!context)
+        return;
+    int skip = 1;
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(context, params);
+    mpv_render_context_free(context);
+}
+
 void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context)
 {
     if (!core) {
@@ -50,14 +65,12 @@ void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context)
     }
     QThreadPool *pool = core.use_count() == 1 ? teardownPool() : nullptr;
     if (!pool) {
-        if (context)
-            mpv_render_context_free(context);
+        freeRenderContext(context);
         core.reset();
         return;
     }
     pool->start([core = std::move(core), context]() mutable {
-        if (context)
-            mpv_render_context_free(context);
+        freeRenderContext(context);
         core.reset();
     });
 }

@@ -33,13 +33,19 @@ struct MpvCore
     std::atomic<int> renderContexts{0};
 };
 
+// Frees a render context without the wait libmpv would otherwise add: a frame its video
+// output queued and nobody takes holds that output for up to 200 ms, and the free waits for
+// the output to shut down. The queued frame is taken without drawing it first. Call it where
+// the context may be used (for OpenGL, with its context current), never during a render.
+void freeRenderContext(mpv_render_context *context);
+
 // Lets go of a core and, first, of a render context on it (or none), without making the
 // calling thread wait for libmpv. Freeing a render context waits until the core has shut its
-// video output down, and that output may first wait up to 200 ms for a frame nobody draws any
-// more; destroying the core then waits for its threads. A feed that drops a player while
-// paging would stall for that long. When the caller holds the last reference, both happen on
-// a teardown thread; otherwise the context is freed at once (a live core takes another
-// context only after that) and the reference is dropped. Call it on the GUI thread.
+// video output down, and destroying the core waits for its threads: milliseconds each, more
+// on a busy machine, and a feed drops a player at every page. When the caller holds the last
+// reference, both happen on a teardown thread; otherwise the context is freed at once (a
+// live core takes another context only after that) and the reference is dropped. Call it on
+// the GUI thread.
 void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context);
 
 // Where libmpv's render-update callback (called on an mpv thread) posts a redraw. The item
