@@ -60,17 +60,21 @@ void freeRenderContext(mpv_render_context *context)
 
 void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context)
 {
-    if (!core) {
+    if (!core)
         return;
-    }
-    QThreadPool *pool = core.use_count() == 1 ? teardownPool() : nullptr;
+    QThreadPool *pool = teardownPool();
     if (!pool) {
         freeRenderContext(context);
         core.reset();
         return;
     }
+    if (context)
+        ++core->retiringContexts;
     pool->start([core = std::move(core), context]() mutable {
-        freeRenderContext(context);
+        if (context) {
+            freeRenderContext(context);
+            --core->retiringContexts;
+        }
         core.reset();
     });
 }

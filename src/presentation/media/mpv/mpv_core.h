@@ -31,6 +31,8 @@ struct MpvCore
     // Render contexts currently created on this core. A file loaded while there is none
     // ends at once with "No render context set", so engines queue their loads until then.
     std::atomic<int> renderContexts{0};
+    // Render contexts of this core handed to the teardown thread and not yet freed.
+    std::atomic<int> retiringContexts{0};
 };
 
 // Frees a render context without the wait libmpv would otherwise add: a frame its video
@@ -41,11 +43,11 @@ void freeRenderContext(mpv_render_context *context);
 
 // Lets go of a core and, first, of a render context on it (or none), without making the
 // calling thread wait for libmpv. Freeing a render context waits until the core has shut its
-// video output down, and destroying the core waits for its threads: milliseconds each, more
-// on a busy machine, and a feed drops a player at every page. When the caller holds the last
-// reference, both happen on a teardown thread; otherwise the context is freed at once (a
-// live core takes another context only after that) and the reference is dropped. Call it on
-// the GUI thread.
+// video output down, and destroying the core waits for its threads; a core that is still
+// opening a file may even make the output anew after the free asked for it to go, and the free
+// then never returns. Both happen on a teardown thread. Until the context is gone the core is
+// counted as retiring one, and a video item waits with its own context until then (libmpv
+// takes one render context per core). Call it on the GUI thread.
 void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context);
 
 // Where libmpv's render-update callback (called on an mpv thread) posts a redraw. The item

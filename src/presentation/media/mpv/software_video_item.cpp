@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdlib>
 #include <utility>
@@ -15,6 +16,8 @@ constexpr qsizetype kAlign = 64;
 // Rendered even while the item has no size: an unrendered frame holds libmpv's video
 // output back for a while on every frame.
 constexpr int kMinSide = 16;
+// How soon to look again for a core whose previous render context is still being freed.
+constexpr int kRetryMs = 20;
 } // namespace
 
 SoftwareVideoItem::SoftwareVideoItem(QQuickItem *parent)
@@ -49,6 +52,15 @@ void SoftwareVideoItem::attach()
     if (!mpv || !mpv->isStarted())
         return;
     m_core = mpv->core();
+    if (m_core->retiringContexts.load() > 0) {
+        // The core's last render context is still being freed: libmpv takes a new one after.
+        m_core.reset();
+        QTimer::singleShot(kRetryMs, this, [this] {
+            if (!m_context)
+                attach();
+        });
+        return;
+    }
     const char *apiType = MPV_RENDER_API_TYPE_SW;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(apiType)},
