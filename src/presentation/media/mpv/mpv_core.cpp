@@ -1,26 +1,46 @@
 #include "mpv_core.h"
 
+#include "presentation/media/media_engine.h"
+
 #include <QCoreApplication>
-#include <QPointer>
 #include <QThreadPool>
+
+#include <utility>
 
 namespace {
 
 std::atomic<int> s_livingCores{0};
+constexpr int kTeardownGraceMs = 5000;
 
-// Owned by the application, whose end waits for the teardowns still running.
+QThreadPool *s_teardowns = nullptr;
+
+// At the application's end: the teardowns still running get a few seconds. One that libmpv
+// keeps waiting for ever is left to the end of the process rather than holding the exit.
+void drainTeardowns()
+{
+    QThreadPool *pool = std::exchange(s_teardowns, nullptr);
+    if (!pool)
+        return;
+    if (pool->waitForDone(kTeardownGraceMs))
+        delete pool;
+    else
+        qCWarning(lcMedia) << "media engine: a player's teardown did not finish; it ends with the process";
+}
+
 QThreadPool *teardownPool()
 {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
+    if (!s_teardowns) {
+        // Without an application, or while it closes, nothing would wait for the teardown.
         QCoreApplication *app = QCoreApplication::instance();
-        if (!app || app->thread() != QThread::currentThread())
+        if (!app || QCoreApplication::closingDown() || app->thread() != QThread::currentThread())
             return nullptr;
-        pool = new QThreadPool(app);
-        pool->setObjectName(QStringLiteral("mpv-teardown"));
-        pool->setMaxThreadCount(2);
+        s_teardowns = new QThreadPool;
+        s_teardowns->setObjectName(QStringLiteral("mpv-teardown"));
+        // A teardown libmpv never lets return keeps its thread: room for the others.
+        s_teardowns->setMaxThreadCount(4);
+        qAddPostRoutine(drainTeardowns);
     }
-    return pool;
+    return s_teardowns;
 }
 
 } // namespace
