@@ -14,6 +14,7 @@ void limitAllocatorPools()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, kMaxPools);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 #endif
 }
 

@@ -353,7 +353,8 @@ private Q_SLOTS:
     void releasesWhatItHolds()
     {
         auto rig = std::make_unique<Rig>(2);
-        QTRY_COMPARE(rig->slider->pinnedImages(), 4); // each poster at 720 and 480
+        // Each poster at a side card's width and, with no backdrop, at the centre card's.
+        QTRY_COMPARE(rig->slider->pinnedImages(), 4);
         QVERIFY(rig->clock.activeTimers() > 0);
         rig->slider.reset();
         QCOMPARE(rig->clock.activeTimers(), 0);
@@ -407,7 +408,9 @@ private Q_SLOTS:
         QTRY_VERIFY(slider->fogRunning());
 
         // The shot once the images are in (one sample poster is broken) and the fog has faded in.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->pinnedImages() >= 16, 15000);
+        // Six posters at a side card's width and six backdrops (a poster where there is none)
+        // at the centre card's, less the broken poster.
+        QTRY_VERIFY_WITH_TIMEOUT(slider->pinnedImages() >= 11, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(slider->fogOpacity(), 1.0, 5000);
         // The fog's picture made and faded in (its `reveal`), every card's pictures drawn.
         QQuickItem *fog = screen.find("heroFog");

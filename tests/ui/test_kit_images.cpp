@@ -30,12 +30,14 @@ QByteArray pngOf(int w, int h, QColor c)
     return bytes;
 }
 
-// A RoundedImage outside QML: completes itself like the QML engine would.
+// A RoundedImage outside QML: completes itself like the QML engine would, laid out at `size`
+// by then (none by default).
 struct StandaloneImage : RoundedImage
 {
-    StandaloneImage()
+    explicit StandaloneImage(QSizeF size = {})
     {
         classBegin();
+        setSize(size);
         componentComplete();
     }
 };
@@ -58,6 +60,9 @@ private Q_SLOTS:
         m_server.route(QStringLiteral("/img/<arg>"), [this](const QString &name) {
             ++m_hits[name];
             return QHttpServerResponse("image/png", pngOf(640, 960, QColor(0x33, 0x66, 0x99)));
+        });
+        m_server.route(QStringLiteral("/wide/<arg>"), [](const QString &) {
+            return QHttpServerResponse("image/png", pngOf(640, 360, QColor(0x99, 0x66, 0x33)));
         });
         m_server.route(QStringLiteral("/broken"), [this] {
             ++m_hits[QStringLiteral("broken")];
@@ -204,6 +209,56 @@ private Q_SLOTS:
         QCOMPARE(img.status(), RoundedImage::Loading);
         QTRY_COMPARE(img.status(), RoundedImage::Ready);
         QCOMPARE(img.imageSize().width(), 320);
+    }
+
+    // A picture is decoded at the size its box shows it (in 32 px steps), never above the
+    // width asked for; a picture wider than its box fills it by height, which takes more.
+    void roundedImageDecodesAtItsShownSize_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("decoded");
+
+        QTest::newRow("poster in a small box") << QSizeF(100, 150) << QStringLiteral("/img/small") << 320 << 128;
+        QTest::newRow("no size yet") << QSizeF() << QStringLiteral("/img/unsized") << 320 << 320;
+        QTest::newRow("box wider than asked") << QSizeF(500, 750) << QStringLiteral("/img/big") << 320 << 320;
+        QTest::newRow("wide picture, tall box") << QSizeF(100, 150) << QStringLiteral("/wide/tall") << 320 << 288;
+        QTest::newRow("wide picture, capped") << QSizeF(100, 150) << QStringLiteral("/wide/capped") << 200 << 200;
+    }
+    void roundedImageDecodesAtItsShownSize()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(QString, path);
+        QFETCH(int, most);
+        QFETCH(int, decoded);
+
+        StandaloneImage img(box);
+        img.setDecodeWidth(most);
+        img.setUrl(url(path));
+        QTRY_COMPARE(img.imageSize().width(), decoded);
+        QCOMPARE(img.wantedDecodeWidth(), decoded);
+        QCOMPARE(img.status(), RoundedImage::Ready);
+    }
+
+    // A box that grows gets a sharper copy once it has stopped growing; the picture stays on
+    // screen meanwhile. Shrinking decodes nothing.
+    void roundedImageSharpensWhenItGrows()
+    {
+        StandaloneImage img(QSizeF(100, 150));
+        img.setUrl(url("/img/grow"));
+        QTRY_COMPARE(img.imageSize().width(), 128);
+        QList<int> statuses;
+        connect(&img, &RoundedImage::statusChanged, &img, [&] { statuses.append(img.status()); });
+        for (int w = 110; w <= 200; w += 10)
+            img.setSize(QSizeF(w, w * 1.5));
+        QCOMPARE(img.imageSize().width(), 128);
+        QTRY_COMPARE(img.imageSize().width(), 224);
+        QVERIFY2(statuses.isEmpty(), "the picture left the screen while it sharpened");
+        img.setSize(QSizeF(50, 75));
+        QTest::qWait(0);
+        QCOMPARE(img.wantedDecodeWidth(), 64);
+        QCOMPARE(img.imageSize().width(), 224);
     }
 
     // A file the user picked (a cover from the file dialog) is read from disk, decoded at the

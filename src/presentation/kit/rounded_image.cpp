@@ -4,21 +4,75 @@
 #include "network_image.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kWidthStep = 32;
+constexpr int kRegrowDelayMs = 150;
+} // namespace
 
 RoundedImage::RoundedImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    m_regrow.setSingleShot(true);
+    m_regrow.setInterval(kRegrowDelayMs);
+    connect(&m_regrow, &QTimer::timeout, this, &RoundedImage::regrowIfNeeded);
+}
+
+int RoundedImage::wantedDecodeWidth() const
+{
+    if (width() <= 0 || height() <= 0)
+        return m_decodeWidth;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
+    qreal shown = width();
+    // Cover-fit by height: a picture wider than its box is drawn wider than the box.
+    if (m_aspect > 0 && m_aspect > width() / height())
+        shown = height() * m_aspect;
+    const int stepped = int(std::ceil(shown * ratio / kWidthStep)) * kWidthStep;
+    return std::min(stepped, m_decodeWidth);
+}
+
+void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (m_complete && m_askedWidth > 0 && wantedDecodeWidth() > m_askedWidth)
+        m_regrow.start();
+}
+
+void RoundedImage::regrowIfNeeded()
+{
+    if (m_askedWidth > 0 && wantedDecodeWidth() > m_askedWidth)
+        reload(true);
 }
 
 void RoundedImage::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
     m_complete = true;
+    // Laid out by the next frame: the first picture is asked for then, at the size it is shown.
+    if (window() && (width() <= 0 || height() <= 0)) {
+        m_loadOnPolish = true;
+        polish();
+        return;
+    }
+    reload();
+}
+
+void RoundedImage::updatePolish()
+{
+    QQuickPaintedItem::updatePolish();
+    if (!m_loadOnPolish)
+        return;
+    m_loadOnPolish = false;
     reload();
 }
 
@@ -27,6 +81,7 @@ void RoundedImage::setUrl(const QString &url)
     if (m_url == url)
         return;
     m_url = url;
+    m_aspect = 0;
     Q_EMIT urlChanged();
     reload();
 }
@@ -36,6 +91,7 @@ void RoundedImage::setLocalFile(const QString &path)
     if (m_localFile == path)
         return;
     m_localFile = path;
+    m_aspect = 0;
     Q_EMIT urlChanged();
     reload();
 }
@@ -66,13 +122,18 @@ void RoundedImage::setStatus(Status s)
     Q_EMIT statusChanged();
 }
 
-void RoundedImage::reload()
+void RoundedImage::reload(bool keepShown)
 {
     if (!m_complete)
         return;
     ++m_generation;
-    m_image = QImage();
-    update();
+    m_loadOnPolish = false;
+    m_regrow.stop();
+    m_askedWidth = 0;
+    if (!keepShown) {
+        m_image = QImage();
+        update();
+    }
     if (!m_localFile.isEmpty()) {
         loadLocal();
         return;
@@ -85,24 +146,25 @@ void RoundedImage::reload()
         setStatus(Error);
         return;
     }
-    setStatus(Loading);
+    if (!keepShown || m_image.isNull())
+        setStatus(Loading);
     const quint64 gen = m_generation;
+    m_askedWidth = wantedDecodeWidth();
     QPointer<RoundedImage> self(this);
-    NetworkImageLoader::instance()->load(QUrl(m_url), m_decodeWidth, this, [self, gen](const QImage &image) {
-        if (!self || self->m_generation != gen)
-            return;
-        self->m_image = image;
-        self->setStatus(image.isNull() ? Error : Ready);
-        self->update();
+    NetworkImageLoader::instance()->load(QUrl(m_url), m_askedWidth, this, [self, gen](const QImage &image) {
+        if (self && self->m_generation == gen)
+            self->take(image);
     });
 }
 
 void RoundedImage::loadLocal()
 {
-    setStatus(Loading);
+    if (m_image.isNull())
+        setStatus(Loading);
     const quint64 gen = m_generation;
     const QString path = m_localFile;
-    const int width = m_decodeWidth;
+    m_askedWidth = wantedDecodeWidth();
+    const int width = m_askedWidth;
     QPointer<RoundedImage> self(this);
     // The image loader lives as long as the process: the decoded picture comes back to the UI
     // thread through it, where this item (maybe gone by then) is looked at.
@@ -115,14 +177,27 @@ void RoundedImage::loadLocal()
         QMetaObject::invokeMethod(
             home.data(),
             [self, gen, image] {
-                if (!self || self->m_generation != gen)
-                    return;
-                self->m_image = image;
-                self->setStatus(image.isNull() ? Error : Ready);
-                self->update();
+                if (self && self->m_generation == gen)
+                    self->take(image);
             },
             Qt::QueuedConnection);
     });
+}
+
+void RoundedImage::take(const QImage &image)
+{
+    // A sharper copy that failed leaves the picture on screen as it was.
+    if (image.isNull() && !m_image.isNull())
+        return;
+    m_image = image;
+    setStatus(image.isNull() ? Error : Ready);
+    update();
+    if (image.isNull())
+        return;
+    m_aspect = qreal(image.width()) / image.height();
+    // Now that its shape is known, a picture wider than its box may want more pixels.
+    if (wantedDecodeWidth() > m_askedWidth)
+        m_regrow.start();
 }
 
 void RoundedImage::paint(QPainter *p)

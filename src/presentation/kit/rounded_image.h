@@ -2,9 +2,14 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QTimer>
 
-// A network image from server data, decoded at `decodeWidth`, drawn cover-fit inside a rounded
-// box (corner `radius`). Loads only http(s) URLs through the one network image loader; any
+// A network image from server data, drawn cover-fit inside a rounded box (corner `radius`).
+// It is decoded at the width the box shows it in device pixels (in steps of 32 px, so boxes of
+// about one size share a decoded picture), never wider than `decodeWidth`; before the box has a
+// size, at `decodeWidth`. A box that grows past what was decoded asks again once it has stopped
+// growing, and a picture wider than its box (cover-fit by height) once its shape is known; the
+// picture on screen stays meanwhile. Loads only http(s) URLs through the one network image loader; any
 // other URL (file:, qrc:, ...) is treated as a failed image and requests nothing. Callers show
 // their placeholder under it while `ready` is false.
 //
@@ -42,6 +47,8 @@ public:
     Status status() const { return m_status; }
     bool ready() const { return m_status == Ready; }
     QSize imageSize() const { return m_image.size(); }
+    // The width the picture is (or would be) asked at now.
+    [[nodiscard]] int wantedDecodeWidth() const;
 
 Q_SIGNALS:
     void urlChanged();
@@ -50,9 +57,14 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
 
 private:
-    void reload();
+    // `keepShown`: the picture on screen stays until the new one comes (a sharper copy).
+    void reload(bool keepShown = false);
+    void regrowIfNeeded();
+    void take(const QImage &image);
     void loadLocal();
     void setStatus(Status s);
 
@@ -62,6 +74,12 @@ private:
     qreal m_radius = 0;
     Status m_status = Null;
     QImage m_image;
+    // Width and height of the last picture decoded for this source (0 until one came), and the
+    // width it was asked at.
+    qreal m_aspect = 0;
+    int m_askedWidth = 0;
+    QTimer m_regrow;
     quint64 m_generation = 0;
     bool m_complete = false;
+    bool m_loadOnPolish = false;
 };

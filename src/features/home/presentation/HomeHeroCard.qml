@@ -32,6 +32,9 @@ Item {
     // the card while it moves, rather than blurred anew for every frame's size.
     property real restWidth: card.cardWidth
     property real restHeight: card.cardHeight
+    // The widths its pictures are decoded at (the slider's, so its precached copies are used).
+    property int backdropDecodeWidth: 1080
+    property int posterDecodeWidth: 480
 
     signal tapped(int slot)
     signal posterFailed(string url)
@@ -90,9 +93,9 @@ Item {
             radius: card.radius
             // In the poster's place when it has none or it failed.
             backdropUrl: card.backdropUrl !== "" ? card.backdropUrl : card.posterUrl
-            backdropDecodeWidth: card.backdropUrl !== "" ? 1080 : 720
+            backdropDecodeWidth: card.backdropDecodeWidth
             posterUrl: card.posterUrl
-            posterDecodeWidth: 480
+            posterDecodeWidth: card.posterDecodeWidth
             posterOpacity: card.posterOpacity
             dimOpacity: card.dimOpacity
             // The shade under the title and the score.

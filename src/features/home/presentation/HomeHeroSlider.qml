@@ -138,6 +138,8 @@ Item {
             delegate: HomeHeroCard {
                 restWidth: slider.restCardWidth
                 restHeight: slider.restCardHeight
+                backdropDecodeWidth: slider.backdropDecodeWidth
+                posterDecodeWidth: slider.posterDecodeWidth
                 onTapped: (slot) => slider.tapCard(slot)
                 onPosterFailed: (url) => slider.posterFailed(url)
             }

@@ -18,9 +18,18 @@
 
 namespace {
 
-constexpr int kPosterDecode = 720;
+// The most a card's picture is decoded at, whatever the window's size.
 constexpr int kCardPosterDecode = 480;
 constexpr int kBackdropDecode = 1080;
+// A side card's poster is still on screen, fading, while its card grows towards the centre.
+constexpr double kPosterGrowth = 1.5;
+
+// `px` device pixels rounded up to a step of 32, so nearby sizes share one decoded picture.
+int decodeStep(double px, int most)
+{
+    constexpr int step = 32;
+    return std::min(most, std::max(step, int(std::ceil(px / step)) * step));
+}
 
 double easeInOut(double t)
 {
@@ -269,6 +278,7 @@ void HeroSliderState::setWidth(double w)
     m_geometry = hero_slider::geometry(w);
     Q_EMIT geometryChanged();
     rebuildCards();
+    precacheImages();
 }
 
 void HeroSliderState::setDevicePixelRatio(double r)
@@ -278,6 +288,18 @@ void HeroSliderState::setDevicePixelRatio(double r)
     m_dpr = r;
     Q_EMIT geometryChanged();
     rebuildCards();
+    precacheImages();
+}
+
+int HeroSliderState::backdropDecodeWidth() const
+{
+    return m_geometry.cardWidth > 0 ? decodeStep(m_geometry.cardWidth * m_dpr, kBackdropDecode) : kBackdropDecode;
+}
+
+int HeroSliderState::posterDecodeWidth() const
+{
+    return m_geometry.sideWidth > 0 ? decodeStep(m_geometry.sideWidth * kPosterGrowth * m_dpr, kCardPosterDecode)
+                                    : kCardPosterDecode;
 }
 
 int HeroSliderState::currentEntry() const
@@ -514,31 +536,39 @@ void HeroSliderState::posterFailed(const QString &url)
 
 void HeroSliderState::precacheImages()
 {
+    // The widths are known once the slider is laid out; pictures decoded for another size go.
+    if (m_geometry.cardWidth <= 0)
+        return;
+    const int backdropWidth = backdropDecodeWidth();
+    const int posterWidth = posterDecodeWidth();
+    const auto current = [backdropWidth, posterWidth](const QString &key) {
+        const int width = key.mid(key.lastIndexOf(QLatin1Char('@')) + 1).toInt();
+        return width == backdropWidth || width == posterWidth;
+    };
+    m_pinned.removeIf([&current](const auto &it) { return !current(it.key()); });
+    m_precached.removeIf([&current](const QString &key) { return !current(key); });
     for (const QJsonObject &e : std::as_const(m_entries)) {
         const QString poster = posterUrlOf(e);
-        if (!poster.isEmpty() && !m_precached.contains(poster)) {
-            m_precached.insert(poster);
-            pin(poster, kPosterDecode);
-            // The width the side cards show it at, so a card coming into view decodes nothing.
-            pin(poster, kCardPosterDecode);
-        }
         const QString backdrop = abs(hero_slider::backdropPath(e));
-        if (!backdrop.isEmpty() && !m_precached.contains(backdrop)) {
-            m_precached.insert(backdrop);
-            pin(backdrop, kBackdropDecode);
-        }
+        // The width the side cards show it at, so a card coming into view decodes nothing; a
+        // card without a backdrop shows its poster in the backdrop's place.
+        if (!poster.isEmpty())
+            pin(poster, posterWidth);
+        pin(backdrop.isEmpty() ? poster : backdrop, backdropWidth);
     }
 }
 
 void HeroSliderState::pin(const QString &url, int decodeWidth)
 {
-    if (!NetworkImageLoader::loadable(url))
+    const QString key = url + QLatin1Char('@') + QString::number(decodeWidth);
+    if (!NetworkImageLoader::loadable(url) || m_precached.contains(key))
         return;
+    m_precached.insert(key);
     // Holding the decoded image keeps it alive whatever the cache evicts, for as long as the
-    // slider lives.
-    NetworkImageLoader::instance()->load(QUrl(url), decodeWidth, this, [this, url, decodeWidth](const QImage &image) {
-        if (!image.isNull())
-            m_pinned.insert(url + QLatin1Char('@') + QString::number(decodeWidth), image);
+    // slider lives (and its cards keep their size).
+    NetworkImageLoader::instance()->load(QUrl(url), decodeWidth, this, [this, key](const QImage &image) {
+        if (!image.isNull() && m_precached.contains(key))
+            m_pinned.insert(key, image);
     });
 }
 

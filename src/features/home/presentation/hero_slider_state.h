@@ -91,6 +91,10 @@ class HeroSliderState : public ScreenState
     // The centre card's size at rest, on the pixel grid (the size its shadow is made for).
     Q_PROPERTY(double restCardWidth READ restCardWidth NOTIFY geometryChanged)
     Q_PROPERTY(double restCardHeight READ restCardHeight NOTIFY geometryChanged)
+    // The widths the cards' pictures are decoded at: what the resting cards show in device
+    // pixels (the centre card's backdrop, a side card's poster), never above the design widths.
+    Q_PROPERTY(int backdropDecodeWidth READ backdropDecodeWidth NOTIFY geometryChanged)
+    Q_PROPERTY(int posterDecodeWidth READ posterDecodeWidth NOTIFY geometryChanged)
 
     // The shortest time between two steps of a move, in ms (0: every animation tick). Without
     // a GPU every step repaints the tilted cards, the whole band and what lies under it, and an
@@ -159,6 +163,8 @@ public:
     [[nodiscard]] double arrowTop() const { return m_geometry.arrowTop; }
     [[nodiscard]] double restCardWidth() const { return hero_slider::snap(m_geometry.cardWidth, m_dpr); }
     [[nodiscard]] double restCardHeight() const { return hero_slider::snap(m_geometry.cardHeight, m_dpr); }
+    [[nodiscard]] int backdropDecodeWidth() const;
+    [[nodiscard]] int posterDecodeWidth() const;
 
     [[nodiscard]] int stepIntervalMs() const { return m_stepIntervalMs; }
     void setStepIntervalMs(int ms);
