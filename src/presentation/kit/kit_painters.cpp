@@ -200,7 +200,7 @@ void KitBlur::gaussian(QImage &image, qreal sigma)
 // ---- GradientBox ----
 
 GradientBox::GradientBox(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedPicture(parent)
 {
     setAntialiasing(true);
     connect(this, &GradientBox::changed, this, [this] { update(); });
@@ -637,7 +637,7 @@ void ShadowBox::setCircle(bool v) { if (m_circle != v) { m_circle = v; Q_EMIT ch
 // ---- PosterArt ----
 
 PosterArt::PosterArt(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedPicture(parent)
 {
     setAntialiasing(true);
 }
@@ -671,7 +671,7 @@ void PosterArt::paint(QPainter *painter)
 // ---- TopBottomStroke ----
 
 TopBottomStroke::TopBottomStroke(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedPicture(parent)
 {
     setAntialiasing(true);
     connect(this, &TopBottomStroke::changed, this, [this] { update(); });

@@ -5,8 +5,9 @@
 #include <QLinearGradient>
 #include <QPointF>
 #include <QQuickItem>
-#include <QQuickPaintedItem>
 #include <QVariantList>
+
+#include "painted_picture.h"
 
 // Effect primitives of the design kit, painted in C++ (Qt 6.4 has no MultiEffect, and these are
 // cheaper than a shader layer per card in long lists).
@@ -38,7 +39,7 @@ void drawCover(QPainter *p, const QRectF &box, const QImage &image);
 // A rounded box filled with a linear gradient between two relative points (-1..1 of the box,
 // as the design gives its gradients) and an optional hairline edge. `colors` and `stops` are
 // parallel lists; one colour fills plainly. `topOnly` rounds only the top corners (sheets).
-class GradientBox : public QQuickPaintedItem
+class GradientBox : public PaintedPicture
 {
     Q_OBJECT
     QML_ELEMENT
@@ -166,7 +167,7 @@ private:
 
 // The generated art in place of a missing poster: a faint glow and three hairlines, drawn over
 // whatever dark ground lies beneath.
-class PosterArt : public QQuickPaintedItem
+class PosterArt : public PaintedPicture
 {
     Q_OBJECT
     QML_ELEMENT
@@ -179,7 +180,7 @@ public:
 
 // Two highlight arcs along the top and bottom of a circle (the rim of the round top-bar
 // buttons), each fading out towards its ends.
-class TopBottomStroke : public QQuickPaintedItem
+class TopBottomStroke : public PaintedPicture
 {
     Q_OBJECT
     QML_ELEMENT

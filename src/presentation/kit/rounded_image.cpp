@@ -20,7 +20,7 @@ constexpr int kRegrowDelayMs = 150;
 } // namespace
 
 RoundedImage::RoundedImage(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedPicture(parent)
 {
     setAntialiasing(true);
     m_regrow.setSingleShot(true);
@@ -43,7 +43,7 @@ int RoundedImage::wantedDecodeWidth() const
 
 void RoundedImage::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    PaintedPicture::geometryChange(newGeometry, oldGeometry);
     if (m_complete && m_askedWidth > 0 && wantedDecodeWidth() > m_askedWidth)
         m_regrow.start();
 }
@@ -56,7 +56,7 @@ void RoundedImage::regrowIfNeeded()
 
 void RoundedImage::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    PaintedPicture::componentComplete();
     m_complete = true;
     // Laid out by the next frame: the first picture is asked for then, at the size it is shown.
     if (window() && (width() <= 0 || height() <= 0)) {
@@ -69,7 +69,7 @@ void RoundedImage::componentComplete()
 
 void RoundedImage::updatePolish()
 {
-    QQuickPaintedItem::updatePolish();
+    PaintedPicture::updatePolish();
     if (!m_loadOnPolish)
         return;
     m_loadOnPolish = false;

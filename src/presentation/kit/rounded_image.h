@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include "painted_picture.h"
 #include <QTimer>
 
 // A network image from server data, drawn cover-fit inside a rounded box (corner `radius`).
@@ -16,7 +16,7 @@
 // `localFile` is for a picture the user chose on this computer (a cover from the file dialog):
 // a path, read from disk and decoded off the UI thread, drawn in place of `url` while set. Never
 // bind it to server data.
-class RoundedImage : public QQuickPaintedItem
+class RoundedImage : public PaintedPicture
 {
     Q_OBJECT
     QML_ELEMENT
