@@ -1,6 +1,7 @@
 #include "frosted_pane.h"
 
 #include "kit_painters.h"
+#include "painted_picture.h"
 
 #include <QMetaProperty>
 #include <QPainter>
@@ -114,7 +115,10 @@ void FrostedPane::rewatch()
         if (!source)
             continue;
         const QMetaObject *meta = source->metaObject();
-        for (int i = QQuickPaintedItem::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        // Its own properties: those after the painting base's.
+        const int own = qobject_cast<PaintedPicture *>(source) ? PaintedPicture::staticMetaObject.propertyCount()
+                                                               : QQuickPaintedItem::staticMetaObject.propertyCount();
+        for (int i = own; i < meta->propertyCount(); ++i) {
             const QMetaProperty p = meta->property(i);
             if (p.hasNotifySignal())
                 m_connections << QMetaObject::connect(source, p.notifySignalIndex(), this, slot, Qt::UniqueConnection);
@@ -162,14 +166,18 @@ QImage FrostedPane::backdrop(QQuickItem *area, const QColor &fill, const QList<Q
             p.fillRect(areaBox, fill);
         for (QQuickItem *source : sources) {
             auto *painted = qobject_cast<QQuickPaintedItem *>(source);
-            if (!painted || !painted->isVisible() || painted->opacity() <= 0 || painted->width() <= 0 ||
-                painted->height() <= 0)
+            auto *picture = qobject_cast<PaintedPicture *>(source);
+            if ((!painted && !picture) || !source->isVisible() || source->opacity() <= 0 || source->width() <= 0 ||
+                source->height() <= 0)
                 continue;
             p.save();
-            p.translate(painted->mapToItem(area, QPointF(0, 0)));
-            p.setOpacity(painted->opacity());
-            p.setClipRect(QRectF(0, 0, painted->width(), painted->height()), Qt::IntersectClip);
-            painted->paint(&p);
+            p.translate(source->mapToItem(area, QPointF(0, 0)));
+            p.setOpacity(source->opacity());
+            p.setClipRect(QRectF(0, 0, source->width(), source->height()), Qt::IntersectClip);
+            if (painted)
+                painted->paint(&p);
+            else
+                picture->paint(&p);
             p.restore();
         }
     }
