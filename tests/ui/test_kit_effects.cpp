@@ -366,6 +366,28 @@ private Q_SLOTS:
         QTRY_VERIFY(b->shadowImage().isNull());
     }
 
+    // A kit picture drawn into a texture is drawn again when it changes and when it grows,
+    // and shows nothing once it has no size.
+    void pictureFollowsItsItem()
+    {
+        Scene s("Item { width: 200; height: 100\n"
+                "  GradientBox { objectName: 'box'; width: 100; height: 100; colors: ['red'] } }",
+                QSize(200, 100));
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto *box = s.find<GradientBox>(QStringLiteral("box"));
+        QVERIFY(box);
+        const auto at = [&s](int x) { return s.view->grabWindow().pixelColor(x, 50); };
+        QTRY_COMPARE(at(50), QColor(Qt::red));
+        QCOMPARE(at(150), QColor(Qt::black));
+        box->setColors({QStringLiteral("blue")});
+        QTRY_COMPARE(at(50), QColor(Qt::blue));
+        box->setWidth(200);
+        QTRY_COMPARE(at(150), QColor(Qt::blue));
+        box->setWidth(0);
+        QTRY_COMPARE(at(50), QColor(Qt::black));
+    }
+
     void frostedPaneBlursBackdrop()
     {
         // White left half, black right half; a pane across the edge shows the Gaussian ramp.
