@@ -339,6 +339,37 @@ private Q_SLOTS:
         const auto at = [&](double q) { return held[std::min(held.size() - 1, static_cast<size_t>(q * double(held.size())))]; };
         qInfo("GUI thread held by a drop over %d drops: p50 %.1f ms, p90 %.1f ms, max %.1f ms", int(held.size()), at(0.5),
               at(0.9), held.back());
+        // No longer than a frame (the free of a playing player's context alone took about that).
+        QVERIFY2(at(0.9) < 16.0, "a drop held the GUI thread for a frame or more");
+    }
+
+    // An engine moved from one item to another while it plays, and back: the item taking it
+    // waits until the other's render context is freed (libmpv takes one per core; both items
+    // synchronise in the same frame, in either order), and the video comes back on it.
+    void engineMovesToAnotherItem()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a display with OpenGL (runs under xvfb-run)");
+        auto scene = dropScene();
+        QVERIFY2(scene->errors.isEmpty(), qPrintable(scene->errors));
+        QVERIFY(QTest::qWaitForWindowExposed(scene->view.get()));
+        auto engine = makeSilentEngine();
+        auto first = smallItem(scene->root(), 0);
+        auto second = smallItem(scene->root(), 1);
+        first->setEngine(engine.get());
+        QVERIFY(await(engine->open(m_clip)));
+        await(engine->setRawProperty(QStringLiteral("loop-file"), QStringLiteral("inf")));
+        engine->play();
+        QTRY_VERIFY(first->framesRendered() > 1);
+        for (int move = 0; move < 4; ++move) {
+            GlVideoItem *from = move % 2 == 0 ? first.get() : second.get();
+            GlVideoItem *to = move % 2 == 0 ? second.get() : first.get();
+            const int before = to->framesRendered();
+            from->setEngine(nullptr);
+            to->setEngine(engine.get());
+            QTRY_VERIFY_WITH_TIMEOUT(to->framesRendered() > before + 1, 10000);
+        }
+        QVERIFY(engine->isPlaying());
     }
 };
 

@@ -7,13 +7,12 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
 #include <QSGRenderNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
-
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
