@@ -75,11 +75,19 @@ bool showsPicture(const QImage &image, const QRect &area)
     return share(image, area, lit) > 0.5 && share(image, area, backdrop) < 0.02;
 }
 
-// A window of small OpenGL video items, placed side by side as they come.
+// A shown window for small OpenGL video items, placed side by side as they come; null when it
+// could not be shown.
 std::unique_ptr<QmlScene> dropScene()
 {
-    return std::make_unique<QmlScene>(QByteArrayLiteral("import QtQuick\nItem {}\n"), kWindow, QUrl(QStringLiteral("drops.qml")),
-                                      Qt::black);
+    auto scene = std::make_unique<QmlScene>(QByteArrayLiteral("import QtQuick\nItem {}\n"), kWindow,
+                                            QUrl(QStringLiteral("drops.qml")), Qt::black);
+    if (!scene->errors.isEmpty()) {
+        qWarning().noquote() << scene->errors;
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(scene->view.get()))
+        return nullptr;
+    return scene;
 }
 
 std::unique_ptr<GlVideoItem> smallItem(QQuickItem *root, int place)
@@ -283,8 +291,7 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("needs a display with OpenGL (runs under xvfb-run)");
         auto scene = dropScene();
-        QVERIFY2(scene->errors.isEmpty(), qPrintable(scene->errors));
-        QVERIFY(QTest::qWaitForWindowExposed(scene->view.get()));
+        QVERIFY(scene);
         QQuickItem *root = scene->root();
         QQuickWindow *window = scene->view.get();
         std::vector<DroppedPlayer<GlVideoItem>> players;
@@ -312,8 +319,7 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("needs a display with OpenGL (runs under xvfb-run)");
         auto scene = dropScene();
-        QVERIFY2(scene->errors.isEmpty(), qPrintable(scene->errors));
-        QVERIFY(QTest::qWaitForWindowExposed(scene->view.get()));
+        QVERIFY(scene);
         SyncClock clock(scene->view.get());
         std::vector<double> held;
         for (int i = 0; i < 30; ++i) {
@@ -351,8 +357,7 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("needs a display with OpenGL (runs under xvfb-run)");
         auto scene = dropScene();
-        QVERIFY2(scene->errors.isEmpty(), qPrintable(scene->errors));
-        QVERIFY(QTest::qWaitForWindowExposed(scene->view.get()));
+        QVERIFY(scene);
         auto engine = makeSilentEngine();
         auto first = smallItem(scene->root(), 0);
         auto second = smallItem(scene->root(), 1);
