@@ -5,6 +5,7 @@
 #include "presentation/media/mpv/software_video_item.h"
 #include "presentation/media/video_view.h"
 #include "media_test_support.h"
+#include "player_drops.h"
 #include "ui_test_support.h"
 
 #include <QCoreApplication>
@@ -13,25 +14,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <random>
-#include <thread>
-#include <vector>
 
 using namespace nivra::test;
 
 namespace {
-
-std::unique_ptr<LibmpvEngine> makeEngine()
-{
-    LibmpvEngine::Options options;
-    options.audioOutput = QStringLiteral("null");
-    return std::make_unique<LibmpvEngine>(options);
-}
 
 // testsrc draws colour bars: a real frame has many colours and no transparency.
 void checkVideoFrame(const QImage &image)
@@ -53,53 +40,6 @@ void checkVideoFrame(const QImage &image)
     const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
     QVERIFY(qRed(centre) + qGreen(centre) + qBlue(centre) > 60);
 }
-
-// Aborts the process when no step is reported for 30 s: a drop that never returns would
-// otherwise leave the test hanging until the runner's own time-out, with no word of where.
-class DropWatchdog
-{
-public:
-    DropWatchdog()
-        : m_thread([this] { watch(); })
-    {
-    }
-    ~DropWatchdog()
-    {
-        {
-            std::lock_guard guard(m_lock);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    void stepped()
-    {
-        {
-            std::lock_guard guard(m_lock);
-            ++m_step;
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock guard(m_lock);
-        while (!m_done) {
-            const int seen = m_step;
-            if (!m_wake.wait_for(guard, std::chrono::seconds(30), [&] { return m_done || m_step != seen; })) {
-                std::fprintf(stderr, "a player's drop did not return (after %d drops)\n", m_step);
-                std::abort();
-            }
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    int m_step = 0;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -123,7 +63,7 @@ private Q_SLOTS:
 
     void softwareFramesOffscreen()
     {
-        auto engine = makeEngine();
+        auto engine = makeSilentEngine();
         QmlScreen screen(QStringLiteral("VideoView"),
                          {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(640, 360));
         QVERIFY2(screen.errors().isEmpty(), qPrintable(screen.errors()));
@@ -154,7 +94,7 @@ private Q_SLOTS:
 
     void loadWaitsForASurface()
     {
-        auto engine = makeEngine();
+        auto engine = makeSilentEngine();
         QSignalSpy loaded(engine.get(), &MediaEngine::loaded);
         auto open = engine->open(m_clip);
         // Without a surface libmpv would end the file at once; the load waits instead. The core
@@ -173,7 +113,7 @@ private Q_SLOTS:
 
     void engineGoesFirstWhilePlaying()
     {
-        auto engine = makeEngine();
+        auto engine = makeSilentEngine();
         QmlScreen screen(QStringLiteral("VideoView"),
                          {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(320, 180));
         auto *view = qobject_cast<VideoView *>(screen.root());
@@ -194,7 +134,7 @@ private Q_SLOTS:
 
     void viewGoesFirstWhilePlaying()
     {
-        auto engine = makeEngine();
+        auto engine = makeSilentEngine();
         {
             QmlScreen screen(QStringLiteral("VideoView"),
                              {{QStringLiteral("engine"), QVariant::fromValue<MediaEngine *>(engine.get())}}, QSize(320, 180));
@@ -211,43 +151,19 @@ private Q_SLOTS:
 
     // A feed drops players as the user pages on: stop, then the engine goes at the next turn
     // while libmpv is still stopping, and the item lets go of its render context meanwhile.
-    // Each drop at a different moment of the stop; a drop that never returns aborts the test.
     void enginesGoWhileStopping()
     {
-        std::mt19937 random(20261217);
-        DropWatchdog watchdog;
-        struct Player {
-            std::unique_ptr<LibmpvEngine> engine;
-            std::unique_ptr<SoftwareVideoItem> item;
-        };
-        std::vector<Player> players;
-        for (int i = 0; i < 90; ++i) {
-            Player p{makeEngine(), std::make_unique<SoftwareVideoItem>()};
-            p.item->setSize(QSizeF(160, 90));
-            p.item->setEngine(p.engine.get());
-            auto open = p.engine->open(m_clip);
-            if (i % 3 != 0) {
-                QVERIFY(await(std::move(open)));
-                p.engine->play();
-                QTRY_VERIFY(p.item->framesRendered() > 1);
-            }
-            players.push_back(std::move(p));
-            if (players.size() < 3)
-                continue;
-            // The oldest goes, at a different point of its life each time.
-            Player gone = std::move(players.front());
-            players.erase(players.begin());
-            gone.engine->stop();
-            const int turns = std::uniform_int_distribution<int>(0, 3)(random);
-            for (int t = 0; t < turns; ++t)
-                QCoreApplication::processEvents();
-            gone.engine.reset();
-            QVERIFY(gone.item->engine() == nullptr);
-            watchdog.stepped();
-        }
-        // The dropped players' cores all go (off this thread, each may take a fifth of a second),
-        // the two still held stay.
-        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 2, 60000);
+        std::vector<DroppedPlayer<SoftwareVideoItem>> players;
+        dropPlayersWhileStopping<SoftwareVideoItem>(
+            m_clip, 90,
+            [](int) {
+                auto item = std::make_unique<SoftwareVideoItem>();
+                item->setSize(QSizeF(160, 90));
+                return item;
+            },
+            players);
+        if (QTest::currentTestFailed())
+            return;
         players.clear();
         QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 0, 60000);
     }

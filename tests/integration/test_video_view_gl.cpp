@@ -4,12 +4,15 @@
 // straight into the window and through a texture.
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
+#include "presentation/media/mpv/mpv_core.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/media/video_view.h"
 #include "media_test_support.h"
+#include "player_drops.h"
 #include "ui_test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -17,7 +20,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 using namespace nivra::test;
 
@@ -69,6 +74,72 @@ bool showsPicture(const QImage &image, const QRect &area)
 {
     return share(image, area, lit) > 0.5 && share(image, area, backdrop) < 0.02;
 }
+
+// A shown window for small OpenGL video items, placed side by side as they come; null when it
+// could not be shown.
+std::unique_ptr<QmlScene> dropScene()
+{
+    auto scene = std::make_unique<QmlScene>(QByteArrayLiteral("import QtQuick\nItem {}\n"), kWindow,
+                                            QUrl(QStringLiteral("drops.qml")), Qt::black);
+    if (!scene->errors.isEmpty()) {
+        qWarning().noquote() << scene->errors;
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(scene->view.get()))
+        return nullptr;
+    return scene;
+}
+
+std::unique_ptr<GlVideoItem> smallItem(QQuickItem *root, int place)
+{
+    auto item = std::make_unique<GlVideoItem>();
+    item->setParentItem(root);
+    item->setPosition(QPointF((place % 3) * 200, 20));
+    item->setSize(QSizeF(160, 90));
+    return item;
+}
+
+// One scene frame drawn and shown after whatever changed before.
+bool nextFrame(QQuickWindow *window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(10000);
+}
+
+// How long each synchronisation of a window held its GUI thread, measured on the render thread.
+class SyncClock
+{
+public:
+    explicit SyncClock(QQuickWindow *window)
+    {
+        m_clock.start();
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this] { m_started = m_clock.nsecsElapsed(); },
+                         Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [this] {
+            std::lock_guard lock(m_lock);
+            m_syncs.push_back({m_started, m_clock.nsecsElapsed() - m_started});
+        }, Qt::DirectConnection);
+    }
+    [[nodiscard]] qint64 now() const { return m_clock.nsecsElapsed(); }
+    // The longest synchronisation that began after `since`, in milliseconds.
+    [[nodiscard]] double longestSince(qint64 since)
+    {
+        std::lock_guard lock(m_lock);
+        qint64 longest = 0;
+        for (const auto &[start, length] : m_syncs) {
+            if (start >= since)
+                longest = std::max(longest, length);
+        }
+        return double(longest) / 1e6;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_started = 0;
+    std::mutex m_lock;
+    std::vector<std::pair<qint64, qint64>> m_syncs;
+};
 
 } // namespace
 
@@ -208,6 +279,102 @@ private Q_SLOTS:
         }
         if (!playing)
             QVERIFY(!engine->isPlaying());
+    }
+
+    // The feed's drops under the OpenGL item. The item lets go of its render context at the
+    // synchronisation after its engine went, with the GUI thread blocked there, and libmpv's
+    // free waits for the core, which may still be stopping or opening a file. Every other item
+    // goes with its engine (its node is deleted); the window closes with the last two players
+    // on it (the scene graph's OpenGL context goes before their render contexts).
+    void enginesGoWhileStopping()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a display with OpenGL (runs under xvfb-run)");
+        auto scene = dropScene();
+        QVERIFY(scene);
+        QQuickItem *root = scene->root();
+        QQuickWindow *window = scene->view.get();
+        std::vector<DroppedPlayer<GlVideoItem>> players;
+        dropPlayersWhileStopping<GlVideoItem>(
+            m_clip, 60, [root](int i) { return smallItem(root, i); }, players,
+            [window](DroppedPlayer<GlVideoItem> &gone, int step) {
+                if (step % 2 == 0)
+                    gone.item.reset();
+                // The drop is over once a frame after it is shown.
+                QVERIFY(nextFrame(window));
+            });
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto &p : players)
+            QVERIFY(p.item->framesRendered() > 1);
+        scene.reset();
+        players.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 0, 60000);
+    }
+
+    // How long a drop holds the GUI thread: the synchronisation in which the item lets go of its
+    // render context. A feed drops a player at every page, while the next one starts playing.
+    void dropHoldsNoFrame()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a display with OpenGL (runs under xvfb-run)");
+        auto scene = dropScene();
+        QVERIFY(scene);
+        SyncClock clock(scene->view.get());
+        std::vector<double> held;
+        for (int i = 0; i < 30; ++i) {
+            auto engine = makeSilentEngine();
+            auto item = smallItem(scene->root(), i);
+            item->setEngine(engine.get());
+            QVERIFY(await(engine->open(m_clip)));
+            engine->play();
+            QTRY_VERIFY(item->framesRendered() > 1);
+            const qint64 dropped = clock.now();
+            engine->stop();
+            engine.reset();
+            if (i % 2 == 0)
+                item.reset();
+            QVERIFY(nextFrame(scene->view.get()));
+            QVERIFY(nextFrame(scene->view.get()));
+            held.push_back(clock.longestSince(dropped));
+            item.reset();
+            QVERIFY(nextFrame(scene->view.get()));
+            QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 0, 30000);
+        }
+        std::sort(held.begin(), held.end());
+        const auto at = [&](double q) { return held[std::min(held.size() - 1, static_cast<size_t>(q * double(held.size())))]; };
+        qInfo("GUI thread held by a drop over %d drops: p50 %.1f ms, p90 %.1f ms, max %.1f ms", int(held.size()), at(0.5),
+              at(0.9), held.back());
+        // No longer than a frame (the free of a playing player's context alone took about that).
+        QVERIFY2(at(0.9) < 16.0, "a drop held the GUI thread for a frame or more");
+    }
+
+    // An engine moved from one item to another while it plays, and back: the item taking it
+    // waits until the other's render context is freed (libmpv takes one per core; both items
+    // synchronise in the same frame, in either order), and the video comes back on it.
+    void engineMovesToAnotherItem()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a display with OpenGL (runs under xvfb-run)");
+        auto scene = dropScene();
+        QVERIFY(scene);
+        auto engine = makeSilentEngine();
+        auto first = smallItem(scene->root(), 0);
+        auto second = smallItem(scene->root(), 1);
+        first->setEngine(engine.get());
+        QVERIFY(await(engine->open(m_clip)));
+        await(engine->setRawProperty(QStringLiteral("loop-file"), QStringLiteral("inf")));
+        engine->play();
+        QTRY_VERIFY(first->framesRendered() > 1);
+        for (int move = 0; move < 4; ++move) {
+            GlVideoItem *from = move % 2 == 0 ? first.get() : second.get();
+            GlVideoItem *to = move % 2 == 0 ? second.get() : first.get();
+            const int before = to->framesRendered();
+            from->setEngine(nullptr);
+            to->setEngine(engine.get());
+            QTRY_VERIFY_WITH_TIMEOUT(to->framesRendered() > before + 1, 10000);
+        }
+        QVERIFY(engine->isPlaying());
     }
 };
 

@@ -3,18 +3,26 @@
 #include "libmpv_engine.h"
 #include "mpv_core.h"
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
 #include <QSGRenderNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,7 +41,130 @@ bool near(QPointF a, QPointF b)
     return std::abs(a.x() - b.x()) < 0.5 && std::abs(a.y() - b.y()) < 0.5;
 }
 
+// How long a closing window waits for the cores of its last render contexts to shut their
+// video outputs down (usually well under a fifth of a second).
+constexpr auto kClosingWait = std::chrono::milliseconds(1500);
+
 } // namespace
+
+// The render contexts a window's items let go of. Each is freed on the render thread, with the
+// scene graph's context current, but only once a teardown thread saw its core without a video
+// output: the free then has nothing to wait for, and happens before a frame is drawn, not while
+// the GUI thread waits for the synchronisation. One per window and scene graph, on the render
+// thread.
+class GlRetirements final : public QObject
+{
+public:
+    // The window's, made on first use. On the render thread.
+    static GlRetirements *of(QQuickWindow *window)
+    {
+        std::lock_guard lock(s_lock);
+        GlRetirements *&retirements = s_windows[window];
+        if (!retirements)
+            retirements = new GlRetirements(window);
+        return retirements;
+    }
+
+    // Takes a render context its item let go of (its update callback cleared). Called while
+    // the GUI thread is blocked (a synchronisation, the scene graph's end).
+    void retire(std::shared_ptr<MpvCore> core, mpv_render_context *context)
+    {
+        ++core->retiringContexts;
+        auto ready = std::make_shared<std::atomic<bool>>(false);
+        // A frame frees it once the core is ready; the window may be gone by then.
+        const QPointer<QQuickWindow> window(m_window);
+        const bool shutting = shutVideoOutput(core, [ready, window] {
+            ready->store(true);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [window] {
+                    if (window)
+                        window->update();
+                },
+                Qt::QueuedConnection);
+        });
+        // The application closes: freed at the next frame or at the scene graph's end.
+        if (!shutting)
+            ready->store(true);
+        m_pending.push_back({std::move(core), context, std::move(ready)});
+    }
+
+private:
+    struct Pending
+    {
+        std::shared_ptr<MpvCore> core;
+        mpv_render_context *context = nullptr;
+        std::shared_ptr<std::atomic<bool>> ready;
+    };
+
+    explicit GlRetirements(QQuickWindow *window)
+        : m_window(window)
+    {
+        connect(window, &QQuickWindow::beforeRendering, this, &GlRetirements::freeReady, Qt::DirectConnection);
+        connect(window, &QQuickWindow::sceneGraphInvalidated, this, &GlRetirements::closing, Qt::DirectConnection);
+    }
+
+    // Before a frame, outside the synchronisation.
+    void freeReady()
+    {
+        if (std::none_of(m_pending.begin(), m_pending.end(), [](const Pending &p) { return p.ready->load(); }))
+            return;
+        m_window->beginExternalCommands();
+        freeWhatIsReady();
+        QQuickOpenGLUtils::resetOpenGLState();
+        m_window->endExternalCommands();
+    }
+
+    // The scene graph goes, with its OpenGL context (current here): what is not ready yet gets
+    // a moment. A render context whose core still has its video output stays unfreed, with its
+    // core, until the end of the process: freeing it might never return, and libmpv's objects go
+    // with the OpenGL context anyway.
+    void closing()
+    {
+        const auto until = std::chrono::steady_clock::now() + kClosingWait;
+        while (std::chrono::steady_clock::now() < until
+               && std::any_of(m_pending.begin(), m_pending.end(), [](const Pending &p) { return !p.ready->load(); })) {
+            // A frame the output queued would hold it back while it shuts down.
+            for (const Pending &p : m_pending) {
+                if (!p.ready->load() && (mpv_render_context_update(p.context) & MPV_RENDER_UPDATE_FRAME))
+                    takeQueuedFrame(p.context);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        freeWhatIsReady();
+        for (Pending &p : m_pending) {
+            qCWarning(lcMedia) << "OpenGL video: a player's core kept its video output; it stays until the end";
+            new std::shared_ptr<MpvCore>(std::move(p.core));
+        }
+        m_pending.clear();
+        {
+            std::lock_guard lock(s_lock);
+            s_windows.erase(m_window);
+        }
+        disconnect(m_window, nullptr, this, nullptr);
+        deleteLater();
+    }
+
+    void freeWhatIsReady()
+    {
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (!it->ready->load()) {
+                ++it;
+                continue;
+            }
+            freeRenderContext(it->context);
+            --it->core->retiringContexts;
+            retireMpvCore(std::move(it->core), nullptr);
+            it = m_pending.erase(it);
+        }
+    }
+
+    QQuickWindow *m_window;
+    std::vector<Pending> m_pending;
+
+    static inline std::mutex s_lock;
+    static inline std::unordered_map<QQuickWindow *, GlRetirements *> s_windows;
+};
 
 class GlVideoNode;
 
@@ -93,9 +224,10 @@ public:
     ~GlVideoNode() override
     {
         // Nodes are deleted while the scene graph synchronises or is invalidated, with the
-        // context current: the framebuffer and texture can go with it.
+        // context current: the framebuffer and texture can go with it, the render context goes
+        // to the window's retirements.
         dropChild();
-        freeContext();
+        retireContext();
     }
 
     void sync(GlVideoItem *item)
@@ -107,9 +239,15 @@ public:
         auto *mpv = qobject_cast<LibmpvEngine *>(item->m_engine.data());
         std::shared_ptr<MpvCore> core = mpv && mpv->isStarted() ? mpv->core() : nullptr;
         if (core != m_core) {
-            freeContext();
-            if (core)
+            retireContext();
+            if (core && (core->retiringContexts.load() > 0 || core->renderContexts.load() > 0)) {
+                // libmpv takes one render context per core: the core's last one is not freed
+                // yet, or another item holds one (which may let go later in this very
+                // synchronisation). The item is alive while the GUI thread is blocked here.
+                QMetaObject::invokeMethod(item, "retryContext", Qt::QueuedConnection);
+            } else if (core) {
                 createContext(std::move(core), item->m_relay, mpv);
+            }
         }
 
         const bool direct = !item->m_directRefused->load() && item->coversWindow();
@@ -230,13 +368,13 @@ private:
         QMetaObject::invokeMethod(engine, "renderTargetReady", Qt::QueuedConnection);
     }
 
-    void freeContext()
+    // Lets go of the render context and the core, without waiting for libmpv here.
+    void retireContext()
     {
-        if (m_context) {
-            mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-            freeRenderContext(m_context);
-            m_context = nullptr;
+        if (mpv_render_context *context = std::exchange(m_context, nullptr)) {
+            mpv_render_context_set_update_callback(context, nullptr, nullptr);
             --m_core->renderContexts;
+            GlRetirements::of(m_window)->retire(std::move(m_core), context);
         }
         m_core.reset();
         m_relay.reset();
@@ -404,6 +542,23 @@ void GlVideoItem::onMpvUpdate()
 {
     // A scene frame lets the node draw libmpv's new frame.
     update();
+}
+
+void GlVideoItem::retryContext()
+{
+    if (m_retrying)
+        return;
+    m_retrying = true;
+    QTimer::singleShot(kRetiringRetryMs, this, [this] {
+        m_retrying = false;
+        // Looked at here first: a scene frame only once the core is free for a context.
+        auto *mpv = qobject_cast<LibmpvEngine *>(m_engine.data());
+        const std::shared_ptr<MpvCore> core = mpv && mpv->isStarted() ? mpv->core() : nullptr;
+        if (core && (core->retiringContexts.load() > 0 || core->renderContexts.load() > 0))
+            retryContext();
+        else
+            update();
+    });
 }
 
 void GlVideoItem::onFrameDrawn()

@@ -20,7 +20,9 @@ class MpvUpdateRelay;
 //  - otherwise libmpv draws into a texture of the item's size whenever it has a new frame,
 //    and the scene graph shows that texture like any other.
 // The render context lives on the render thread, in the item's scene-graph node: it is
-// created and freed there, with the OpenGL context current.
+// created and freed there, with the OpenGL context current. Freeing it waits for the player
+// core to shut its video output down (for ever, in a corner case of libmpv), so it is freed
+// only once a teardown thread saw the core without one, outside the synchronisation.
 class GlVideoItem : public QQuickItem
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ protected:
 private Q_SLOTS:
     void onMpvUpdate();
     void onFrameDrawn();
+    // The engine's core still frees the render context it had: the node looks again shortly.
+    void retryContext();
 
 private:
     friend class GlVideoNode;
@@ -68,4 +72,5 @@ private:
     // the item's geometry or place changes.
     std::shared_ptr<std::atomic<bool>> m_directRefused;
     int m_reportedFrames = 0;
+    bool m_retrying = false;
 };

@@ -342,6 +342,9 @@ std::shared_ptr<MpvCore> LibmpvEngine::core() const
 
 void LibmpvEngine::renderTargetReady()
 {
+    // Video was turned off for an item to let go of its render context: back on for this one.
+    if (d->core && d->core->videoShut.exchange(false))
+        setStringAsync("vid", QStringLiteral("auto"));
     if (d->loadQueued && d->core && d->core->renderContexts.load() > 0)
         issueLoad();
 }

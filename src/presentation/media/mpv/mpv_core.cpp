@@ -3,22 +3,36 @@
 #include "presentation/media/media_engine.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
 
 std::atomic<int> s_livingCores{0};
 constexpr int kTeardownGraceMs = 5000;
+// How often a teardown looks whether the core's video output is gone: soon, then less often.
+constexpr int kVideoOutputPollMs = 5;
+constexpr int kVideoOutputPollMaxMs = 100;
 
+// The GUI thread and the scene graph's render threads hand teardowns over.
+std::mutex s_teardownLock;
 QThreadPool *s_teardowns = nullptr;
+bool s_drained = false;
 
 // At the application's end: the teardowns still running get a few seconds. One that libmpv
 // keeps waiting for ever is left to the end of the process rather than holding the exit.
 void drainTeardowns()
 {
-    QThreadPool *pool = std::exchange(s_teardowns, nullptr);
+    QThreadPool *pool = nullptr;
+    {
+        std::lock_guard lock(s_teardownLock);
+        pool = std::exchange(s_teardowns, nullptr);
+        s_drained = true;
+    }
     if (!pool)
         return;
     if (pool->waitForDone(kTeardownGraceMs))
@@ -27,20 +41,25 @@ void drainTeardowns()
         qCWarning(lcMedia) << "media engine: a player's teardown did not finish; it ends with the process";
 }
 
-QThreadPool *teardownPool()
+// Hands `job` to a teardown thread. False where there is none (without an application, or
+// while it closes, nothing would wait for the teardown): the job stays with the caller.
+bool startTeardown(std::function<void()> &job)
 {
+    std::lock_guard lock(s_teardownLock);
     if (!s_teardowns) {
-        // Without an application, or while it closes, nothing would wait for the teardown.
         QCoreApplication *app = QCoreApplication::instance();
-        if (!app || QCoreApplication::closingDown() || app->thread() != QThread::currentThread())
-            return nullptr;
+        if (!app || s_drained || QCoreApplication::closingDown())
+            return false;
         s_teardowns = new QThreadPool;
         s_teardowns->setObjectName(QStringLiteral("mpv-teardown"));
         // A teardown libmpv never lets return keeps its thread: room for the others.
         s_teardowns->setMaxThreadCount(4);
+        // Made on a render thread, perhaps: the application's end deletes it.
+        s_teardowns->moveToThread(app->thread());
         qAddPostRoutine(drainTeardowns);
     }
-    return s_teardowns;
+    s_teardowns->start(std::move(job));
+    return true;
 }
 
 } // namespace
@@ -63,10 +82,8 @@ int MpvCore::living()
     return s_livingCores.load();
 }
 
-void freeRenderContext(mpv_render_context *context)
+void takeQueuedFrame(mpv_render_context *context)
 {
-    if (!context)
-        return;
     int skip = 1;
     int block = 0;
     mpv_render_param params[] = {
@@ -75,6 +92,13 @@ void freeRenderContext(mpv_render_context *context)
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(context, params);
+}
+
+void freeRenderContext(mpv_render_context *context)
+{
+    if (!context)
+        return;
+    takeQueuedFrame(context);
     mpv_render_context_free(context);
 }
 
@@ -82,19 +106,37 @@ void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context)
 {
     if (!core)
         return;
-    QThreadPool *pool = teardownPool();
-    if (!pool) {
-        freeRenderContext(context);
-        core.reset();
-        return;
-    }
     if (context)
         ++core->retiringContexts;
-    pool->start([core = std::move(core), context]() mutable {
+    auto retirement = std::make_shared<std::shared_ptr<MpvCore>>(std::move(core));
+    const auto run = [retirement, context] {
+        std::shared_ptr<MpvCore> c = std::move(*retirement);
         if (context) {
             freeRenderContext(context);
-            --core->retiringContexts;
+            --c->retiringContexts;
+        }
+    };
+    std::function<void()> job = run;
+    // No teardown thread: right here.
+    if (!startTeardown(job))
+        run();
+}
+
+bool shutVideoOutput(std::shared_ptr<MpvCore> core, std::function<void()> done)
+{
+    std::function<void()> job = [core = std::move(core), done = std::move(done)]() mutable {
+        // Waits for the core, which may be busy opening a file: here, nobody waits for it. Turning
+        // video off makes the core drop its video chain and then its output; with it off, no new
+        // file makes another.
+        core->videoShut = true;
+        mpv_set_property_string(core->handle, "vid", "no");
+        for (int wait = kVideoOutputPollMs; char *output = mpv_get_property_string(core->handle, "current-vo");
+             wait = std::min(2 * wait, kVideoOutputPollMaxMs)) {
+            mpv_free(output);
+            QThread::msleep(static_cast<unsigned long>(wait));
         }
         core.reset();
-    });
+        done();
+    };
+    return startTeardown(job);
 }

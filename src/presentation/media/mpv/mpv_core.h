@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,8 +32,11 @@ struct MpvCore
     // Render contexts currently created on this core. A file loaded while there is none
     // ends at once with "No render context set", so engines queue their loads until then.
     std::atomic<int> renderContexts{0};
-    // Render contexts of this core handed to the teardown thread and not yet freed.
+    // Render contexts of this core let go of by their video items and not yet freed.
     std::atomic<int> retiringContexts{0};
+    // Video was turned off so that a render context could be freed without waiting for the
+    // core (shutVideoOutput()); the next render target turns it back on.
+    std::atomic<bool> videoShut{false};
 };
 
 // Frees a render context without the wait libmpv would otherwise add: a frame its video
@@ -40,6 +44,12 @@ struct MpvCore
 // the output to shut down. The queued frame is taken without drawing it first. Call it where
 // the context may be used (for OpenGL, with its context current), never during a render.
 void freeRenderContext(mpv_render_context *context);
+// Takes the frame the context's video output queued, if any, without drawing it. Same rules.
+void takeQueuedFrame(mpv_render_context *context);
+
+// How soon a video item looks again for a core whose previous render context is still being
+// freed.
+constexpr int kRetiringRetryMs = 20;
 
 // Lets go of a core and, first, of a render context on it (or none), without making the
 // calling thread wait for libmpv. Freeing a render context waits until the core has shut its
@@ -47,8 +57,19 @@ void freeRenderContext(mpv_render_context *context);
 // opening a file may even make the output anew after the free asked for it to go, and the free
 // then never returns. Both happen on a teardown thread. Until the context is gone the core is
 // counted as retiring one, and a video item waits with its own context until then (libmpv
-// takes one render context per core). Call it on the GUI thread.
+// takes one render context per core). The context must be one a teardown thread may free (a
+// software one); an OpenGL item frees its own (see shutVideoOutput()) and passes none. Call it
+// on the GUI thread or a render thread; without a teardown thread (no application, or it is
+// closing) it all happens right here.
 void retireMpvCore(std::shared_ptr<MpvCore> core, mpv_render_context *context);
+
+// Makes the core shut its video output down and keep it so, off the calling thread: `done`
+// runs on a teardown thread once the core has none. A render context of the core is then freed
+// at once, where it may be used, without waiting for the core: an OpenGL one on the render
+// thread, with its context current. Video stays off until an engine gets a render target again
+// (LibmpvEngine::renderTargetReady()). False where there is no teardown thread (no
+// application, or it is closing); `done` never runs then. Callable from any thread.
+bool shutVideoOutput(std::shared_ptr<MpvCore> core, std::function<void()> done);
 
 // Where libmpv's render-update callback (called on an mpv thread) posts a redraw. The item
 // clears the target in its destructor; the lock makes sure no post reaches a deleted item.

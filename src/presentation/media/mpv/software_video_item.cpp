@@ -16,8 +16,6 @@ constexpr qsizetype kAlign = 64;
 // Rendered even while the item has no size: an unrendered frame holds libmpv's video
 // output back for a while on every frame.
 constexpr int kMinSide = 16;
-// How soon to look again for a core whose previous render context is still being freed.
-constexpr int kRetryMs = 20;
 } // namespace
 
 SoftwareVideoItem::SoftwareVideoItem(QQuickItem *parent)
@@ -55,7 +53,7 @@ void SoftwareVideoItem::attach()
     if (m_core->retiringContexts.load() > 0) {
         // The core's last render context is still being freed: libmpv takes a new one after.
         m_core.reset();
-        QTimer::singleShot(kRetryMs, this, [this] {
+        QTimer::singleShot(kRetiringRetryMs, this, [this] {
             if (!m_context)
                 attach();
         });

@@ -1,0 +1,131 @@
+#pragma once
+
+// A feed dropping players as the user pages on, for the tests of either video item: the
+// engine stops, goes at the next turns while libmpv is still stopping or opening, and the item
+// lets go of its render context meanwhile. A drop that never returns aborts the test.
+#include "presentation/media/mpv/libmpv_engine.h"
+#include "presentation/media/mpv/mpv_core.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace nivra::test {
+
+inline std::unique_ptr<LibmpvEngine> makeSilentEngine()
+{
+    LibmpvEngine::Options options;
+    options.audioOutput = QStringLiteral("null");
+    return std::make_unique<LibmpvEngine>(options);
+}
+
+// Aborts the process when no step is reported for 30 s: a drop that never returns would
+// otherwise leave the test hanging until the runner's own time-out, with no word of where.
+class DropWatchdog
+{
+public:
+    DropWatchdog()
+        : m_thread([this] { watch(); })
+    {
+    }
+    ~DropWatchdog()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    DropWatchdog(const DropWatchdog &) = delete;
+    DropWatchdog &operator=(const DropWatchdog &) = delete;
+    void stepped()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_step;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock guard(m_lock);
+        while (!m_done) {
+            const int seen = m_step;
+            if (!m_wake.wait_for(guard, std::chrono::seconds(30), [&] { return m_done || m_step != seen; })) {
+                std::fprintf(stderr, "a player's drop did not return (after %d drops)\n", m_step);
+                std::abort();
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    int m_step = 0;
+    std::thread m_thread;
+};
+
+// An engine and the item drawing it.
+template<typename Item>
+struct DroppedPlayer
+{
+    std::unique_ptr<LibmpvEngine> engine;
+    std::unique_ptr<Item> item;
+};
+
+// Plays `count` players of `clip`, three at a time: every third is dropped while it still
+// opens, the others once they show frames. The oldest goes at each step, at a different point
+// of its stop; `afterDrop(player, step)` runs after its engine went (the player's item is still
+// there). Leaves the last two players in `players`; every dropped player's core must go.
+template<typename Item>
+void dropPlayersWhileStopping(const QString &clip, int count, const std::function<std::unique_ptr<Item>(int)> &makeItem,
+                              std::vector<DroppedPlayer<Item>> &players,
+                              const std::function<void(DroppedPlayer<Item> &, int)> &afterDrop = {})
+{
+    std::mt19937 random(20261217);
+    DropWatchdog watchdog;
+    for (int i = 0; i < count; ++i) {
+        DroppedPlayer<Item> p{makeSilentEngine(), makeItem(i)};
+        p.item->setEngine(p.engine.get());
+        auto open = p.engine->open(clip);
+        if (i % 3 != 0) {
+            QVERIFY(await(std::move(open)));
+            p.engine->play();
+            QTRY_VERIFY(p.item->framesRendered() > 1);
+        }
+        players.push_back(std::move(p));
+        if (players.size() < 3)
+            continue;
+        // The oldest goes, at a different point of its life each time.
+        DroppedPlayer<Item> gone = std::move(players.front());
+        players.erase(players.begin());
+        gone.engine->stop();
+        const int turns = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int t = 0; t < turns; ++t)
+            QCoreApplication::processEvents();
+        gone.engine.reset();
+        QVERIFY(gone.item->engine() == nullptr);
+        if (afterDrop)
+            afterDrop(gone, i);
+        watchdog.stepped();
+    }
+    // The dropped players' cores all go (off this thread, each may take a fifth of a second),
+    // the two still held stay.
+    QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 2, 60000);
+}
+
+} // namespace nivra::test
