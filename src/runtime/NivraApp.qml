@@ -7,6 +7,8 @@ import Nivra
 ApplicationWindow {
     id: root
 
+    // Set by start-up once the app's font files are registered, after the first frame.
+    property bool fontsReady: false
     // Set by start-up once the downloads database is ready (the root view starts then).
     property bool rootStarted: false
     // The stored theme mode only sets the system overlay style; both theme slots are dark.
@@ -37,7 +39,9 @@ ApplicationWindow {
         // also pressed the button that lay under it. A dialog drawn inside a screen is part
         // of that content and keeps its input.
         enabled: !RootNavigator.hasOverlayPopupOnTop
-        sourceComponent: AuthGate {}
+        // By address, not as an inline component: the gate and its pages are then read when
+        // the root view starts, after the window's first frame, not while the window is made.
+        source: "qrc:/Nivra/AuthGate.qml"
     }
 
     // The full screens opened over everything (the reel viewer).
@@ -47,5 +51,13 @@ ApplicationWindow {
     }
 
     // Above every screen, the sign-in screens included; navigation never removes a toast.
-    ToastOverlay {}
+    // Made once the fonts are in, after the window's first frame: its card measures its icon
+    // and text in the app's faces. A toast raised before then shows as the overlay is made.
+    Loader {
+        objectName: "toastLayer"
+        anchors.fill: parent
+        z: 1000
+        active: root.fontsReady
+        sourceComponent: ToastOverlay {}
+    }
 }
