@@ -1,10 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Nivra
 
 // The root view: one window, always dark and right to left. Start-up configures the window
 // from C++ (title, size, minimum size, centring) and then starts the root content.
-ApplicationWindow {
+// The template's window: the Basic style's only sets the colour, which this one sets itself, and
+// the style's module is then read with the first screen, after the window's first frame.
+T.ApplicationWindow {
     id: root
 
     // Set by start-up once the app's font files are registered, after the first frame.
