@@ -1,7 +1,8 @@
 // Start-up draws the window's first frame before the work that needs no picture: at that frame
 // the downloads database is not open (no SQLite driver in the process), the app's font files are
-// not registered, the window holds no text and the root view has not started; the root view
-// starts right after, without waiting for anything else, and the fonts are in before it.
+// not registered, the Controls style's module is not read, the window holds no text and the root
+// view has not started; the root view starts right after, without waiting for anything else, and
+// the fonts are in before it.
 #include "first_frame_probe.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/theme/app_theme.h"
@@ -78,6 +79,11 @@ private Q_SLOTS:
             return QFileInfo(path).fileName().toLower().contains(QLatin1String("qsqlite"));
         });
         QVERIFY2(!sqliteDriver, "the downloads database was opened before the first frame");
+        // The root window is the Controls template's; the Basic style comes with the first screen.
+        const bool basicStyle = std::any_of(probe.libraries.cbegin(), probe.libraries.cend(), [](const QString &path) {
+            return QFileInfo(path).fileName().toLower().contains(QLatin1String("quickcontrols2basicstyleplugin"));
+        });
+        QVERIFY2(!basicStyle, "the Basic style's module was read before the first frame");
         // Registering the faces waits for the frame; that is only sound while the frame has
         // no text, which would otherwise be laid out in a fallback face.
         QVERIFY2(!fontsAtFrame, "the font files were registered before the first frame");
