@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     options.appLinkRegistration = &AppLinkRegistration::createSystem;
 
     MediaLayer::selectGraphicsApi();
-    AppRuntime::initToolkit();
+    AppRuntime::initToolkit(AppRuntime::Fonts::AfterFirstFrame);
     AppRuntime runtime(std::move(options));
     // The window is made synchronously at the start of start(), before any frame.
     QCoro::Task<bool> started = runtime.start();

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
 
     // The video item draws with OpenGL; the choice has to be made before the first window.
     MediaLayer::selectGraphicsApi();
-    AppRuntime::initToolkit();
+    AppRuntime::initToolkit(AppRuntime::Fonts::AfterFirstFrame);
     AppRuntime runtime(std::move(options));
 
     int exitCode = 0;

@@ -73,10 +73,11 @@ AppRuntime::~AppRuntime()
     m_ownLinkSource.reset();
 }
 
-void AppRuntime::initToolkit()
+void AppRuntime::initToolkit(Fonts fonts)
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppTheme::loadFonts();
+    if (fonts == Fonts::Now)
+        AppTheme::loadFonts();
     QFont base(AppTheme::persianFamily());
     base.setPixelSize(14);
     QGuiApplication::setFont(base);
@@ -250,16 +251,19 @@ QCoro::Task<bool> AppRuntime::start()
         co_return details.description;
     });
 
-    // 6. Downloads database: open, repair, interrupted downloads paused; never fails. Opening
-    //    SQLite and repairing the table run on this thread, so they wait for the window's first
-    //    frame instead of holding it back; a window that draws nothing (hidden, minimised) waits
-    //    no longer than the fallback.
+    // 6. Font files and the downloads database (open, repair, interrupted downloads paused;
+    //    never fails). Registering the fonts, opening SQLite and repairing the table run on
+    //    this thread, so they wait for the window's first frame, which shows no text, instead
+    //    of holding it back; a window that draws nothing (hidden, minimised) waits no longer
+    //    than the fallback. The fonts are in before the root view makes its first text.
     if (m_options.showWindow && !m_firstFrameShown) {
         QPointer<AppRuntime> self(this);
         co_await signalWithin(this, &AppRuntime::firstFrameShown, std::chrono::milliseconds(kDatabaseAfterFrameFallbackMs));
         if (!self)
             co_return false;
     }
+    AppTheme::loadFonts();
+    m_window->setProperty("fontsReady", true);
     co_await m_services->downloadManager()->init();
 
     // 7. App links, not awaited.

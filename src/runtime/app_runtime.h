@@ -28,8 +28,9 @@ class WindowCloseGuard;
 // services, the root view's state objects, the QML engine and the window.
 //   1. view toolkit (style, fonts, locale, right-to-left)   2. image cache limits
 //   3. window (title, size, minimum size, centred)           4. media module (loaded after the first frame)
-//   5. API client hooks                                      6. downloads database (awaited)
+//   5. API client hooks                                      6. font files, downloads database (awaited)
 //   7. app links (not awaited)                               8. the root view
+// The window's first frame shows no text and needs nothing past step 5: steps 4 and 6 wait for it.
 class AppRuntime : public QObject
 {
     Q_OBJECT
@@ -59,8 +60,13 @@ public:
     explicit AppRuntime(Options options, QObject *parent = nullptr);
     ~AppRuntime() override;
 
+    // When the app's font files are registered. The first frame shows no text, so the app
+    // registers them after it (start() does, before the root view); the application font is
+    // set by its family name at once either way.
+    enum class Fonts { Now, AfterFirstFrame };
+
     // Step 1, callable before start(): style, fonts, locale and direction of the whole process.
-    static void initToolkit();
+    static void initToolkit(Fonts fonts = Fonts::Now);
 
     // Where a window of `frame` size goes on a display whose free area is `available`.
     static QPoint centredFramePosition(const QRect &available, const QSize &frame);

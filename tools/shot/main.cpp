@@ -844,7 +844,9 @@ int main(int argc, char *argv[])
 
     if (gl)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    AppRuntime::initToolkit();
+    // The running app registers its font files after its first frame, as the app does; a type
+    // shown alone needs them at once.
+    AppRuntime::initToolkit(parser.isSet(componentOpt) ? AppRuntime::Fonts::Now : AppRuntime::Fonts::AfterFirstFrame);
 
     if (parser.isSet(componentOpt))
         return renderComponent(parser.value(componentOpt), parser.isSet(sizeOpt) ? req.size : QSize(), req.out,

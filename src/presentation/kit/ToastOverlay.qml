@@ -10,8 +10,24 @@ Item {
     // The window's bottom inset (none on the desktop).
     property real bottomInset: 0
 
+    // Plays the entry of the current toast unless it is already shown.
+    function enterCurrent() {
+        if (!AppToast.active || AppToast.serial === slot.shownSerial)
+            return;
+        // A new toast replaces the shown one at once, without its exit.
+        slot.shownSerial = AppToast.serial;
+        leave.stop();
+        enter.stop();
+        card.progress = 0;
+        card.slideProgress = 0;
+        enter.start();
+    }
+
     anchors.fill: parent
     z: 1000
+
+    // The overlay may be made while a toast is already up (the root window makes it late).
+    Component.onCompleted: overlay.enterCurrent()
 
     Item {
         id: slot
@@ -172,15 +188,7 @@ Item {
         target: AppToast
 
         function onToastChanged() {
-            if (!AppToast.active || AppToast.serial === slot.shownSerial)
-                return;
-            // A new toast replaces the shown one at once, without its exit.
-            slot.shownSerial = AppToast.serial;
-            leave.stop();
-            enter.stop();
-            card.progress = 0;
-            card.slideProgress = 0;
-            enter.start();
+            overlay.enterCurrent();
         }
 
         function onLeavingChanged() {

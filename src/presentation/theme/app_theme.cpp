@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QLoggingCategory>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcTheme, "nivra.theme")
 
 namespace {
@@ -39,10 +41,19 @@ AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
     return t;
 }
 
+namespace {
+// -1 until loadFonts() has run, then 1 (all loaded) or 0. Read by probes on the render thread.
+std::atomic<int> fontLoadResult{-1};
+} // namespace
+
+bool AppTheme::fontsRegistered()
+{
+    return fontLoadResult.load() >= 0;
+}
+
 bool AppTheme::loadFonts()
 {
-    static int result = -1;
-    if (result >= 0)
+    if (const int result = fontLoadResult.load(); result >= 0)
         return result == 1;
     bool ok = true;
     QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.woff2")}, QDir::Files,
@@ -73,7 +84,7 @@ bool AppTheme::loadFonts()
     }
     if (loaded == 0)
         ok = false;
-    result = ok ? 1 : 0;
+    fontLoadResult.store(ok ? 1 : 0);
     return ok;
 }
 

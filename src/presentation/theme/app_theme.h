@@ -80,6 +80,8 @@ public:
 
     // Loads the vendored fonts once per process; returns false when one failed to load.
     static bool loadFonts();
+    // Whether loadFonts() has run in this process.
+    static bool fontsRegistered();
 
     [[nodiscard]] static QString persianFamily();
     [[nodiscard]] static QString latinFamily();
