@@ -7,18 +7,19 @@ namespace ProcessMemory {
 // The most allocator pools (arenas) the process keeps. Call first thing in main(), before
 // any thread starts.
 inline constexpr int kMaxPools = 4;
-// Blocks at least this large come straight from the system and go back to it when freed.
-inline constexpr int kOwnMappingBytes = 256 * 1024;
 
 // Bounds the allocator's per-thread pools where the system's allocator makes one per thread
 // and keeps what they freed (glibc): libmpv runs a dozen threads per player, and every
 // thread that ever allocated left a pool behind, holding hundreds of MiB of freed memory
 // resident after the reels were closed. The Windows heap has no such pools: nothing to do.
-// It also keeps large blocks (decoded pictures, painted items' pixels) out of the pools:
-// glibc raises the size that gets a mapping of its own each time such a block is freed, after
-// which pictures of a few hundred KiB are carved from the pools and their freed space stays
-// resident; a fixed size keeps every picture's memory going back when it is freed.
 void limitAllocatorPools();
+
+// Gives the memory the allocator holds freed back to the system. glibc keeps freed blocks in
+// its pools, pictures of a few hundred KiB among them once it has raised the size that gets a
+// mapping of its own (it does each time such a block is freed), so a screen that decoded and
+// dropped pictures stays that much larger. Costs a walk over the pools: call it at rest, not
+// per frame. The Windows heap returns large freed blocks by itself: nothing to do.
+void releaseFreedMemory();
 
 // What the allocator holds now, over all its pools, where the system says. For tests and
 // benches: resident memory alone cannot tell memory in use from memory freed but kept.

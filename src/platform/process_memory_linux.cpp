@@ -14,7 +14,13 @@ void limitAllocatorPools()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, kMaxPools);
-    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+#endif
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

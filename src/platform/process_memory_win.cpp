@@ -6,6 +6,10 @@ void limitAllocatorPools()
 {
 }
 
+void releaseFreedMemory()
+{
+}
+
 AllocatorFigures allocatorFigures()
 {
     return {};

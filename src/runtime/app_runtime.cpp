@@ -15,6 +15,7 @@
 #include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
 #include "platform/keychain_credential_store.h"
+#include "platform/process_memory.h"
 #include "presentation/kit/backdrop_expand_hover.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/media/media_module.h"
@@ -133,6 +134,13 @@ bool AppRuntime::createWindow()
     // Before show(), so that the render thread reports the OpenGL renderer as it starts.
     WindowRenderProfile::of(m_window);
     m_frameStats = FrameStats::fromEnvironment(m_window);
+    // Pictures decoded and dropped while the user moved about stay with the allocator; once
+    // the window rests (no frame for a few seconds) they go back to the system, not on every
+    // frame, where it would cost each frame that allocates a picture.
+    m_restTrim.setSingleShot(true);
+    m_restTrim.setInterval(kRestTrimMs);
+    connect(&m_restTrim, &QTimer::timeout, this, [] { ProcessMemory::releaseFreedMemory(); });
+    connect(m_window, &QQuickWindow::afterAnimating, &m_restTrim, qOverload<>(&QTimer::start));
     if (m_options.showWindow)
         m_window->show();
     return true;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSize>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -50,6 +51,8 @@ public:
     static constexpr int kImageCacheMaxImages = 4096;
     static constexpr qint64 kImageCacheMaxBytes = 1610612736; // 1.5 GiB
     static constexpr QSize kWindowSize{1280, 800};
+    // How long the window draws nothing before freed memory is given back.
+    static constexpr int kRestTrimMs = 3000;
     static constexpr QSize kWindowMinimumSize{900, 600};
     static inline const QString kWindowTitle = QStringLiteral("نیورا — Nivra Streaming");
     // The media module loads after the window's first frame, or after this long when the
@@ -110,6 +113,8 @@ private:
     std::unique_ptr<WindowCloseGuard> m_closeGuard;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<FrameStats> m_frameStats;
+    // Runs once the window has drawn nothing for a while: gives freed memory back.
+    QTimer m_restTrim;
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
     bool m_firstFrameShown = false;
