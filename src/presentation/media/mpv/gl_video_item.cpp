@@ -240,7 +240,7 @@ public:
         std::shared_ptr<MpvCore> core = mpv && mpv->isStarted() ? mpv->core() : nullptr;
         if (core != m_core) {
             retireContext();
-            if (core && (core->retiringContexts.load() > 0 || core->renderContexts.load() > 0)) {
+            if (core && core->holdsRenderContext()) {
                 // libmpv takes one render context per core: the core's last one is not freed
                 // yet, or another item holds one (which may let go later in this very
                 // synchronisation). The item is alive while the GUI thread is blocked here.
@@ -554,7 +554,7 @@ void GlVideoItem::retryContext()
         // Looked at here first: a scene frame only once the core is free for a context.
         auto *mpv = qobject_cast<LibmpvEngine *>(m_engine.data());
         const std::shared_ptr<MpvCore> core = mpv && mpv->isStarted() ? mpv->core() : nullptr;
-        if (core && (core->retiringContexts.load() > 0 || core->renderContexts.load() > 0))
+        if (core && core->holdsRenderContext())
             retryContext();
         else
             update();

@@ -37,6 +37,9 @@ struct MpvCore
     // Video was turned off so that a render context could be freed without waiting for the
     // core (shutVideoOutput()); the next render target turns it back on.
     std::atomic<bool> videoShut{false};
+
+    // libmpv takes one render context per core: true while one is created or still being freed.
+    [[nodiscard]] bool holdsRenderContext() const { return renderContexts.load() > 0 || retiringContexts.load() > 0; }
 };
 
 // Frees a render context without the wait libmpv would otherwise add: a frame its video
