@@ -19,6 +19,7 @@
 #include "presentation/kit/backdrop_expand_hover.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/media/media_module.h"
+#include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_lifecycle.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/window_close_guard.h"
@@ -193,15 +194,37 @@ void AppRuntime::startAppLinks()
     QCoro::connect(initAppLinks(m_services->deepLinks(), source), this, [] {});
 }
 
-void AppRuntime::loadMediaAfterFirstFrame()
+void AppRuntime::loadMediaWhenNeeded()
 {
     MediaModule *module = MediaModule::instance();
-    if (!m_options.showWindow || m_firstFrameShown) {
+    if (!m_options.showWindow) {
         module->load();
         return;
     }
-    connect(this, &AppRuntime::firstFrameShown, module, &MediaModule::load, Qt::SingleShotConnection);
-    QTimer::singleShot(kMediaLoadFallbackMs, module, &MediaModule::load);
+    // Never before the first frame (or the fallback's time, for a window that draws none); then
+    // as soon as the user is anywhere but the home tab itself. The navigation is made at its
+    // first read, by the shell.
+    auto check = [this, module] {
+        const NavigationProvider *nav = m_state->hasNavigation() ? m_state->navigation() : nullptr;
+        if (!m_mediaMayLoad || !nav || (nav->depth() == 0 && nav->currentIndex() == 0))
+            return;
+        disconnect(m_mediaIntent);
+        module->load();
+    };
+    m_state->whenNavigationMade(this, [this, check](NavigationProvider *nav) {
+        m_mediaIntent = connect(nav, &NavigationProvider::changed, this, check);
+        check();
+    });
+    auto allow = [this, check] {
+        m_mediaMayLoad = true;
+        check();
+    };
+    if (m_firstFrameShown) {
+        allow();
+        return;
+    }
+    connect(this, &AppRuntime::firstFrameShown, this, allow, Qt::SingleShotConnection);
+    QTimer::singleShot(kMediaLoadFallbackMs, this, allow);
 }
 
 void AppRuntime::bringWindowForward()
@@ -242,11 +265,13 @@ QCoro::Task<bool> AppRuntime::start()
     if (!createWindow())
         co_return false;
 
-    // 4. Media layer: the module with libmpv and the video items loads on a worker thread
-    //    once the window has shown its first frame, so that its libraries stay off the way to
-    //    that frame. A player opened before the load ends waits for it; a module that cannot
-    //    load leaves the app running and the player shows the error.
-    loadMediaAfterFirstFrame();
+    // 4. Media layer: the module with libmpv and the video items loads on a worker thread when
+    //    it may soon be needed: once the user leaves the home tab for a pushed screen or another
+    //    tab, after the window's first frame. Its libraries stay off the way to that frame and
+    //    out of a process that only shows the home. Whatever plays loads it itself and waits
+    //    for it (a player opened from the home, a reel's cover); a module that cannot load
+    //    leaves the app running and the player shows the error.
+    loadMediaWhenNeeded();
 
     // 5. API client hooks: the country index of titles is keyed by normalised Persian names.
     m_services->api()->setCountryHooks(&GenreCountryTranslations::countryToPersian,

@@ -55,7 +55,7 @@ public:
     static constexpr int kRestTrimMs = 3000;
     static constexpr QSize kWindowMinimumSize{900, 600};
     static inline const QString kWindowTitle = QStringLiteral("نیورا — Nivra Streaming");
-    // The media module loads after the window's first frame, or after this long when the
+    // The media module may load after the window's first frame, or after this long when the
     // window draws none (launched minimised, hidden).
     static constexpr int kMediaLoadFallbackMs = 3000;
     static constexpr int kDatabaseAfterFrameFallbackMs = 1000;
@@ -101,7 +101,7 @@ Q_SIGNALS:
 private:
     bool createWindow();
     void startAppLinks();
-    void loadMediaAfterFirstFrame();
+    void loadMediaWhenNeeded();
     void bringWindowForward();
 
     Options m_options;
@@ -118,4 +118,7 @@ private:
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
     bool m_firstFrameShown = false;
+    bool m_mediaMayLoad = false;
+    // Loads the media module when the user first leaves the home tab.
+    QMetaObject::Connection m_mediaIntent;
 };

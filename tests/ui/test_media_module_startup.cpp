@@ -1,7 +1,8 @@
-// Start-up keeps libmpv off the way to the first frame: the app's window draws before anything
-// of the media module is loaded, start-up's media step loads the module right after, and a
-// player opened while it loads waits with its loading state, then plays the sample clip with
-// the module's engine and video item. This program never links the module.
+// Start-up keeps libmpv off the way to the first frame and out of a process that only shows the
+// home: the app's window draws before anything of the media module is loaded, and the module
+// loads once the user leaves the home tab, or when a player opened from the home asks for it.
+// Such a player waits with its loading state, then plays the sample clip with the module's
+// engine and video item. This program never links the module.
 #include "runtime/app_runtime.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "platform/loaded_libraries.h"
@@ -60,8 +61,7 @@ private Q_SLOTS:
         AppHarness app;
 
         // The player is opened as soon as start-up has seen its first frame: queued, so it
-        // comes after the media step's own reaction to that frame and before the module's
-        // worker can report back.
+        // comes after start-up's own reaction to that frame.
         Movie movie;
         movie.id = 3;
         movie.title = QStringLiteral("Project آرمان");
@@ -69,14 +69,16 @@ private Q_SLOTS:
         const QVariantMap route{{QStringLiteral("movie"), QVariant::fromValue(movie)},
                                 {QStringLiteral("user_selected_link"), true}};
         std::unique_ptr<QmlScreen> screen;
+        MediaModule::State moduleAfterFrame = MediaModule::State::Ready;
         MediaModule::State moduleAtOpen = MediaModule::State::Idle;
         bool loadingAtOpen = false;
         bool veilAtOpen = false;
         bool engineAtOpen = true;
         connect(app.runtime(), &AppRuntime::firstFrameShown, this, [&] {
-            moduleAtOpen = MediaModule::instance()->state();
+            moduleAfterFrame = MediaModule::instance()->state();
             screen = std::make_unique<QmlScreen>(QStringLiteral("PlayerScreen"),
                                                  QVariantMap{{QStringLiteral("routeArgument"), route}}, QSize(640, 360));
+            moduleAtOpen = MediaModule::instance()->state();
             if (auto *state = screen->find<PlayerScreenState>(QStringLiteral("playerState"))) {
                 loadingAtOpen = state->session()->isLoading();
                 engineAtOpen = state->session()->engine() != nullptr;
@@ -93,10 +95,11 @@ private Q_SLOTS:
         QVERIFY(!probe.libraries.isEmpty());
         QVERIFY2(!hasLibmpv(probe.libraries), "libmpv was loaded before the first frame");
 
-        // Start-up's media step started the load once the frame was shown; the player opened
-        // meanwhile waits with its loading state and no engine yet.
+        // After the frame, with the user still on the home tab, nothing loads it; the player
+        // opened then starts the load and waits with its loading state and no engine yet.
         QTRY_VERIFY(screen);
         QVERIFY2(screen->errors().isEmpty(), qPrintable(screen->errors()));
+        QCOMPARE(moduleAfterFrame, MediaModule::State::Idle);
         QCOMPARE(moduleAtOpen, MediaModule::State::Loading);
         QVERIFY(loadingAtOpen);
         QVERIFY(veilAtOpen);

@@ -75,6 +75,39 @@ private Q_SLOTS:
         QVERIFY(!item->property("software").toBool());
     }
 
+    // A frost behind a bar builds its blur only in a window known to draw with a GPU: neither
+    // before the item has a window nor in a software window is anything of it made (the blur's
+    // shader builder would open an OpenGL context and load a driver into the process).
+    void frostBuildsNothingWithoutGpu()
+    {
+        QQuickView view;
+        if (view.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("this run draws with another scene graph");
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setSource(QUrl(QStringLiteral("data:text/plain,")));
+        QQmlComponent component(view.engine());
+        component.setData("import QtQuick\nimport Nivra\n"
+                          "Item { width: 200; height: 100\n"
+                          "  property bool live: RenderProfile.liveEffects\n"
+                          "  Rectangle { id: ground; anchors.fill: parent; color: 'white' }\n"
+                          "  BackdropFrost { objectName: 'frost'; x: 80; y: 30; width: 40; height: 40; backdrop: ground; cornerRadius: 20 } }",
+                          QUrl(QStringLiteral("qrc:/render_profile_frost.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *frost = find<QQuickItem>(root.get(), QStringLiteral("frost"));
+        QVERIFY(frost);
+        QVERIFY(!root->property("live").toBool());
+        QVERIFY(!frost->property("built").toBool());
+
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(view.contentItem());
+        view.resize(200, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!root->property("live").toBool());
+        QVERIFY(!frost->property("built").toBool());
+        QVERIFY(!frost->isVisible());
+    }
+
     // Through OpenGL, the verdict follows the renderer the window's context reports, read as its
     // scene graph starts, or with the next frame from a profile made later.
     void openGlWindow_data()
@@ -98,6 +131,11 @@ private Q_SLOTS:
         WindowRenderProfile *profile = WindowRenderProfile::of(&view);
         QTRY_VERIFY(!profile->glRenderer().isEmpty());
         QCOMPARE(profile->softwareRendering(), render_profile::isSoftwareRasteriser(profile->glRenderer()));
+        QVERIFY(profile->settled());
+        // An item of the window takes live effects exactly where a GPU draws.
+        QQuickItem item(view.contentItem());
+        const RenderProfile attached(&item);
+        QCOMPARE(attached.liveEffects(), !profile->softwareRendering());
         qInfo("OpenGL renderer: %s", qPrintable(profile->glRenderer()));
     }
 };

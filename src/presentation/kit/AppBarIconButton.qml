@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // The round icon button of the top bars: violet disc when active, frosted dark disc
@@ -31,53 +30,15 @@ Item {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
-    Item {
+    BackdropFrost {
         objectName: "iconFrost"
         anchors.fill: parent
-        visible: !root.active && root.backdrop !== null && !RenderProfile.softwareRendering
-        layer.enabled: visible
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: root.width
-                height: root.height
-                radius: width / 2
-            }
-        }
-
-        // The blur runs at half resolution and is drawn at twice its size: a blur this wide
-        // looks the same, for a quarter of the pixels read behind the button and an eighth of
-        // the blur's work (the backdrop changes under it on every frame of a scroll).
-        ShaderEffectSource {
-            id: behind
-
-            x: -root.frostReach
-            y: -root.frostReach
-            width: root.width + 2 * root.frostReach
-            height: root.height + 2 * root.frostReach
-            textureSize.width: Math.ceil(behind.width / 2)
-            textureSize.height: Math.ceil(behind.height / 2)
-            visible: false
-            sourceItem: parent.visible ? root.backdrop : null
-            sourceRect: {
-                if (!root.backdrop)
-                    return Qt.rect(0, 0, 0, 0);
-                const p = root.mapToItem(root.backdrop, 0, 0);
-                return Qt.rect(p.x - root.frostReach, p.y - root.frostReach, behind.width, behind.height);
-            }
-        }
-        GaussianBlur {
-            x: behind.x
-            y: behind.y
-            width: behind.width / 2
-            height: behind.height / 2
-            scale: 2
-            transformOrigin: Item.TopLeft
-            cached: true
-            source: behind
-            radius: root.frostReach / 2
-            samples: root.frostReach + 1
-            deviation: 6
-        }
+        wanted: !root.active
+        backdrop: root.backdrop
+        cornerRadius: root.width / 2
+        deviation: 12
+        reach: root.frostReach
+        halfResolution: true
     }
     VioletBox {
         anchors.fill: parent

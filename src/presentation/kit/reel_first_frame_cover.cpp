@@ -163,6 +163,12 @@ QCoro::Task<QImage> ReelCoverFrames::prepare(QString url)
         QImage prepared = co_await m_preparer(std::move(url));
         co_return prepared;
     }
+    if (!m_createEngine) {
+        // The module loads when something first needs it; a grid of covers may be the first.
+        const bool ready = co_await MediaModule::instance()->whenLoaded();
+        if (!ready)
+            co_return QImage();
+    }
     MediaEngine *engine = m_createEngine ? m_createEngine() : MediaModule::instance()->createEngine();
     if (!engine)
         co_return QImage();

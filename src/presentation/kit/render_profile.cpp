@@ -66,23 +66,34 @@ bool WindowRenderProfile::softwareRendering() const
     return renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
 }
 
-// On the render thread.
+bool WindowRenderProfile::settled() const
+{
+    if (m_override >= 0 || m_rendererRead)
+        return true;
+    const QSGRendererInterface *renderer = m_window ? m_window->rendererInterface() : nullptr;
+    return renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
+}
+
+// On the render thread. Another graphics API than OpenGL has no renderer string to read: its
+// verdict settles as it stands.
 void WindowRenderProfile::readGlRenderer()
 {
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context)
-        return;
-    const auto *name = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
-    const QString renderer = name ? QString::fromLatin1(name) : QString();
+    QString renderer;
+    if (QOpenGLContext *context = QOpenGLContext::currentContext()) {
+        const auto *name = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+        renderer = name ? QString::fromLatin1(name) : QString();
+    }
     QMetaObject::invokeMethod(this, [this, renderer] { setGlRenderer(renderer); });
 }
 
 void WindowRenderProfile::setGlRenderer(const QString &renderer)
 {
     const bool before = softwareRendering();
+    const bool wasSettled = settled();
     m_glRenderer = renderer;
     m_rasteriser = render_profile::isSoftwareRasteriser(renderer);
-    if (softwareRendering() != before)
+    m_rendererRead = true;
+    if (softwareRendering() != before || !wasSettled)
         Q_EMIT softwareRenderingChanged();
 }
 
@@ -114,8 +125,14 @@ void RenderProfile::follow(QQuickWindow *window)
 void RenderProfile::refresh()
 {
     const bool software = WindowRenderProfile::softwareRendering(m_window);
-    if (software == m_software)
-        return;
+    WindowRenderProfile *profile = WindowRenderProfile::of(m_window);
+    const bool live = profile && profile->settled() && !software;
+    const bool softwareChanged = software != m_software;
+    const bool liveChanged = live != m_liveEffects;
     m_software = software;
-    Q_EMIT softwareRenderingChanged();
+    m_liveEffects = live;
+    if (softwareChanged)
+        Q_EMIT softwareRenderingChanged();
+    if (liveChanged)
+        Q_EMIT liveEffectsChanged();
 }

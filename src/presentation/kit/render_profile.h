@@ -34,10 +34,14 @@ public:
     static bool softwareRendering(const QQuickWindow *window);
 
     [[nodiscard]] bool softwareRendering() const;
+    // Whether the verdict is final: from the window's creation for the software scene graph or
+    // an override, else once the scene graph has started and the renderer is read.
+    [[nodiscard]] bool settled() const;
     // The OpenGL renderer string, empty until known (or for another API).
     [[nodiscard]] QString glRenderer() const { return m_glRenderer; }
 
 Q_SIGNALS:
+    // Also when the verdict settles without changing.
     void softwareRenderingChanged();
 
 private:
@@ -48,6 +52,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QString m_glRenderer;
     bool m_rasteriser = false;
+    bool m_rendererRead = false;
     // -1: as the window draws; 0 or 1: as the environment says.
     int m_override = -1;
 };
@@ -64,15 +69,21 @@ class RenderProfile : public QObject
 
     // The item's window draws without a GPU.
     Q_PROPERTY(bool softwareRendering READ softwareRendering NOTIFY softwareRenderingChanged)
+    // The item is in a window known to draw with a GPU, where live shader effects (a blur of what
+    // moves behind) are affordable. False without a window and until the verdict settles, so that
+    // nothing made for a GPU is built first and dropped at the first frame.
+    Q_PROPERTY(bool liveEffects READ liveEffects NOTIFY liveEffectsChanged)
 
 public:
     explicit RenderProfile(QObject *owner);
     static RenderProfile *qmlAttachedProperties(QObject *object);
 
     [[nodiscard]] bool softwareRendering() const { return m_software; }
+    [[nodiscard]] bool liveEffects() const { return m_liveEffects; }
 
 Q_SIGNALS:
     void softwareRenderingChanged();
+    void liveEffectsChanged();
 
 private:
     void follow(QQuickWindow *window);
@@ -81,4 +92,5 @@ private:
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_profileChanged;
     bool m_software = false;
+    bool m_liveEffects = false;
 };

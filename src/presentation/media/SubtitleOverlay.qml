@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Nivra
@@ -21,54 +22,59 @@ Item {
         }
     }
 
-    Item {
-        id: frost
-
+    // Made only where shader effects draw: under the software scene graph nothing of the blur is
+    // built, since its shader builder opens an OpenGL context of its own.
+    Loader {
         objectName: "subtitleFrost"
         x: box.x
         y: box.y
         width: box.width
         height: box.height
-        visible: box.visible && root.subtitles.bgEnabled && root.videoItem !== null
-                 && GraphicsInfo.api !== GraphicsInfo.Software
+        active: box.visible && root.subtitles.bgEnabled && root.videoItem !== null
+                && GraphicsInfo.api !== GraphicsInfo.Software
+        visible: active
 
-        ShaderEffectSource {
-            id: behind
+        sourceComponent: Item {
+            id: frost
 
-            anchors.fill: parent
-            visible: false
-            sourceItem: frost.visible ? root.videoItem : null
-            sourceRect: root.videoItem ? Qt.rect(box.x + root.x - root.videoItem.x, box.y + root.y - root.videoItem.y,
-                                                 box.width, box.height)
-                                       : Qt.rect(0, 0, 0, 0)
-            live: true
-        }
+            ShaderEffectSource {
+                id: behind
 
-        GaussianBlur {
-            id: blurred
+                anchors.fill: parent
+                visible: false
+                sourceItem: root.videoItem
+                sourceRect: root.videoItem ? Qt.rect(box.x + root.x - root.videoItem.x, box.y + root.y - root.videoItem.y,
+                                                     box.width, box.height)
+                                           : Qt.rect(0, 0, 0, 0)
+                live: true
+            }
 
-            anchors.fill: parent
-            visible: false
-            source: behind
-            // Sigma 5 at full background opacity, 16 with none.
-            deviation: (1 - root.subtitles.bgOpacity) * 11 + 5
-            radius: Math.ceil(2.5 * ((1 - root.subtitles.bgOpacity) * 11 + 5))
-            samples: 2 * Math.ceil(2.5 * ((1 - root.subtitles.bgOpacity) * 11 + 5)) + 1
-        }
+            GaussianBlur {
+                id: blurred
 
-        Rectangle {
-            id: roundedShape
+                anchors.fill: parent
+                visible: false
+                source: behind
+                // Sigma 5 at full background opacity, 16 with none.
+                deviation: (1 - root.subtitles.bgOpacity) * 11 + 5
+                radius: Math.ceil(2.5 * ((1 - root.subtitles.bgOpacity) * 11 + 5))
+                samples: 2 * Math.ceil(2.5 * ((1 - root.subtitles.bgOpacity) * 11 + 5)) + 1
+            }
 
-            anchors.fill: parent
-            visible: false
-            radius: 20
-        }
+            Rectangle {
+                id: roundedShape
 
-        // Cut to the box's rounded outline.
-        OpacityMask {
-            anchors.fill: parent
-            source: blurred
-            maskSource: roundedShape
+                anchors.fill: parent
+                visible: false
+                radius: 20
+            }
+
+            // Cut to the box's rounded outline.
+            OpacityMask {
+                anchors.fill: parent
+                source: blurred
+                maskSource: roundedShape
+            }
         }
     }
 

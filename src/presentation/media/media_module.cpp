@@ -1,6 +1,7 @@
 #include "media_module.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
@@ -73,6 +74,15 @@ QStringList MediaModule::candidates()
 #endif
     out.removeDuplicates();
     return out;
+}
+
+QCoro::Task<bool> MediaModule::whenLoaded()
+{
+    if (!isFinished()) {
+        load();
+        co_await qCoro(this, &MediaModule::finished);
+    }
+    co_return isReady();
 }
 
 void MediaModule::load()

@@ -2,6 +2,7 @@
 
 #include "media_engine.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -76,6 +77,8 @@ public:
 
     // Starts loading on a worker thread; does nothing once started.
     void load();
+    // Loads when nothing has started it yet and waits for the load to end: true when ready.
+    QCoro::Task<bool> whenLoaded();
 
     // The files tried, in order: NIVRA_MEDIA_MODULE from the environment, the module next to
     // the executable (the installed layout), then the one of the build tree.

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // The desktop layout's floating bar: the five tabs in one translucent pill, centred near the
@@ -34,38 +33,11 @@ Item {
             acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
         }
 
-        Item {
+        BackdropFrost {
             anchors.fill: parent
-            visible: bar.backdrop !== null && !RenderProfile.softwareRendering
-            layer.enabled: visible
-            layer.effect: OpacityMask {
-                maskSource: Rectangle {
-                    width: pill.width
-                    height: pill.height
-                    radius: 20
-                }
-            }
-
-            ShaderEffectSource {
-                id: behind
-
-                anchors.fill: parent
-                visible: false
-                sourceItem: bar.backdrop
-                sourceRect: {
-                    if (!bar.backdrop)
-                        return Qt.rect(0, 0, 0, 0);
-                    const p = pill.mapToItem(bar.backdrop, 0, 0);
-                    return Qt.rect(p.x, p.y, pill.width, pill.height);
-                }
-            }
-            GaussianBlur {
-                anchors.fill: parent
-                source: behind
-                radius: 40
-                samples: 81
-                deviation: 20
-            }
+            backdrop: bar.backdrop
+            cornerRadius: 20
+            deviation: 20
         }
         Rectangle {
             anchors.fill: parent

@@ -42,9 +42,21 @@ AppState *AppState::create(QQmlEngine *, QJSEngine *)
 
 NavigationProvider *AppState::navigation()
 {
-    if (!m_navigation)
+    if (!m_navigation) {
         m_navigation = std::make_unique<NavigationProvider>();
+        Q_EMIT navigationMade();
+    }
     return m_navigation.get();
+}
+
+void AppState::whenNavigationMade(QObject *context, std::function<void(NavigationProvider *)> made)
+{
+    if (m_navigation) {
+        made(m_navigation.get());
+        return;
+    }
+    connect(this, &AppState::navigationMade, context, [this, made = std::move(made)] { made(m_navigation.get()); },
+            Qt::SingleShotConnection);
 }
 
 ThemeProvider *AppState::theme()

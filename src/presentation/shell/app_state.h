@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include <functional>
 #include <memory>
 
 class AppServices;
@@ -50,6 +51,13 @@ public:
     [[nodiscard]] bool hasWatchParty() const { return bool(m_watchParty); }
 
     [[nodiscard]] AppServices *services() const { return m_services; }
+
+    // Runs `made` with the navigation once it exists: now, or at its first read (never while
+    // `context` is gone).
+    void whenNavigationMade(QObject *context, std::function<void(NavigationProvider *)> made);
+
+Q_SIGNALS:
+    void navigationMade();
 
 private:
     AppServices *m_services;

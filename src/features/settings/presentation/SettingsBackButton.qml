@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Nivra
 
 // The floating back button of the settings page: a frosted dark circle with the back glyph.
@@ -16,38 +15,11 @@ Item {
     height: 40
     LayoutMirroring.enabled: false
 
-    Item {
+    BackdropFrost {
         anchors.fill: parent
-        visible: root.backdrop !== null
-        layer.enabled: visible
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: root.width
-                height: root.height
-                radius: width / 2
-            }
-        }
-
-        ShaderEffectSource {
-            id: behind
-
-            anchors.fill: parent
-            visible: false
-            sourceItem: root.backdrop
-            sourceRect: {
-                if (!root.backdrop)
-                    return Qt.rect(0, 0, 0, 0);
-                const p = root.mapToItem(root.backdrop, 0, 0);
-                return Qt.rect(p.x, p.y, root.width, root.height);
-            }
-        }
-        GaussianBlur {
-            anchors.fill: parent
-            source: behind
-            radius: 36
-            samples: 73
-            deviation: 18
-        }
+        backdrop: root.backdrop
+        cornerRadius: root.width / 2
+        deviation: 18
     }
     Rectangle {
         anchors.fill: parent
