@@ -190,8 +190,6 @@ QString origin(const QString &host, quint16 port)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Echo)
-
 class TestApiErrors : public QObject
 {
     Q_OBJECT

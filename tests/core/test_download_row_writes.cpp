@@ -81,8 +81,6 @@ struct Engine
 enum class After { Pause, Quit, Completion };
 } // namespace
 
-Q_DECLARE_METATYPE(After)
-
 class TestDownloadRowWrites : public QObject
 {
     Q_OBJECT

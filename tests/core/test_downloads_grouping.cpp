@@ -58,7 +58,6 @@ QStringList titlesOf(const QList<QVariantMap> &rows)
 } // namespace
 
 using Rows = QList<QVariantMap>;
-Q_DECLARE_METATYPE(Rows)
 
 class TestDownloadsGrouping : public QObject
 {

@@ -6,8 +6,6 @@
 #include <limits>
 #include <optional>
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
-
 namespace {
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 }

@@ -12,10 +12,6 @@ using OptSec = std::optional<qint64>;
 using OptMap = std::optional<QVariantMap>;
 using OptEp = std::optional<int>;
 
-Q_DECLARE_METATYPE(OptSec)
-Q_DECLARE_METATYPE(OptMap)
-Q_DECLARE_METATYPE(OptEp)
-
 class TestPlayerRules : public QObject
 {
     Q_OBJECT

@@ -32,8 +32,6 @@ QJsonObject answer(const char *json)
 
 } // namespace
 
-Q_DECLARE_METATYPE(PlayerSource::Step)
-
 class TestPlayerSource : public QObject
 {
     Q_OBJECT

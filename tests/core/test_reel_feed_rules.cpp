@@ -19,8 +19,6 @@ struct Step
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Step>)
-
 class TestReelFeedRules : public QObject
 {
     Q_OBJECT

@@ -48,8 +48,6 @@ using Times = QList<qint64>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Event)
-
 class TestTabLifeCycle : public QObject
 {
     Q_OBJECT

@@ -23,9 +23,6 @@ QCoro::Task<> dropResult(QCoro::Task<T> task)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(devserver::Fault)
-
 class TestWatchPartyApi : public QObject
 {
     Q_OBJECT

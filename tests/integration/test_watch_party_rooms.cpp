@@ -55,8 +55,6 @@ public:
 
 } // namespace
 
-Q_DECLARE_METATYPE(devserver::Fault)
-
 class TestWatchPartyRooms : public QObject
 {
     Q_OBJECT

@@ -4,10 +4,8 @@ set_tests_properties(test_download_actions PROPERTIES FIXTURES_REQUIRED sample_m
 # Offline playback from the downloads screen over real libmpv: engine downloads from the dev
 # server, the resume question and its answers, the next downloaded episode. Writes its shot to
 # shots/download_actions/.
-nivra_add_test(test_download_playback_libmpv UI GL_TWIN LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_playback_libmpv.cpp LIBS nivra_media)
+nivra_add_test(test_download_playback_libmpv UI GL_TWIN LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_playback_libmpv.cpp LIBS nivra_media DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")
 set_tests_properties(test_download_playback_libmpv test_download_playback_libmpv_gl PROPERTIES FIXTURES_REQUIRED sample_media)
-target_compile_definitions(test_download_playback_libmpv PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")
 # The actions' dialogs, folder sheet and toasts raised by clicks in the running app; writes
 # shots/download_actions/*.png (and shots/download_actions/gl/*.png from the OpenGL run).
-nivra_add_test(test_download_action_shots UI GL_TWIN LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_action_shots.cpp)
-target_compile_definitions(test_download_action_shots PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")
+nivra_add_test(test_download_action_shots UI GL_TWIN LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_action_shots.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")

@@ -6,5 +6,4 @@ nivra_add_test(test_player_controls_libmpv UI LABELS player-ui SOURCES ${CMAKE_C
 set_tests_properties(test_player_controls_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)
 # The ten-second jumps drawn as one pair: both show "۱۰" in the same arrow, the jump back's
 # mirrored (the picture in shots/newcomer/).
-nivra_add_test(test_player_seek_buttons UI LABELS newcomer player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_seek_buttons.cpp)
-target_compile_definitions(test_player_seek_buttons PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
+nivra_add_test(test_player_seek_buttons UI LABELS newcomer player-ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_player_seek_buttons.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")

@@ -1,6 +1,5 @@
-nivra_add_test(test_settings_screen UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_screen.cpp)
+nivra_add_test(test_settings_screen UI LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_screen.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
 # Writes the page's shots (desktop and narrow) to shots/settings*.png.
-target_compile_definitions(test_settings_screen PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
 # The settings group's hairlines under the OpenGL scene graph (skips without Xvfb).
 nivra_add_test(test_settings_gl XVFB LABELS shell SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings_gl.cpp)
 # Sign-out timed from the confirmation to the login screen, with the server answering and not.

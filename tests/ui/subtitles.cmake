@@ -9,5 +9,4 @@ nivra_add_test(test_subtitle_libmpv UI LABELS subtitles player SOURCES ${CMAKE_C
 set_tests_properties(test_subtitle_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)
 # A cue of an English line over a Persian one: each line reads in its own direction, with its
 # stroke and shadow, centred (the picture in shots/newcomer/).
-nivra_add_test(test_subtitle_cue_direction UI LABELS newcomer subtitles player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subtitle_cue_direction.cpp)
-target_compile_definitions(test_subtitle_cue_direction PRIVATE NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
+nivra_add_test(test_subtitle_cue_direction UI LABELS newcomer subtitles player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subtitle_cue_direction.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")

@@ -52,7 +52,6 @@ struct StandaloneGlass : ContinuousGlassImage
 } // namespace
 
 using Mode = GlassSlice::Mode;
-Q_DECLARE_METATYPE(GlassSlice::Mode)
 
 class TestContinuousGlass : public QObject
 {

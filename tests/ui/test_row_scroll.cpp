@@ -11,8 +11,6 @@
 
 using namespace nivra::test;
 
-Q_DECLARE_METATYPE(std::optional<double>)
-
 namespace {
 
 // A row of 20 boxes 100 px wide and 10 apart, with margins and a closing tile, in a window 600 px

@@ -16,8 +16,6 @@
 using namespace nivra::test;
 using View = AuthGateState::View;
 
-Q_DECLARE_METATYPE(AuthGateState::Inputs)
-
 namespace {
 
 // One installation: its preferences and credential store survive "restarts" (new objects).
@@ -318,7 +316,6 @@ private Q_SLOTS:
         QCOMPARE(s.gate->view(), View::Login);
     }
 };
-
 
 QTEST_MAIN(TestSigninGate)
 #include "test_signin_gate.moc"

@@ -3,6 +3,8 @@
 #include "playlist_cover_picker.h"
 #include "playlist_title_search.h"
 
+#include "data/api/api_service.h"
+#include "foundation/clock.h"
 #include "foundation/detached.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
