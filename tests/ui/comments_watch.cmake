@@ -4,7 +4,7 @@ nivra_add_test(test_comments_watch UI LABELS comments-watch hardening SOURCES ${
 set_tests_properties(test_comments_watch PROPERTIES FIXTURES_REQUIRED sample_media)
 # The acceptance pictures of the comments section and the watch page (shots/comments_watch/*.png),
 # offscreen and through OpenGL under Xvfb.
-nivra_add_test(test_comments_watch_shots UI GL_TWIN LABELS comments-watch SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_comments_watch_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
+nivra_add_test(test_comments_watch_shots UI GL_TWIN COST 16 GL_COST 21 LABELS comments-watch SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_comments_watch_shots.cpp ${CMAKE_CURRENT_LIST_DIR}/title_rig.h DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
 # The kit's rounded box (the comment cards' boxes) against Qt's Rectangle, on the software scene
 # graph and through OpenGL under Xvfb.
 nivra_add_test(test_rounded_box UI GL_TWIN LABELS comments-watch kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_rounded_box.cpp)

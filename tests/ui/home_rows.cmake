@@ -1,3 +1,3 @@
 # The home tab's rows under a desktop mouse (drags, the wheel and trackpad swipes) on the real
 # page against the dev server.
-nivra_add_test(test_home_row_scrolling UI COST 30 LABELS home newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_home_row_scrolling.cpp)
+nivra_add_test(test_home_row_scrolling UI COST 22 LABELS home newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_home_row_scrolling.cpp)

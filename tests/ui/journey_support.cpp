@@ -709,14 +709,19 @@ int numberIn(const QString &text)
     return ok ? n : -1;
 }
 
-bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch)
+void sendWheelNotch(QQuickWindow *window, QQuickItem *item, int notch)
 {
-    const QPointF over = flickable->mapToScene(QPointF(flickable->width() / 2, flickable->height() / 2));
-    const qreal before = flickable->property("contentY").toReal();
+    const QPointF over = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     wheel.setTimestamp(eventTime());
     QGuiApplication::sendEvent(window, &wheel);
+}
+
+bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch)
+{
+    const qreal before = flickable->property("contentY").toReal();
+    sendWheelNotch(window, flickable, notch);
     if (!QTest::qWaitFor([&] { return flickable->property("contentY").toReal() != before; }, 2000))
         return false;
     (void)QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 5000);

@@ -181,6 +181,9 @@ int numberIn(const QString &text);
 // Leaves the screen named `screen` through its back button (`back`, looked for inside it) and
 // waits until the screen has gone: what lies beneath takes clicks only then.
 bool goBackFrom(QQuickWindow *window, const QString &screen, const QString &back = QStringLiteral("appBarBack"));
+// One notch of the wheel (`notch` 120: up, -120: down) sent to the window over the middle of
+// `item`, delivered before it returns; nothing is waited for.
+void sendWheelNotch(QQuickWindow *window, QQuickItem *item, int notch);
 // One turn of the wheel over the middle of `flickable` (`notch` 120: up, -120: down), waited on
 // until the content has come to rest. False when the content did not move.
 bool turnWheel(QQuickWindow *window, QQuickItem *flickable, int notch);

@@ -1,5 +1,5 @@
 # The rooms lobby, the create-room screen and its sheets: their state objects against the dev
 # server, and the screens reached by clicks in the running app, with pictures.
 nivra_add_test(test_lobby_state UI COST 12 LABELS lobby SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lobby_state.cpp)
-nivra_add_test(test_create_room_state UI COST 25 LABELS lobby SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_create_room_state.cpp)
-nivra_add_test(test_lobby_screens UI COST 25 LABELS lobby SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lobby_screens.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
+nivra_add_test(test_create_room_state UI COST 16 LABELS lobby SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_create_room_state.cpp)
+nivra_add_test(test_lobby_screens UI COST 12 LABELS lobby SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lobby_screens.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")

@@ -96,19 +96,37 @@ bool waitPlays(QQuickWindow *window, QQuickItem *card)
     return moving;
 }
 
-// One notch of the wheel down over the pager, until another card has come to rest (the pager
-// takes one turn at most every quarter second).
+// One notch of the wheel down over the pager, until another card has come to rest. The pager
+// takes one turn at most every quarter second and drops a notch that comes sooner (the card
+// before may come to rest sooner than that): its state takes or drops the notch as it is
+// delivered, and a dropped notch is sent again, as a user turns the wheel again.
 QQuickItem *wheelToNext(QQuickWindow *window, QQuickItem *pager, QQuickItem *from)
 {
     const QString was = from ? from->objectName() : QString();
-    for (int turn = 0; turn < 8; ++turn) {
-        (void)turnWheel(window, pager, -120);
-        QQuickItem *next = nullptr;
-        if (QTest::qWaitFor([&] { return (next = cardInView(pager)) && next->objectName() != was; }, 1500))
-            return next;
+    const QObject *state = pager->property("pagerState").value<QObject *>();
+    if (!state) {
+        qWarning("journey: the pager has no state");
+        return nullptr;
     }
-    qWarning() << "journey: the wheel did not bring the next reel after" << was;
-    return nullptr;
+    const int page = state->property("currentPage").toInt();
+    const auto pageNow = [state] { return state->property("currentPage").toInt(); };
+    if (!QTest::qWaitFor([&] {
+            sendWheelNotch(window, pager, -120);
+            return pageNow() != page;
+        }, kStepTimeoutMs)) {
+        qWarning() << "journey: the pager took no notch of the wheel after" << was;
+        return nullptr;
+    }
+    if (pageNow() != page + 1) {
+        qWarning() << "journey: one notch of the wheel moved the pager from page" << page << "to" << pageNow();
+        return nullptr;
+    }
+    QQuickItem *next = nullptr;
+    if (!QTest::qWaitFor([&] { return (next = cardInView(pager)) && next->objectName() != was; }, kStepTimeoutMs)) {
+        qWarning() << "journey: the wheel did not bring the next reel after" << was;
+        return nullptr;
+    }
+    return next;
 }
 
 bool waitToast(QQuickWindow *window, const QString &message)
