@@ -8,7 +8,12 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 using namespace nivra::test;
 
@@ -19,14 +24,17 @@ class TestPlaybackSessionLibmpv : public QObject
     LibmpvRig m_rig;
 
     // Silent engines without a video output: a session alone has no video item to draw into.
-    PlaybackSession::Setup setup()
+    // `audioOutput` empty: the platform's own list of outputs, as the app's engines have.
+    PlaybackSession::Setup setup(const QString &audioOutput = QStringLiteral("null"),
+                                 const QString &logLevel = QStringLiteral("error"))
     {
         PlaybackSession::Setup s;
         s.keepAwake = &m_rig.lock;
-        s.createEngine = [this] {
+        s.createEngine = [this, audioOutput, logLevel] {
             LibmpvEngine::Options options;
             options.video = LibmpvEngine::VideoOutput::None;
-            options.audioOutput = QStringLiteral("null");
+            options.audioOutput = audioOutput;
+            options.logLevel = logLevel;
             auto *engine = new LibmpvEngine(options);
             m_rig.engines.made << engine;
             return engine;
@@ -52,6 +60,51 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(m_rig.engines.allGone());
         m_rig.engines.made.clear();
+    }
+
+    // The app's engines try the platform's audio outputs, never SDL's: on a machine without
+    // sound (as here) several players would start SDL's audio at once and crash inside it. Four
+    // engines open at once, with libmpv's log at its verbose level, which the engine passes on;
+    // each either opens a real output or says it has no sound, and none tried SDL's.
+    void triesThePlatformsAudioOutputs()
+    {
+        static std::atomic<int> noSound{0};
+        static std::atomic<int> triedSdl{0};
+        noSound = 0;
+        triedSdl = 0;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (message.contains(QLatin1String("open/initialize audio device")))
+                ++noSound;
+            if (message.contains(QLatin1String("audio driver 'sdl'")))
+                ++triedSdl;
+            if (!message.contains(QLatin1String("libmpv:")))
+                previous(type, context, message);
+        });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+
+        DevServerFixture &fx = *m_rig.fx;
+        std::vector<std::unique_ptr<PlaybackSession>> sessions;
+        for (int i = 0; i < 4; ++i) {
+            sessions.push_back(std::make_unique<PlaybackSession>());
+            sessions.back()->start(setup(QString(), QStringLiteral("v")));
+        }
+        for (auto &session : sessions)
+            QVERIFY(await(session->open(request(fx.mediaUrl(QStringLiteral("short.mp4"))))));
+        const auto outputs = [&sessions] {
+            QStringList names;
+            for (auto &session : sessions) {
+                const QString name = session->engine()->rawProperty(QStringLiteral("current-ao")).toString();
+                if (!name.isEmpty())
+                    names << name;
+            }
+            return names;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(outputs().size() + noSound >= int(sessions.size()), 15000);
+        QVERIFY2(!outputs().contains(QLatin1String("sdl")), qPrintable(outputs().join(u',')));
+        QCOMPARE(triedSdl.load(), 0);
+        for (auto &session : sessions)
+            session->dispose();
     }
 
     void playsAStreamWithItsHeaders()

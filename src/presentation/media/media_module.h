@@ -23,7 +23,7 @@ public:
     {
         // False: no video output (audio only, tests of the engine alone).
         bool video = true;
-        // libmpv's audio output; empty keeps its default, "null" plays silently (tests).
+        // libmpv's audio output; empty takes the platform's list, "null" plays silently (tests).
         QString audioOutput;
     };
 

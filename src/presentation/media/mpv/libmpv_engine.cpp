@@ -1,4 +1,5 @@
 #include "libmpv_engine.h"
+#include "platform/audio_outputs.h"
 
 #include "mpv_core.h"
 
@@ -297,8 +298,9 @@ void LibmpvEngine::start()
     option("video-timing-offset", QStringLiteral("0"));
     if (d->options.video == VideoOutput::None)
         option("vid", QStringLiteral("no"));
-    if (!d->options.audioOutput.isEmpty())
-        option("ao", d->options.audioOutput);
+    const QString audioOutputs = d->options.audioOutput.isEmpty() ? AudioOutputs::preferred() : d->options.audioOutput;
+    if (!audioOutputs.isEmpty())
+        option("ao", audioOutputs);
     mpv_request_log_messages(h, d->options.logLevel.toUtf8().constData());
 
     const int rc = mpv_initialize(h);

@@ -24,7 +24,8 @@ public:
     struct Options
     {
         VideoOutput video = VideoOutput::RenderApi;
-        // libmpv audio output; empty keeps its default, "null" plays silently (tests).
+        // libmpv audio output; empty takes the platform's list (AudioOutputs), "null" plays
+        // silently (tests).
         QString audioOutput;
         // Log level requested from libmpv; messages at this level become errorOccurred.
         QString logLevel = QStringLiteral("error");

@@ -1,0 +1,6 @@
+#include "audio_outputs.h"
+
+QString AudioOutputs::preferred()
+{
+    return QString();
+}
