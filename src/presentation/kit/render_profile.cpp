@@ -56,22 +56,22 @@ bool WindowRenderProfile::softwareRendering(const QQuickWindow *window)
     return window && of(const_cast<QQuickWindow *>(window))->softwareRendering();
 }
 
-bool WindowRenderProfile::softwareRendering() const
+bool WindowRenderProfile::softwareSceneGraph() const
 {
-    if (m_override >= 0)
-        return m_override == 1;
-    if (m_rasteriser)
-        return true;
     const QSGRendererInterface *renderer = m_window ? m_window->rendererInterface() : nullptr;
     return renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
 }
 
+bool WindowRenderProfile::softwareRendering() const
+{
+    if (m_override >= 0)
+        return m_override == 1;
+    return m_rasteriser || softwareSceneGraph();
+}
+
 bool WindowRenderProfile::settled() const
 {
-    if (m_override >= 0 || m_rendererRead)
-        return true;
-    const QSGRendererInterface *renderer = m_window ? m_window->rendererInterface() : nullptr;
-    return renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
+    return m_override >= 0 || m_rendererRead || softwareSceneGraph();
 }
 
 // On the render thread. Another graphics API than OpenGL has no renderer string to read: its
@@ -124,8 +124,8 @@ void RenderProfile::follow(QQuickWindow *window)
 
 void RenderProfile::refresh()
 {
-    const bool software = WindowRenderProfile::softwareRendering(m_window);
-    WindowRenderProfile *profile = WindowRenderProfile::of(m_window);
+    const WindowRenderProfile *profile = WindowRenderProfile::of(m_window);
+    const bool software = profile && profile->softwareRendering();
     const bool live = profile && profile->settled() && !software;
     const bool softwareChanged = software != m_software;
     const bool liveChanged = live != m_liveEffects;

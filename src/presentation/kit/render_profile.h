@@ -46,6 +46,8 @@ Q_SIGNALS:
 
 private:
     explicit WindowRenderProfile(QQuickWindow *window);
+    // The window draws with Qt's software scene graph (known from its creation).
+    [[nodiscard]] bool softwareSceneGraph() const;
     void readGlRenderer();
     void setGlRenderer(const QString &renderer);
 
