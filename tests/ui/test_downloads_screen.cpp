@@ -190,10 +190,11 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
         return false;
     }
 
+    // A picture of the screen once its fades and pictures have settled.
     void shot(const QString &name)
     {
-        QImage image = window()->grabWindow();
-        QVERIFY(!image.isNull());
+        const QImage image = grabWhenStill(window());
+        QVERIFY2(!image.isNull(), qPrintable(name + QStringLiteral(": the screen did not settle")));
         QVERIFY(image.save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), name)));
     }
 
@@ -439,22 +440,17 @@ private Q_SLOTS:
         const QStringList showcase{"20", "3", "4", "5", "6", "7", "8"};
         QTRY_COMPARE(detailsAskedFor(showcase), showcase);
         QTRY_VERIFY(artworkSettled());
-        QTest::qWait(600); // pictures and the tab's fade settle
         shot(QStringLiteral("tab0-states"));
         screenState()->selectTab(1);
-        QTest::qWait(400);
         shot(QStringLiteral("tab1-summary"));
         screenState()->selectTab(2);
         screenState()->toggleExpanded(seriesKey());
-        QTest::qWait(600);
         shot(QStringLiteral("series-expanded-list"));
         // Searched down to the series, so that its open panel shows whole.
         screenState()->toggleSearch();
         screenState()->setQuery(QStringLiteral("دارک"));
-        QTest::qWait(600);
         shot(QStringLiteral("series-expanded"));
         screenState()->setQuery(QStringLiteral("هیچ"));
-        QTest::qWait(500);
         shot(QStringLiteral("search-open"));
         screenState()->closeSearch();
         leaveDownloads();
@@ -464,14 +460,12 @@ private Q_SLOTS:
             services()->downloadDatabase()->deleteDownload(DownloadKey::fromRow(row.toMap()));
         for (int tab = 0; tab < 3; ++tab) {
             openDownloads(tab);
-            QTest::qWait(400);
             shot(QStringLiteral("empty-tab%1").arg(tab));
             leaveDownloads();
         }
         openDownloads(2);
         screenState()->toggleSearch();
         screenState()->setQuery(QStringLiteral(" دارک "));
-        QTest::qWait(600);
         shot(QStringLiteral("no-result"));
         leaveDownloads();
     }
@@ -492,11 +486,12 @@ private Q_SLOTS:
             return row ? row->value("downloaded_bytes").toLongLong() : 0;
         };
         QTRY_VERIFY(progress() > 0);
-        QTest::qWait(300);
+        QTRY_VERIFY(imagesSettled(screenItem()));
+        // Still between two of the download's reports.
         shot(QStringLiteral("running-1"));
+        // The second picture once the bar has visibly moved: a quarter of a second at the served rate.
         const qint64 first = progress();
-        QTest::qWait(1000);
-        QTRY_VERIFY(progress() > first);
+        QTRY_VERIFY(progress() >= first + 65536);
         shot(QStringLiteral("running-2"));
         QVERIFY(QCoro::waitFor(engine->pauseDownload(DownloadKey::title(3))));
     }

@@ -164,6 +164,27 @@ bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs)
     return true;
 }
 
+QImage grabWhenStill(QQuickWindow *window, int timeoutMs)
+{
+    if (!window)
+        return {};
+    QImage last = window->grabWindow();
+    QImage still;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            // A grab draws a frame of its own; the frame between lets timers and animations run.
+            if (!waitFrames(window, 1))
+                return false;
+            QImage now = window->grabWindow();
+            if (!now.isNull() && now == last)
+                still = now;
+            last = std::move(now);
+            return !still.isNull();
+        },
+        timeoutMs);
+    return settled ? still : QImage();
+}
+
 bool imagesSettled(QQuickItem *root)
 {
     QList<QQuickItem *> todo{root};
