@@ -6,7 +6,10 @@
 // typing is repeated in several samples (alternating which side goes first) whose median and
 // spread are printed.
 //
-//   bench_search [--titles 66000] [--no-download] [--download-only] [--threads N]
+//   bench_search [--titles 66000] [--no-download] [--download-only] [--threads N] [--trace-turns MS]
+//
+// --trace-turns prints every turn of the download whose thread CPU reached MS, with the
+// CLOCK_MONOTONIC time it ended, to find it in `perf record -k CLOCK_MONOTONIC -g`.
 
 #include "data/api/api_service.h"
 #include "data/search/movie_search_engine.h"
@@ -145,6 +148,7 @@ int main(int argc, char **argv)
     bool downloadOnly = false; // ends after the download (for a profiler)
     int threads = 4;
     int slowest = 0;
+    double traceTurnsMs = 0; // 0: none
     QStringList profile; // only these queries, typed over and over (for a profiler)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -160,6 +164,8 @@ int main(int argc, char **argv)
             profile = args.at(++i).split(QLatin1Char('|'));
         else if (args.at(i) == QLatin1String("--slowest") && i + 1 < args.size())
             slowest = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--trace-turns") && i + 1 < args.size())
+            traceTurnsMs = args.at(++i).toDouble();
     }
 
     std::printf("Load average at start: %s\n", loadAverage().constData());
@@ -257,6 +263,12 @@ int main(int argc, char **argv)
             cpuAt = cpuNow;
             longestCpuMs = std::max(longestCpuMs, cpuMs);
             cpuOver += cpuMs >= 16.0 ? 1 : 0;
+            if (traceTurnsMs > 0 && cpuMs >= traceTurnsMs) {
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::printf("  turn of %.2f ms thread CPU ended at %ld.%09ld (monotonic), catalogue version %d\n", cpuMs,
+                            long(mono.tv_sec), long(mono.tv_nsec), engine.version());
+            }
             if (tick.nsecsElapsed() >= 16'000'000)
                 longGaps.push_back({double(tick.nsecsElapsed()) / 1e6, cpuMs, engine.version()});
             tick.restart();
