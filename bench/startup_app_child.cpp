@@ -1,8 +1,9 @@
 // bench_startup's app side: the start-up of src/app/main.cpp, step for step, with the first
-// frame reported, then the moment the media module is ready (from then on a player opens without
-// waiting for it). The parent points NIVRA_DATA_DIR at a folder of its own.
+// frame reported, then the moment the media module, asked for right after that frame, is ready
+// (from then on a player opens without waiting for it). The parent points NIVRA_DATA_DIR at a folder of its own.
 #include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
+#include "presentation/kit/render_profile.h"
 #include "presentation/media/media_layer.h"
 #include "presentation/media/media_module.h"
 #include "runtime/app_runtime.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     options.appLinkRegistration = &AppLinkRegistration::createSystem;
 
     MediaLayer::selectGraphicsApi();
+    render_profile::selectRenderLoop();
     AppRuntime::initToolkit(AppRuntime::Fonts::AfterFirstFrame);
     AppRuntime runtime(std::move(options));
     // The window is made synchronously at the start of start(), before any frame.
@@ -39,6 +41,10 @@ int main(int argc, char *argv[])
     if (!runtime.window())
         return 1;
     startupprobe::reportFirstFrame(runtime.window(), false);
+    // The app loads the media module once the user leaves the home; here right after the first
+    // frame, for how long that load takes on a machine that has just started the app.
+    QObject::connect(runtime.window(), &QQuickWindow::frameSwapped, &app, [] { MediaModule::instance()->load(); },
+                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     QObject::connect(MediaModule::instance(), &MediaModule::finished, &app, [] {
         std::printf("module-ready %lld ok %d\n", static_cast<long long>(startupprobe::monotonicNs()),
                     MediaModule::instance()->isReady() ? 1 : 0);

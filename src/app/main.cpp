@@ -1,6 +1,7 @@
 #include "features/app_links/domain/single_instance.h"
 #include "platform/app_link_registration.h"
 #include "platform/process_memory.h"
+#include "presentation/kit/render_profile.h"
 #include "presentation/media/media_layer.h"
 #include "runtime/app_runtime.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
 
     // The video item draws with OpenGL; the choice has to be made before the first window.
     MediaLayer::selectGraphicsApi();
+    // Without a GPU the scene graph draws on this thread, its animations stepped by the clock.
+    render_profile::selectRenderLoop();
     AppRuntime::initToolkit(AppRuntime::Fonts::AfterFirstFrame);
     AppRuntime runtime(std::move(options));
 

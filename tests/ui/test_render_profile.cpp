@@ -1,6 +1,7 @@
 // Which windows draw without a GPU: the OpenGL renderer's name read as Mesa gives it for its
 // processor rasterisers and for real GPUs, and the verdict on live windows, in C++ and as the
 // attached property QML reads.
+#include "presentation/kit/ambient_decor.h"
 #include "presentation/kit/render_profile.h"
 #include "ui_test_support.h"
 
@@ -8,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,6 +44,67 @@ private Q_SLOTS:
         QFETCH(QString, renderer);
         QFETCH(bool, software);
         QCOMPARE(render_profile::isSoftwareRasteriser(renderer), software);
+    }
+
+    void renderLoopChoice_data()
+    {
+        QTest::addColumn<int>("api");
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<int>("softwareOverride");
+        QTest::addColumn<QByteArray>("loop");
+        const int gl = int(QSGRendererInterface::OpenGL);
+        const QString llvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+        const QString gpu = QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+        QTest::newRow("OpenGL over llvmpipe") << gl << llvmpipe << -1 << QByteArray("basic");
+        QTest::newRow("OpenGL on a GPU") << gl << gpu << -1 << QByteArray();
+        QTest::newRow("renderer unknown") << gl << QString() << -1 << QByteArray();
+        QTest::newRow("GPU said to be absent") << gl << gpu << 1 << QByteArray("basic");
+        QTest::newRow("rasteriser said to be a GPU") << gl << llvmpipe << 0 << QByteArray();
+        QTest::newRow("software scene graph") << int(QSGRendererInterface::Software) << QString() << -1 << QByteArray();
+        QTest::newRow("Direct3D") << int(QSGRendererInterface::Direct3D11) << QString() << 1 << QByteArray();
+    }
+    // Where no GPU draws OpenGL, the scene graph renders on the window's thread with the clock's
+    // animation steps; elsewhere Qt chooses.
+    void renderLoopChoice()
+    {
+        QFETCH(int, api);
+        QFETCH(QString, renderer);
+        QFETCH(int, softwareOverride);
+        QFETCH(QByteArray, loop);
+        QCOMPARE(render_profile::renderLoopFor(QSGRendererInterface::GraphicsApi(api), renderer, softwareOverride), loop);
+    }
+
+    // The choice made before the first window follows the renderer that window then reports; a
+    // loop the environment already names is kept.
+    void selectedRenderLoopFollowsTheRenderer()
+    {
+        const QByteArray before = qgetenv("QSG_RENDER_LOOP");
+        const auto restore = qScopeGuard([&] {
+            if (before.isNull())
+                qunsetenv("QSG_RENDER_LOOP");
+            else
+                qputenv("QSG_RENDER_LOOP", before);
+        });
+        qputenv("QSG_RENDER_LOOP", "threaded");
+        QVERIFY(render_profile::selectRenderLoop().isEmpty());
+        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("threaded"));
+
+        qunsetenv("QSG_RENDER_LOOP");
+        if (qEnvironmentVariableIsSet("NIVRA_SOFTWARE_RENDERING"))
+            QSKIP("the verdict is forced in this run");
+        const QByteArray loop = render_profile::selectRenderLoop();
+        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), loop);
+        QQuickView view;
+        view.resize(100, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (view.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+            QVERIFY(loop.isEmpty());
+            return;
+        }
+        WindowRenderProfile *profile = WindowRenderProfile::of(&view);
+        QTRY_VERIFY(!profile->glRenderer().isEmpty());
+        QCOMPARE(loop == "basic", render_profile::isSoftwareRasteriser(profile->glRenderer()));
     }
 
     // Offscreen, the tests draw with Qt's software scene graph: known before the first frame, for
@@ -106,6 +169,29 @@ private Q_SLOTS:
         QVERIFY(!root->property("live").toBool());
         QVERIFY(!frost->property("built").toBool());
         QVERIFY(!frost->isVisible());
+    }
+
+    // Without a GPU behind OpenGL every step of the pictogram field repaints the whole window:
+    // the field rests there on every page. Qt's software scene graph repaints only what a step
+    // touched, and there a page that does not ask for the rest keeps the drift.
+    void ambientFieldRestsOverARasteriser()
+    {
+        QmlScene scene("import QtQuick\nimport Nivra\nAmbientPage { width: 320; height: 200 }\n", QSize(320, 200),
+                       QUrl(QStringLiteral("ambientProfile.qml")));
+        QVERIFY2(scene.root(), qPrintable(scene.errors));
+        auto *decor = scene.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(decor);
+        QVERIFY(!decor->stillInSoftware());
+        scene.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(scene.view.get()));
+        WindowRenderProfile *profile = WindowRenderProfile::of(scene.view.get());
+        QTRY_VERIFY(profile->settled());
+        const bool rasteriser = profile->softwareRendering()
+                                && scene.view->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+        QTRY_COMPARE(decor->ticking(), !rasteriser);
+        // Asked to rest, it rests wherever no GPU draws.
+        decor->setStillInSoftware(true);
+        QCOMPARE(decor->ticking(), !profile->softwareRendering());
     }
 
     // Through OpenGL, the verdict follows the renderer the window's context reports, read as its

@@ -1,5 +1,8 @@
 #include "render_profile.h"
 
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickItem>
@@ -20,6 +23,61 @@ bool isSoftwareRasteriser(QStringView glRenderer)
     return false;
 }
 
+QByteArray renderLoopFor(QSGRendererInterface::GraphicsApi api, QStringView glRenderer, int softwareOverride)
+{
+    // Qt's software scene graph has a loop of its own; other APIs are left to Qt.
+    if (api != QSGRendererInterface::OpenGL)
+        return {};
+    const bool noGpu = softwareOverride >= 0 ? softwareOverride == 1 : isSoftwareRasteriser(glRenderer);
+    return noGpu ? QByteArrayLiteral("basic") : QByteArray();
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRender, "nivra.render")
+
+int softwareOverride()
+{
+    bool given = false;
+    const int wanted = qEnvironmentVariableIntValue("NIVRA_SOFTWARE_RENDERING", &given);
+    return given ? (wanted != 0 ? 1 : 0) : -1;
+}
+
+// The renderer string of a context made and dropped here, empty when none can be made.
+QString probeGlRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromLatin1(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+} // namespace
+
+QByteArray selectRenderLoop()
+{
+    if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP") || !QGuiApplication::instance())
+        return {};
+    const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    // Where Qt renders OpenGL on the window's own thread anyway, nothing is to choose.
+    if (api != QSGRendererInterface::OpenGL || !QOpenGLContext::supportsThreadedOpenGL())
+        return {};
+    const int forced = softwareOverride();
+    const QString renderer = forced >= 0 ? QString() : probeGlRenderer();
+    const QByteArray loop = renderLoopFor(api, renderer, forced);
+    if (!loop.isEmpty()) {
+        qputenv("QSG_RENDER_LOOP", loop);
+        qCInfo(lcRender).noquote() << QStringLiteral("render loop: %1, as no GPU draws (%2)")
+                                          .arg(QString::fromLatin1(loop), forced >= 0 ? QStringLiteral("NIVRA_SOFTWARE_RENDERING") : renderer);
+    }
+    return loop;
+}
+
 } // namespace render_profile
 
 WindowRenderProfile::WindowRenderProfile(QQuickWindow *window)
@@ -27,10 +85,7 @@ WindowRenderProfile::WindowRenderProfile(QQuickWindow *window)
     , m_window(window)
 {
     setObjectName(QStringLiteral("windowRenderProfile"));
-    bool given = false;
-    const int wanted = qEnvironmentVariableIntValue("NIVRA_SOFTWARE_RENDERING", &given);
-    if (given)
-        m_override = wanted != 0 ? 1 : 0;
+    m_override = render_profile::softwareOverride();
     // Direct: the threaded render loop starts the scene graph on its own thread, with the
     // context current there, the only place its renderer string can be read.
     connect(window, &QQuickWindow::sceneGraphInitialized, this, &WindowRenderProfile::readGlRenderer, Qt::DirectConnection);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QString>
 #include <QStringView>
 #include <QtQml/qqmlregistration.h>
@@ -13,6 +14,22 @@ namespace render_profile {
 // Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that draws on the processor
 // (Mesa's llvmpipe, softpipe and swrast): such a window has no GPU behind it, whatever its API.
 [[nodiscard]] bool isSoftwareRasteriser(QStringView glRenderer);
+
+// The render loop for a scene graph that draws with `api` over the OpenGL renderer `glRenderer`,
+// `softwareOverride` as NIVRA_SOFTWARE_RENDERING gives it (-1 unset, 0 or 1): "basic" where no
+// GPU draws, else empty (Qt's own choice).
+//
+// Qt's threaded loop steps its animations by one display refresh a frame. Where each frame costs
+// the processor more than a refresh (a software rasteriser on a busy machine), the animations
+// fall behind the clock and go on drawing well after they should have ended: the idle home drew
+// twice the frames under load. The basic loop steps them by the clock, as Qt's software scene
+// graph does.
+[[nodiscard]] QByteArray renderLoopFor(QSGRendererInterface::GraphicsApi api, QStringView glRenderer, int softwareOverride);
+
+// Chooses the render loop by renderLoopFor() before the first window is made, reading the
+// renderer from a context of its own. A render loop set in QSG_RENDER_LOOP is kept. Answers the
+// loop chosen (empty: Qt's own).
+QByteArray selectRenderLoop();
 
 } // namespace render_profile
 
