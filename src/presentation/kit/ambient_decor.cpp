@@ -857,19 +857,22 @@ void AmbientDecor::setStillInSoftware(bool still)
     Q_EMIT stillInSoftwareChanged();
 }
 
-// Without a GPU every step repaints on the CPU whatever lies under the field; a page with a
-// lot under it (the home feed) shows the field still there rather than spend a core on it.
 bool AmbientDecor::inSoftware() const
 {
     const QQuickWindow *w = window();
     return w && w->rendererInterface() && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
 }
 
-// Whatever draws it: OpenGL over a software rasteriser costs the processor as much as Qt's
-// software scene graph (more: it repaints the whole window for every step).
+// Without a GPU every step repaints on the processor whatever lies under the field. Qt's
+// software scene graph repaints only the parts a step touched, and each half step half of them:
+// a page with a lot under it (the home feed) asks for the field still there, the others keep the
+// drift at a few percent of a core. OpenGL over a software rasteriser repaints the whole window
+// for every step (the title page took most of a core): there the field rests on every page.
 bool AmbientDecor::softwareStill() const
 {
-    return m_stillInSoftware && WindowRenderProfile::softwareRendering(window());
+    if (!WindowRenderProfile::softwareRendering(window()))
+        return false;
+    return m_stillInSoftware || !inSoftware();
 }
 
 void AmbientDecor::watchWindow(QQuickWindow *window)

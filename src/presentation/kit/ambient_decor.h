@@ -111,8 +111,9 @@ class AmbientDecor : public QQuickItem
     Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
     // Also rest while the window is inactive, hidden or minimised (off by default).
     Q_PROPERTY(bool restsWithWindow READ restsWithWindow WRITE setRestsWithWindow NOTIFY restsWithWindowChanged)
-    // Stands still (drawn once) where the window draws without a GPU: Qt's software renderer, or
-    // OpenGL over a software rasteriser (off by default).
+    // Stands still (drawn once) under Qt's software renderer as well (off by default). Over OpenGL
+    // through a software rasteriser the field always stands still: there every step repaints the
+    // whole window on the processor.
     Q_PROPERTY(bool stillInSoftware READ stillInSoftware WRITE setStillInSoftware NOTIFY stillInSoftwareChanged)
 
 public:
