@@ -88,8 +88,19 @@ private Q_SLOTS:
         qputenv("QSG_RENDER_LOOP", "threaded");
         QVERIFY(render_profile::selectRenderLoop().isEmpty());
         QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("threaded"));
-
         qunsetenv("QSG_RENDER_LOOP");
+
+        // Qt's software scene graph asked for, which Qt reads only with the first window: it
+        // has its own loop, whatever OpenGL the machine has.
+        const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+        qputenv("QT_QUICK_BACKEND", "software");
+        QVERIFY(render_profile::selectRenderLoop().isEmpty());
+        QVERIFY(qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"));
+        if (backend.isNull())
+            qunsetenv("QT_QUICK_BACKEND");
+        else
+            qputenv("QT_QUICK_BACKEND", backend);
+
         if (qEnvironmentVariableIsSet("NIVRA_SOFTWARE_RENDERING"))
             QSKIP("the verdict is forced in this run");
         const QByteArray loop = render_profile::selectRenderLoop();

@@ -57,11 +57,27 @@ QString probeGlRenderer()
     return renderer;
 }
 
+// Another scene graph than the default one was asked for (QT_QUICK_BACKEND=software): it has a
+// loop of its own. Qt reads the variable only when the first window is made, so before that the
+// graphics API it reports does not show it.
+bool otherBackendAsked()
+{
+    const QString asked = qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ? qEnvironmentVariable("QMLSCENE_DEVICE")
+                                                                         : qEnvironmentVariable("QT_QUICK_BACKEND");
+    for (const QString &backend : {asked, QQuickWindow::sceneGraphBackend()}) {
+        if (!backend.isEmpty() && backend != QLatin1String("rhi"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray selectRenderLoop()
 {
-    if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP") || !QGuiApplication::instance())
+    // No context is made for the question where none is needed: it would load the OpenGL driver
+    // into a process that draws without it.
+    if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP") || !QGuiApplication::instance() || otherBackendAsked())
         return {};
     const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
     // Where Qt renders OpenGL on the window's own thread anyway, nothing is to choose.
