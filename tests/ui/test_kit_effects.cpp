@@ -267,6 +267,25 @@ private Q_SLOTS:
         QCOMPARE(shot.pixel(int(t->x() - 3 - reach - 2), int(t->y() + t->height() / 2)), qRgb(0x80, 0x80, 0x80));
     }
 
+    // A changed title is drawn while its frame is polished, and that frame shows it: the
+    // change asks for one frame, not a second one from within the polish.
+    void textChangeDrawsOneFrame()
+    {
+        Scene s("ShadowText { objectName: 't'; x: 40; y: 40; text: 'Nivra'; color: 'white'\n"
+                "  font.family: Theme.persianFamily; font.pixelSize: 24; shadowColor: '#DD000000'; shadowBlur: 10 }");
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        auto *t = s.find<ShadowText>(QStringLiteral("t"));
+        QTRY_VERIFY(!t->shadowImage().isNull());
+        QVERIFY(waitFrames(s.view.get(), 1));
+        QSignalSpy frames(s.view.get(), &QQuickWindow::frameSwapped);
+        // At rest: nothing asks for a frame.
+        QVERIFY(!frames.wait(300));
+        t->setProperty("text", QStringLiteral("نیورا"));
+        QVERIFY(frames.wait());
+        QVERIFY2(!frames.wait(300), qPrintable(QStringLiteral("%1 frames").arg(frames.size())));
+        QCOMPARE(frames.size(), 1);
+    }
+
     void textLayout_data()
     {
         QTest::addColumn<QString>("text");

@@ -216,7 +216,11 @@ void ShadowText::changed(bool layout)
         return;
     if (layout)
         relayout();
+    // Marked for the next frame here, not while polishing: Qt's basic render loop takes an
+    // update asked for during the polish as a wish for yet another frame, and drew every change
+    // of a title twice.
     polish();
+    update();
 }
 
 void ShadowText::relayout()
@@ -309,7 +313,6 @@ void ShadowText::updatePolish()
     }
     m_drawWhenShown = false;
     draw();
-    update();
 }
 
 // Laid out as the scene graph's own text is (point sizes at half-point steps, design metrics),
