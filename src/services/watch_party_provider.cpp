@@ -190,7 +190,9 @@ void WatchPartyProvider::setCurrentUserId(std::optional<qint64> userId)
         return;
     const bool hadUser = m_currentUserId.has_value();
     m_currentUserId = userId;
-    // A room held for another user is not this user's.
+    // A room held for another user is not this user's, nor is the notice of its end.
+    if (hadUser)
+        m_closedNotice.clear();
     if (hadUser && m_room)
         cleanup();
     Q_EMIT changed();
@@ -199,6 +201,7 @@ void WatchPartyProvider::setCurrentUserId(std::optional<qint64> userId)
 void WatchPartyProvider::signOut()
 {
     cleanup();
+    m_closedNotice.clear();
     m_error.reset();
     m_isLoading = false;
     m_currentUserId.reset();
@@ -285,7 +288,7 @@ void WatchPartyProvider::persistRoomEpisode()
                                 m_episodeTitle.value_or(QString()));
 }
 
-void WatchPartyProvider::maybeAdoptEpisodeFromRoomJson(const QJsonObject &room)
+void WatchPartyProvider::maybeAdoptEpisodeFromRoomJson(const QJsonObject &room, bool recordKnowsBetter)
 {
     if (m_episodeId)
         return;
@@ -297,6 +300,20 @@ void WatchPartyProvider::maybeAdoptEpisodeFromRoomJson(const QJsonObject &room)
     m_episodeNumber = integer(room.value(QStringLiteral("episode_number")));
     const QJsonValue title = room.value(QStringLiteral("episode_title"));
     m_episodeTitle = title.isUndefined() || title.isNull() ? std::nullopt : std::optional<QString>(JsonRead::text(title));
+    // The server's room names the episode it was created with; episode changes travel through
+    // the chat, which a room not entered has not read. This device's record of the room was
+    // kept up to date with them: it names the episode the room is on.
+    if (recordKnowsBetter && m_currentUserId && m_with.rooms && m_room) {
+        m_with.rooms->init(*m_currentUserId);
+        for (const LocalRoomRecord &r : m_with.rooms->getAll(*m_currentUserId)) {
+            if (r.roomId != m_room->id || (r.seasonNumber < 1 && r.episodeNumber < 1))
+                continue;
+            m_seasonNumber = r.seasonNumber > 0 ? std::optional<qint64>(r.seasonNumber) : std::nullopt;
+            m_episodeNumber = r.episodeNumber > 0 ? std::optional<qint64>(r.episodeNumber) : std::nullopt;
+            m_episodeTitle = r.episodeTitle.isEmpty() ? std::nullopt : std::optional<QString>(r.episodeTitle);
+            return;
+        }
+    }
     persistRoomEpisode();
 }
 
@@ -449,26 +466,86 @@ QCoro::Task<> WatchPartyProvider::loadChatHistory()
     }
     if (!self || serial != m_roomSerial || !m_room)
         co_return;
+    // The history is replayed in order, with the host of each moment: a hand-over counts as it
+    // would have live, and an episode change only from whoever held the role when it was sent.
+    // The replay starts from the host the server names, so a member who crowned itself in a
+    // chat text is not taken for the host by a late joiner or after a reconnection.
     QList<WatchPartyChatRow> kept;
-    std::optional<QPair<QJsonObject, qint64>> lastHost;
-    std::optional<QPair<QJsonObject, qint64>> lastEpisode;
+    qint64 host = m_room->creatorId;
+    std::optional<QJsonObject> lastEpisode;
     for (const WatchPartyMessage &m : std::as_const(history)) {
         if (m.message.startsWith(kEpisodePrefix)) {
-            if (const std::optional<QJsonObject> o = objectOf(m.message, kEpisodePrefix))
-                lastEpisode = qMakePair(*o, m.userId);
+            const std::optional<QJsonObject> o = objectOf(m.message, kEpisodePrefix);
+            if (o && m.userId == host)
+                lastEpisode = *o;
         } else if (m.message.startsWith(kHostPrefix)) {
-            if (const std::optional<QJsonObject> o = objectOf(m.message, kHostPrefix))
-                lastHost = qMakePair(*o, m.userId);
+            const std::optional<QJsonObject> o = objectOf(m.message, kHostPrefix);
+            const qint64 named = o ? integer(o->value(QStringLiteral("host_user_id"))).value_or(0) : 0;
+            if (o && hostSignalCounts(named, m.userId, host))
+                host = named;
         } else {
             kept.append(WatchPartyChatRow{m, false, false});
         }
     }
-    m_messages->replace(kept);
-    if (lastHost)
-        applyHostSignal(lastHost->first, lastHost->second, true);
+    mergeChatHistory(kept);
+    // A host who left before any hand-over reached the history: the members took the heir then.
+    if (!isMember(host)) {
+        if (const std::optional<qint64> heir = handOverPick(host))
+            host = *heir;
+    }
+    applyHostUserId(host);
     if (lastEpisode)
-        applyEpisodeSignal(lastEpisode->first, lastEpisode->second, true);
+        adoptEpisode(*lastEpisode, true);
     Q_EMIT changed();
+}
+
+void WatchPartyProvider::mergeChatHistory(const QList<WatchPartyChatRow> &history)
+{
+    // The history holds only the last messages: a member cut off while more were sent would
+    // lose older ones it had shown if the list were replaced. Messages are matched by their
+    // server id, and nothing shown before goes away; this device's own messages still waiting
+    // for their server copy take it when the history brings it.
+    const QList<WatchPartyChatRow> &before = m_messages->rows();
+    QList<WatchPartyChatRow> merged;
+    QList<WatchPartyChatRow> local;
+    for (const WatchPartyChatRow &row : before)
+        (row.localCopy ? local : merged).append(row);
+    auto known = [&merged](const WatchPartyMessage &m) {
+        return std::any_of(merged.begin(), merged.end(), [&m](const WatchPartyChatRow &r) {
+            return m.id >= 1 ? r.message.id == m.id
+                             : r.message.id < 1 && r.message.userId == m.userId && r.message.message == m.message && r.message.createdAt == m.createdAt;
+        });
+    };
+    bool changedAny = false;
+    for (const WatchPartyChatRow &row : history) {
+        const WatchPartyMessage &m = row.message;
+        if (known(m))
+            continue;
+        changedAny = true;
+        // In the order of the server's ids.
+        qsizetype at = merged.size();
+        if (m.id >= 1) {
+            for (qsizetype i = 0; i < merged.size(); ++i) {
+                if (merged.at(i).message.id > m.id) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        merged.insert(at, row);
+        if (m_currentUserId && m.userId == *m_currentUserId) {
+            for (qsizetype i = 0; i < local.size(); ++i) {
+                if (local.at(i).message.message == m.message) {
+                    local.removeAt(i);
+                    break;
+                }
+            }
+        }
+    }
+    if (!changedAny)
+        return;
+    merged.append(local);
+    m_messages->replace(merged);
 }
 
 // ---- operations -----------------------------------------------------------------------------
@@ -586,6 +663,30 @@ QCoro::Task<> WatchPartyProvider::rejoinRoom()
     const quint64 serial = m_roomSerial;
     const QString roomId = m_room->id;
     m_isLoading = false;
+    // The room went on while it was minimised: its position, play state and members come from
+    // the server, not from what this device remembers. The episode stays this device's (the
+    // server's room names only the first one; the history brings any change).
+    if (api) {
+        try {
+            const RoomAnswer answer = readRoomAnswer(co_await api->getRoom(roomId), true);
+            if (!self || serial != m_roomSerial || !m_room)
+                co_return;
+            if (answer.room.status != QLatin1String("active")) {
+                endRoomForUser(false);
+                co_return;
+            }
+            m_room = m_room->copyWith({.currentPosition = answer.room.currentPosition, .isPlaying = answer.room.isPlaying});
+            m_position = answer.room.currentPosition;
+            if (!answer.members.isEmpty())
+                setMembers(answer.members);
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            qCInfo(lcWatchParty).noquote() << "WatchParty: reading the room before re-entering failed:" << WatchPartyException::textOf(e);
+        }
+        if (serial != m_roomSerial || !m_room)
+            co_return;
+    }
     co_await loadChatHistory();
     if (!self || serial != m_roomSerial || !m_room)
         co_return;
@@ -594,15 +695,16 @@ QCoro::Task<> WatchPartyProvider::rejoinRoom()
     if (m_currentUserId && m_with.rooms)
         m_with.rooms->touch(*m_currentUserId, roomId);
     setOwnStatus(QStringLiteral("watching"));
+    // Listening first: the host answers the status below with where the room stands.
+    co_await connectCentrifugoCapped(QStringLiteral("rejoinRoom"));
+    if (!self || serial != m_roomSerial)
+        co_return;
     if (api) {
         try {
             co_await api->updateUserStatus(roomId, QStringLiteral("watching"));
         } catch (const std::exception &) {
         }
     }
-    if (!self || serial != m_roomSerial)
-        co_return;
-    co_await connectCentrifugoCapped(QStringLiteral("rejoinRoom"));
 }
 
 QCoro::Task<> WatchPartyProvider::checkActiveRoom()
@@ -643,7 +745,7 @@ QCoro::Task<> WatchPartyProvider::checkActiveRoom()
         ++m_roomSerial;
     m_room = answer->room;
     setMembers(answer->members);
-    maybeAdoptEpisodeFromRoomJson(answer->roomJson);
+    maybeAdoptEpisodeFromRoomJson(answer->roomJson, true);
     m_position = answer->room.currentPosition;
     Q_EMIT changed();
 }
@@ -776,22 +878,49 @@ QCoro::Task<std::optional<QString>> WatchPartyProvider::closeRoomReporting(QStri
 {
     QPointer<WatchPartyProvider> self(this);
     std::shared_ptr<WatchPartyApi> api = m_with.api;
-    std::shared_ptr<LocalRoomsStore> rooms = m_with.rooms;
     if (!api)
         co_return WatchPartyException::textOf(WatchPartyException(QStringLiteral(u"خطا در بستن Room"), WatchPartyException::Kind::Transport));
+    // Whatever the server answers, the room is done with on this device: closed, or, where the
+    // user may not close it (a guest, a room closed or gone already), left. Only a request that
+    // got no answer leaves the room and its record as they were, and says so.
+    bool refused = false;
     try {
         co_await api->closeRoom(roomId);
     } catch (const std::exception &e) {
-        qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomReporting failed:" << WatchPartyException::textOf(e);
-        co_return WatchPartyException::textOf(e);
+        if (WatchPartyException::isTransport(e)) {
+            qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomReporting failed:" << WatchPartyException::textOf(e);
+            co_return WatchPartyException::textOf(e);
+        }
+        qCInfo(lcWatchParty).noquote() << "WatchParty: closeRoomReporting: close refused, leaving instead:" << WatchPartyException::textOf(e);
+        refused = true;
+    }
+    if (refused) {
+        std::optional<QString> lost;
+        try {
+            co_await api->leaveRoom(roomId);
+        } catch (const std::exception &left) {
+            if (WatchPartyException::isTransport(left))
+                lost = WatchPartyException::textOf(left);
+            else
+                qCInfo(lcWatchParty).noquote() << "WatchParty: closeRoomReporting: leave refused too:" << WatchPartyException::textOf(left);
+        }
+        if (lost) {
+            qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomReporting failed:" << *lost;
+            co_return lost;
+        }
     }
     if (!self)
         co_return std::nullopt;
-    if (m_currentUserId && rooms)
-        rooms->remove(*m_currentUserId, roomId);
+    forgetRoom(roomId);
+    co_return std::nullopt;
+}
+
+void WatchPartyProvider::forgetRoom(const QString &roomId)
+{
+    if (m_currentUserId && m_with.rooms)
+        m_with.rooms->remove(*m_currentUserId, roomId);
     if (m_room && m_room->id == roomId)
         cleanup();
-    co_return std::nullopt;
 }
 
 QCoro::Task<> WatchPartyProvider::heartbeat(double position)
@@ -907,18 +1036,26 @@ QCoro::Task<> WatchPartyProvider::updateStatus(WatchPartyUserStatus status)
     }
 }
 
-QCoro::Task<> WatchPartyProvider::switchEpisode(qint64 episodeId, std::optional<qint64> episodeNumber, QString episodeTitle,
-                                                QString quality, std::optional<qint64> seasonNumber, QString subtitleUrl,
-                                                QString videoUrl)
+QCoro::Task<bool> WatchPartyProvider::switchEpisode(qint64 episodeId, std::optional<qint64> episodeNumber, QString episodeTitle,
+                                                    QString quality, std::optional<qint64> seasonNumber, QString subtitleUrl,
+                                                    QString videoUrl)
 {
     if (!m_room || videoUrl.isEmpty() || episodeId < 1)
-        co_return;
+        co_return false;
     // The members apply only the host's signal with web addresses; anything else would leave
     // this device on an episode nobody else plays.
     if (!isHost() || !isWebUrl(videoUrl) || !(subtitleUrl.isEmpty() || isWebUrl(subtitleUrl))) {
         qCWarning(lcWatchParty).noquote() << "WatchParty: switchEpisode refused (not the host, or not a web address)";
-        co_return;
+        co_return false;
     }
+    QPointer<WatchPartyProvider> self(this);
+    const quint64 serial = m_roomSerial;
+    const WatchPartyRoom before = *m_room;
+    const double positionBefore = m_position;
+    const std::optional<qint64> idBefore = m_episodeId;
+    const std::optional<qint64> seasonBefore = m_seasonNumber;
+    const std::optional<qint64> numberBefore = m_episodeNumber;
+    const std::optional<QString> titleBefore = m_episodeTitle;
     m_room = m_room->copyWith({.currentPosition = 0.0, .isPlaying = true, .quality = quality, .subtitleUrl = subtitleUrl, .videoUrl = videoUrl});
     m_episodeId = episodeId;
     m_seasonNumber = seasonNumber;
@@ -930,13 +1067,30 @@ QCoro::Task<> WatchPartyProvider::switchEpisode(qint64 episodeId, std::optional<
     const QString signal = episodeText(episodeId, seasonNumber.value_or(0), episodeNumber.value_or(0), episodeTitle, videoUrl,
                                        subtitleUrl, quality);
     std::shared_ptr<WatchPartyApi> api = m_with.api;
-    if (!api)
-        co_return;
+    bool sent = false;
     try {
-        co_await api->sendChatMessage(m_room->id, signal);
+        if (api) {
+            co_await api->sendChatMessage(m_room->id, signal);
+            sent = true;
+        }
     } catch (const std::exception &e) {
         qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal broadcast failed:" << WatchPartyException::textOf(e);
     }
+    if (!self || serial != m_roomSerial || !m_room)
+        co_return false;
+    if (!sent) {
+        // Nobody else heard of it: the host stays on the episode the room plays.
+        m_room = before;
+        m_position = positionBefore;
+        m_episodeId = idBefore;
+        m_seasonNumber = seasonBefore;
+        m_episodeNumber = numberBefore;
+        m_episodeTitle = titleBefore;
+        Q_EMIT changed();
+        persistRoomEpisode();
+        co_return false;
+    }
+    co_return true;
 }
 
 void WatchPartyProvider::dispose()
@@ -956,6 +1110,7 @@ void WatchPartyProvider::cleanup()
     m_onRoomClosed = nullptr;
     m_onEpisodeSwitched = nullptr;
     m_pendingSync.reset();
+    m_awaitingWelcome.clear();
     m_room.reset();
     m_members->replace({});
     m_messages->replace({});

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -57,6 +58,9 @@ class WatchPartyProvider : public QObject
     Q_PROPERTY(QVariant currentSeasonNumber READ currentSeasonNumberValue NOTIFY changed)
     Q_PROPERTY(QVariant currentEpisodeNumber READ currentEpisodeNumberValue NOTIFY changed)
     Q_PROPERTY(QVariant currentEpisodeTitle READ currentEpisodeTitleValue NOTIFY changed)
+    // Why the room ended for this user ("the host closed it", "you were removed"); empty when
+    // there is nothing to tell. It outlives the room and the room player until dismissed.
+    Q_PROPERTY(QString closedNotice READ closedNotice NOTIFY changed)
     Q_PROPERTY(QAbstractListModel *members READ membersList CONSTANT)
     Q_PROPERTY(QAbstractListModel *messages READ messagesList CONSTANT)
 
@@ -124,6 +128,8 @@ public:
     void setOnSyncEvent(std::function<void(const SyncEvent &)> callback) { m_onSyncEvent = std::move(callback); }
     void setOnRoomClosed(std::function<void(const QString &)> callback) { m_onRoomClosed = std::move(callback); }
     void setOnEpisodeSwitched(std::function<void()> callback) { m_onEpisodeSwitched = std::move(callback); }
+    [[nodiscard]] QString closedNotice() const { return m_closedNotice; }
+    Q_INVOKABLE void dismissClosedNotice();
     // Takes the sync command that came while no player listened.
     std::optional<SyncEvent> consumePendingSyncEvent();
 
@@ -148,10 +154,14 @@ public:
     QCoro::Task<> forceLeaveActiveRoom();
     // Closes any room of this device; the current room ends only when it is that one.
     QCoro::Task<> closeRoomById(QString roomId);
-    // Closes a room of this device for everybody and says how it went: none when the server
-    // closed it (its record is then gone, and the current room ends when it is that one), else
-    // the failure's text form, with the room and its record left as they were.
+    // Closes a room of this device for everybody, or leaves it where the server refuses the
+    // close (a guest, a room closed or gone already), and says how it went: none when the
+    // server answered (the record is then gone, and the current room ends when it is that one),
+    // else, when a request got no answer, the failure's text form, with the room and its record
+    // left as they were.
     QCoro::Task<std::optional<QString>> closeRoomReporting(QString roomId);
+    // A room that has ended on the server: its record goes, and the current room with it.
+    void forgetRoom(const QString &roomId);
     QCoro::Task<> heartbeat(double position);
     QCoro::Task<> play(double position);
     QCoro::Task<> pause(double position);
@@ -159,8 +169,10 @@ public:
     QCoro::Task<> sendMessage(QString text);
     QCoro::Task<> kickUser(qint64 userId);
     QCoro::Task<> updateStatus(WatchPartyUserStatus status);
-    // The host's episode change: applied here at once and announced to the members.
-    QCoro::Task<> switchEpisode(qint64 episodeId, std::optional<qint64> episodeNumber, QString episodeTitle, QString quality,
+    // The host's episode change: applied here at once and announced to the members. False when
+    // it was refused (not the host, an address that is not http(s)) or could not be announced,
+    // and the room then stays on its episode.
+    QCoro::Task<bool> switchEpisode(qint64 episodeId, std::optional<qint64> episodeNumber, QString episodeTitle, QString quality,
                                 std::optional<qint64> seasonNumber, QString subtitleUrl, QString videoUrl);
     // Ends the room state and the real-time client for good.
     void dispose();
@@ -184,6 +196,9 @@ Q_SIGNALS:
     void errorToast(const QString &message);
     // After a lost real-time connection came back and the room was read again.
     void recovered();
+    // Another member came into the room, or back into it, or started watching after joining:
+    // the host's player tells the room where it stands, so the newcomer starts in step.
+    void memberArrived(qint64 userId);
 
 private:
     // The host's play, pause and seek. A failed send is not reported: the next heartbeat carries
@@ -201,9 +216,12 @@ private:
     void attachEvents();
     void detachEvents();
     QCoro::Task<> loadChatHistory();
+    // The chat history's messages joined to the ones shown, by server id.
+    void mergeChatHistory(const QList<WatchPartyChatRow> &history);
     QCoro::Task<> recoverAfterReconnect();
     QCoro::Task<QString> freshToken();
-    void maybeAdoptEpisodeFromRoomJson(const QJsonObject &room);
+    // `recordKnowsBetter`: a room known but not entered, whose record names its current episode.
+    void maybeAdoptEpisodeFromRoomJson(const QJsonObject &room, bool recordKnowsBetter = false);
     void persistRoomEpisode();
     void addLocalRecord(std::optional<qint64> seasonNumber, std::optional<qint64> episodeNumber,
                         const std::optional<QString> &episodeTitle);
@@ -223,9 +241,18 @@ private:
     // The room ends for this user: the player hears why, then the state is cleared.
     void endRoomForUser(bool kicked);
     void deliverSync(const SyncEvent &event);
-    // `sender`: the member whose message carried the signal. `replay`: read from the history.
-    void applyHostSignal(const QJsonObject &signal, qint64 sender, bool replay);
-    void applyEpisodeSignal(const QJsonObject &signal, qint64 sender, bool silent);
+    // `sender`: the member whose message carried the signal; it counts only from the host.
+    void applyHostSignal(const QJsonObject &signal, qint64 sender);
+    void applyEpisodeSignal(const QJsonObject &signal, qint64 sender);
+    // The episode of a signal whose sender was checked; `silent`: the player is not told.
+    void adoptEpisode(const QJsonObject &signal, bool silent);
+    // Whether a host signal naming `named`, sent by `sender` while `host` holds the role, hands
+    // the role over: from the host itself, or, once the host has left, naming the heir the
+    // hand-over rule picks among the members.
+    [[nodiscard]] bool hostSignalCounts(qint64 named, qint64 sender, qint64 host) const;
+    // The earliest joiner among the members other than `departedHost` (list order when a join
+    // time is missing); none without another member.
+    [[nodiscard]] std::optional<qint64> handOverPick(qint64 departedHost) const;
     void applyHostUserId(qint64 userId);
     void migrateHost();
     QCoro::Task<> broadcastHostSignal(qint64 userId);
@@ -250,6 +277,9 @@ private:
     std::optional<qint64> m_episodeNumber;
     std::optional<QString> m_episodeTitle;
     std::optional<SyncEvent> m_pendingSync;
+    QString m_closedNotice;
+    // Members who joined and have not reported watching yet.
+    QSet<qint64> m_awaitingWelcome;
     std::function<void(const SyncEvent &)> m_onSyncEvent;
     std::function<void(const QString &)> m_onRoomClosed;
     std::function<void()> m_onEpisodeSwitched;

@@ -1,9 +1,10 @@
 // The room's events as the real-time client delivers them, the chat control messages and the
-// host hand-over. Every event counts only on its own channel and for the current room, and
-// control of the room only from its current host.
+// host hand-over. Every event counts only for the current room, and control of the room only
+// from its current host.
 #include "watch_party_provider.h"
 
 #include "features/watch_party/data/watch_party_api.h"
+#include "features/watch_party/domain/local_rooms_store.h"
 #include "features/watch_party/domain/watch_party_control.h"
 #include "foundation/detached.h"
 #include "foundation/json_read.h"
@@ -25,35 +26,24 @@ void WatchPartyProvider::handleEvent(const CentrifugoEvent &event)
         return;
     const QString roomId = m_room->id;
     const QString &type = event.type;
-    // Each event counts only on the channel the server publishes it on, for the current room.
-    auto onChannel = [&](const QString &expected) {
-        if (event.channel == expected)
-            return true;
-        qCWarning(lcWatchParty).noquote() << "WatchParty:" << type << "on" << event.channel << "dropped";
-        return false;
-    };
+    // Events are told apart by their type alone: only the server publishes on the room's three
+    // channels (members publish nothing, every command goes through the room API), so the
+    // channel adds no safety, and another server may put an event on another of the three.
+    // What decides whether an event counts is its sender, checked in each handler.
     try {
         if (type == QLatin1String("sync_play") || type == QLatin1String("sync_pause") || type == QLatin1String("sync_seek")) {
-            if (onChannel(roomChannel(roomId)))
-                handleSync(event);
+            handleSync(event);
         } else if (type == QLatin1String("member_joined")) {
-            if (onChannel(roomChannel(roomId)))
-                handleMemberJoined(event.data);
+            handleMemberJoined(event.data);
         } else if (type == QLatin1String("member_left")) {
-            if (onChannel(roomChannel(roomId)))
-                handleMemberLeft(event.data);
+            handleMemberLeft(event.data);
         } else if (type == QLatin1String("member_status")) {
-            if (onChannel(roomChannel(roomId)))
-                handleMemberStatus(event.data);
+            handleMemberStatus(event.data);
         } else if (type == QLatin1String("chat_message")) {
-            if (onChannel(chatChannel(roomId)))
-                handleChatMessage(event.data);
+            handleChatMessage(event.data);
         } else if (type == QLatin1String("room_closed")) {
-            if (onChannel(roomChannel(roomId)))
-                endRoomForUser(false);
+            endRoomForUser(false);
         } else if (type == QLatin1String("kicked")) {
-            if (!m_currentUserId || !onChannel(personalChannel(*m_currentUserId)))
-                return;
             const QJsonValue room = event.data.value(QStringLiteral("room_id"));
             if (!room.isUndefined() && !room.isNull() && JsonRead::text(room) != roomId) {
                 qCInfo(lcWatchParty).noquote() << "WatchParty: kicked from another room, not this one";
@@ -106,6 +96,12 @@ void WatchPartyProvider::handleMemberJoined(const QJsonObject &data)
         m_members->append(member);
     refreshMembersCount();
     Q_EMIT changed();
+    // The host's answer may reach the newcomer before its channels do: it is given again when
+    // the newcomer first reports watching.
+    if (!m_currentUserId || member.userId != *m_currentUserId) {
+        m_awaitingWelcome.insert(member.userId);
+        Q_EMIT memberArrived(member.userId);
+    }
 }
 
 void WatchPartyProvider::handleMemberLeft(const QJsonObject &data)
@@ -135,9 +131,22 @@ void WatchPartyProvider::handleMemberStatus(const QJsonObject &data)
         if (!id || !statusValue.isString())
             throw WatchPartyTypeError(QStringLiteral("member_status has a key of the wrong type"));
         const qsizetype at = memberIndex(*id);
-        if (at >= 0)
-            m_members->setAt(int(at), m_members->rowAt(int(at)).copyWith({.status = statusValue.toString()}),
+        const QString status = statusValue.toString();
+        bool arrived = false;
+        if (at >= 0) {
+            const bool wasAway = m_members->rowAt(int(at)).status == QLatin1String("disconnected");
+            m_members->setAt(int(at), m_members->rowAt(int(at)).copyWith({.status = status}),
                              {WatchPartyMembersModel::StatusRole, WatchPartyMembersModel::IsActiveRole});
+            // Back from a minimised room, or watching for the first time since joining.
+            arrived = (wasAway && status != QLatin1String("disconnected"))
+                      || (status == QLatin1String("watching") && m_awaitingWelcome.contains(*id));
+        }
+        if (status == QLatin1String("watching"))
+            m_awaitingWelcome.remove(*id);
+        Q_EMIT changed();
+        if (arrived && (!m_currentUserId || *id != *m_currentUserId))
+            Q_EMIT memberArrived(*id);
+        return;
     }
     Q_EMIT changed();
 }
@@ -150,12 +159,12 @@ void WatchPartyProvider::handleChatMessage(const QJsonObject &data)
         if (m_currentUserId && sender == *m_currentUserId)
             return; // the host's own echo
         if (const std::optional<QJsonObject> o = objectOf(text, kEpisodePrefix))
-            applyEpisodeSignal(*o, sender, false);
+            applyEpisodeSignal(*o, sender);
         return;
     }
     if (text.startsWith(kHostPrefix)) {
         if (const std::optional<QJsonObject> o = objectOf(text, kHostPrefix))
-            applyHostSignal(*o, sender, false);
+            applyHostSignal(*o, sender);
         return;
     }
     const WatchPartyMessage incoming = WatchPartyMessage::fromJson(data);
@@ -195,28 +204,63 @@ void WatchPartyProvider::handleChatMessage(const QJsonObject &data)
 
 void WatchPartyProvider::endRoomForUser(bool kicked)
 {
+    // The notice is kept here, not by the room player: the player goes with the room, and the
+    // user must still learn why the room is gone, whatever screen is left.
+    m_closedNotice = kicked ? kKickedNotice : kRoomClosedNotice;
     if (m_onRoomClosed)
-        m_onRoomClosed(kicked ? kKickedNotice : kRoomClosedNotice);
+        m_onRoomClosed(m_closedNotice);
+    // The room is no longer this user's: the lobby must not offer it as an active room.
+    if (m_room && m_currentUserId && m_with.rooms)
+        m_with.rooms->remove(*m_currentUserId, m_room->id);
     cleanup();
 }
 
-void WatchPartyProvider::applyHostSignal(const QJsonObject &signal, qint64 sender, bool replay)
+void WatchPartyProvider::dismissClosedNotice()
+{
+    if (m_closedNotice.isEmpty())
+        return;
+    m_closedNotice.clear();
+    Q_EMIT changed();
+}
+
+void WatchPartyProvider::applyHostSignal(const QJsonObject &signal, qint64 sender)
 {
     if (!m_room)
         return;
     const qint64 hostId = integer(signal.value(QStringLiteral("host_user_id"))).value_or(0);
-    if (hostId < 1)
-        return;
-    // A hand-over counts when the host makes it, or when the host has gone and a remaining
-    // member is named (every member then computes the same one). The history cannot tell
-    // whether its last signal was the host's own, so it counts only while the room has no host.
-    const bool hostGone = !isMember(m_room->creatorId);
-    const bool allowed = isMember(hostId) && (replay ? hostGone : (sender == m_room->creatorId || hostGone));
-    if (!allowed) {
+    if (!hostSignalCounts(hostId, sender, m_room->creatorId)) {
         qCWarning(lcWatchParty).noquote() << "WatchParty: host signal naming" << hostId << "from" << sender << "dropped";
         return;
     }
     applyHostUserId(hostId);
+}
+
+bool WatchPartyProvider::hostSignalCounts(qint64 named, qint64 sender, qint64 host) const
+{
+    if (named < 1 || !isMember(named))
+        return false;
+    // The host hands the role on as it likes.
+    if (sender == host)
+        return true;
+    // Once the host has gone, every member announces the same heir, the one the hand-over rule
+    // picks; any other name is a member crowning itself or a friend.
+    return !isMember(host) && handOverPick(host) == named;
+}
+
+std::optional<qint64> WatchPartyProvider::handOverPick(qint64 departedHost) const
+{
+    QList<WatchPartyMember> candidates;
+    for (const WatchPartyMember &m : m_members->rows()) {
+        if (m.userId != departedHost)
+            candidates.append(m);
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
+    const bool allTimed = std::all_of(candidates.begin(), candidates.end(), [](const WatchPartyMember &m) { return !m.joinedAt.isEmpty(); });
+    if (allTimed)
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const WatchPartyMember &a, const WatchPartyMember &b) { return a.joinedAt < b.joinedAt; });
+    return candidates.first().userId;
 }
 
 void WatchPartyProvider::applyHostUserId(qint64 userId)
@@ -233,7 +277,7 @@ void WatchPartyProvider::applyHostUserId(qint64 userId)
     Q_EMIT changed();
 }
 
-void WatchPartyProvider::applyEpisodeSignal(const QJsonObject &signal, qint64 sender, bool silent)
+void WatchPartyProvider::applyEpisodeSignal(const QJsonObject &signal, qint64 sender)
 {
     if (!m_room)
         return;
@@ -241,6 +285,13 @@ void WatchPartyProvider::applyEpisodeSignal(const QJsonObject &signal, qint64 se
         qCWarning(lcWatchParty).noquote() << "WatchParty: episode signal from" << sender << "who is not the host; dropped";
         return;
     }
+    adoptEpisode(signal, false);
+}
+
+void WatchPartyProvider::adoptEpisode(const QJsonObject &signal, bool silent)
+{
+    if (!m_room)
+        return;
     const qint64 episodeId = integer(signal.value(QStringLiteral("episode_id"))).value_or(0);
     if (episodeId < 1 || (m_episodeId && *m_episodeId == episodeId))
         return;
@@ -271,23 +322,15 @@ void WatchPartyProvider::migrateHost()
 {
     if (!m_room)
         return;
-    QList<WatchPartyMember> candidates;
-    for (const WatchPartyMember &m : m_members->rows()) {
-        if (m.userId != m_room->creatorId)
-            candidates.append(m);
-    }
-    if (candidates.isEmpty())
+    const std::optional<qint64> next = handOverPick(m_room->creatorId);
+    if (!next)
         return;
-    const bool allTimed = std::all_of(candidates.begin(), candidates.end(), [](const WatchPartyMember &m) { return !m.joinedAt.isEmpty(); });
-    if (allTimed)
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const WatchPartyMember &a, const WatchPartyMember &b) { return a.joinedAt < b.joinedAt; });
-    const WatchPartyMember &next = candidates.first();
+    const WatchPartyMember &heir = m_members->rowAt(int(memberIndex(*next)));
     qCInfo(lcWatchParty).noquote() << QStringLiteral(u"👑 WatchParty: host migration → %1 (userId=%2) [old host left]")
-                                          .arg(next.username)
-                                          .arg(next.userId);
-    applyHostUserId(next.userId);
-    runDetached(broadcastHostSignal(next.userId));
+                                          .arg(heir.username)
+                                          .arg(heir.userId);
+    applyHostUserId(*next);
+    runDetached(broadcastHostSignal(*next));
 }
 
 QCoro::Task<> WatchPartyProvider::broadcastHostSignal(qint64 userId)
@@ -295,9 +338,17 @@ QCoro::Task<> WatchPartyProvider::broadcastHostSignal(qint64 userId)
     if (!m_room || !m_with.api)
         co_return;
     std::shared_ptr<WatchPartyApi> api = m_with.api;
-    const QString text = hostText(userId);
+    const QString roomId = m_room->id;
+    // The heir says again which episode plays: the departed host's own signal no longer counts
+    // for a member that reads the history later and starts from a host the server names.
+    QString episode;
+    if (m_currentUserId && userId == *m_currentUserId && m_episodeId && isWebUrl(m_room->videoUrl))
+        episode = episodeText(*m_episodeId, m_seasonNumber.value_or(0), m_episodeNumber.value_or(0), m_episodeTitle.value_or(QString()),
+                              m_room->videoUrl, m_room->subtitleUrl, m_room->quality);
     try {
-        co_await api->sendChatMessage(m_room->id, text);
+        co_await api->sendChatMessage(roomId, hostText(userId));
+        if (!episode.isEmpty())
+            co_await api->sendChatMessage(roomId, episode);
     } catch (const std::exception &e) {
         qCWarning(lcWatchParty).noquote() << "WatchParty: host signal broadcast failed:" << WatchPartyException::textOf(e);
     }

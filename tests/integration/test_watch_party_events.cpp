@@ -159,8 +159,9 @@ private Q_SLOTS:
         await(forger.roomApi->syncPlayback(code, QStringLiteral("seek"), 999.0));
         // The host's own episode change with a local file: nobody opens it.
         await(host.roomApi->sendChatMessage(code, QStringLiteral("__WP_EPISODE__{\"episode_id\":9,\"season_number\":1,\"episode_number\":2,\"title\":\"x\",\"video_url\":\"file:///etc/passwd\",\"subtitle_url\":\"\",\"quality\":\"720p\"}")));
-        // "kicked" on the room's channel is no kick.
-        fx.server().realtime().publish(QStringLiteral("watch_party_room:") + code, QJsonObject{{QStringLiteral("type"), QStringLiteral("kicked")}});
+        // A "kicked" from another room is no kick, on whichever channel it comes.
+        fx.server().realtime().publish(QStringLiteral("watch_party_room:") + code,
+                                       QJsonObject{{QStringLiteral("type"), QStringLiteral("kicked")}, {QStringLiteral("room_id"), QStringLiteral("ZZZZZZ")}});
         await(host.roomApi->sendChatMessage(code, QStringLiteral("marker")));
 
         for (PartyMember *m : {&host, &other}) {
@@ -287,8 +288,8 @@ void TestWatchPartyEvents::handlesEachEvent_data()
                                       << QStringList{"pending=sync_play@7", "playing=true"};
     QTest::newRow("sync of a guest is dropped") << QStringList{joined(5, "2024-05-01 10:01:00"), R"(room|{"type":"sync_play","position":7,"user_id":5})"}
                                                 << QStringList{"pending=none", "playing=false", "position=0"};
-    QTest::newRow("sync on the chat channel is dropped") << QStringList{R"(chat|{"type":"sync_pause","position":42})"}
-                                                         << QStringList{"pending=none", "at=0"};
+    QTest::newRow("sync on the chat channel counts by its type") << QStringList{R"(chat|{"type":"sync_pause","position":42})"}
+                                                                 << QStringList{"pending=sync_pause@42", "at=42"};
     QTest::newRow("position of the wrong type drops the event") << QStringList{R"(room|{"type":"sync_pause","position":"42"})", R"(room|{"type":"sync_seek","position":3})"}
                                                                 << QStringList{"pending=sync_seek@3"};
     QTest::newRow("a member joins twice") << QStringList{joined(5, "2024-05-01 10:01:00"), joined(5, "2024-05-01 10:01:00")}
@@ -323,8 +324,8 @@ void TestWatchPartyEvents::handlesEachEvent_data()
         << QStringList{R"(chat|{"type":"chat_message","id":3,"user_id":5,"message":"yo","created_at":"t"})",
                        R"(chat|{"type":"chat_message","id":4,"user_id":5,"message":"yo","created_at":"t"})"}
         << QStringList{"chat=yo#3|yo#4"};
-    QTest::newRow("chat on the room channel is dropped") << QStringList{R"(room|{"type":"chat_message","id":3,"user_id":5,"message":"yo"})"}
-                                                         << QStringList{"chat="};
+    QTest::newRow("chat on the room channel counts by its type") << QStringList{R"(room|{"type":"chat_message","id":3,"user_id":5,"message":"yo"})"}
+                                                                 << QStringList{"chat=yo#3"};
     QTest::newRow("the host hands over") << QStringList{joined(5, "a"), handOverTo5} << QStringList{"host=5", "members=me,5*"};
     QTest::newRow("a guest names itself host") << QStringList{joined(5, "a"), R"(chat|{"type":"chat_message","id":9,"user_id":5,"message":"__WP_HOST__{\"host_user_id\":5}"})"}
                                                << QStringList{"host=me", "members=me*,5"};
@@ -342,7 +343,8 @@ void TestWatchPartyEvents::handlesEachEvent_data()
                                             << QStringList{"episode=55", "video=" + kVideo, "switched=1"};
     QTest::newRow("control text that is no JSON") << QStringList{R"(chat|{"type":"chat_message","id":9,"user_id":{me},"message":"__WP_HOST__{oops"})"}
                                                   << QStringList{"chat=", "host=me"};
-    QTest::newRow("kicked on the room channel") << QStringList{R"(room|{"type":"kicked"})"} << QStringList{"room=yes", "closed="};
+    QTest::newRow("kicked on the room channel") << QStringList{R"(room|{"type":"kicked"})"}
+                                                << QStringList{"room=none", u"closed=شما توسط مدیر اخراج شدید"_qs};
     QTest::newRow("kicked from another room") << QStringList{R"(personal|{"type":"kicked","room_id":"ZZZZZZ"})"} << QStringList{"room=yes"};
     QTest::newRow("kicked") << QStringList{R"(personal|{"type":"kicked","room_id":"{code}"})"}
                             << QStringList{"room=none", u"closed=شما توسط مدیر اخراج شدید"_qs};

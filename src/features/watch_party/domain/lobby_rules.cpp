@@ -72,6 +72,14 @@ QString roomCodeFromText(const QString &text, const QString &siteHost)
     return trimmed;
 }
 
+bool roomEnded(const QJsonObject &data)
+{
+    const QJsonValue room = data.value(QStringLiteral("room"));
+    const QJsonObject map = room.isObject() ? room.toObject() : data;
+    const QJsonValue status = map.value(QStringLiteral("status"));
+    return status.isString() && !status.toString().isEmpty() && status.toString() != QLatin1String("active");
+}
+
 bool isMissingRoom(const QString &failureText)
 {
     const QString lower = failureText.toLower();

@@ -26,6 +26,9 @@ std::optional<int> extractWatchCount(const QJsonObject &data);
 // Empty when nothing is left. `siteHost` empty: the build's site host.
 QString roomCodeFromText(const QString &text, const QString &siteHost = {});
 
+// True when a `wp_get` answer's room has a status other than "active" (closed by its host).
+bool roomEnded(const QJsonObject &data);
+
 // True when a failed join says the room is gone (its record is then dropped from the lobby).
 bool isMissingRoom(const QString &failureText);
 
