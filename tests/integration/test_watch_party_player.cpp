@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bufferingWhilePlaying");
         QTest::addColumn<QString>("panel");
         QTest::newRow("5xx answer is transient") << "HTTP error 503 service unavailable" << false << "";
-        QTest::newRow("404 shows the panel") << "HTTP error 404 not found" << false << "HTTP error 404 not found";
+        QTest::newRow("404 shows the panel") << "HTTP error 404 not found" << false << u"ویدیو پخش نشد؛ دوباره تلاش کنید"_qs;
         QTest::newRow("while buffering and playing: ignored") << "HTTP error 404 not found" << true << "";
         QTest::newRow("empty text") << "" << false << "";
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
         RoomPlayer player(guest, clock);
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(s->hasError());
-        QVERIFY(s->errorMessage().startsWith(QStringLiteral("خطا در مقداردهی پلیر: ")));
+        QCOMPARE(s->errorMessage(), QStringLiteral("خطا در مقداردهی پلیر"));
         QVERIFY(player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
     }
 
@@ -320,15 +320,15 @@ private Q_SLOTS:
         QCOMPARE(statuses().size(), 1);
     }
 
-    // Minimising is the desktop's pause: the host's own pause reaches the room, a guest only
-    // pauses; losing the focus changes nothing.
+    // Minimising the window pauses this member alone, host or guest (the room's own minimise
+    // button pauses the room); losing the focus changes nothing.
     void lifecycle_data()
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("paused");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("host minimised") << "host" << int(AppLifecycle::State::Hidden) << true << "pause";
+        QTest::newRow("host minimised") << "host" << int(AppLifecycle::State::Hidden) << true << "";
         QTest::newRow("guest minimised") << "guest" << int(AppLifecycle::State::Hidden) << true << "";
         QTest::newRow("host loses the focus") << "host" << int(AppLifecycle::State::Inactive) << false << "";
     }

@@ -147,4 +147,14 @@ Item {
         backdrop: pager
         onChosen: (tab) => appState.chooseTab(tab)
     }
+
+    // The end of the user's room, told above everything until dismissed.
+    ShellRoomNotice {
+        objectName: "roomNotice"
+        z: 4
+        anchors.fill: parent
+        visible: appState.roomNotice !== ""
+        text: appState.roomNotice
+        onDismissed: appState.dismissRoomNotice()
+    }
 }

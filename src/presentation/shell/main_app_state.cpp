@@ -173,6 +173,17 @@ bool MainAppState::desktopLayout() const
     return ResponsiveHelper::useDesktopLayout(m_windowWidth);
 }
 
+QString MainAppState::roomNotice() const
+{
+    return m_watchParty ? m_watchParty->closedNotice() : QString();
+}
+
+void MainAppState::dismissRoomNotice()
+{
+    if (m_watchParty)
+        m_watchParty->dismissClosedNotice();
+}
+
 bool MainAppState::topBarVisible() const
 {
     if (!desktopLayout() || (m_watchParty && m_watchParty->inRoom()))

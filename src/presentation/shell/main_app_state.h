@@ -49,6 +49,9 @@ class MainAppState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList navItems READ navItems CONSTANT)
     // The tab of each narrow slot, left to right.
     Q_PROPERTY(QVariantList narrowSlotTabs READ narrowSlotTabs CONSTANT)
+    // Why the user's room ended under them (closed by its host, or the user removed); empty when
+    // nothing is to be told. Shown above every screen until dismissed.
+    Q_PROPERTY(QString roomNotice READ roomNotice NOTIFY shellChanged)
     // The page of each tab: {source, properties}.
     Q_PROPERTY(QVariantList tabPages READ tabPages CONSTANT)
 
@@ -94,6 +97,9 @@ public:
     [[nodiscard]] QVariantList navItems() const;
     [[nodiscard]] QVariantList tabPages() const;
     [[nodiscard]] QVariantList narrowSlotTabs() const { return {narrowSlotTab(0), narrowSlotTab(1), narrowSlotTab(2), narrowSlotTab(3)}; }
+
+    [[nodiscard]] QString roomNotice() const;
+    Q_INVOKABLE void dismissRoomNotice();
 
     // A tap on a bar item, a narrow slot or the search button for tab `tab`: with a route
     // pushed, pop it and change the tab 320 ms later; otherwise change the tab at once.

@@ -31,10 +31,6 @@ Item {
         room: page.room
         shown: page.visible
         onExitRequested: page.exitRequested()
-        onRoomClosed: text => {
-            closedDialog.text = text;
-            closedDialog.visible = true;
-        }
     }
 
     Rectangle {
@@ -146,7 +142,8 @@ Item {
         objectName: "roomSeekPreview"
         visible: roomState.isSeekPreviewing && !roomState.hasError
         anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height * 0.3 - height / 2
+        // A little below the middle: under the centre controls, over the picture's heart.
+        y: parent.height * 0.5 + 56
         width: bubbleText.implicitWidth + 28
         height: 40
         radius: 12
@@ -922,64 +919,6 @@ Item {
         anchors.fill: parent
         subtitles: roomState.subtitles
         slideDuration: 260
-    }
-
-    // ---- the room closed, or this member was removed ----
-    Rectangle {
-        id: closedDialog
-
-        property string text: ""
-
-        objectName: "roomClosedDialog"
-        anchors.fill: parent
-        visible: false
-        color: Qt.rgba(0, 0, 0, 0.7)
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-        }
-        Rectangle {
-            anchors.centerIn: parent
-            width: 340
-            height: closedColumn.implicitHeight + 40
-            radius: Theme.cardRadius
-            color: "#1C1C1E"
-
-            Column {
-                id: closedColumn
-
-                anchors.centerIn: parent
-                width: parent.width - 40
-                spacing: 14
-
-                Text {
-                    width: parent.width
-                    text: "Room بسته شد"
-                    textFormat: Text.PlainText
-                    color: Theme.textPrimary
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 17
-                    font.weight: Font.Bold
-                }
-                Text {
-                    width: parent.width
-                    text: closedDialog.text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: "#B3B3B3"
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 14
-                }
-                MetallicButton {
-                    objectName: "roomClosedOk"
-                    width: 110
-                    label: "باشه"
-                    primary: true
-                    onTapped: closedDialog.visible = false
-                }
-            }
-        }
     }
 
     // The mouse back and forward buttons minimise the room from anywhere on the screen (the

@@ -162,6 +162,7 @@ void WatchPartyPlayerScreenState::started()
     if (m_provider) {
         m_lastSeenMessageCount = m_provider->messages().size();
         m_providerConnection = connect(m_provider, &WatchPartyProvider::changed, this, &WatchPartyPlayerScreenState::onProviderChanged);
+        m_arrivalConnection = connect(m_provider, &WatchPartyProvider::memberArrived, this, &WatchPartyPlayerScreenState::welcomeMember);
         if (CentrifugoService *rt = m_provider->centrifugo())
             m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::changed);
     }
@@ -186,6 +187,7 @@ void WatchPartyPlayerScreenState::dispose()
         return;
     m_isDisposed = true;
     disconnect(m_providerConnection);
+    disconnect(m_arrivalConnection);
     disconnect(m_connectionConnection);
     disconnect(m_lifecycleConnection);
     HardwareKeyboard::instance()->removeHandler(this);
@@ -402,9 +404,10 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 co_return;
             if (playFlag || host)
                 engine->play();
-            // The host's own start of a paused room (re-entering it) starts the guests too.
+            // The host's own start of a paused room (re-entering it) starts the guests too, at the
+            // position the host starts from: the engine has not reached it yet and would say 0.
             if (host && !playFlag && m_provider)
-                runDetached(m_provider->play(secondsOf(engine->position())));
+                runDetached(m_provider->play(startSeconds));
             if (!engine->isBuffering()) {
                 m_isBuffering = false;
                 Q_EMIT changed();
@@ -428,8 +431,9 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
         // A later set-up (retry, episode switch) may have closed this run's engine under it.
         if (!self || m_isDisposed || generation != m_playerGeneration)
             co_return;
+        qCWarning(lcWatchParty).noquote() << "WatchParty: setting the player up failed:" << scrubMediaMessage(PlaybackSession::failureText(e));
         m_hasError = true;
-        m_errorMessage = kInitFailedPrefix + PlaybackSession::failureText(e);
+        m_errorMessage = kInitFailedText;
         m_isBuffering = false;
         Q_EMIT changed();
     }
@@ -506,7 +510,7 @@ void WatchPartyPlayerScreenState::onEngineError(const QString &text)
     if (m_isBuffering && m_engine && m_engine->isPlaying())
         return;
     m_hasError = true;
-    m_errorMessage = shown;
+    m_errorMessage = kPlaybackFailedText;
     m_isBuffering = false;
     Q_EMIT changed();
 }
@@ -563,6 +567,20 @@ void WatchPartyPlayerScreenState::waitForPlayerAndPause()
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     });
+}
+
+void WatchPartyPlayerScreenState::welcomeMember(qint64 userId)
+{
+    Q_UNUSED(userId)
+    // The host says where the room stands, in a command of the protocol every member follows:
+    // the newcomer starts in step, and the others, already there, have nothing to change.
+    if (m_isDisposed || !m_engine || !m_isInitialized || !m_provider || !isHost())
+        return;
+    const double at = secondsOf(m_position);
+    if (m_engine->isPlaying())
+        runDetached(m_provider->play(at));
+    else
+        runDetached(m_provider->pause(at));
 }
 
 void WatchPartyPlayerScreenState::reportWatching()
@@ -678,11 +696,11 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
     switch (state) {
     case AppLifecycle::State::Hidden:
     case AppLifecycle::State::Paused:
-        if (m_engine) {
+        // A hidden window pauses this member alone, host or guest: the others watch on, and
+        // the members panel shows this one paused. The room's own minimise button is what
+        // pauses the whole room.
+        if (m_engine)
             m_engine->pause();
-            if (m_provider && isHost())
-                runDetached(m_provider->pause(secondsOf(m_position)));
-        }
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
         break;
@@ -1284,13 +1302,14 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
             co_return;
         }
         const QString subtitleUrl = absoluteUrl(answer.value(QLatin1String("subtitle_url")).toVariant().toString());
-        co_await m_provider->switchEpisode(episodeId, lenientOptionalInt(entry.value(QStringLiteral("episode_number"))),
+        const bool applied = co_await m_provider->switchEpisode(episodeId, lenientOptionalInt(entry.value(QStringLiteral("episode_number"))),
                                            entry.value(QStringLiteral("title")).toString(),
                                            link->value(QStringLiteral("quality")).toString(),
                                            lenientOptionalInt(entry.value(QStringLiteral("season_number"))), subtitleUrl, videoUrl);
         if (!self || m_isDisposed)
             co_return;
-        switched = true;
+        // A refused or unannounced switch leaves the room, and this player, where they were.
+        switched = applied;
     } catch (const std::exception &e) {
         qCInfo(lcWatchParty) << "WatchParty: switching the episode failed:" << e.what();
     }

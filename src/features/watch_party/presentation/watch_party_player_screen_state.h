@@ -136,7 +136,10 @@ class WatchPartyPlayerScreenState : public ScreenState
 
 public:
     static inline const QString kEmptyUrlText = QStringLiteral("URL ویدیو خالی است");
-    static inline const QString kInitFailedPrefix = QStringLiteral("خطا در مقداردهی پلیر: ");
+    // The error panel's line is a Persian sentence alone; the engine's own words, English as
+    // often as not, go to the log.
+    static inline const QString kInitFailedText = QStringLiteral("خطا در مقداردهی پلیر");
+    static inline const QString kPlaybackFailedText = QStringLiteral("ویدیو پخش نشد؛ دوباره تلاش کنید");
     static inline const QString kNoLinkText = QStringLiteral("لینکی برای این قسمت پیدا نشد");
     static inline const QString kSwitchFailedText = QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید");
     static inline const QString kLinkCopiedText = QStringLiteral("لینک پلی‌روم کپی شد");
@@ -321,6 +324,8 @@ public:
     void handleRoomClosed(const QString &text);
     void handleEpisodeSwitched();
     void onLifecycle(AppLifecycle::State state);
+    // A member came into the room or back: the host's player tells where the room stands.
+    void welcomeMember(qint64 userId);
 
 Q_SIGNALS:
     void changed();
@@ -380,6 +385,7 @@ private:
     QMetaObject::Connection m_providerConnection;
     QMetaObject::Connection m_connectionConnection;
     QMetaObject::Connection m_lifecycleConnection;
+    QMetaObject::Connection m_arrivalConnection;
     std::unique_ptr<PlayerPrefs> m_prefs;
     SubtitleState *m_subtitleState;
     RoomChatPanelState *m_chat;
