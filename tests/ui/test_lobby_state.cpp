@@ -197,18 +197,18 @@ private Q_SLOTS:
         // One of them is the demo user's active room, shown minimised.
         QTRY_VERIFY(world->party()->hasRoom());
 
-        devserver::Fault refuse;
-        refuse.answer = devserver::Fault::Answer::ErrorEnvelope;
-        refuse.message = QStringLiteral(u"بستن این روم ممکن نیست");
-        refuse.onlyWith = {{QStringLiteral("room_id"), first}};
-        world->server().setFault(QStringLiteral("wp_close"), refuse);
+        // The close of one room gets no answer at all (a refusal would be answered by leaving).
+        devserver::Fault lost;
+        lost.answer = devserver::Fault::Answer::Disconnect;
+        lost.onlyWith = {{QStringLiteral("room_id"), first}};
+        world->server().setFault(QStringLiteral("wp_close"), lost);
         state->askCloseAll();
         QCOMPARE(state->dialog(), QStringLiteral("all"));
         QSignalSpy done(state.get(), &NivraTogetherScreenState::closeAllFinished);
         state->answerDialog(true);
         QVERIFY(done.wait(20000));
         QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Error);
-        QCOMPARE(AppToast::instance()->message(), QStringLiteral(u"بستن این روم ممکن نیست"));
+        QVERIFY(!AppToast::instance()->message().isEmpty());
         QVERIFY(roomIds(*state).contains(first));
         QVERIFY(!roomIds(*state).contains(second));
     }

@@ -318,10 +318,11 @@ QCoro::Task<> CreateRoomScreenState::createRoom(WatchPartyMovie title, QString q
             finishCreate(true);
     });
     const auto optional = [](qint64 n) { return n > 0 ? std::optional<qint64>(n) : std::nullopt; };
-    const bool episodeGiven = episode.episodeId > 0;
-    QCoro::connect(party->createRoom(title.id, quality, optional(episode.episodeId), episodeGiven ? optional(episode.seasonNumber) : std::nullopt,
-                                     episodeGiven ? optional(episode.episodeNumber) : std::nullopt,
-                                     episodeGiven ? std::optional<QString>(episode.episodeTitle) : std::nullopt),
+    // An episode without an id of its own still has its season and number: the room's record
+    // keeps them, so the lobby's card names the episode.
+    QCoro::connect(party->createRoom(title.id, quality, optional(episode.episodeId), optional(episode.seasonNumber),
+                                     optional(episode.episodeNumber),
+                                     episode.episodeTitle.isEmpty() ? std::nullopt : std::optional<QString>(episode.episodeTitle)),
                    this, [this](bool created) { finishCreate(created); });
 }
 

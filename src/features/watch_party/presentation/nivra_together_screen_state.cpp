@@ -361,9 +361,14 @@ QList<LobbyRoomRow> NivraTogetherScreenState::roomRows() const
                                 LobbyRules::episodeBadge(current->movieIsSeries, season, episode), LobbyRules::watchersLine(count), true,
                                 true});
     }
+    QSet<QString> shown;
+    if (minimised)
+        shown.insert(current->id);
     for (const LocalRoomRecord &r : m_localRooms) {
-        if (current && r.roomId == current->id)
+        // One card per room.
+        if ((current && r.roomId == current->id) || shown.contains(r.roomId))
             continue;
+        shown.insert(r.roomId);
         const auto polled = m_watchCounts.constFind(r.roomId);
         const bool counted = polled != m_watchCounts.constEnd();
         out.append(LobbyRoomRow{r.roomId, r.title.isEmpty() ? QStringLiteral(u"پلی‌روم") : r.title, posterUrl(r.poster),
@@ -459,9 +464,24 @@ QCoro::Task<> NivraTogetherScreenState::continueRoomById(QString roomId)
         co_return;
     if (failure.isEmpty() && party)
         failure = party->errorText();
-    if (!LobbyRules::isMissingRoom(failure))
-        co_return;
-    if (const auto user = userId(); user && store())
+    if (!LobbyRules::isMissingRoom(failure)) {
+        // A room its host closed refuses the join in words of its own: the room's status says
+        // whether it is over. Any other failure leaves the card as it is.
+        if (!party || !party->api())
+            co_return;
+        bool ended = false;
+        try {
+            const QJsonObject data = co_await party->api()->getRoom(roomId);
+            ended = LobbyRules::roomEnded(data);
+        } catch (const std::exception &e) {
+            ended = !WatchPartyException::isTransport(e) && LobbyRules::isMissingRoom(WatchPartyException::textOf(e));
+        }
+        if (!self || !ended)
+            co_return;
+    }
+    if (party)
+        party->forgetRoom(roomId);
+    else if (const auto user = userId(); user && store())
         store()->remove(*user, roomId);
     removeLocal(roomId);
     if (AppToast *t = toast())
@@ -611,6 +631,14 @@ QCoro::Task<> NivraTogetherScreenState::pollWatchCounts()
             break;
         if (!answered)
             continue;
+        // A room that ended while this device was away is not shown as active.
+        if (LobbyRules::roomEnded(data)) {
+            party->forgetRoom(id);
+            removeLocal(id);
+            m_watchCounts.remove(id);
+            changed = true;
+            continue;
+        }
         const std::optional<int> count = LobbyRules::extractWatchCount(data);
         if (count && m_watchCounts.value(id, -1) != *count) {
             m_watchCounts.insert(id, *count);
