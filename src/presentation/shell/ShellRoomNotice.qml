@@ -37,7 +37,6 @@ Rectangle {
                 width: parent.width
                 text: "Room بسته شد"
                 textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignRight
                 color: Theme.textPrimary
                 font.family: Theme.persianFamily
                 font.pixelSize: 17
@@ -48,7 +47,6 @@ Rectangle {
                 width: parent.width
                 text: notice.text
                 textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignRight
                 wrapMode: Text.Wrap
                 color: "#B3B3B3"
                 font.family: Theme.persianFamily
