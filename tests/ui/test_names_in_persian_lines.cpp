@@ -44,6 +44,8 @@ const QString kSeriesDownload = QStringLiteral("Who Framed the River?");
 const QString kCommenter = QStringLiteral("river_");
 const QString kActorName = QStringLiteral("Noah Reed");
 constexpr qint64 kActorWithBio = 2;
+// The demo user's own playlist.
+constexpr qint64 kOwnPlaylist = 2;
 
 // The first shown item of that name under `item`.
 QQuickItem *shown(QQuickItem *item, const QString &name)
@@ -251,6 +253,30 @@ class TestNamesInPersianLines : public QObject
             }
             return failed("no title of the row opens with a Latin letter");
         }
+        if (row == QLatin1String("playlistRemoveDialog")) {
+            // The demo user's playlist 2 with the Latin film in it; its removal asks first.
+            try {
+                // Refused when it is there already, which is as good.
+                (void)QCoro::waitFor(app->services()->api()->addToPlaylist(kOwnPlaylist, devserver::DevSeed::LatinMovie, app->fx().demoUserId()));
+            } catch (const std::exception &) {
+            }
+            QQuickItem *screen = open(QStringLiteral("/edit-playlist"), kOwnPlaylist, QStringLiteral("editPlaylistScreen"));
+            auto *state = screen ? screen->property("pageState").value<QObject *>() : nullptr;
+            if (!state || !QTest::qWaitFor([state] { return state->property("mode").toString() != QLatin1String("loading"); }, 15000))
+                return failed("the playlist did not load");
+            int at = -1;
+            for (int i = 0; at < 0 && i < 500; ++i) {
+                QString title;
+                if (!QMetaObject::invokeMethod(state, "itemTitle", Q_RETURN_ARG(QString, title), Q_ARG(int, i)) || title.isEmpty())
+                    break;
+                if (title == QLatin1String("Silent River"))
+                    at = i;
+            }
+            if (at < 0)
+                return failed("the film is not among the playlist's titles");
+            screen->setProperty("removing", at);
+            return waitShown(screen, QStringLiteral("editPlaylistRemoveText"));
+        }
         if (row == QLatin1String("actorBio")) {
             QQuickItem *screen = open(QStringLiteral("/actor"), kActorWithBio, QStringLiteral("actorPage"));
             return screen ? waitShown(screen, QStringLiteral("actorBio")) : nullptr;
@@ -320,7 +346,7 @@ private Q_SLOTS:
         // The pushed screens slide out and go, their sheets and dialogs with them.
         const QStringList gone{QStringLiteral("watchScreen"),     QStringLiteral("movieDetailsPage"), QStringLiteral("playerScreen"),
                                QStringLiteral("downloadsScreen"), QStringLiteral("searchScreen"),     QStringLiteral("actorPage"),
-                               QStringLiteral("allActorsScreen"), QStringLiteral("filteredMoviesScreen"),
+                               QStringLiteral("allActorsScreen"), QStringLiteral("filteredMoviesScreen"), QStringLiteral("editPlaylistScreen"),
                                QStringLiteral("pickerTitleLine"), QStringLiteral("composerHeading"),  QStringLiteral("homeRemoveText")};
         for (const QString &name : gone)
             QTRY_VERIFY2(!shown(window()->contentItem(), name), qPrintable(name));
@@ -350,6 +376,7 @@ private Q_SLOTS:
         QTest::addRow("continue-watching removal dialog") << "cwRemoveDialog" << "" << "مطمئنی" << false;
         QTest::addRow("reel comments reply banner") << "reelReplyBanner" << QStringLiteral("@") + kCommenter << "پاسخ" << false;
         QTest::addRow("recent search dialog") << "searchDialog" << kSeriesDownload << "جستجوهای" << true;
+        QTest::addRow("playlist title removal dialog") << "playlistRemoveDialog" << "Silent River" << "پلی‌لیست" << true;
         QTest::addRow("actor biography") << "actorBio" << kActorName << "بازیگر" << true;
         QTest::addRow("actor search without result") << "actorsNotFound" << "Zorro!" << "بازیگری" << false;
         QTest::addRow("genre without titles") << "filteredEmpty" << "Film-Noir" << "فیلمی" << false;
