@@ -103,6 +103,7 @@ class TestNamesInPersianLines : public QObject
     // A reel with a comment of the Latin commenter, and the comments sheet opened on it.
     qint64 m_reel = 0;
     qint64 m_reelComment = 0;
+    qint64 m_commenter = 0;
     std::unique_ptr<ScreenContextScope> m_sheetScope;
     std::unique_ptr<QmlScene> m_sheetScene;
 
@@ -277,6 +278,16 @@ class TestNamesInPersianLines : public QObject
             screen->setProperty("removing", at);
             return waitShown(screen, QStringLiteral("editPlaylistRemoveText"));
         }
+        if (row == QLatin1String("unfollowSheet")) {
+            // The Latin commenter, followed: the unfollow sheet names them.
+            app->server().seed().addFollow(app->fx().demoUserId(), m_commenter);
+            QQuickItem *screen = open(QStringLiteral("/public-profile"), m_commenter, QStringLiteral("publicProfileScreen"));
+            auto *state = screen ? screen->property("profileState").value<QObject *>() : nullptr;
+            if (!state || !QTest::qWaitFor([state] { return state->property("followStatus").toString() == QLatin1String("following"); }, 15000))
+                return failed("the profile did not show the follow");
+            QMetaObject::invokeMethod(state, "toggleFollow");
+            return waitShown(window()->contentItem(), QStringLiteral("publicProfileUnfollowText"));
+        }
         if (row == QLatin1String("actorBio")) {
             QQuickItem *screen = open(QStringLiteral("/actor"), kActorWithBio, QStringLiteral("actorPage"));
             return screen ? waitShown(screen, QStringLiteral("actorBio")) : nullptr;
@@ -312,6 +323,7 @@ private Q_SLOTS:
 
         devserver::DevSeed &seed = app->server().seed();
         const qint64 commenter = seed.addUser({kCommenter, {}, {}, {}, false, false});
+        m_commenter = commenter;
         const qint64 parent = seed.addComment({devserver::DevSeed::LatinMovie, commenter, QStringLiteral("فیلم خوبی بود"), 0, 4});
         seed.addComment({devserver::DevSeed::LatinMovie, app->fx().demoUserId(), QStringLiteral("موافقم"), parent, 0});
         m_reel = seed.addReel({app->fx().demoUserId(), 0, QStringLiteral("ریل نظرها"), {}, {}, true});
@@ -347,6 +359,7 @@ private Q_SLOTS:
         const QStringList gone{QStringLiteral("watchScreen"),     QStringLiteral("movieDetailsPage"), QStringLiteral("playerScreen"),
                                QStringLiteral("downloadsScreen"), QStringLiteral("searchScreen"),     QStringLiteral("actorPage"),
                                QStringLiteral("allActorsScreen"), QStringLiteral("filteredMoviesScreen"), QStringLiteral("editPlaylistScreen"),
+                               QStringLiteral("publicProfileScreen"), QStringLiteral("publicProfileUnfollowText"),
                                QStringLiteral("pickerTitleLine"), QStringLiteral("composerHeading"),  QStringLiteral("homeRemoveText")};
         for (const QString &name : gone)
             QTRY_VERIFY2(!shown(window()->contentItem(), name), qPrintable(name));
@@ -377,6 +390,7 @@ private Q_SLOTS:
         QTest::addRow("reel comments reply banner") << "reelReplyBanner" << QStringLiteral("@") + kCommenter << "پاسخ" << false;
         QTest::addRow("recent search dialog") << "searchDialog" << kSeriesDownload << "جستجوهای" << true;
         QTest::addRow("playlist title removal dialog") << "playlistRemoveDialog" << "Silent River" << "پلی‌لیست" << true;
+        QTest::addRow("unfollow sheet") << "unfollowSheet" << kCommenter << "نخواهید" << true;
         QTest::addRow("actor biography") << "actorBio" << kActorName << "بازیگر" << true;
         QTest::addRow("actor search without result") << "actorsNotFound" << "Zorro!" << "بازیگری" << false;
         QTest::addRow("genre without titles") << "filteredEmpty" << "Film-Noir" << "فیلمی" << false;
