@@ -230,8 +230,8 @@ private Q_SLOTS:
     void storedLongBioStaysWhole()
     {
         const QString stored = QStringLiteral("شروع ") + QString(280, QLatin1Char('b')) + QStringLiteral(" پایان");
-        QVERIFY(QCoro::waitFor(world->services->api()->updateProfile(stored, QStringLiteral("Demo"), QStringLiteral("demo"))));
-        QCoro::waitFor(context().session()->refreshProfile());
+        QVERIFY(await(world->services->api()->updateProfile(stored, QStringLiteral("Demo"), QStringLiteral("demo"))));
+        await(context().session()->refreshProfile());
         QCOMPARE(context().session()->bio(), stored);
 
         auto form = openForm();

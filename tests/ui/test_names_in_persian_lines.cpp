@@ -258,7 +258,7 @@ class TestNamesInPersianLines : public QObject
             // The demo user's playlist 2 with the Latin film in it; its removal asks first.
             try {
                 // Refused when it is there already, which is as good.
-                (void)QCoro::waitFor(app->services()->api()->addToPlaylist(kOwnPlaylist, devserver::DevSeed::LatinMovie, app->fx().demoUserId()));
+                (void)await(app->services()->api()->addToPlaylist(kOwnPlaylist, devserver::DevSeed::LatinMovie, app->fx().demoUserId()));
             } catch (const std::exception &) {
             }
             QQuickItem *screen = open(QStringLiteral("/edit-playlist"), kOwnPlaylist, QStringLiteral("editPlaylistScreen"));

@@ -569,7 +569,7 @@ private Q_SLOTS:
             server().setFault(QStringLiteral("get_user_playlists"), f);
         } else if (lookup == QLatin1String("no cover")) {
             // The next playlist the server makes takes the id after the newest one's.
-            const QJsonObject made = QCoro::waitFor(api()->createPlaylist(1, QStringLiteral("پیش از آن"), QString(), coverFile));
+            const QJsonObject made = await(api()->createPlaylist(1, QStringLiteral("پیش از آن"), QString(), coverFile));
             const qint64 next = made.value(QStringLiteral("id")).toInteger() + 1;
             QVERIFY(next > 1);
             devserver::Fault f;
