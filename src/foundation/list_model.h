@@ -72,8 +72,16 @@ protected:
     // Replaces the whole content (a first load, a reload): the one change that resets views.
     void replaceRows(QList<Row> rows)
     {
+        replaceRows(std::move(rows), [] {});
+    }
+    // The same, with what the subclass keeps beside its rows replaced by `alongside` inside the
+    // reset, where views read neither the old rows nor the new ones.
+    template<typename Alongside>
+    void replaceRows(QList<Row> rows, Alongside &&alongside)
+    {
         beginResetModel();
         m_rows = std::move(rows);
+        std::forward<Alongside>(alongside)();
         endResetModel();
     }
     // Adds a page at the end; views keep their place. An empty page changes nothing.

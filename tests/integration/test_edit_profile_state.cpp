@@ -225,6 +225,43 @@ private Q_SLOTS:
         QVERIFY(form->bioFull());
     }
 
+    // A bio the server stored longer than the form's limit (it keeps 500) opens whole and is
+    // saved whole when only the photo changes; typing cannot lengthen it, deleting shortens it.
+    void storedLongBioStaysWhole()
+    {
+        const QString stored = QStringLiteral("شروع ") + QString(280, QLatin1Char('b')) + QStringLiteral(" پایان");
+        QVERIFY(await(world->services->api()->updateProfile(stored, QStringLiteral("Demo"), QStringLiteral("demo"))));
+        await(context().session()->refreshProfile());
+        QCOMPARE(context().session()->bio(), stored);
+
+        auto form = openForm();
+        QVERIFY(form);
+        QCOMPARE(form->bio(), stored);
+        QVERIFY(form->bioFull());
+        QSignalSpy told(form.get(), &EditProfileState::bioChanged);
+        form->setBio(stored + QLatin1Char('x'));
+        QCOMPARE(form->bio(), stored);
+        QCOMPARE(told.count(), 1);
+        form->setBio(stored.chopped(1));
+        QCOMPARE(form->bio(), stored.chopped(1));
+        form->setBio(stored);
+        QCOMPARE(form->bio(), stored.chopped(1));
+
+        form.reset();
+        form = openForm();
+        QVERIFY(form);
+        QTemporaryDir dir;
+        form->setPickedAvatar(writeImage(dir.path(), QStringLiteral("a.png"), QImage(360, 360, QImage::Format_RGB32)));
+        QSignalSpy finished(form.get(), &EditProfileState::saveFinished);
+        form->save();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        const auto sent = server().requestsFor(QStringLiteral("update_profile"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().formValue(QStringLiteral("bio")), stored);
+        QCOMPARE(context().session()->bio(), stored);
+    }
+
     void avatarCircle()
     {
         auto form = openForm();

@@ -1,7 +1,7 @@
 # The player's subtitles and episode switching with the fake engine (cue timing with the
 # delay, the libmpv mirror, embedded text, episode switches online against the dev server and
 # offline from downloaded files), and the overlay and the sheet in QML.
-nivra_add_test(test_subtitle_player UI LABELS subtitles player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subtitle_player.cpp)
+nivra_add_test(test_subtitle_player UI GL_TWIN LABELS subtitles player social-faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_subtitle_player.cpp)
 # The subtitles over real libmpv on the sample clips: the stream's own text track without a
 # file, a file's cue over the video (the track turned off), and the pictures of both and of
 # the settings sheet (build/shots/subtitles/).

@@ -17,8 +17,10 @@
 #include "features/profile/presentation/profile_screen_state.h"
 #include "features/profile/presentation/public_profile_screen_state.h"
 #include "features/profile/presentation/user_list_model.h"
+#include "features/reels/domain/reel_list.h"
 #include "features/reels/presentation/manage_reels_screen_state.h"
 #include "features/reels/presentation/reel_comments_state.h"
+#include "features/reels/presentation/reel_pager_state.h"
 #include "features/reels/presentation/reel_title_picker.h"
 #include "features/reels/presentation/saved_reels_screen_state.h"
 #include "features/search/presentation/search_titles_model.h"
@@ -86,6 +88,61 @@ QList<qint64> idsOf(const QList<Movie> &titles)
         ids.append(m.id);
     return ids;
 }
+
+// What a view reads of a model as a reset begins: until beginResetModel() it must still be the
+// content of the last settled state (a view that reads the new rows with the old count, or rows
+// half replaced, draws the wrong cards or reads past an end). Every role of every row is read
+// after each finished change and again when a reset is announced.
+class ResetProbe
+{
+public:
+    explicit ResetProbe(QAbstractItemModel *model)
+        : m_model(model)
+    {
+        m_settled = content();
+        const auto settle = [this] { m_settled = content(); };
+        m_connections.append(QObject::connect(model, &QAbstractItemModel::modelReset, model, settle));
+        m_connections.append(QObject::connect(model, &QAbstractItemModel::rowsInserted, model, settle));
+        m_connections.append(QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, settle));
+        m_connections.append(QObject::connect(model, &QAbstractItemModel::rowsMoved, model, settle));
+        m_connections.append(QObject::connect(model, &QAbstractItemModel::dataChanged, model, settle));
+        m_connections.append(QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [this] {
+            if (m_model->rowCount() != m_settled.size())
+                m_fault = QStringLiteral("%1 rows as the reset began, %2 before it").arg(m_model->rowCount()).arg(m_settled.size());
+            else if (content() != m_settled)
+                m_fault = QStringLiteral("the rows had changed before the reset began");
+        }));
+    }
+    ~ResetProbe()
+    {
+        for (const QMetaObject::Connection &c : std::as_const(m_connections))
+            QObject::disconnect(c);
+    }
+    ResetProbe(const ResetProbe &) = delete;
+    ResetProbe &operator=(const ResetProbe &) = delete;
+
+    // Empty while every reset began on the old content.
+    [[nodiscard]] QString fault() const { return m_fault; }
+
+private:
+    QList<QVariantList> content() const
+    {
+        QList<QVariantList> rows;
+        const QList<int> roles = m_model->roleNames().keys();
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            QVariantList values;
+            for (int role : roles)
+                values.append(m_model->data(m_model->index(row, 0), role));
+            rows.append(values);
+        }
+        return rows;
+    }
+
+    QAbstractItemModel *m_model;
+    QList<QVariantList> m_settled;
+    QList<QMetaObject::Connection> m_connections;
+    QString m_fault;
+};
 
 // A view asks for the next page on its own turn, after a change has ended; the tester asks from
 // inside the model's signals too, while a change is still open, which a model that shows its
@@ -344,6 +401,48 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 2);
         model.setTitles({}, {});
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // The explore and liked grids' cards, and the playlist page's titles: each answer replaces
+    // them whole, a longer list, a shorter one, none.
+    void playlistCardsAndTitles()
+    {
+        PlaylistCardModel cards;
+        const auto cardChecks = tester(&cards);
+        ResetProbe cardProbe(&cards);
+        QSignalSpy cardCount(&cards, &PlaylistCardModel::countChanged);
+        const auto cardRows = [this](qint64 first, int count) {
+            QList<PlaylistCardRow> rows;
+            for (qint64 id = first; id < first + count; ++id)
+                rows.append(PlaylistCardRow::fromMap(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("list %1").arg(id)},
+                                                                 {QStringLiteral("count"), 3}, {QStringLiteral("likes"), QStringLiteral("12")}},
+                                                     server()));
+            return rows;
+        };
+        cards.setCards(cardRows(1, 2));
+        cards.setCards(cardRows(5, 4));
+        QCOMPARE(roleValue(&cards, 0, "name").toString(), QStringLiteral("list 5"));
+        QVERIFY(roleValue(&cards, 3, "opens").toBool());
+        cards.setCards(cardRows(5, 4));
+        QCOMPARE(cardCount.count(), 2);
+        cards.setCards({PlaylistCardRow{}});
+        QVERIFY(!roleValue(&cards, 0, "opens").toBool());
+        cards.setCards({});
+        QCOMPARE(cards.count(), 0);
+        QVERIFY2(cardProbe.fault().isEmpty(), qPrintable(cardProbe.fault()));
+
+        PlaylistTitlesModel titlesModel;
+        const auto titleChecks = tester(&titlesModel);
+        ResetProbe titleProbe(&titlesModel);
+        titlesModel.setTitles(titles(0, 3));
+        QVERIFY2(titleProbe.fault().isEmpty(), qPrintable(titleProbe.fault()));
+        titlesModel.setTitles(titles(10, 8));
+        QVERIFY2(titleProbe.fault().isEmpty(), qPrintable(titleProbe.fault()));
+        QCOMPARE(roleValue(&titlesModel, 0, "movie").toMap().value(QStringLiteral("id")).toDouble(), double(catalogue.at(10).id));
+        titlesModel.setTitles(titles(20, 2));
+        titlesModel.setTitles({});
+        QVERIFY2(titleProbe.fault().isEmpty(), qPrintable(titleProbe.fault()));
+        QCOMPARE(titlesModel.count(), 0);
     }
 
     // The own profile's tiles and playlist cells: every load replaces them whole.
@@ -875,6 +974,40 @@ private Q_SLOTS:
         QCOMPARE(roleValue(&cells, 0, "viewsText").toString(), QStringLiteral("۳"));
         cells.setCells({});
         QCOMPARE(cells.rowCount(), 0);
+    }
+
+    // The pager's cards follow its reel list: a first page, a longer other one, a shorter one,
+    // none; a like changes its row in place.
+    void reelCards()
+    {
+        ReelList list;
+        ReelCardModel model(&list, server());
+        const auto checks = tester(&model);
+        ResetProbe probe(&model);
+        Changes changes(&model);
+        const auto reels = [](qint64 first, int count) {
+            QList<QJsonObject> page;
+            for (qint64 id = first; id < first + count; ++id)
+                page.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("caption"), QStringLiteral("reel %1").arg(id)},
+                                        {QStringLiteral("likes"), id * 2}, {QStringLiteral("is_liked"), false}});
+            return page;
+        };
+        list.setReels(reels(1, 3));
+        QVERIFY2(probe.fault().isEmpty(), qPrintable(probe.fault()));
+        list.setReels(reels(10, 6));
+        QVERIFY2(probe.fault().isEmpty(), qPrintable(probe.fault()));
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(roleValue(&model, 0, "reelId").toDouble(), 10.0);
+        QJsonObject liked = list.at(2);
+        liked.insert(QStringLiteral("is_liked"), true);
+        list.replace(2, liked);
+        QCOMPARE(changes.changed.count(), 1);
+        QVERIFY(roleValue(&model, 2, "liked").toBool());
+        list.setReels(reels(40, 2));
+        list.setReels({});
+        QVERIFY2(probe.fault().isEmpty(), qPrintable(probe.fault()));
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(changes.resets.count(), 4);
     }
 
     // ---- navigation ----

@@ -44,6 +44,8 @@ const QString kSeriesDownload = QStringLiteral("Who Framed the River?");
 const QString kCommenter = QStringLiteral("river_");
 const QString kActorName = QStringLiteral("Noah Reed");
 constexpr qint64 kActorWithBio = 2;
+// The demo user's own playlist.
+constexpr qint64 kOwnPlaylist = 2;
 
 // The first shown item of that name under `item`.
 QQuickItem *shown(QQuickItem *item, const QString &name)
@@ -101,6 +103,7 @@ class TestNamesInPersianLines : public QObject
     // A reel with a comment of the Latin commenter, and the comments sheet opened on it.
     qint64 m_reel = 0;
     qint64 m_reelComment = 0;
+    qint64 m_commenter = 0;
     std::unique_ptr<ScreenContextScope> m_sheetScope;
     std::unique_ptr<QmlScene> m_sheetScene;
 
@@ -251,6 +254,40 @@ class TestNamesInPersianLines : public QObject
             }
             return failed("no title of the row opens with a Latin letter");
         }
+        if (row == QLatin1String("playlistRemoveDialog")) {
+            // The demo user's playlist 2 with the Latin film in it; its removal asks first.
+            try {
+                // Refused when it is there already, which is as good.
+                (void)await(app->services()->api()->addToPlaylist(kOwnPlaylist, devserver::DevSeed::LatinMovie, app->fx().demoUserId()));
+            } catch (const std::exception &) {
+            }
+            QQuickItem *screen = open(QStringLiteral("/edit-playlist"), kOwnPlaylist, QStringLiteral("editPlaylistScreen"));
+            auto *state = screen ? screen->property("pageState").value<QObject *>() : nullptr;
+            if (!state || !QTest::qWaitFor([state] { return state->property("mode").toString() != QLatin1String("loading"); }, 15000))
+                return failed("the playlist did not load");
+            int at = -1;
+            for (int i = 0; at < 0 && i < 500; ++i) {
+                QString title;
+                if (!QMetaObject::invokeMethod(state, "itemTitle", Q_RETURN_ARG(QString, title), Q_ARG(int, i)) || title.isEmpty())
+                    break;
+                if (title == QLatin1String("Silent River"))
+                    at = i;
+            }
+            if (at < 0)
+                return failed("the film is not among the playlist's titles");
+            screen->setProperty("removing", at);
+            return waitShown(screen, QStringLiteral("editPlaylistRemoveText"));
+        }
+        if (row == QLatin1String("unfollowSheet")) {
+            // The Latin commenter, followed: the unfollow sheet names them.
+            app->server().seed().addFollow(app->fx().demoUserId(), m_commenter);
+            QQuickItem *screen = open(QStringLiteral("/public-profile"), m_commenter, QStringLiteral("publicProfileScreen"));
+            auto *state = screen ? screen->property("profileState").value<QObject *>() : nullptr;
+            if (!state || !QTest::qWaitFor([state] { return state->property("followStatus").toString() == QLatin1String("following"); }, 15000))
+                return failed("the profile did not show the follow");
+            QMetaObject::invokeMethod(state, "toggleFollow");
+            return waitShown(window()->contentItem(), QStringLiteral("publicProfileUnfollowText"));
+        }
         if (row == QLatin1String("actorBio")) {
             QQuickItem *screen = open(QStringLiteral("/actor"), kActorWithBio, QStringLiteral("actorPage"));
             return screen ? waitShown(screen, QStringLiteral("actorBio")) : nullptr;
@@ -286,6 +323,7 @@ private Q_SLOTS:
 
         devserver::DevSeed &seed = app->server().seed();
         const qint64 commenter = seed.addUser({kCommenter, {}, {}, {}, false, false});
+        m_commenter = commenter;
         const qint64 parent = seed.addComment({devserver::DevSeed::LatinMovie, commenter, QStringLiteral("فیلم خوبی بود"), 0, 4});
         seed.addComment({devserver::DevSeed::LatinMovie, app->fx().demoUserId(), QStringLiteral("موافقم"), parent, 0});
         m_reel = seed.addReel({app->fx().demoUserId(), 0, QStringLiteral("ریل نظرها"), {}, {}, true});
@@ -320,7 +358,8 @@ private Q_SLOTS:
         // The pushed screens slide out and go, their sheets and dialogs with them.
         const QStringList gone{QStringLiteral("watchScreen"),     QStringLiteral("movieDetailsPage"), QStringLiteral("playerScreen"),
                                QStringLiteral("downloadsScreen"), QStringLiteral("searchScreen"),     QStringLiteral("actorPage"),
-                               QStringLiteral("allActorsScreen"), QStringLiteral("filteredMoviesScreen"),
+                               QStringLiteral("allActorsScreen"), QStringLiteral("filteredMoviesScreen"), QStringLiteral("editPlaylistScreen"),
+                               QStringLiteral("publicProfileScreen"), QStringLiteral("publicProfileUnfollowText"),
                                QStringLiteral("pickerTitleLine"), QStringLiteral("composerHeading"),  QStringLiteral("homeRemoveText")};
         for (const QString &name : gone)
             QTRY_VERIFY2(!shown(window()->contentItem(), name), qPrintable(name));
@@ -350,6 +389,8 @@ private Q_SLOTS:
         QTest::addRow("continue-watching removal dialog") << "cwRemoveDialog" << "" << "مطمئنی" << false;
         QTest::addRow("reel comments reply banner") << "reelReplyBanner" << QStringLiteral("@") + kCommenter << "پاسخ" << false;
         QTest::addRow("recent search dialog") << "searchDialog" << kSeriesDownload << "جستجوهای" << true;
+        QTest::addRow("playlist title removal dialog") << "playlistRemoveDialog" << "Silent River" << "پلی‌لیست" << true;
+        QTest::addRow("unfollow sheet") << "unfollowSheet" << kCommenter << "نخواهید" << true;
         QTest::addRow("actor biography") << "actorBio" << kActorName << "بازیگر" << true;
         QTest::addRow("actor search without result") << "actorsNotFound" << "Zorro!" << "بازیگری" << false;
         QTest::addRow("genre without titles") << "filteredEmpty" << "Film-Noir" << "فیلمی" << false;

@@ -491,6 +491,41 @@ private Q_SLOTS:
         QCOMPARE(requests("update_reel"), 0);
     }
 
+    // The edit screen's cover box carries its "تغییر کاور" chip whether or not the reel has a
+    // picture, as it replaces a cover the reel has; the wizard's box shows it only once a cover
+    // was picked.
+    void coverChip()
+    {
+        const qint64 id = ownReel(QStringLiteral("بی‌کاور"), true, 1);
+        auto screen = openEdit(QVariantMap{{QStringLiteral("id"), id}});
+        auto *s = stateOf<EditReelScreenState>(*screen);
+        QCOMPARE(s->error(), QString());
+        QQuickItem *box = named(*screen, QStringLiteral("editReelCover"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(!box->property("showsPicture").toBool());
+        QQuickItem *chip = itemsNamed(box, QStringLiteral("reelCoverChip")).value(0);
+        QVERIFY(chip);
+        QVERIFY(chip->isVisible());
+        dialog.answers = {writeCover()};
+        QSignalSpy picked(s, &EditReelScreenState::coverPickEnded);
+        s->pickCover(nullptr);
+        QVERIFY(picked.count() || picked.wait(5000));
+        QTRY_VERIFY(box->property("showsPicture").toBool());
+        QVERIFY(chip->isVisible());
+
+        auto wizard = open(QStringLiteral("CreateReelScreen"));
+        auto *w = stateOf<CreateReelScreenState>(*wizard);
+        dialog.answers = {writeFile(QStringLiteral("clip.mp4"), 300 * 1024)};
+        w->pickVideo(nullptr);
+        QTRY_VERIFY(w->hasPreview());
+        w->nextFromVideo();
+        QQuickItem *wizardChip = named(*wizard, QStringLiteral("reelCoverChip"));
+        QVERIFY(wizardChip);
+        QTRY_VERIFY(wizardChip->parentItem()->isVisible());
+        QVERIFY(!wizardChip->isVisible());
+    }
+
     // The save is local first: stored and announced at once, the title removed sends 0, no new
     // cover keeps the earlier local one and sends no picture; reopening shows the edit while the
     // server has not taken it.

@@ -546,22 +546,51 @@ private Q_SLOTS:
         QTRY_COMPARE(nav()->pushedRouteText(), QString());
     }
 
-    // Without the lookup's cover the new playlist is read once for it.
+    // Without a cover from the lookup the new playlist is read once for it: the lookup failed,
+    // or it found the playlist without a cover; a lookup that gives the cover reads nothing.
+    void coverReadOnce_data()
+    {
+        QTest::addColumn<QString>("lookup");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("lookup fails") << "fails" << 1;
+        QTest::newRow("found without a cover") << "no cover" << 1;
+        QTest::newRow("found with its cover") << "cover" << 0;
+    }
     void coverReadOnce()
     {
-        CreatePlaylistScreenState *st = wizardReady(QStringLiteral("فهرست با کاور"), 1);
+        QFETCH(QString, lookup);
+        QFETCH(int, reads);
+        const QString name = QStringLiteral("فهرست با کاور");
+        CreatePlaylistScreenState *st = wizardReady(name, 1);
         QVERIFY(st);
-        devserver::Fault f = refusal();
-        f.times = 1;
-        server().setFault(QStringLiteral("get_user_playlists"), f);
+        if (lookup == QLatin1String("fails")) {
+            devserver::Fault f = refusal();
+            f.times = 1;
+            server().setFault(QStringLiteral("get_user_playlists"), f);
+        } else if (lookup == QLatin1String("no cover")) {
+            // The next playlist the server makes takes the id after the newest one's.
+            const QJsonObject made = await(api()->createPlaylist(1, QStringLiteral("پیش از آن"), QString(), coverFile));
+            const qint64 next = made.value(QStringLiteral("id")).toInteger() + 1;
+            QVERIFY(next > 1);
+            devserver::Fault f;
+            f.answer = devserver::Fault::Answer::ReplaceData;
+            f.dataReplacement = QJsonArray{QJsonObject{{QStringLiteral("id"), next}, {QStringLiteral("name"), name}}};
+            f.times = 1;
+            server().setFault(QStringLiteral("get_user_playlists"), f);
+        }
+        server().clearRequestLog();
         QSignalSpy finished(st, &CreatePlaylistScreenState::submitFinished);
         st->submit();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         const qint64 id = finished.first().first().toLongLong();
         QVERIFY(id > 0);
-        const QList<devserver::LoggedRequest> reads = server().requestsFor(QStringLiteral("get_playlist"));
-        QCOMPARE(reads.size(), 1);
-        QCOMPARE(reads.first().queryValue(QStringLiteral("id")), QString::number(id));
+        QCOMPARE(server().requestsFor(QStringLiteral("create_playlist")).size(), 1);
+        const QList<devserver::LoggedRequest> found = server().requestsFor(QStringLiteral("get_user_playlists"));
+        QVERIFY(!found.isEmpty());
+        const QList<devserver::LoggedRequest> read = server().requestsFor(QStringLiteral("get_playlist"));
+        QCOMPARE(read.size(), reads);
+        if (reads)
+            QCOMPARE(read.first().queryValue(QStringLiteral("id")), QString::number(id));
     }
 
     // ---- the editor ----

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QQuickItem>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -360,6 +361,37 @@ private Q_SLOTS:
         QVERIFY(!box->isVisible());
         s->subtitles()->closeSheet();
         QTRY_VERIFY(!sheet->isVisible());
+    }
+
+    // Where shader effects draw (the OpenGL run), the box frosts the video under it: the frost
+    // is made, without a warning; the software scene graph builds none of it.
+    void frostUnderTheBox()
+    {
+        Rig rig(QStringLiteral("http://127.0.0.1:9"), 5);
+        rig.cacheSubtitle(kSubUrl, kSrt);
+        PlayerScreenState *s = rig.open(chosen(movie(12, QStringLiteral("https://cdn.example.com/v.mp4"), kSubUrl)));
+        QVERIFY(rig.until([&] { return s->subtitles()->cueCount() == 2; }));
+        QVERIFY(s->subtitles()->bgEnabled());
+        rig.engine->emitPosition(10500);
+
+        const QVariantMap props{{QStringLiteral("subtitles"), QVariant::fromValue(s->subtitles())}};
+        QmlScreen overlay(QStringLiteral("SubtitleOverlay"), props);
+        QVERIFY2(overlay.root(), qPrintable(overlay.errors()));
+        QVERIFY(QTest::qWaitForWindowExposed(overlay.view()));
+        auto *video = new QQuickItem(overlay.root());
+        video->setSize(overlay.root()->size());
+        overlay.root()->setProperty("videoItem", QVariant::fromValue(video));
+        auto *box = overlay.find(QStringLiteral("subtitleBox"));
+        QVERIFY(box && box->isVisible());
+        QQuickItem *frost = overlay.find(QStringLiteral("subtitleFrost"));
+        QVERIFY(frost);
+        const bool shaders = overlay.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+        QTRY_COMPARE(frost->property("frost").value<QQuickItem *>() != nullptr, shaders);
+        QVERIFY(waitFrames(overlay.view(), 2));
+        // The next cue and the box gone take the frost with them.
+        rig.engine->emitPosition(60000);
+        QTRY_VERIFY(!box->isVisible());
+        QTRY_VERIFY(frost->property("frost").value<QQuickItem *>() == nullptr);
     }
 };
 

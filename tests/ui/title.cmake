@@ -12,4 +12,4 @@ nivra_add_test(test_title_header_narrow UI LABELS newcomer title SOURCES ${CMAKE
 # Lines that hold a Latin name (a title, a user, an actor, an episode) across the screens of the
 # running app: each still reads right to left with the name whole (the link picker's picture in
 # shots/newcomer/).
-nivra_add_test(test_names_in_persian_lines UI COST 15 LABELS newcomer title SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_names_in_persian_lines.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")
+nivra_add_test(test_names_in_persian_lines UI COST 15 LABELS newcomer title social-faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_names_in_persian_lines.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots")

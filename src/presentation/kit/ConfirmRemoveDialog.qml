@@ -29,7 +29,8 @@ Item {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.55)
 
-        TapHandler {
+        PointerBarrier {
+            anchors.fill: parent
             onTapped: root.answered(false)
         }
     }
@@ -42,8 +43,10 @@ Item {
         radius: 20
         color: "#141414"
 
-        // Swallows taps, so a tap in the box does not reach the barrier.
-        TapHandler {}
+        // Holds presses in the box, so a tap there reaches neither the barrier nor the screen.
+        PointerBarrier {
+            anchors.fill: parent
+        }
 
         Column {
             id: body
@@ -78,7 +81,8 @@ Item {
             Text {
                 objectName: root.namePrefix + "Text"
                 width: parent.width
-                text: root.question
+                // A Persian question reads right to left even when a name opens it.
+                text: Kit.persianLine(root.question)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.WordWrap

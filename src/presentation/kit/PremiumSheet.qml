@@ -60,7 +60,8 @@ Popup {
         objectName: "sheetBarrier"
         color: Qt.rgba(0, 0, 0, 0.55)
     }
-    background: Item {}
+    // Nothing under the sheet sees a press on it (another sheet, the screen).
+    background: PointerBarrier {}
     contentItem: Item {
         id: sheet
 

@@ -1,5 +1,7 @@
 #include "premium_widgets.h"
 
+#include "foundation/persian_utils.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -24,6 +26,11 @@ QString Kit::localPath(const QString &fileUrl)
 {
     const QUrl url(fileUrl);
     return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString Kit::persianLine(const QString &text)
+{
+    return PersianUtils::persianParagraph(text);
 }
 
 QString Kit::faDigits(const QString &text)

@@ -26,6 +26,10 @@ public:
 
     // ASCII digits replaced by Persian digits (U+06F0..U+06F9); everything else unchanged.
     Q_INVOKABLE static QString faDigits(const QString &text);
+    // A line of the interface's own Persian (a message, a question) that may hold a name from
+    // the server: it reads right to left even when the name comes first. Lines without a
+    // Persian letter are left as they are.
+    Q_INVOKABLE static QString persianLine(const QString &text);
     // The path of a file URL ("file:///…"); empty for anything else.
     Q_INVOKABLE static QString localPath(const QString &fileUrl);
     // The text form of a number or text as a caller passed it, with Persian digits.

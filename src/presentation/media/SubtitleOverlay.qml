@@ -23,19 +23,42 @@ Item {
     }
 
     // Made only where shader effects draw: under the software scene graph nothing of the blur is
-    // built, since its shader builder opens an OpenGL context of its own.
-    Loader {
+    // built, since its shader builder opens an OpenGL context of its own. Made here, not by a
+    // Loader: this Qt's Loader makes its item in a context of its own, where a component of this
+    // file cannot be instantiated, and the frost was never built.
+    Item {
+        id: frostHost
+
+        readonly property bool wanted: box.visible && root.subtitles.bgEnabled && root.videoItem !== null
+                                       && GraphicsInfo.api !== GraphicsInfo.Software
+        property Item frost: null
+
+        function sync() {
+            if (frostHost.wanted && !frostHost.frost) {
+                frostHost.frost = frostComponent.createObject(frostHost);
+            } else if (!frostHost.wanted && frostHost.frost) {
+                frostHost.frost.destroy();
+                frostHost.frost = null;
+            }
+        }
+
         objectName: "subtitleFrost"
         x: box.x
         y: box.y
         width: box.width
         height: box.height
-        active: box.visible && root.subtitles.bgEnabled && root.videoItem !== null
-                && GraphicsInfo.api !== GraphicsInfo.Software
-        visible: active
+        visible: frostHost.wanted
 
-        sourceComponent: Item {
+        onWantedChanged: frostHost.sync()
+        Component.onCompleted: frostHost.sync()
+    }
+    Component {
+        id: frostComponent
+
+        Item {
             id: frost
+
+            anchors.fill: parent
 
             ShaderEffectSource {
                 id: behind

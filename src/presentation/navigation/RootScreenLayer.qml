@@ -58,13 +58,8 @@ Item {
                 anchors.fill: parent
                 color: "black"
             }
-            MouseArea {
+            PointerBarrier {
                 anchors.fill: parent
-                acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
-                hoverEnabled: true
-                onWheel: wheel => {
-                    wheel.accepted = true;
-                }
             }
             Loader {
                 id: screenLoader

@@ -76,14 +76,9 @@ Item {
 
             // A screen is an opaque page: the pointer stops at it instead of reaching the tabs
             // beneath. An empty box lets it through.
-            MouseArea {
+            PointerBarrier {
                 anchors.fill: parent
                 enabled: layer.hasScreen
-                acceptedButtons: Qt.AllButtons
-                hoverEnabled: true
-                onWheel: wheel => {
-                    wheel.accepted = true;
-                }
             }
 
             // While it slides away the screen answers nothing; the box above catches the

@@ -11,9 +11,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <clocale>
 
@@ -199,10 +201,67 @@ bool imagesSettled(QQuickItem *root)
     return true;
 }
 
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Warnings that Qt itself gives from its own QML (its controls' and effects' files, which the
+// app does not write), whatever the screens do.
+const QList<QRegularExpression> &qtOwnQmlWarnings()
+{
+    static const QList<QRegularExpression> allowed{
+        QRegularExpression(QStringLiteral("^qrc:/qt-project\\.org/")),
+        QRegularExpression(QStringLiteral("^file:///usr/")),
+    };
+    return allowed;
+}
+
+// A warning of the QML engine: a QML or JavaScript category, or the engine's own form, which
+// names the file ("qrc:/Nivra/Foo.qml:12:5: TypeError: ...", "qrc:/Nivra/Foo.qml: Cannot ...").
+bool isQmlWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return false;
+    const QLatin1String category(context.category ? context.category : "");
+    if (category == QLatin1String("qml") || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml")))
+        return true;
+    if (context.file && QLatin1String(context.file).endsWith(QLatin1String(".qml")))
+        return true;
+    static const QRegularExpression engineForm(QStringLiteral("^\\S+\\.qml(:\\d+)*: "));
+    return engineForm.match(message).hasMatch();
+}
+
+// Every QML warning while a test function runs fails it: a screen that warns has a fault (a
+// binding that reads a missing value, a component that cannot be made), and a log line alone
+// goes unseen. Warnings off the UI thread, or outside a test function, are only printed.
+void failOnQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (isQmlWarning(type, context, message) && QTest::currentTestFunction() && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        const QString source = context.file ? QString::fromUtf8(context.file) : message;
+        bool allowed = false;
+        for (const QRegularExpression &pattern : qtOwnQmlWarnings())
+            allowed = allowed || pattern.match(source).hasMatch() || pattern.match(message).hasMatch();
+        if (!allowed) {
+            const QByteArray text = "a QML warning while the screen ran: " + message.toUtf8();
+            QTest::qFail(text.constData(), context.file ? context.file : __FILE__, context.file ? context.line : __LINE__);
+        }
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
 void initUiTests()
 {
     std::setlocale(LC_NUMERIC, "C");
     AppRuntime::initToolkit();
+    static const bool installed = [] {
+        g_previousHandler = qInstallMessageHandler(failOnQmlWarnings);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 AppHarness::AppHarness(const QString &dataRoot, CredentialStore *credentials, int minSplashMs)

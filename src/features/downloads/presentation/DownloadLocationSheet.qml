@@ -38,6 +38,11 @@ Popup {
         color: Theme.bottomSheet
         radius: Theme.bottomSheetRadius
 
+        // Nothing under the sheet sees a press on it.
+        PointerBarrier {
+            anchors.fill: parent
+        }
+
         // Only the top corners are rounded.
         Rectangle {
             anchors.left: parent.left

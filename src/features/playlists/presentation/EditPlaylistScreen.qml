@@ -590,7 +590,7 @@ Rectangle {
         danger: true
         open: page.removing >= 0
         heading: "حذف از پلی‌لیست"
-        question: page.removing >= 0 ? "«" + st.itemTitle(page.removing) + "» از این پلی‌لیست حذف شود؟" : ""
+        question: page.removing >= 0 ? st.removeQuestion(page.removing) : ""
         confirmText: "حذف"
         onAnswered: confirmed => {
             const index = page.removing;

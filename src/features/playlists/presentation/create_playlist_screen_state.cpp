@@ -475,10 +475,12 @@ QCoro::Task<qint64> CreatePlaylistScreenState::createPlaylist(QString cover, QSt
         }
     }
 
+    // A lookup that found the playlist without a cover gives no address to warm: the page is
+    // read once for it, as when the lookup did not find it.
     QString coverUrl;
-    if (found.fromLookup) {
+    if (found.fromLookup)
         coverUrl = Rules::imageUrl(server, found.cover, ServerConfig::AbsoluteTest::WebScheme);
-    } else {
+    if (coverUrl.isEmpty()) {
         try {
             if (api) {
                 const QJsonObject page = co_await api->getPlaylist(playlistId);

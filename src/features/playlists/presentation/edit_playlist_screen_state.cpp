@@ -172,6 +172,13 @@ QString EditPlaylistScreenState::itemTitle(int index) const
     return m_items->rowAt(index).title;
 }
 
+QString EditPlaylistScreenState::removeQuestion(int index) const
+{
+    if (index < 0 || index >= m_items->rowCount())
+        return {};
+    return PersianUtils::sentence(QStringLiteral("«%1» از این پلی‌لیست حذف شود؟"), {m_items->rowAt(index).title});
+}
+
 void EditPlaylistScreenState::removeItem(int index)
 {
     if (index < 0 || index >= m_items->rowCount())

@@ -80,6 +80,9 @@ public:
     Q_INVOKABLE void toggleResult(int index);
     // The title of the items row `index`, for the confirmation's question.
     Q_INVOKABLE QString itemTitle(int index) const;
+    // The question before a title leaves the list: a Persian sentence around the title, which
+    // reads right to left whatever the title's script. Empty outside the list.
+    Q_INVOKABLE QString removeQuestion(int index) const;
     // After the confirmation: the title leaves the list; the save removes it.
     Q_INVOKABLE void removeItem(int index);
     Q_INVOKABLE void save();

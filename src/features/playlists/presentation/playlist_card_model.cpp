@@ -53,11 +53,11 @@ QHash<int, QByteArray> PlaylistCardModel::roleNames() const
 void PlaylistTitlesModel::setTitles(QList<Movie> titles)
 {
     const int before = rowCount();
-    m_maps.clear();
-    m_maps.reserve(titles.size());
+    QList<QVariantMap> maps;
+    maps.reserve(titles.size());
     for (const Movie &m : titles)
-        m_maps.append(m.toJson().toVariantMap());
-    replaceRows(std::move(titles));
+        maps.append(m.toJson().toVariantMap());
+    replaceRows(std::move(titles), [this, &maps] { m_maps = std::move(maps); });
     if (before != rowCount())
         Q_EMIT countChanged();
 }

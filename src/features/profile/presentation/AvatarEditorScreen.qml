@@ -59,6 +59,11 @@ Popup {
 
     background: Rectangle {
         color: "black"
+
+        // Nothing under the editor (the picker sheet, the screen) sees a press on it.
+        PointerBarrier {
+            anchors.fill: parent
+        }
     }
     contentItem: Item {
         id: body
@@ -319,7 +324,8 @@ Popup {
                     objectName: "avatarEditorSnackBar"
                     text: crop.snackBar.text
                     shown: crop.snackBar.shown
-                    danger: crop.snackBar.danger
+                    // The crop editor's messages sit on dark grey, as the account sheets' do.
+                    color: "#141414"
                     onClosed: crop.snackBar.hide()
                 }
             }

@@ -52,7 +52,10 @@ Popup {
     }
 
     parent: Overlay.overlay
-    modal: true
+    // Not modal while the crop editor covers the window: on this Qt a modal popup beneath
+    // another one takes every wheel turn, and the editor's wheel zoom never saw one. The editor
+    // is modal itself and covers everything, the sheet included.
+    modal: !editor.visible
     dim: true
     // Taps are the sheet's own (below); Escape closes it like the back action.
     closePolicy: Popup.CloseOnEscape
@@ -85,7 +88,8 @@ Popup {
         objectName: "sheetBarrier"
         color: Qt.rgba(0, 0, 0, 0.55)
     }
-    background: Item {}
+    // Nothing under the sheet sees a press on it (another sheet, the screen).
+    background: PointerBarrier {}
     contentItem: Item {
         id: area
 

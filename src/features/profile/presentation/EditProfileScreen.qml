@@ -440,7 +440,8 @@ Item {
         textName: "editProfileSnackText"
         text: snack.text
         shown: snack.shown
-        danger: snack.danger
+        // The password and account sheets' messages sit on their dark grey.
+        color: "#141414"
         onClosed: snack.hide()
     }
 }

@@ -620,6 +620,7 @@ Item {
                 title: "آیا می‌خواهید دنبال کردن را لغو کنید؟"
             }
             Text {
+                objectName: "publicProfileUnfollowText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: profile.unfollowText

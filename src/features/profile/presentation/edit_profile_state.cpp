@@ -60,7 +60,9 @@ void EditProfileState::started()
         // The initial values set no status and send no lookup.
         m_displayName = session->displayName().value_or(QString());
         m_username = session->username().value_or(QString());
-        m_bio = session->bio().value_or(QString()).left(kBioLimit);
+        // The stored bio stays whole, however long the server let it be: only typing is held
+        // to the limit, so a user who changes just the photo saves the bio as it was.
+        m_bio = session->bio().value_or(QString());
         connect(session, &UserSession::changed, this, &EditProfileState::avatarChanged);
         Q_EMIT displayNameChanged();
         Q_EMIT usernameChanged();
@@ -88,8 +90,10 @@ QCoro::Task<> EditProfileState::syncFromServer()
     const auto fill = [](const QString &field, const std::optional<QString> &value) {
         return field.trimmed().isEmpty() && value && !value->trimmed().isEmpty();
     };
-    if (fill(m_bio, session->bio()))
-        setBio(*session->bio());
+    if (fill(m_bio, session->bio())) {
+        m_bio = *session->bio();
+        Q_EMIT bioChanged();
+    }
     if (fill(m_displayName, session->displayName()))
         setDisplayName(*session->displayName());
     if (fill(m_username, session->username()))
@@ -181,7 +185,11 @@ QString EditProfileState::usernameLine() const
 
 void EditProfileState::setBio(const QString &bio)
 {
-    const QString kept = bio.left(kBioLimit);
+    // Typing may shorten a stored bio that is over the limit, never lengthen it; a bio within
+    // the limit grows to the limit and no further.
+    QString kept = bio;
+    if (bio.size() > kBioLimit && bio.size() > m_bio.size())
+        kept = m_bio.size() >= kBioLimit ? m_bio : bio.left(kBioLimit);
     if (m_bio == kept) {
         // The field may hold more than was kept: it is told to show the kept text.
         if (bio != kept)

@@ -17,6 +17,7 @@ qsizetype ReelList::indexOfId(qint64 reelId) const
 
 void ReelList::setReels(QList<QJsonObject> reels)
 {
+    Q_EMIT aboutToReset();
     m_reels = std::move(reels);
     Q_EMIT reset();
 }

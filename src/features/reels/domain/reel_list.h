@@ -33,6 +33,8 @@ public:
     void replace(qsizetype index, QJsonObject reel);
 
 Q_SIGNALS:
+    // The whole list is about to be replaced: what is read now is still the old list.
+    void aboutToReset();
     // The whole list was replaced.
     void reset();
     void reelChanged(qsizetype index);

@@ -100,6 +100,7 @@ Rectangle {
                     source: screenState.coverSource
                     local: screenState.coverIsLocal
                     emptyGlyphName: "video-camera"
+                    chipAlways: true
                     onTapped: screenState.pickCover(page)
                 }
                 ReelCaptionCard {

@@ -2,7 +2,9 @@ import QtQuick
 import Nivra
 
 // The 9:16 cover box of the reel screens: a local picture or the server's cover, else a glyph
-// with its texts; a chip in the top-left corner once there is a picture. Tapping it picks.
+// with its texts; a chip in the top-left corner once there is a picture, or always where the box
+// replaces a cover the reel already has (the edit screen: with or without a picture, tapping
+// changes it). Tapping it picks.
 Rectangle {
     id: box
 
@@ -13,6 +15,8 @@ Rectangle {
     property string emptyTitle: ""
     property string emptyText: ""
     property string emptyGlyphName: "picture"
+    // The "change cover" chip shows even while there is no picture.
+    property bool chipAlways: false
 
     signal tapped()
 
@@ -75,7 +79,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 12
-        visible: box.showsPicture
+        visible: box.showsPicture || box.chipAlways
         width: chipText.implicitWidth + 20
         height: 30
         radius: 15

@@ -37,10 +37,10 @@ ReelCardModel::ReelCardModel(ReelList *list, const ServerConfig &server, QObject
     , m_list(list)
     , m_server(server)
 {
-    connect(list, &ReelList::reset, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    // Views read the old rows until the reset begins and the new ones once it has ended, so
+    // the list changes between the two.
+    connect(list, &ReelList::aboutToReset, this, [this] { beginResetModel(); });
+    connect(list, &ReelList::reset, this, [this] { endResetModel(); });
     connect(list, &ReelList::reelChanged, this, [this](qsizetype row) {
         const QModelIndex at = index(int(row));
         Q_EMIT dataChanged(at, at);

@@ -18,7 +18,8 @@ Item {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.55)
 
-        TapHandler {
+        PointerBarrier {
+            anchors.fill: parent
             onTapped: root.screenState.declineDialog()
         }
     }
@@ -31,8 +32,10 @@ Item {
         radius: 20
         color: "#141414"
 
-        // Swallows taps, so a tap in the box does not reach the barrier.
-        TapHandler {}
+        // Holds presses in the box, so a tap there reaches neither the barrier nor the screen.
+        PointerBarrier {
+            anchors.fill: parent
+        }
 
         Column {
             id: body
