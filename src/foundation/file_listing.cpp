@@ -1,6 +1,5 @@
 #include "file_listing.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,6 +22,48 @@ QString suffixOf(const QString &pattern)
         return {};
     const QString suffix = pattern.mid(2).toLower();
     return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ? QString() : suffix;
+}
+
+// Names in the order a reader expects: runs of digits compare by value ("clip 2" before
+// "clip 10"), the rest by letters with case ignored, then exactly, so the order is total. Qt's
+// collator counts numbers only with some of its back ends.
+int naturalCompare(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a.at(i).isDigit();
+        const bool db = b.at(j).isDigit();
+        if (da && db) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            // By value: leading zeros dropped, the longer run is the larger number.
+            QStringView ra = QStringView(a).mid(i, ei - i);
+            QStringView rb = QStringView(b).mid(j, ej - j);
+            while (ra.size() > 1 && ra.front() == QLatin1Char('0'))
+                ra = ra.mid(1);
+            while (rb.size() > 1 && rb.front() == QLatin1Char('0'))
+                rb = rb.mid(1);
+            if (ra.size() != rb.size())
+                return ra.size() < rb.size() ? -1 : 1;
+            if (const int c = ra.compare(rb); c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (const int c = QString::compare(a.mid(i, 1), b.mid(j, 1), Qt::CaseInsensitive); c != 0)
+            return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
 }
 
 bool allOf(const QStringList &patterns, const QStringList &suffixes)
@@ -78,13 +119,7 @@ QList<Entry> list(const QString &folder, const QStringList &patterns)
         else if (matches(info.fileName(), patterns))
             files.append({info.fileName(), info.absoluteFilePath(), false, info.size()});
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto byName = [&collator](const Entry &a, const Entry &b) {
-        const int c = collator.compare(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
-    };
+    const auto byName = [](const Entry &a, const Entry &b) { return naturalCompare(a.name, b.name) < 0; };
     std::sort(dirs.begin(), dirs.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     return dirs + files;

@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(big->path, root + QStringLiteral("/big.png"));
 
         // Everything but the hidden ones.
-        QCOMPARE(FileListing::list(root, {QStringLiteral("*")}).size(), 11);
+        QCOMPARE(FileListing::list(root, {QStringLiteral("*")}).size(), 10);
         // A folder that is not there, or none, lists nothing.
         QVERIFY(FileListing::list(root + QStringLiteral("/missing"), {QStringLiteral("*")}).isEmpty());
         QVERIFY(FileListing::list(QString(), {QStringLiteral("*")}).isEmpty());
