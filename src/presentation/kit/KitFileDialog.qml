@@ -118,8 +118,9 @@ Popup {
                 anchors.right: upButton.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                // A path reads left to right whatever its names; the long ones lose their middle.
-                text: root.dialogState.folder
+                // A path reads left to right whatever its names (the mark sets that direction
+                // before its first slash); the long ones lose their middle.
+                text: "\u200E" + root.dialogState.folder
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideMiddle
