@@ -70,7 +70,8 @@ Item {
                     onChosen: (tab) => bar.chosen(tab)
                 }
             }
-        }        Rectangle {
+        }
+        Rectangle {
             objectName: "topNavDim"
             anchors.fill: parent
             radius: 20
