@@ -15,11 +15,21 @@
 
 namespace {
 FilePicker *g_filePicker = nullptr;
+FilePicker *g_fallbackPicker = nullptr;
 }
 
 FilePicker *FilePicker::instance()
 {
-    return g_filePicker ? g_filePicker : system();
+    if (g_filePicker)
+        return g_filePicker;
+    if (g_fallbackPicker && !nativeDialogAvailable())
+        return g_fallbackPicker;
+    return system();
+}
+
+void FilePicker::setFallback(FilePicker *picker)
+{
+    g_fallbackPicker = picker;
 }
 
 void FilePicker::setInstance(FilePicker *picker)

@@ -20,12 +20,20 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList nameFilters, QQuickItem *context) = 0;
 
     // The still-picture formats the app reads, as one name filter.
-    static QString imageFilter() { return QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)"); }
+    static QString imageFilter() { return QStringLiteral("تصاویر (*.bmp *.gif *.jpeg *.jpg *.png)"); }
 
-    // The picker of the process: the one set (tests set a double), else the system dialog.
+    // The picker of the process: the one set (tests set a double); else the system's dialog
+    // where the system has one of its own (nativeDialogAvailable()), else the fallback.
     static FilePicker *instance();
-    // Not owned; null restores the system dialog.
+    // Not owned; null restores the choice between the system's dialog and the fallback.
     static void setInstance(FilePicker *picker);
+    // The app's own dialog, for a system without one (set once at start-up; not owned). Without
+    // it Qt's dialog stands in.
+    static void setFallback(FilePicker *picker);
+    // Whether the system shows its own file dialog: always on Windows; on Linux where the desktop
+    // portal answers on the session bus (a desktop session runs it, and sandboxed apps reach
+    // files only through it). Elsewhere Qt would draw its own, light and in English.
+    static bool nativeDialogAvailable();
 
 private:
     // The system's own dialog (file_picker_win.cpp, file_picker_linux.cpp).

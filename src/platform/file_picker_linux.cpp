@@ -1,5 +1,7 @@
 #include "file_picker.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDebug>
 #include <QHash>
 #include <QQmlComponent>
@@ -32,6 +34,25 @@ bool quickDialogsAvailable(QQmlEngine *engine)
         qWarning().noquote() << "file dialogs: Qt's own dialog cannot load:" << probe.errorString().trimmed();
     known.insert(engine, ready);
     return ready;
+}
+
+bool FilePicker::nativeDialogAvailable()
+{
+    // Asked once: a session's portal does not come and go while the app runs, and the answer
+    // costs a round trip to the bus. The portal starts on demand, so it counts when the bus can
+    // start it as well as when it runs.
+    static const bool available = [] {
+        const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
+        if (!daemon)
+            return false;
+        if (daemon->isServiceRegistered(portal).value())
+            return true;
+        const QDBusReply<QStringList> startable = daemon->activatableServiceNames();
+        return startable.isValid() && startable.value().contains(portal);
+    }();
+    return available;
 }
 
 FilePicker *FilePicker::system()

@@ -15,6 +15,11 @@ bool quickDialogsAvailable(QQmlEngine *engine)
     return engine != nullptr;
 }
 
+bool FilePicker::nativeDialogAvailable()
+{
+    return true;
+}
+
 FilePicker *FilePicker::system()
 {
     static WindowsFilePicker picker;

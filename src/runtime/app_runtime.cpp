@@ -16,6 +16,7 @@
 #include "platform/app_link_registration.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/process_memory.h"
+#include "presentation/kit/app_file_picker.h"
 #include "presentation/kit/backdrop_expand_hover.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/media/media_module.h"
@@ -250,6 +251,9 @@ QCoro::Task<bool> AppRuntime::start()
     m_state = std::make_unique<AppState>(m_services.get());
     // The link picker asks for a download folder through the downloads feature's sheet.
     ScreenContext::setDownloadFolderPrompt(&DownloadLocation::ensurePicked);
+    // Where the system has no file dialog of its own, the app shows its own dark, Persian one
+    // rather than Qt's light English one.
+    FilePicker::setFallback(AppFilePicker::shared());
     // The downloads search ranks its rows with the catalogue search's text matching.
     DownloadsScreenState::setTextRanker([](const QString &query, const QStringList &texts) {
         QList<int> indices(texts.size());

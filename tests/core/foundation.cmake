@@ -9,3 +9,5 @@ nivra_add_test(test_secret_redaction LABELS foundation SOURCES ${CMAKE_CURRENT_L
 nivra_add_test(test_text_direction LABELS newcomer foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_text_direction.cpp)
 nivra_add_test(test_load_generation LABELS foundation own-profile SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_load_generation.cpp)
 nivra_add_test(test_signal_wait LABELS foundation SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signal_wait.cpp)
+# What the app's own file dialog lists: filters, order, hidden entries, the folder it opens in.
+nivra_add_test(test_file_listing LABELS foundation social-faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_listing.cpp)

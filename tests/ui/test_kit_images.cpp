@@ -121,9 +121,14 @@ private Q_SLOTS:
         QCOMPARE(m_hits.value("a"), 1);
         // Another decode width is another image.
         QImage wide;
-        loader->load(QUrl(url("/img/a")), 760, this, [&](const QImage &i) { wide = i; });
+        loader->load(QUrl(url("/img/a")), 480, this, [&](const QImage &i) { wide = i; });
         QTRY_VERIFY(!wide.isNull());
-        QCOMPARE(wide.width(), 760);
+        QCOMPARE(wide.width(), 480);
+        // Never wider than the picture itself (640 px).
+        QImage widest;
+        loader->load(QUrl(url("/img/a")), 1000, this, [&](const QImage &i) { widest = i; });
+        QTRY_VERIFY(!widest.isNull());
+        QCOMPARE(widest.size(), QSize(640, 960));
     }
 
     void failureLeavesNoEntry()

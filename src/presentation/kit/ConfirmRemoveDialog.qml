@@ -19,6 +19,15 @@ Item {
 
     signal answered(bool confirmed)
 
+    // On the root navigator while open: Escape and the mouse back button refuse the dialog
+    // instead of leaving the screen under it, and the shell dims its bars as this barrier dims
+    // the screen.
+    readonly property RootNavEntry navEntry: RootNavEntry {
+        active: root.open
+        popup: true
+        onPopRequested: root.answered(false)
+    }
+
     objectName: root.namePrefix + "Dialog"
     visible: root.open
     LayoutMirroring.enabled: false

@@ -168,11 +168,13 @@ Item {
             Text {
                 id: countText
 
+                objectName: "groupedRowCountText"
                 anchors.centerIn: parent
-                text: String(root.count)
+                // In Persian digits, as every count of the app.
+                text: Kit.badgeText(root.count)
                 textFormat: Text.PlainText
                 color: "black"
-                font.family: Theme.latinFamily
+                font.family: Theme.persianFamily
                 font.pixelSize: 12
                 font.weight: Font.Bold
             }

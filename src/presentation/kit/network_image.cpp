@@ -225,6 +225,10 @@ QImage NetworkImageLoader::decode(const QByteArray &data, int decodeWidth)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    // Never wider than the picture itself: a small picture enlarged here came out soft, and
+    // enlarged once more as it was drawn; from its own pixels it is scaled once, by the drawing.
+    if (decodeWidth > 0 && size.isValid() && size.width() > 0)
+        decodeWidth = std::min(decodeWidth, size.width());
     if (decodeWidth > 0 && size.isValid() && size.width() > 0) {
         const int h = std::max(1, int(qint64(size.height()) * decodeWidth / size.width()));
         reader.setScaledSize(QSize(decodeWidth, h));
@@ -232,7 +236,7 @@ QImage NetworkImageLoader::decode(const QByteArray &data, int decodeWidth)
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    if (decodeWidth > 0 && image.width() != decodeWidth)
+    if (decodeWidth > 0 && image.width() > decodeWidth)
         image = image.scaledToWidth(decodeWidth, Qt::SmoothTransformation);
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }

@@ -68,7 +68,8 @@ public:
     // Loads one image (GUI thread); `done` gets the decoded image or a null image on failure.
     void load(const QUrl &url, int decodeWidth, QObject *context, std::function<void(const QImage &)> done);
 
-    // Decodes `data` `decodeWidth` px wide (keeping the aspect ratio); null on failure.
+    // Decodes `data` `decodeWidth` px wide (keeping the aspect ratio), or at its own width when
+    // it is narrower: a picture is never enlarged here. Null on failure.
     static QImage decode(const QByteArray &data, int decodeWidth);
 
 Q_SIGNALS:

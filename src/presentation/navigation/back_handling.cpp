@@ -211,6 +211,12 @@ bool RootNavigator::hasOverlayPopupOnTop() const
     return entry && entry->overlay;
 }
 
+bool RootNavigator::hasScreenDialogOnTop() const
+{
+    const Entry *entry = top();
+    return entry && entry->popup && !entry->overlay;
+}
+
 bool RootNavigator::pop()
 {
     prune();

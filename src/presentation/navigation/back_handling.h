@@ -91,6 +91,7 @@ class RootNavigator : public QObject
 
     Q_PROPERTY(bool hasPopupOnTop READ hasPopupOnTop NOTIFY changed)
     Q_PROPERTY(bool hasOverlayPopupOnTop READ hasOverlayPopupOnTop NOTIFY changed)
+    Q_PROPERTY(bool hasScreenDialogOnTop READ hasScreenDialogOnTop NOTIFY changed)
     Q_PROPERTY(bool canPop READ canPop NOTIFY changed)
     Q_PROPERTY(int depth READ depth NOTIFY changed)
 
@@ -109,6 +110,9 @@ public:
     // drawn inside a screen. On this Qt the pointer handlers beneath a modal overlay popup
     // still see its presses, so the window's content is disabled under one.
     [[nodiscard]] bool hasOverlayPopupOnTop() const;
+    // The top entry is a dialog drawn inside a screen (its dimming covers that screen alone):
+    // the shell then dims its floating bars too, which lie above every screen.
+    [[nodiscard]] bool hasScreenDialogOnTop() const;
     [[nodiscard]] bool canPop() const { return !m_entries.empty(); }
     [[nodiscard]] int depth() const { return int(m_entries.size()); }
     // `entry` is the newest living entry.

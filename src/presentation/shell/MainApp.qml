@@ -115,6 +115,7 @@ Item {
         items: appState.navItems
         currentIndex: appState.currentIndex
         backdrop: pager
+        dimmed: RootNavigator.hasScreenDialogOnTop
         onChosen: (tab) => appState.chooseTab(tab)
     }
 
@@ -145,13 +146,43 @@ Item {
         slotTabs: appState.narrowSlotTabs
         currentIndex: appState.currentIndex
         backdrop: pager
+        dimmed: RootNavigator.hasScreenDialogOnTop
         onChosen: (tab) => appState.chooseTab(tab)
+    }
+
+    // A dialog drawn inside a tab's page dims that page alone: over the bars, which float above
+    // every page, the shell dims and blocks, and a tap there refuses the dialog as a tap on its
+    // barrier does.
+    NavDimBarrier {
+        bar: topNav
+        visible: topNav.visible && topNav.dimmed
+    }
+    NavDimBarrier {
+        bar: bottomNav
+        visible: bottomNav.visible && bottomNav.dimmed
+    }
+
+    component NavDimBarrier: MouseArea {
+        required property Item bar
+
+        objectName: "navDimBarrier"
+        z: 4
+        x: bar.x
+        y: bar.y
+        width: bar.width
+        height: bar.height
+        acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
+        hoverEnabled: true
+        onClicked: RootNavigator.pop()
+        onWheel: wheel => {
+            wheel.accepted = true;
+        }
     }
 
     // The end of the user's room, told above everything until dismissed.
     ShellRoomNotice {
         objectName: "roomNotice"
-        z: 4
+        z: 5
         anchors.fill: parent
         visible: appState.roomNotice !== ""
         text: appState.roomNotice

@@ -12,6 +12,10 @@ Item {
     property var slotTabs: [3, 2, 1, 0]
     property int currentIndex: 0
     property Item backdrop: null
+    // Under a dialog drawn inside a screen: the bar darkens as that dialog's barrier darkens
+    // the screen, and takes no tap.
+    property bool dimmed: false
+    property color dimColor: Qt.rgba(0, 0, 0, 0.55)
     // The frosted bodies at rest, and the chip under the selected slot or search button.
     readonly property color restingFill: Qt.rgba(0x1A / 255, 0x1A / 255, 0x1A / 255, 0.72)
     readonly property color selectedFill: Qt.rgba(0x20 / 255, 0x20 / 255, 0x20 / 255, 0.85)
@@ -78,5 +82,22 @@ Item {
             gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: bar.chosen(4)
         }
+    }
+    Rectangle {
+        objectName: "bottomNavDim"
+        x: slots.x
+        width: slots.width
+        height: slots.height
+        radius: height / 2
+        color: bar.dimColor
+        visible: bar.dimmed
+    }
+    Rectangle {
+        x: fab.x
+        width: fab.width
+        height: fab.height
+        radius: height / 2
+        color: bar.dimColor
+        visible: bar.dimmed
     }
 }

@@ -12,6 +12,9 @@ Item {
     property real topInset: 0
     // What the pill floats over, frosted behind it where a GPU draws (see AppBarIconButton).
     property Item backdrop: null
+    // Under a dialog drawn inside a screen: the pill darkens as that dialog's barrier darkens
+    // the screen, and takes no tap.
+    property bool dimmed: false
 
     signal chosen(int tab)
 
@@ -67,6 +70,13 @@ Item {
                     onChosen: (tab) => bar.chosen(tab)
                 }
             }
+        }
+        Rectangle {
+            objectName: "topNavDim"
+            anchors.fill: parent
+            radius: 20
+            color: Qt.rgba(0, 0, 0, 0.55)
+            visible: bar.dimmed
         }
     }
     KitShadow {

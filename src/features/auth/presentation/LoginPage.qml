@@ -85,6 +85,8 @@ Item {
             Item { width: 1; height: 36 }
 
             AuthSoftField {
+                id: identifierField
+
                 objectName: "loginIdentifier"
                 width: parent.width
                 translucent: true
@@ -97,6 +99,8 @@ Item {
             Item { width: 1; height: 14 }
 
             AuthSoftField {
+                id: passwordField
+
                 objectName: "loginPassword"
                 width: parent.width
                 translucent: true
@@ -107,8 +111,13 @@ Item {
                 text: loginState.password
                 onEdited: (value) => loginState.password = value
                 onToggle: loginState.togglePasswordHidden()
-                // Enter (Return or the keypad's) in the password field signs in.
-                input.onAccepted: loginState.submit()
+            }
+
+            // Tab between the two fields; Enter (Return or the keypad's) in either signs in.
+            FormKeys {
+                fields: [identifierField.input, passwordField.input]
+                submitOnEnter: true
+                onSubmitted: loginState.submit()
             }
 
             Item { width: 1; height: 12 }

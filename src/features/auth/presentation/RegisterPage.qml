@@ -94,6 +94,8 @@ Item {
             Item { width: 1; height: 30 }
 
             AuthSoftField {
+                id: usernameField
+
                 objectName: "registerUsername"
                 width: parent.width
                 hint: "نام کاربری (انگلیسی)"
@@ -147,6 +149,8 @@ Item {
             Item { width: 1; height: 14 }
 
             AuthSoftField {
+                id: displayNameField
+
                 objectName: "registerDisplayName"
                 width: parent.width
                 hint: "نام نمایشی"
@@ -158,6 +162,8 @@ Item {
             Item { width: 1; height: 14 }
 
             AuthSoftField {
+                id: contactField
+
                 objectName: "registerContact"
                 width: parent.width
                 hint: "شماره موبایل یا ایمیل"
@@ -169,6 +175,8 @@ Item {
             Item { width: 1; height: 14 }
 
             AuthSoftField {
+                id: passwordField
+
                 objectName: "registerPassword"
                 width: parent.width
                 hint: "رمز عبور"
@@ -223,6 +231,8 @@ Item {
             Item { width: 1; height: 14 }
 
             AuthSoftField {
+                id: confirmField
+
                 objectName: "registerConfirm"
                 width: parent.width
                 hint: "تایید رمز عبور"
@@ -232,6 +242,15 @@ Item {
                 text: registerState.confirmPassword
                 onEdited: (value) => registerState.confirmPassword = value
                 onToggle: registerState.toggleConfirmHidden()
+            }
+
+            // Tab through the five fields in reading order; Enter in any of them registers (the
+            // state refuses while the form is not complete).
+            FormKeys {
+                fields: [usernameField.input, displayNameField.input, contactField.input, passwordField.input,
+                    confirmField.input]
+                submitOnEnter: true
+                onSubmitted: registerState.registerAccount()
             }
 
             Item {

@@ -329,6 +329,13 @@ Rectangle {
                         glyph: 57486
                         onTapped: st.next()
                     }
+                    // Tab between the name and the description; Enter in the name goes on, the
+                    // step's one action.
+                    FormKeys {
+                        fields: [nameField, descField]
+                        submitOnEnter: true
+                        onSubmitted: st.next()
+                    }
                     Item {
                         width: 1
                         height: 60

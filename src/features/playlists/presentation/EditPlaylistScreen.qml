@@ -598,12 +598,6 @@ Rectangle {
             if (confirmed)
                 st.removeItem(index);
         }
-
-        RootNavEntry {
-            active: page.removing >= 0
-            popup: true
-            onPopRequested: page.removing = -1
-        }
     }
 
     Component {

@@ -12,6 +12,9 @@ Rectangle {
 
     readonly property alias pageState: st
     readonly property real margin: page.width >= 600 ? 24 : 18
+    // The cards start below the back button (70 px down, 40 px high) rather than under it: at
+    // the right margin it sat on the first row's right-hand card.
+    readonly property real bandTop: 70 + 40 + 12
 
     color: Theme.background
     LayoutMirroring.enabled: false
@@ -35,7 +38,7 @@ Rectangle {
             model: st.cards
             onCardTapped: (index) => st.unlike(index)
             onPulled: st.reload()
-            topMargin: 80 + 4 - 5
+            topMargin: page.bandTop + 4 - 5
         }
 
         // What stands above the cards moves with them: the grid's own header is not made while
@@ -52,7 +55,7 @@ Rectangle {
                 id: band
 
                 objectName: "favoritePlaylistsBand"
-                y: 80
+                y: page.bandTop
                 width: parent.width
                 height: st.mode === "empty" ? 500 : 300
                 visible: st.mode !== "grid"

@@ -9,6 +9,6 @@
 QCoro::Task<std::optional<QString>> pickPlaylistCover(QPointer<QQuickItem> context)
 {
     const QString title = QStringLiteral("انتخاب کاور پلی‌لیست");
-    const QStringList filters{QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png *.webp)")};
+    const QStringList filters{QStringLiteral("تصاویر (*.bmp *.gif *.jpeg *.jpg *.png *.webp)")};
     co_return co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
 }

@@ -61,6 +61,7 @@ Column {
         TextInput {
             id: input
 
+            objectName: root.objectName + "Input"
             anchors.right: lock.left
             anchors.rightMargin: 10
             anchors.left: eye.right

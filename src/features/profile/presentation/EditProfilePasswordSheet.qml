@@ -73,6 +73,12 @@ EditProfileCardSheet {
                     width: parent.width
                     label: "تکرار رمز عبور"
                 }
+                // Tab through the three fields; Enter in any of them changes the password.
+                FormKeys {
+                    fields: [current.editor, fresh.editor, repeat.editor]
+                    submitOnEnter: true
+                    onSubmitted: passwords.submit()
+                }
                 Row {
                     width: parent.width
                     layoutDirection: Qt.RightToLeft

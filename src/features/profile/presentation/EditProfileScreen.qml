@@ -435,6 +435,17 @@ Item {
         id: pickerSheet
     }
 
+    // Tab through the name, the username and the bio in reading order; Enter in a one-line
+    // field saves, as the form's one action (the bio keeps Return for its new line).
+    FormKeys {
+        fields: [nameRow.editor, usernameRow.editor, bioEdit]
+        submitOnEnter: true
+        onSubmitted: {
+            if (!form.saving)
+                form.save();
+        }
+    }
+
     KitSnackBar {
         objectName: "editProfileSnackBar"
         textName: "editProfileSnackText"

@@ -55,6 +55,7 @@ Item {
     TextInput {
         id: input
 
+        objectName: root.objectName + "Input"
         anchors.right: prefixText.visible ? prefixText.left : parent.right
         anchors.rightMargin: prefixText.visible ? 4 : 16
         anchors.left: trailingBox.right

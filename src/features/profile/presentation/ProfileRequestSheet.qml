@@ -81,6 +81,8 @@ PremiumSheet {
                     text: "نام فیلم/سریال"
                 }
                 ProfileRequestInput {
+                    id: titleInput
+
                     objectName: "requestTitle"
                     width: parent.width
                     hint: "نام فیلم یا سریال"
@@ -128,6 +130,8 @@ PremiumSheet {
                     text: "سال ساخت"
                 }
                 ProfileRequestInput {
+                    id: yearInput
+
                     objectName: "requestYear"
                     width: parent.width
                     hint: "۱۴۰۴"
@@ -145,12 +149,25 @@ PremiumSheet {
                     text: "توضیحات"
                 }
                 ProfileRequestInput {
+                    id: descriptionInput
+
                     objectName: "requestDescription"
                     width: parent.width
                     hint: "توضیحات اختیاری..."
                     lines: 3
                     text: form.description
                     onEdited: value => form.description = value
+                }
+            }
+
+            // Tab through the title, the year and the description; Enter in a one-line field
+            // sends the request, the form's one action.
+            FormKeys {
+                fields: [titleInput.editor, yearInput.editor, descriptionInput.editor]
+                submitOnEnter: true
+                onSubmitted: {
+                    if (!form.sending)
+                        form.submit();
                 }
             }
 

@@ -35,7 +35,7 @@ const QString kCoverAction = QStringLiteral("انتخاب کاور");
 const QString kUploadAction = QStringLiteral("آپلود ویدیو");
 const QString kVideoTitle = QStringLiteral("انتخاب ویدیوی ریلز");
 const QString kCoverTitle = QStringLiteral("انتخاب کاور ریلز");
-const QString kVideoFilter = QStringLiteral("Videos (*.avi *.flv *.mkv *.mov *.mp4 *.mpeg *.webm *.wmv)");
+const QString kVideoFilter = QStringLiteral("ویدیوها (*.avi *.flv *.mkv *.mov *.mp4 *.mpeg *.webm *.wmv)");
 // Spelt with the Arabic yeh, as the server's own messages spell the word.
 const QString kPosted = QStringLiteral("ريل با موفقیت منتشر شد");
 

@@ -8,6 +8,13 @@ Item {
 
     required property SearchScreenState screenState
 
+    // On the root navigator while shown: Escape refuses the dialog and the shell dims its bars.
+    readonly property RootNavEntry navEntry: RootNavEntry {
+        active: root.screenState.dialog !== ""
+        popup: true
+        onPopRequested: root.screenState.declineDialog()
+    }
+
     objectName: "searchConfirmDialog"
     visible: root.screenState.dialog !== ""
     LayoutMirroring.enabled: false
