@@ -7,6 +7,12 @@
 // export in 100 ms or less, peak growth under 100 MB.
 //
 //   build/bench/bench_avatar_crop
+//
+// With a file, only that file is loaded, and the process's own peak resident memory is printed
+// too: the pictures that cost the most for their file size (bench/avatar_big_pngs.py writes
+// them) must stay under 300 MB and 2 s, or be refused from their header.
+//
+//   build/bench/bench_avatar_crop <picture>
 
 #include "features/profile/presentation/avatar_crop_state.h"
 
@@ -25,16 +31,22 @@
 
 namespace {
 
-qint64 residentKb()
+// A field of /proc/self/status in KB: VmRSS the resident memory now, VmHWM its peak so far.
+qint64 statusKb(const char *field = "VmRSS:")
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+qint64 residentKb()
+{
+    return statusKb();
 }
 
 // A photo-like picture: gradients and noise, so the encoders do real work.
@@ -104,6 +116,19 @@ void measure(const char *label, const QString &path)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc > 1) {
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        QElapsedTimer t;
+        t.start();
+        const AvatarImage::Loaded loaded = AvatarImage::load(path);
+        const qint64 ms = t.elapsed();
+        std::printf("%s: %s in %lld ms, peak resident %lld MB\n", qPrintable(QFileInfo(path).fileName()),
+                    loaded.image.isNull() ? qPrintable(loaded.error)
+                                          : qPrintable(QStringLiteral("%1x%2").arg(loaded.image.width()).arg(loaded.image.height())),
+                    ms, statusKb("VmHWM:") / 1024);
+        measure("crop state", path);
+        return 0;
+    }
     QTemporaryDir dir;
     const QString jpg12 = writePhoto(dir.path(), "12mp.jpg", QSize(4000, 3000), "JPEG");
     const QString jpg48 = writePhoto(dir.path(), "48mp.jpg", QSize(8000, 6000), "JPEG");

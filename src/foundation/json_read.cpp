@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 namespace JsonRead {
 
@@ -49,10 +50,50 @@ std::optional<qint64> integerFrom(double d, Fraction fraction)
     return static_cast<qint64>(whole);
 }
 
+std::optional<qint64> exactInteger(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        // toInteger answers a stored integer as it is and a double only when it is whole and in
+        // range (else the default): two defaults tell "absent" from a value equal to one.
+        const qint64 a = v.toInteger(0);
+        if (a != 0 || v.toInteger(1) == 0)
+            return a;
+        return std::nullopt;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+qint64 saturatingAdd(qint64 value, qint64 delta)
+{
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    constexpr qint64 kLeast = std::numeric_limits<qint64>::min();
+    if (delta > 0 && value > kMost - delta)
+        return kMost;
+    if (delta < 0 && value < kLeast - delta)
+        return kLeast;
+    return value + delta;
+}
+
+qint64 saturatingSub(qint64 value, qint64 delta)
+{
+    if (delta == std::numeric_limits<qint64>::min())
+        return value >= 0 ? std::numeric_limits<qint64>::max() : value - delta;
+    return saturatingAdd(value, -delta);
+}
+
 qint64 integer(const QJsonValue &v, qint64 fallback)
 {
-    if (v.isDouble())
+    if (v.isDouble()) {
+        if (const std::optional<qint64> exact = exactInteger(v))
+            return *exact;
         return integerFrom(v.toDouble(), Fraction::Truncate).value_or(fallback);
+    }
     if (v.isString()) {
         const QString s = v.toString().trimmed();
         bool ok = false;

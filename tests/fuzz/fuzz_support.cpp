@@ -1,6 +1,8 @@
 #include "fuzz_support.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -31,6 +33,20 @@ void initialise(int *argc, char ***argv)
         static QCoreApplication *app = new QCoreApplication(appArgc, appArgv);
         Q_UNUSED(app);
     }
+}
+
+QList<QJsonObject> objects(const QByteArray &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (doc.isObject())
+        return {doc.object()};
+    QList<QJsonObject> maps;
+    const QJsonArray list = doc.array();
+    for (const QJsonValue &v : list) {
+        if (v.isObject())
+            maps.append(v.toObject());
+    }
+    return maps;
 }
 
 void fail(const char *what, const QString &detail)

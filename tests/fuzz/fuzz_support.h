@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -20,6 +22,10 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
+
+// The maps of a JSON input, as the server's readers get them: the object itself, or the objects
+// of a top-level list; none for anything else.
+QList<QJsonObject> objects(const QByteArray &json);
 
 // Ends the run with a message, as a crash: for a broken promise of a reader (a round trip that
 // does not hold), which no sanitizer sees.

@@ -68,6 +68,36 @@ QString writeImage(const QString &dir, const QString &name, const QImage &image,
     return writer.write(image) ? path : QString();
 }
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    return QByteArray({char(v >> 24), char(v >> 16), char(v >> 8), char(v)});
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A PNG whose header is whole and whose pixels are not: what its size and depth cost is known
+// before any pixel, so such a file is enough to show a refusal from the header.
+QByteArray pngHeaderOnly(quint32 width, quint32 height, char depth, char colourType)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+           + pngChunk("IHDR", bigEndian(width) + bigEndian(height) + QByteArray({depth, colourType, 0, 0, 0}))
+           + pngChunk("IDAT", QByteArray("\x78\x9c", 2)) + pngChunk("IEND", {});
+}
+
 } // namespace
 
 class TestEditProfileState : public QObject
@@ -722,6 +752,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::newRow("huge png") << "huge" << false;
         QTest::newRow("truncated jpeg") << "truncated" << false;
+        // Header and part of the scan: decoders fill the rest with grey and report nothing.
+        QTest::newRow("jpeg cut in its scan") << "cut" << false;
+        // 16-bit RGBA of 8,000 x 8,000 would take 512 MB decoded: refused from the header.
+        QTest::newRow("16-bit png past the decode bound") << "deep" << false;
+        // 1 bit a pixel, 100 MP: 12 MB decoded, brought down a band at a time.
+        QTest::newRow("1-bit png of 100 MP") << "mono" << true;
         QTest::newRow("text named png") << "text" << false;
         QTest::newRow("gif first frame") << "gif" << true;
         QTest::newRow("exif orientation 6") << "exif" << true;
@@ -746,6 +782,31 @@ private Q_SLOTS:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(jpg.left(200));
+        } else if (kind == QLatin1String("cut")) {
+            path = dir.path() + QStringLiteral("/f.jpg");
+            QImage photo(800, 600, QImage::Format_RGB32);
+            for (int y = 0; y < photo.height(); ++y) {
+                for (int x = 0; x < photo.width(); ++x)
+                    photo.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 3) & 255, ((x ^ y) * 13) & 255));
+            }
+            QByteArray jpg;
+            QBuffer b(&jpg);
+            b.open(QIODevice::WriteOnly);
+            QVERIFY(photo.save(&b, "JPEG"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(jpg.left(jpg.size() * 6 / 10));
+            f.close();
+            // As the decoder sees it, the cut file is a whole picture.
+            QCOMPARE(QImage(path).size(), QSize(800, 600));
+        } else if (kind == QLatin1String("deep")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pngHeaderOnly(8000, 8000, 16, 6));
+        } else if (kind == QLatin1String("mono")) {
+            QImage mono(10000, 10000, QImage::Format_Mono);
+            mono.fill(1);
+            QVERIFY(mono.save(path, "PNG"));
         } else if (kind == QLatin1String("text")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -771,6 +832,12 @@ private Q_SLOTS:
         QCOMPARE(crop.ready(), ok);
         if (!ok)
             QVERIFY(crop.loadError().startsWith(QStringLiteral("بارگذاری عکس ناموفق بود: ")));
+        if (kind == QLatin1String("cut"))
+            QVERIFY(crop.loadError().endsWith(QStringLiteral("فایل تصویر ناقص یا آسیب‌دیده است")));
+        if (kind == QLatin1String("deep"))
+            QVERIFY(crop.loadError().contains(QStringLiteral("بیش از حد بزرگ است")));
+        if (kind == QLatin1String("mono"))
+            QCOMPARE(crop.image().size(), QSize(2160, 2160));
         if (kind == QLatin1String("exif"))
             QCOMPARE(crop.image().size(), QSize(20, 40));
         if (kind == QLatin1String("gif"))

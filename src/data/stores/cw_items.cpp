@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cw_items {
 
@@ -526,7 +527,11 @@ int remainingMinutes(const QJsonObject &item)
     const qint64 duration = integer(item, kDurationSeconds);
     if (duration <= 0 || position >= duration)
         return 0;
-    return int((duration - position + 59) / 60);
+    // A position before the start counts from the start; the minutes are rounded up without
+    // adding to a value that may sit at the top of the range, and held within int.
+    const qint64 left = duration - std::max<qint64>(0, position);
+    const qint64 minutes = left / 60 + (left % 60 != 0 ? 1 : 0);
+    return int(std::min<qint64>(minutes, std::numeric_limits<int>::max()));
 }
 
 QString episodeLabel(const QJsonObject &item)

@@ -1,5 +1,6 @@
 #include "download_format.h"
 
+#include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 
 #include <cmath>
@@ -67,7 +68,7 @@ qint64 intOf(const QVariantMap &row, const char *column)
     if (ok)
         return n;
     const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? qint64(d) : 0;
+    return ok ? JsonRead::integerFrom(d, JsonRead::Fraction::Truncate).value_or(0) : 0;
 }
 
 double realOf(const QVariantMap &row, const char *column)

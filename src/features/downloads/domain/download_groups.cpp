@@ -2,6 +2,7 @@
 
 #include "download_format.h"
 #include "episode_title.h"
+#include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 
 #include <QHash>
@@ -233,7 +234,7 @@ Toolbar toolbar(const QList<QVariantMap> &rows, int tab)
         const QString status = textOf(row, "status");
         if (status == kCompleted) {
             ++t.completedCount;
-            t.completedBytes += qMax<qint64>(0, intOf(row, "file_size"));
+            t.completedBytes = JsonRead::saturatingAdd(t.completedBytes, qMax<qint64>(0, intOf(row, "file_size")));
         } else if (status == kPaused || status == kFailed) {
             t.startAll = true;
         } else if (status == kDownloading) {

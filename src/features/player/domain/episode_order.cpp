@@ -3,6 +3,7 @@
 #include "data/api/api_service.h"
 #include "data/download/download_database.h"
 #include "data/download/downloaded_media.h"
+#include "foundation/json_read.h"
 
 #include <QJsonArray>
 
@@ -27,10 +28,8 @@ namespace EpisodeOrder {
 
 qint64 numberOf(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
-    }
+    if (value.isDouble())
+        return JsonRead::integer(value, 0);
     if (value.isString()) {
         bool ok = false;
         const qint64 v = value.toString().trimmed().toLongLong(&ok);
@@ -52,10 +51,8 @@ QJsonValue firstOf(const QJsonObject &o, const char *a, const char *b)
 // An id: a whole number as it is, a text parsed, anything else 0.
 qint64 idOf(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return std::isfinite(d) && d == std::trunc(d) ? static_cast<qint64>(d) : 0;
-    }
+    if (value.isDouble())
+        return JsonRead::exactInteger(value).value_or(0);
     return value.isString() ? numberOf(value) : 0;
 }
 

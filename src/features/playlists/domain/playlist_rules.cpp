@@ -110,7 +110,7 @@ qint64 likesCount(const QJsonObject &playlist)
 qint64 stepLikes(qint64 count, bool wasLiked)
 {
     constexpr qint64 kMost = qint64(1) << 30;
-    return std::clamp<qint64>(wasLiked ? count - 1 : count + 1, 0, kMost);
+    return std::clamp<qint64>(JsonRead::saturatingAdd(count, wasLiked ? -1 : 1), 0, kMost);
 }
 
 qint64 ownerId(const QJsonObject &playlist)

@@ -3,6 +3,7 @@
 #include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace OwnProfileView {
@@ -99,7 +100,10 @@ qint64 remainingMinutes(qint64 positionSeconds, qint64 durationSeconds)
 {
     if (durationSeconds <= 0 || positionSeconds >= durationSeconds)
         return 0;
-    return (durationSeconds - positionSeconds + 59) / 60;
+    // A position before the start counts from the start; the minutes are rounded up without
+    // adding to a value that may sit at the top of the range.
+    const qint64 left = durationSeconds - std::max<qint64>(0, positionSeconds);
+    return left / 60 + (left % 60 != 0 ? 1 : 0);
 }
 
 CwTile cwTile(const QJsonObject &item, const UrlMapper &absoluteUrl)

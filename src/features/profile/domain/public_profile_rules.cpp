@@ -130,15 +130,7 @@ void enrichMovie(QJsonObject &row)
 
 std::optional<qint64> idOf(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return JsonRead::integerFrom(value.toDouble());
-    if (value.isString()) {
-        bool ok = false;
-        const qint64 n = value.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    return JsonRead::exactInteger(value);
 }
 
 qint64 countOf(const QJsonValue &value)

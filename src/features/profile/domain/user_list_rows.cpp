@@ -1,5 +1,7 @@
 #include "user_list_rows.h"
 
+#include "foundation/json_read.h"
+
 namespace UserListRows {
 
 namespace {
@@ -39,21 +41,8 @@ Reading followList(bool withUsername)
 
 std::optional<qint64> userId(const QJsonValue &value)
 {
-    qint64 id = 0;
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (number != double(qint64(number)))
-            return std::nullopt;
-        id = qint64(number);
-    } else if (value.isString()) {
-        bool ok = false;
-        id = value.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (id <= 0)
+    const std::optional<qint64> id = JsonRead::exactInteger(value);
+    if (!id || *id <= 0)
         return std::nullopt;
     return id;
 }

@@ -15,7 +15,9 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -60,6 +62,74 @@ QSize decodeSize(QSize size, const QByteArray &format)
     return QSize(std::max(1, int(std::lround(size.width() * f))), std::max(1, int(std::lround(size.height() * f))));
 }
 
+qint64 decodeBytes(QSize size, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    // Rows are padded to whole 32-bit words.
+    const qint64 row = (qint64(size.width()) * bits + 31) / 32 * 4;
+    return row * size.height();
+}
+
+bool jpegComplete(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const uchar *data = file.map(0, file.size());
+    if (!data)
+        return false;
+    const QByteArrayView bytes(data, file.size());
+    // Inside a scan a 0xFF byte is always followed by 0x00 or a restart marker, so the last
+    // start-of-scan marker is the last scan's, and a whole file has its end marker after it.
+    const qsizetype scan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    return scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) >= 0;
+}
+
+namespace {
+
+// Qt's PNG reader brings a picture of 8 bits a channel down to the scaled size row by row as it
+// decodes it, unless it is interlaced (the passes need the whole picture); other depths and
+// other formats are decoded whole and scaled afterwards.
+bool pngScaledWhileDecoded(const QString &path, QImage::Format format)
+{
+    if (format == QImage::Format_Invalid || QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The signature, the header chunk's length and name, then width, height, bit depth, colour
+    // type, compression, filter and interlace method.
+    const QByteArray head = file.read(29);
+    return head.size() == 29 && head.mid(12, 4) == "IHDR" && head.at(28) == 0;
+}
+
+// `full` brought down to `target` a band of rows at a time: only a band is ever converted to the
+// 32-bit form the smooth scaling works in, never the whole picture (a 1-bit picture of 100 MP
+// is 12 MB as it is decoded and 400 MB converted).
+QImage scaledInBands(const QImage &full, QSize target)
+{
+    QImage out(target, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    const double rowsPerOutRow = double(full.height()) / target.height();
+    constexpr int kBandRows = 64;
+    for (int outY = 0; outY < target.height(); outY += kBandRows) {
+        const int outRows = std::min(kBandRows, target.height() - outY);
+        const int from = std::clamp(int(std::floor(outY * rowsPerOutRow)), 0, full.height() - 1);
+        const int to = std::clamp(int(std::ceil((outY + outRows) * rowsPerOutRow)), from + 1, full.height());
+        const QImage band = full.copy(0, from, full.width(), to - from)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                .scaled(target.width(), outRows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (band.size() != QSize(target.width(), outRows))
+            return {};
+        for (int y = 0; y < outRows; ++y)
+            std::memcpy(out.scanLine(outY + y), band.constScanLine(y), size_t(target.width()) * 4);
+    }
+    return out;
+}
+
+} // namespace
+
 Loaded load(const QString &path)
 {
     const QFileInfo info(path);
@@ -75,13 +145,37 @@ Loaded load(const QString &path)
         return {{}, kLoadFailed + QStringLiteral("فایل تصویر معتبر نیست")};
     if (qint64(size.width()) * size.height() > kMaxPixels)
         return {{}, kLoadFailed + QStringLiteral("ابعاد تصویر بیش از ۱۰۰ مگاپیکسل است")};
+    const QByteArray format = reader.format();
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (jpeg && !jpegComplete(path))
+        return {{}, kLoadFailed + QStringLiteral("فایل تصویر ناقص یا آسیب‌دیده است")};
     const int shorter = std::min(size.width(), size.height());
-    if (shorter > kMaxShortSide)
-        reader.setScaledSize(decodeSize(size, reader.format()));
-    // The scaled image is what is allocated, so the default limit does not refuse a large photo
-    // that was already judged by its pixel count above.
-    reader.setAllocationLimit(1024);
-    QImage image = reader.read();
+    const QSize target = decodeSize(size, format);
+    // A long thin picture keeps its size (its shorter side is small) and is held as 32-bit.
+    const QString tooLarge = kLoadFailed + QStringLiteral("ابعاد و عمق رنگ تصویر برای برش بیش از حد بزرگ است؛ تصویری کوچک‌تر انتخاب کنید");
+    if (decodeBytes(target, QImage::Format_ARGB32_Premultiplied) > kMaxDecodeBytes)
+        return {{}, tooLarge};
+    QImage image;
+    if (jpeg || (format == "png" && pngScaledWhileDecoded(path, reader.imageFormat()))) {
+        // The decoder itself works at the scaled size.
+        if (shorter > kMaxShortSide)
+            reader.setScaledSize(target);
+        reader.setAllocationLimit(int(kMaxDecodeBytes / (1024 * 1024)));
+        image = reader.read();
+    } else {
+        // Other decoders build the whole picture and scale it afterwards, through a 32-bit copy
+        // for most formats: the header's size and depth say what that costs before any of it.
+        if (decodeBytes(size, reader.imageFormat()) > kMaxDecodeBytes)
+            return {{}, tooLarge};
+        // Qt's own limit counts every picture at 32 bits a pixel; the real cost was judged above.
+        reader.setAllocationLimit(int(decodeBytes(size, QImage::Format_ARGB32) / (1024 * 1024)) + 1);
+        image = reader.read();
+        if (!image.isNull() && shorter > kMaxShortSide) {
+            // Upright already (auto transform): the target follows the decoded orientation.
+            const QSize upright = image.size() == size ? target : target.transposed();
+            image = scaledInBands(image, upright);
+        }
+    }
     if (image.isNull())
         return {{}, kLoadFailed + QStringLiteral("فایل تصویر خوانده نشد")};
     // Converted in place: a copy of a 2880x2160 image and the first touch of its pages cost more

@@ -26,10 +26,24 @@ inline constexpr qint64 kMaxFileBytes = 50LL * 1024 * 1024;
 inline constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
 // 360 px circle times the largest zoom.
 inline constexpr int kMaxShortSide = 2160;
+// What the full-size decode of a picture other than a JPEG may take, in its own pixel format
+// (a JPEG decodes straight to the size the crop can use): 48 MP of 8-bit colour, 100 MP of
+// 8-bit grey or of 1 bit. With the bands it is brought down in and the result, one picked file
+// stays under 300 MB; a 16-bit RGBA picture of 10,000 x 10,000 would take 800 MB decoded and
+// is refused from its header.
+inline constexpr qint64 kMaxDecodeBytes = 200LL * 1024 * 1024;
 
 // The size a picture of `size` is decoded to: its shorter side brought down to kMaxShortSide, or,
 // for a JPEG, to the decoder's own n/8 step just above it (at most 1/8 more on that side).
 QSize decodeSize(QSize size, const QByteArray &format);
+
+// The bytes the full-size decode of a `size` picture in `format` takes (4 a pixel when the
+// header names no format).
+qint64 decodeBytes(QSize size, QImage::Format format);
+
+// Whether a JPEG file ends its last scan with the end-of-image marker: a file cut short decodes
+// without an error, its missing part grey.
+bool jpegComplete(const QString &path);
 
 struct Loaded
 {

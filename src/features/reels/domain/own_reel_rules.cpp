@@ -1,6 +1,7 @@
 #include "own_reel_rules.h"
 
 #include "features/reels/domain/reel_record.h"
+#include "foundation/json_read.h"
 
 #include <algorithm>
 
@@ -22,8 +23,9 @@ Totals totals(const QList<QJsonObject> &reels)
     Totals t;
     for (const QJsonObject &r : reels) {
         ++t.reels;
-        t.likes += ReelRecord::manageLikes(r);
-        t.views += ReelRecord::views(r);
+        // Each count is the server's: two near the top must not wrap the sum.
+        t.likes = JsonRead::saturatingAdd(t.likes, ReelRecord::manageLikes(r));
+        t.views = JsonRead::saturatingAdd(t.views, ReelRecord::views(r));
     }
     return t;
 }

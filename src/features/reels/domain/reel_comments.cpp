@@ -83,13 +83,13 @@ void toggleLike(QJsonObject &comment)
     const bool liked = JsonRead::flag(comment.value(kLiked));
     const qint64 count = std::max<qint64>(0, JsonRead::integer(comment.value(kLikes)));
     comment.insert(kLiked, !liked);
-    comment.insert(kLikes, liked ? std::max<qint64>(0, count - 1) : count + 1);
+    comment.insert(kLikes, std::max<qint64>(0, JsonRead::saturatingAdd(count, liked ? -1 : 1)));
 }
 
 void addReplies(QJsonObject &comment, qint64 delta, qint64 missingAs)
 {
     const qint64 count = present(comment, kReplies) ? JsonRead::integer(comment.value(kReplies)) : missingAs;
-    comment.insert(kReplies, std::max<qint64>(0, count + delta));
+    comment.insert(kReplies, std::max<qint64>(0, JsonRead::saturatingAdd(count, delta)));
 }
 
 QJsonObject *Thread::comment(qint64 id)

@@ -247,7 +247,7 @@ Toggle likeToggle(const QJsonObject &reel)
 {
     const bool liked = isLiked(reel);
     const qint64 count = likes(reel);
-    return toggleOf(reel, QJsonObject{{kIsLiked, !liked}, {kLikes, liked ? count - 1 : count + 1}});
+    return toggleOf(reel, QJsonObject{{kIsLiked, !liked}, {kLikes, JsonRead::saturatingAdd(count, liked ? -1 : 1)}});
 }
 
 Toggle saveToggle(const QJsonObject &reel)

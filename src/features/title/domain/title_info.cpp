@@ -1,5 +1,6 @@
 #include "title_info.h"
 
+#include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 
 #include <QJsonValue>
@@ -52,8 +53,8 @@ QList<qint64> castIdsFromAnswer(const QList<QJsonObject> &maps)
     for (const QJsonObject &m : maps) {
         const QJsonValue id = m.value(QStringLiteral("id"));
         qint64 value = 0;
-        if (id.isDouble() && id.toDouble() == double(qint64(id.toDouble())))
-            value = qint64(id.toDouble());
+        if (const std::optional<qint64> exact = id.isDouble() ? JsonRead::exactInteger(id) : std::nullopt)
+            value = *exact;
         else
             value = textOf(id).trimmed().toLongLong();
         out.append(value);

@@ -1,11 +1,13 @@
 #include "lobby_rules.h"
 
 #include "data/models/link_rules.h"
+#include "foundation/json_read.h"
 #include "foundation/persian_utils.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 namespace LobbyRules {
@@ -16,8 +18,13 @@ const QString kAppLinkPrefix = QStringLiteral("nivra://watch/");
 
 std::optional<int> countOf(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return int(value.toDouble());
+    if (value.isDouble()) {
+        // Range-checked before the cast: a count of 1e300 is no count.
+        const std::optional<qint64> n = JsonRead::integerFrom(value.toDouble(), JsonRead::Fraction::Truncate);
+        if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(*n);
+    }
     if (value.isString()) {
         bool ok = false;
         const int n = value.toString().trimmed().toInt(&ok);
@@ -186,8 +193,11 @@ int gridColumns(double width)
 
 std::optional<qint64> intOf(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return qint64(value.toDouble());
+    if (value.isDouble()) {
+        if (const std::optional<qint64> exact = JsonRead::exactInteger(value))
+            return exact;
+        return JsonRead::integerFrom(value.toDouble(), JsonRead::Fraction::Truncate);
+    }
     if (value.isString()) {
         bool ok = false;
         const qint64 n = value.toString().trimmed().toLongLong(&ok);
@@ -202,8 +212,9 @@ QString textOf(const QJsonValue &value)
     if (value.isString())
         return value.toString();
     if (value.isDouble()) {
-        const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+        if (const std::optional<qint64> whole = JsonRead::exactInteger(value))
+            return QString::number(*whole);
+        return QString::number(value.toDouble());
     }
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");

@@ -1,5 +1,7 @@
 #include "room_playback_rules.h"
 
+#include "foundation/json_read.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QUrl>
@@ -78,8 +80,7 @@ std::optional<qint64> lenientOptionalInt(const QVariant &value)
         return value.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? std::optional<qint64>(qint64(std::trunc(d))) : std::nullopt;
+        return JsonRead::integerFrom(value.toDouble(), JsonRead::Fraction::Truncate);
     }
     case QMetaType::Bool:
         return std::nullopt;
@@ -92,8 +93,8 @@ std::optional<qint64> lenientOptionalInt(const QVariant &value)
     if (ok)
         return n;
     const double d = text.toDouble(&ok);
-    if (ok && std::isfinite(d))
-        return qint64(std::trunc(d));
+    if (ok)
+        return JsonRead::integerFrom(d, JsonRead::Fraction::Truncate);
     return std::nullopt;
 }
 

@@ -57,9 +57,9 @@ std::optional<qint64> integer(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return 0;
-    bool ok = false;
-    const qint64 n = JsonRead::text(value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    // Exactly, as the message was written: through a double an id above 2^53 came back as
+    // another id.
+    return JsonRead::exactInteger(value);
 }
 
 QString episodeText(qint64 episodeId, qint64 seasonNumber, qint64 episodeNumber, const QString &title, const QString &videoUrl,

@@ -21,8 +21,8 @@ QString personalChannel(qint64 userId);
 
 // The JSON object behind `prefix`; none when the rest of the text is no JSON object.
 std::optional<QJsonObject> objectOf(const QString &text, const QString &prefix);
-// A number of a control message: the text form of the value parsed as an integer; a missing
-// value is 0, one that does not parse is none.
+// A number of a control message: a whole number or its text, read exactly; a missing value is
+// 0, anything else (a fraction, a flag, a number beyond 64 bits) none.
 std::optional<qint64> integer(const QJsonValue &value);
 
 // "__WP_EPISODE__" with its keys in their fixed order.
