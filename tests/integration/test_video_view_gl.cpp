@@ -9,6 +9,7 @@
 #include "presentation/media/video_view.h"
 #include "media_test_support.h"
 #include "player_drops.h"
+#include "frame_counter.h"
 #include "ui_test_support.h"
 
 #include <QDir>
@@ -102,9 +103,7 @@ std::unique_ptr<GlVideoItem> smallItem(QQuickItem *root, int place)
 // One scene frame drawn and shown after whatever changed before.
 bool nextFrame(QQuickWindow *window)
 {
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-    window->update();
-    return swapped.wait(10000);
+    return FrameCounter(window).next();
 }
 
 // How long each synchronisation of a window held its GUI thread, measured on the render thread.
@@ -114,13 +113,22 @@ public:
     explicit SyncClock(QQuickWindow *window)
     {
         m_clock.start();
-        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this] { m_started = m_clock.nsecsElapsed(); },
-                         Qt::DirectConnection);
-        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [this] {
+        m_before = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+                                    [this] { m_started = m_clock.nsecsElapsed(); }, Qt::DirectConnection);
+        m_after = QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [this] {
             std::lock_guard lock(m_lock);
             m_syncs.push_back({m_started, m_clock.nsecsElapsed() - m_started});
         }, Qt::DirectConnection);
     }
+    // The window may outlive the clock and synchronise again meanwhile. Both signals come while
+    // the GUI thread waits for the synchronisation, so none is under way while this runs.
+    ~SyncClock()
+    {
+        QObject::disconnect(m_before);
+        QObject::disconnect(m_after);
+    }
+    SyncClock(const SyncClock &) = delete;
+    SyncClock &operator=(const SyncClock &) = delete;
     [[nodiscard]] qint64 now() const { return m_clock.nsecsElapsed(); }
     // The longest synchronisation that began after `since`, in milliseconds.
     [[nodiscard]] double longestSince(qint64 since)
@@ -136,6 +144,8 @@ public:
 
 private:
     QElapsedTimer m_clock;
+    QMetaObject::Connection m_before;
+    QMetaObject::Connection m_after;
     qint64 m_started = 0;
     std::mutex m_lock;
     std::vector<std::pair<qint64, qint64>> m_syncs;
@@ -191,9 +201,7 @@ private Q_SLOTS:
 
         // The engine going first while playing: the renderer lets go of its core.
         engine.reset();
-        QSignalSpy swapped(screen.view(), &QQuickWindow::frameSwapped);
-        screen.view()->update();
-        QVERIFY(swapped.wait());
+        QVERIFY(FrameCounter(screen.view()).next());
     }
 
     void pictureInEveryFrame_data()
@@ -265,11 +273,9 @@ private Q_SLOTS:
         QTRY_VERIFY2(showsPicture(onScreen(scene.view.get()), picture), "no picture on the screen");
         // ...and stays there in every scene frame after it, each drawn for its own sake (as a
         // control fading over the video would), with or without a new video frame.
-        QSignalSpy swapped(scene.view.get(), &QQuickWindow::frameSwapped);
+        FrameCounter frames(scene.view.get());
         for (int i = 0; i < kFrames; ++i) {
-            swapped.clear();
-            scene.view->update();
-            QVERIFY(swapped.wait());
+            QVERIFY(frames.next());
             const QImage shot = onScreen(scene.view.get());
             if (!showsPicture(shot, picture) || (!alone && shot.pixel(videoArea.x() + 14, videoArea.y() + 14) != qRgb(255, 0, 0))) {
                 const QString file = QDir::temp().filePath(QStringLiteral("video-on-screen-failed.png"));

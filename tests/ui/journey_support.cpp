@@ -387,13 +387,17 @@ bool signInThroughTheForms(QQuickWindow *window, Shots &shots, const QString &us
 
 QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
 {
+    // How long the home tab may take to build a section below its first screen: it builds them
+    // in the background, one at a time and a piece per frame, which on a busy machine (every core
+    // taken by other work) takes well over a step's time.
+    constexpr int kSectionBuiltTimeoutMs = 90000;
     QQuickItem *scroll = waitShown(window, QStringLiteral("home_scroll"));
     if (!scroll)
         return {};
-    // The section builds its row once it comes near the viewport: turn the wheel until it has.
+    // The section's row is built in the background after the first screen's.
     QQuickItem *section = nullptr;
     if (!QTest::qWaitFor([&] { return (section = itemsNamed(scroll, QStringLiteral("home_best_series_row")).value(0)); },
-                         kStepTimeoutMs)) {
+                         kSectionBuiltTimeoutMs)) {
         qWarning("journey: the home tab has no best-series section");
         return {};
     }
@@ -401,7 +405,8 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
         qWarning("journey: the best series row did not come into view");
         return {};
     }
-    QQuickItem *card = waitShown(window, QStringLiteral("homeRowCard0"), kStepTimeoutMs, section);
+    // Its cards too are built a few per frame.
+    QQuickItem *card = waitShown(window, QStringLiteral("homeRowCard0"), kSectionBuiltTimeoutMs, section);
     if (!card)
         return {};
     shots.take(window, QStringLiteral("home-best-series"));

@@ -8,6 +8,7 @@
 #include "presentation/kit/render_profile.h"
 #include "presentation/shell/app_state.h"
 #include "signed_in_app.h"
+#include "frame_counter.h"
 #include "ui_test_support.h"
 
 #include <QGuiApplication>
@@ -41,9 +42,9 @@ class TestHomeAmbient : public QObject
         // No step was taken while it rested (a step may have come since it woke).
         QVERIFY2(decor->tickCount() >= from && decor->tickCount() <= from + 1, qPrintable(QString::number(decor->tickCount() - from)));
         QSignalSpy ticks(decor, &AmbientDecor::tickCountChanged);
-        QSignalSpy frames(screen->view(), &QQuickWindow::frameSwapped);
+        FrameCounter frames(screen->view());
         QVERIFY(ticks.wait());
-        QVERIFY(frames.count() > 0 || frames.wait());
+        QVERIFY(frames.waitBeyond(0));
     }
 
 private Q_SLOTS:
@@ -94,11 +95,9 @@ private Q_SLOTS:
             QSKIP("drawn by a GPU here: the field drifts");
         QVERIFY(screen->view()->isActive());
         QVERIFY(!decor->ticking());
-        QSignalSpy frames(screen->view(), &QQuickWindow::frameSwapped);
-        for (int i = 0; i < 3; ++i) {
-            screen->view()->update();
-            QVERIFY(frames.wait());
-        }
+        FrameCounter frames(screen->view());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(frames.next());
         QCOMPARE(decor->tickCount(), 0);
         QVERIFY(!decor->ticking());
     }

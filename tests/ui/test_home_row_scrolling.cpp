@@ -22,6 +22,14 @@ using namespace nivra::test;
 
 namespace {
 
+// How long a card's widening or shrinking and a row's glide back may take to end. Each runs a
+// few hundred milliseconds of animation, but every step lays the row out again and draws the
+// page in software: with the machine's cores busy with other work the steps come seconds apart.
+constexpr int kSettleMs = 30000;
+// The home tab builds its sections below the first screen in the background, one at a time, a
+// piece per frame: on a busy machine that takes far longer than on a quiet one.
+constexpr int kBuiltMs = 60000;
+
 // Events carry their own times (a flickable reads the pace of a drag or of the wheel's turns
 // from them): each one a frame after the last, so no real time has to pass between them.
 ulong eventTime(ulong after = 16)
@@ -184,8 +192,8 @@ private Q_SLOTS:
         QVERIFY2(app->start(), qPrintable(app->failure()));
         window()->resize(1280, 800);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QTRY_VERIFY_WITH_TIMEOUT((home = find(window()->contentItem(), QStringLiteral("homePage"))) && home->isVisible(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(home->property("allSectionsBuilt").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((home = find(window()->contentItem(), QStringLiteral("homePage"))) && home->isVisible(), kBuiltMs);
+        QTRY_VERIFY_WITH_TIMEOUT(home->property("allSectionsBuilt").toBool(), kBuiltMs);
     }
     void cleanup()
     {
@@ -214,11 +222,11 @@ private Q_SLOTS:
             QVERIFY(!from.isNull());
             if (widenedFirst) {
                 QQuickItem *card = nullptr;
-                QTRY_VERIFY(widenNear(row, 860, &from, &card));
+                QTRY_VERIFY_WITH_TIMEOUT(widenNear(row, 860, &from, &card), kSettleMs);
             }
             // Rightwards: in a right-to-left row that brings the later cards in from the left.
             drag(window(), from, 300);
-            QTRY_VERIFY(atRest(row));
+            QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
             QCOMPARE(nav()->pushedRouteText(), QString());
             QVERIFY2(contentX(row) < before - 150, qPrintable(QStringLiteral("drag %1: %2 -> %3").arg(n).arg(before).arg(contentX(row))));
             before = contentX(row);
@@ -226,8 +234,8 @@ private Q_SLOTS:
         QCOMPARE(contentY(page()), pageAt);
         // The pointer away (the card under it shrinks): the row stays where the drags left it.
         QTest::mouseMove(window(), QPoint(640, 5));
-        QTRY_VERIFY(std::ranges::all_of(cardsInWindow(row), [](QQuickItem *c) { return c->property("t").toReal() == 0.0; }));
-        QTRY_VERIFY(atRest(row));
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(cardsInWindow(row), [](QQuickItem *c) { return c->property("t").toReal() == 0.0; }), kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         QVERIFY2(std::abs(contentX(row) - before) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(contentX(row))));
     }
 
@@ -258,7 +266,7 @@ private Q_SLOTS:
         const QPoint over = overRow(row);
         for (int i = 0; i < turns; ++i)
             sendWheel(window(), over, angle, pixels, modifiers);
-        QTRY_VERIFY(atRest(row));
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         const qreal along = contentX(row);
         QVERIFY2(along < start - 100, qPrintable(QStringLiteral("%1 -> %2").arg(start).arg(along)));
         QCOMPARE(contentY(page()), pageAt);
@@ -266,7 +274,7 @@ private Q_SLOTS:
         // The other way, back to the start.
         for (int i = 0; i < turns + 2; ++i)
             sendWheel(window(), over, -angle, -pixels, modifiers);
-        QTRY_VERIFY(atRest(row));
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         QVERIFY2(std::abs(contentX(row) - start) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(start).arg(contentX(row))));
         QCOMPARE(contentY(page()), pageAt);
     }
@@ -290,9 +298,9 @@ private Q_SLOTS:
         // Down, or up where the page has no room below (the rows near its end).
         const bool roomBelow = pageAt + page()->height() < page()->property("contentHeight").toReal() - 200;
         sendWheel(window(), overRow(row), QPoint(0, roomBelow ? -120 : 120));
-        QTRY_VERIFY(std::abs(contentY(page()) - pageAt) > 20);
-        QTRY_VERIFY(!page()->property("moving").toBool());
-        QTRY_VERIFY(atRest(row));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(contentY(page()) - pageAt) > 20, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->property("moving").toBool(), kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         QCOMPARE(contentX(row), start);
     }
 
@@ -306,23 +314,23 @@ private Q_SLOTS:
         QVERIFY(row);
         QPoint over;
         QQuickItem *first = nullptr;
-        QTRY_VERIFY(widenNear(row, 860, &over, &first));
+        QTRY_VERIFY_WITH_TIMEOUT(widenNear(row, 860, &over, &first), kSettleMs);
         const qreal held = contentX(row);
 
         for (int i = 0; i < 3; ++i)
             sendWheel(window(), over, QPoint(120, 0));
-        QTRY_VERIFY(atRest(row));
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         const qreal scrolled = contentX(row);
         QVERIFY2(scrolled < held - 150, qPrintable(QStringLiteral("%1 -> %2").arg(held).arg(scrolled)));
-        QTRY_VERIFY(first->property("t").toReal() == 0.0 || cardAt(row, over) == first);
+        QTRY_VERIFY_WITH_TIMEOUT(first->property("t").toReal() == 0.0 || cardAt(row, over) == first, kSettleMs);
         QQuickItem *now = nullptr;
-        QTRY_VERIFY((now = cardAt(row, over)) && now->property("t").toReal() > 0.99);
-        QTRY_VERIFY(atRest(row));
+        QTRY_VERIFY_WITH_TIMEOUT((now = cardAt(row, over)) && now->property("t").toReal() > 0.99, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         QVERIFY2(std::abs(contentX(row) - scrolled) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(scrolled).arg(contentX(row))));
 
         QTest::mouseMove(window(), QPoint(640, 5));
-        QTRY_COMPARE(now->property("t").toReal(), 0.0);
-        QTRY_VERIFY(atRest(row));
+        QTRY_COMPARE_WITH_TIMEOUT(now->property("t").toReal(), 0.0, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(row), kSettleMs);
         QVERIFY2(std::abs(contentX(row) - scrolled) < 1, qPrintable(QStringLiteral("%1 -> %2").arg(scrolled).arg(contentX(row))));
     }
 };

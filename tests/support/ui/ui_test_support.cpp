@@ -1,5 +1,6 @@
 #include "presentation/kit/object_lookup.h"
 #include "ui_test_support.h"
+#include "frame_counter.h"
 
 #include "foundation/credential_store.h"
 #include "presentation/kit/rounded_image.h"
@@ -132,12 +133,38 @@ std::optional<std::pair<qreal, qreal>> TextLine::charSpan(qsizetype index) const
     return rangeSpan(index, 1);
 }
 
+FrameCounter::FrameCounter(QQuickWindow *window)
+    : m_window(window)
+    , m_count(std::make_shared<std::atomic<int>>(0))
+{
+    // The window is the context: the connection (and the counter it shares) goes with the window
+    // at the latest, and a frame presented while this counter is being dropped only counts.
+    m_connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [count = m_count] { ++*count; },
+                                    Qt::DirectConnection);
+}
+
+FrameCounter::~FrameCounter()
+{
+    QObject::disconnect(m_connection);
+}
+
+bool FrameCounter::waitBeyond(int frames, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return m_count->load() > frames; }, timeoutMs);
+}
+
+bool FrameCounter::next(int timeoutMs)
+{
+    const int before = count();
+    m_window->update();
+    return waitBeyond(before, timeoutMs);
+}
+
 bool waitFrames(QQuickWindow *window, int frames)
 {
-    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    FrameCounter counter(window);
     for (int i = 0; i < frames; ++i) {
-        window->update();
-        if (!QTest::qWaitFor([&] { return swapped.count() > i; }, 5000))
+        if (!counter.next())
             return false;
     }
     return true;

@@ -236,11 +236,14 @@ LibmpvEngine::LibmpvEngine(Options options, QObject *parent)
 LibmpvEngine::~LibmpvEngine()
 {
     if (mpv_handle *h = d->handle()) {
-        mpv_set_wakeup_callback(h, nullptr, nullptr);
         // A video item may still hold the core for a moment (its render context has to be
         // freed on its own thread first): make sure nothing keeps playing meanwhile.
         const char *stopCmd[] = {"stop", nullptr};
         mpv_command_async(h, 0, stopCmd);
+        // The engine's last call into the handle. Once it returns libmpv posts nothing more to
+        // this engine (it calls the callback under the lock this takes); a drain the stop's
+        // reply posted before is dropped with the engine.
+        mpv_set_wakeup_callback(h, nullptr, nullptr);
     }
     finish(d->openWaiter, Waiter::State::Disposed);
     for (auto &[id, reply] : d->replies)
