@@ -205,6 +205,9 @@ private:
     QCoro::Task<QString> freshToken();
     void maybeAdoptEpisodeFromRoomJson(const QJsonObject &room);
     void persistRoomEpisode();
+    // Lists the held room in this device's rooms when it is not there yet: the server's open
+    // room of the user whose record a crash lost between the server's answer and the write.
+    void recordHeldRoomIfUnlisted();
     void addLocalRecord(std::optional<qint64> seasonNumber, std::optional<qint64> episodeNumber,
                         const std::optional<QString> &episodeTitle);
     void cleanup();
