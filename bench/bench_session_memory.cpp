@@ -15,6 +15,7 @@
 #include "features/auth/domain/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "presentation/kit/network_image.h"
+#include "presentation/media/media_engine.h"
 #include "presentation/media/media_module.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
@@ -256,9 +257,13 @@ int main(int argc, char **argv)
         const ProcessMemory::AllocatorFigures heap = ProcessMemory::allocatorFigures();
         const double rss = residentMiB();
         const NetworkImageLoader *images = NetworkImageLoader::instance();
-        std::printf("  %-14s resident %6.1f MiB   heap in use %6.1f MiB, freed but kept %5.1f MiB (%d pools); decoded images kept %4d, "
-                    "%5.1f MiB\n",
-                    label, rss, heap.inUseMiB, heap.keptFreeMiB, heap.pools, images->cachedImages(), double(images->cachedBytes()) / (1 << 20));
+        // What the allocator still held freed and resident, for telling it from memory in use.
+        ProcessMemory::releaseFreedMemory();
+        const double trimmed = residentMiB();
+        std::printf("  %-14s resident %6.1f MiB (%6.1f once freed memory is given back)   heap in use %6.1f MiB, freed but kept "
+                    "%5.1f MiB (%d pools); decoded images kept %4d, %5.1f MiB (%5.1f MiB kept for later only); live players %d\n",
+                    label, rss, trimmed, heap.inUseMiB, heap.keptFreeMiB, heap.pools, images->cachedImages(),
+                    double(images->cachedBytes()) / (1 << 20), double(images->keptOnlyBytes()) / (1 << 20), MediaEngine::liveInstances());
         std::fflush(stdout);
         return rss;
     };
