@@ -167,7 +167,6 @@ bool editProfile(Client &c, int n)
 bool savePlaylist(Client &c, qint64 playlistId, int n)
 {
     EditPlaylistScreenState editor(c.context(), nullptr);
-    QSignalSpy loaded(&editor, &EditPlaylistScreenState::loadFinished);
     editor.setPlaylistId(playlistId);
     editor.start();
     if (!waitFor([&] { return editor.mode() == QLatin1String("loaded"); }))
@@ -188,7 +187,8 @@ bool uploadReel(Client &c, const QString &video, int n)
                              {QStringLiteral("is_published"), 1},
                              {QStringLiteral("video"), video}};
     try {
-        QCoro::waitFor(c.services->api()->saveReel(fields));
+        // await(), not QCoro::waitFor(), which never comes back from a task that throws.
+        await(c.services->api()->saveReel(fields));
         return true;
     } catch (const std::exception &) {
         return false;
