@@ -141,7 +141,12 @@ bool AppRuntime::createWindow()
     // frame, where it would cost each frame that allocates a picture.
     m_restTrim.setSingleShot(true);
     m_restTrim.setInterval(kRestTrimMs);
-    connect(&m_restTrim, &QTimer::timeout, this, [] { ProcessMemory::releaseFreedMemory(); });
+    // The image cache first: pictures of the screens left since its last load go over its
+    // limit only now, and what it lets go is then given back with the rest.
+    connect(&m_restTrim, &QTimer::timeout, this, [] {
+        NetworkImageLoader::instance()->trim();
+        ProcessMemory::releaseFreedMemory();
+    });
     connect(m_window, &QQuickWindow::afterAnimating, &m_restTrim, qOverload<>(&QTimer::start));
     if (m_options.showWindow)
         m_window->show();

@@ -49,7 +49,10 @@ public:
     };
 
     static constexpr int kImageCacheMaxImages = 4096;
-    static constexpr qint64 kImageCacheMaxBytes = 1610612736; // 1.5 GiB
+    // Pictures kept only for a later use, not shown: the disk cache keeps their files, so one
+    // asked for again is decoded, not fetched. 1.5 GiB here let a long session keep every
+    // picture it had met (the reels' covers at 3.5 MiB each among them) and hold over 700 MB.
+    static constexpr qint64 kImageCacheMaxBytes = 64LL * 1024 * 1024;
     static constexpr QSize kWindowSize{1280, 800};
     // How long the window draws nothing before freed memory is given back.
     static constexpr int kRestTrimMs = 3000;

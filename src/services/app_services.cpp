@@ -10,6 +10,7 @@
 #include "foundation/clock.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
+#include "foundation/scratch_files.h"
 #include "app_stores.h"
 #include "feature_wiring.h"
 #include "search_catalog_link.h"
@@ -25,6 +26,8 @@ AppServices::AppServices(Options options, QObject *parent)
     , m_options(std::move(options))
     , m_clock(m_options.clock ? m_options.clock : Clock::system())
 {
+    // What a killed run left to hand on (a cropped avatar before its upload) goes now.
+    ScratchFiles::sweepLeftovers();
     if (m_options.memoryPreferences) {
         m_prefs = std::make_unique<Preferences>();
     } else {

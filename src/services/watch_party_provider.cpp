@@ -280,6 +280,17 @@ void WatchPartyProvider::addLocalRecord(std::optional<qint64> seasonNumber, std:
     m_with.rooms->add(*m_currentUserId, record);
 }
 
+void WatchPartyProvider::recordHeldRoomIfUnlisted()
+{
+    if (!m_currentUserId || !m_room || !m_with.rooms)
+        return;
+    m_with.rooms->init(*m_currentUserId);
+    const QList<LocalRoomRecord> listed = m_with.rooms->getAll(*m_currentUserId);
+    const bool known = std::any_of(listed.cbegin(), listed.cend(), [&](const LocalRoomRecord &r) { return r.roomId == m_room->id; });
+    if (!known)
+        addLocalRecord(m_seasonNumber, m_episodeNumber, m_episodeTitle);
+}
+
 void WatchPartyProvider::persistRoomEpisode()
 {
     if (!m_currentUserId || !m_room || !m_with.rooms)
@@ -746,6 +757,9 @@ QCoro::Task<> WatchPartyProvider::checkActiveRoom()
     m_room = answer->room;
     setMembers(answer->members);
     maybeAdoptEpisodeFromRoomJson(answer->roomJson, true);
+    // A room the server keeps open for the user stays on the lobby's list after it is left,
+    // also when the app was killed before it wrote the room down.
+    recordHeldRoomIfUnlisted();
     m_position = answer->room.currentPosition;
     Q_EMIT changed();
 }

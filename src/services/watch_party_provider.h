@@ -223,6 +223,9 @@ private:
     // `recordKnowsBetter`: a room known but not entered, whose record names its current episode.
     void maybeAdoptEpisodeFromRoomJson(const QJsonObject &room, bool recordKnowsBetter = false);
     void persistRoomEpisode();
+    // Lists the held room in this device's rooms when it is not there yet: the server's open
+    // room of the user whose record a crash lost between the server's answer and the write.
+    void recordHeldRoomIfUnlisted();
     void addLocalRecord(std::optional<qint64> seasonNumber, std::optional<qint64> episodeNumber,
                         const std::optional<QString> &episodeTitle);
     void cleanup();

@@ -1,7 +1,9 @@
 // The one network image loader: only http(s), decode width, one request per image in flight,
-// a memory cache that keeps to its image count and byte limits, failures without entries.
+// a memory cache that keeps to its image count and byte limits (the bytes of pictures only it
+// keeps, bounded over a long session), failures without entries.
 #include "presentation/kit/network_image.h"
 #include "presentation/kit/rounded_image.h"
+#include "runtime/app_runtime.h"
 #include "ui_test_support.h"
 
 #include <QBuffer>
@@ -173,6 +175,51 @@ private Q_SLOTS:
         QCOMPARE(loader->cachedImages(), 1);
         QVERIFY(loader->cachedBytes() <= one + one / 2);
         QVERIFY(!loader->cached(QUrl(url("/img/b2")), 100).isNull());
+    }
+
+    // The covers a long walk through the reels meets, none of them on screen any more: the
+    // cache, limited as the app limits it, keeps a bounded part of them, not all (it kept every
+    // one, 3.5 MiB each, and a long session held over 700 MB).
+    void keepsALongSessionBounded()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        loader->setLimits(AppRuntime::kImageCacheMaxImages, AppRuntime::kImageCacheMaxBytes);
+        for (int i = 0; i < 60; ++i) {
+            bool done = false;
+            loader->load(QUrl(url(QStringLiteral("/img/cover-%1").arg(i))), 720, this, [&](const QImage &) { done = true; });
+            QTRY_VERIFY(done);
+        }
+        QVERIFY2(loader->cachedBytes() <= 64LL * 1024 * 1024,
+                 qPrintable(QStringLiteral("the cache keeps %1 MiB").arg(double(loader->cachedBytes()) / (1 << 20))));
+    }
+
+    // The byte limit counts what only the cache keeps: a picture still shown stays cached
+    // whatever comes after it (dropping it would free nothing), and counts once it is let go.
+    void byteLimitSparesPicturesInUse()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        const qint64 one = qint64(100) * 150 * 4;
+        loader->setLimits(100, 2 * one + one / 2);
+        QImage shown;
+        bool done = false;
+        loader->load(QUrl(url("/img/shown")), 100, this, [&](const QImage &i) { shown = i; done = true; });
+        QTRY_VERIFY(done);
+        for (const char *n : {"k1", "k2", "k3", "k4"}) {
+            done = false;
+            loader->load(QUrl(url(QStringLiteral("/img/") + QLatin1String(n))), 100, this, [&](const QImage &) { done = true; });
+            QTRY_VERIFY(done);
+        }
+        QVERIFY(!loader->cached(QUrl(url("/img/shown")), 100).isNull());
+        QCOMPARE(loader->cachedImages(), 3);
+        QVERIFY(loader->keptOnlyBytes() <= 2 * one + one / 2);
+        QVERIFY(!loader->cached(QUrl(url("/img/k4")), 100).isNull());
+        QVERIFY(loader->cached(QUrl(url("/img/k2")), 100).isNull());
+
+        shown = QImage();
+        loader->trim();
+        QVERIFY(loader->keptOnlyBytes() <= 2 * one + one / 2);
+        QVERIFY(loader->cached(QUrl(url("/img/shown")), 100).isNull());
+        QVERIFY(!loader->cached(QUrl(url("/img/k4")), 100).isNull());
     }
 
     // The QML image provider path: decoded off the UI thread at the asked width.

@@ -189,8 +189,54 @@ void NetworkImageLoader::insert(const QString &k, const QImage &image)
         m_bytes += e.bytes;
         m_cache.insert(k, e);
     }
+    trimLocked(k);
+}
+
+void NetworkImageLoader::trim()
+{
+    QMutexLocker lock(&m_mutex);
+    trimLocked();
+}
+
+qint64 NetworkImageLoader::keptOnlyBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    qint64 bytes = 0;
+    for (const Entry &e : m_cache) {
+        if (e.image.isDetached())
+            bytes += e.bytes;
+    }
+    return bytes;
+}
+
+void NetworkImageLoader::trimLocked(const QString &newest)
+{
+    // The byte limit bounds the pictures only this cache keeps alive, for a later use: one that
+    // a screen still shows (or the slider holds) costs nothing more for being here too, and
+    // dropping it would free nothing and only decode it again when it is asked for next. A long
+    // session meets many more pictures than any screen shows, and without this bound each kept
+    // them all (the reels' covers at 3.5 MiB each among them).
+    // The image being handed out now counts as kept: its askers may well let it go at once.
+    const auto keptOnlyHere = [&newest](const QString &key, const Entry &e) { return e.image.isDetached() || key == newest; };
+    qint64 keptOnly = 0;
+    for (auto e = m_cache.cbegin(); e != m_cache.cend(); ++e) {
+        if (keptOnlyHere(e.key(), e.value()))
+            keptOnly += e->bytes;
+    }
     // The newest image always stays, even when it alone is over the byte limit.
-    while (m_cache.size() > 1 && (m_cache.size() > m_maxImages || m_bytes > m_maxBytes)) {
+    for (auto it = m_lru.end(); keptOnly > m_maxBytes && it != m_lru.begin() && m_cache.size() > 1;) {
+        --it;
+        if (it == m_lru.begin())
+            break;
+        const auto entry = m_cache.constFind(*it);
+        if (!keptOnlyHere(entry.key(), entry.value()))
+            continue;
+        keptOnly -= entry->bytes;
+        m_bytes -= entry->bytes;
+        m_cache.erase(entry);
+        it = m_lru.erase(it);
+    }
+    while (m_cache.size() > 1 && m_cache.size() > m_maxImages) {
         const QString victim = m_lru.back();
         m_lru.pop_back();
         m_bytes -= m_cache.value(victim).bytes;

@@ -22,9 +22,10 @@ class NetworkImageResponse;
 // folder, and decoded off the UI thread at the width the use asks for (`decodeWidth`).
 //
 // Decoded images are kept in one in-memory LRU cache shared by every request of the same URL
-// and decode width; it holds at most `maxImages` images and `maxBytes` bytes of pixels and
-// evicts the least recently used beyond either limit. Images still shown stay alive through
-// QImage's implicit sharing whatever the cache drops.
+// and decode width; it holds at most `maxImages` images, and at most `maxBytes` bytes of pixels
+// that nothing but the cache holds, evicting the least recently used beyond either limit. An
+// image still shown (or pinned by its user) is never evicted for the byte limit: it costs no
+// memory of its own here, and stays alive through QImage's implicit sharing anyway.
 //
 // QML uses it through `KitImage` (an Image whose source is `ImageLoader.source(url, width)`)
 // and `RoundedImage`; the first use of `ImageLoader` on an engine installs the "nivranet"
@@ -60,6 +61,10 @@ public:
     [[nodiscard]] int cachedImages() const;
     [[nodiscard]] qint64 cachedBytes() const;
     [[nodiscard]] QImage cached(const QUrl &url, int decodeWidth) const;
+    // Bytes of the cached images that nothing but the cache holds.
+    [[nodiscard]] qint64 keptOnlyBytes() const;
+    // Applies the limits again: images that screens have let go since the last load count now.
+    void trim();
     void clearMemoryCache();
 
     // Network requests started since the process began (each URL once while in flight).
@@ -83,6 +88,8 @@ private:
     };
     static QString key(const QUrl &url, int decodeWidth);
     void insert(const QString &key, const QImage &image);
+    // `newest`: the key of the image just put in, which stays.
+    void trimLocked(const QString &newest = {});
     void finishReply(QNetworkReply *reply, const QString &key, int decodeWidth);
     QNetworkAccessManager *network();
 

@@ -2,10 +2,9 @@
 
 #include "foundation/detached.h"
 #include "foundation/off_thread.h"
+#include "foundation/scratch_files.h"
 
 #include <QBuffer>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -429,21 +428,13 @@ QCoro::Task<> AvatarCropState::runExport()
             buffer.open(QIODevice::WriteOnly);
             if (!crop.save(&buffer, "PNG") || png.isEmpty())
                 return {{}, QStringLiteral("encode-failed")};
-            // A name of our own, opened exclusively: never someone else's file.
-            for (int attempt = 0; attempt < 5; ++attempt) {
-                const QString name = QDir::tempPath() + QStringLiteral("/avatar_cropped_")
-                                     + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000 + attempt)
-                                     + QStringLiteral(".png");
-                QFile file(name);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                    continue;
-                if (file.write(png) != png.size()) {
-                    file.remove();
-                    return {{}, QStringLiteral("write-failed")};
-                }
-                return {name, {}};
-            }
-            return {{}, QStringLiteral("create-failed")};
+            // In this process's scratch folder, whole or not at all: a crash before the upload
+            // leaves the file to the next start's sweep, never half a picture.
+            QString error;
+            const QString name = ScratchFiles::write(QStringLiteral("avatar_cropped_"), QStringLiteral(".png"), png, &error);
+            if (name.isEmpty())
+                return {{}, error};
+            return {name, {}};
         });
         auto written = co_await writing;
         std::tie(path, failure) = written.take();

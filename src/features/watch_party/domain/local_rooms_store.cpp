@@ -341,4 +341,9 @@ void LocalRoomsStore::writeEntry(qint64 userId, const QString &roomId, const std
         entries->append({roomId, record->toJsonText()});
     }
     m_prefs->setString(key, QString::fromUtf8(writeEntries(*entries)));
+    // On disk before the app goes on: a room the server has just opened (or closed) must not
+    // wait in memory for the preference file's coalesced write, which a crash or a kill in
+    // that moment would lose, and the lobby would never list that room again. These writes
+    // come one per user action, so the wait on the file is brief and rare.
+    m_prefs->flush();
 }
