@@ -53,6 +53,9 @@ std::optional<qint64> integerFrom(double d, Fraction fraction)
 std::optional<qint64> exactInteger(const QJsonValue &v)
 {
     if (v.isDouble()) {
+        // Qt 6.4 answers NaN as the lowest integer; no integer is stored as NaN or an infinity.
+        if (!std::isfinite(v.toDouble()))
+            return std::nullopt;
         // toInteger answers a stored integer as it is and a double only when it is whole and in
         // range (else the default): two defaults tell "absent" from a value equal to one.
         const qint64 a = v.toInteger(0);

@@ -81,7 +81,8 @@ quint32 crc32(const QByteArray &bytes)
 
 QByteArray bigEndian(quint32 v)
 {
-    return QByteArray({char(v >> 24), char(v >> 16), char(v >> 8), char(v)});
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
 }
 
 QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
@@ -94,7 +95,7 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 QByteArray pngHeaderOnly(quint32 width, quint32 height, char depth, char colourType)
 {
     return QByteArray("\x89PNG\r\n\x1a\n", 8)
-           + pngChunk("IHDR", bigEndian(width) + bigEndian(height) + QByteArray({depth, colourType, 0, 0, 0}))
+           + pngChunk("IHDR", bigEndian(width) + bigEndian(height) + QByteArray(1, depth) + QByteArray(1, colourType) + QByteArray(3, '\0'))
            + pngChunk("IDAT", QByteArray("\x78\x9c", 2)) + pngChunk("IEND", {});
 }
 

@@ -183,6 +183,10 @@ std::optional<double> numberOf(const QJsonValue &value)
 
 std::optional<qint64> integerOf(const QJsonValue &value)
 {
+    // A whole number, or its text, is taken exactly over the whole 64-bit range; only a fraction
+    // goes through the double, where the bound keeps the cast defined.
+    if (const std::optional<qint64> exact = JsonRead::exactInteger(value))
+        return exact;
     const auto d = numberOf(value);
     if (!d || std::fabs(*d) > 9.0e15)
         return std::nullopt;

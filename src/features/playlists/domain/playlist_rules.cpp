@@ -24,6 +24,8 @@ qint64 parsedInteger(const QString &text)
 qint64 roundedInteger(const QJsonValue &value)
 {
     if (value.isDouble()) {
+        if (const std::optional<qint64> exact = JsonRead::exactInteger(value))
+            return *exact;
         const double d = value.toDouble();
         return JsonRead::integerFrom(std::round(d), JsonRead::Fraction::Truncate).value_or(0);
     }
