@@ -30,10 +30,14 @@ inline std::unique_ptr<LibmpvEngine> makeSilentEngine()
     return std::make_unique<LibmpvEngine>(options);
 }
 
-// Aborts the process when no step is reported for 30 s: a drop that never returns would
+// Aborts the process when no step is reported for 120 s: a drop that never returns would
 // otherwise leave the test hanging until the runner's own time-out, with no word of where.
 class DropWatchdog
 {
+    // A step opens players and plays them to their second frame: on a machine whose every core
+    // is busy (a dozen players starting at once beside other work) that took over 30 s.
+    static constexpr std::chrono::seconds kStepLimit{120};
+
 public:
     DropWatchdog()
         : m_thread([this] { watch(); })
@@ -65,7 +69,7 @@ private:
         std::unique_lock guard(m_lock);
         while (!m_done) {
             const int seen = m_step;
-            if (!m_wake.wait_for(guard, std::chrono::seconds(30), [&] { return m_done || m_step != seen; })) {
+            if (!m_wake.wait_for(guard, kStepLimit, [&] { return m_done || m_step != seen; })) {
                 std::fprintf(stderr, "a player's drop did not return (after %d drops)\n", m_step);
                 std::abort();
             }
