@@ -1,7 +1,6 @@
 // The links cache over a real preference file: what it keeps (only usable answers), its
 // capacity in memory and in the file, the merge of the stored entries (memory wins), a
-// corrupt stored text, coalesced saves, the order that decides which answer is oldest, and
-// fetches of one key on their way at once sharing one request.
+// corrupt stored text, coalesced saves, and the order that decides which answer is oldest.
 #include "features/title/domain/links_cache.h"
 #include "fake_clock.h"
 #include "test_support.h"
@@ -9,13 +8,10 @@
 #include "data/api/api_exception.h"
 #include "foundation/preferences.h"
 
-#include <QCoroTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-
-#include <chrono>
 
 using namespace nivra::test;
 
@@ -205,46 +201,6 @@ private Q_SLOTS:
         };
         await(cache.prefetch(QStringLiteral("movie_10"), failing));
         QVERIFY(!cache.contains(QStringLiteral("movie_10")));
-    }
-
-    // Fetches of a key whose request is on its way wait for it: one request, the same answer
-    // or the same failure for all; once it has landed, the next fetch asks again.
-    void fetchesOnTheirWayShareOneRequest()
-    {
-        TempDir tmp;
-        FakeClock clock;
-        Preferences prefs(tmp.path(QStringLiteral("prefs.json")));
-        LinksCache cache(&prefs, &clock);
-        int calls = 0;
-        bool fail = false;
-        const LinksCache::Loader slow = [&]() -> QCoro::Task<QJsonObject> {
-            ++calls;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-            if (fail)
-                throw ApiException(QStringLiteral("refused"));
-            co_return answer(QStringLiteral("u%1").arg(calls));
-        };
-        const QString key = LinksCache::episodeKey(7);
-        auto first = cache.fetch(key, slow);
-        auto second = cache.fetch(key, slow);
-        QCOMPARE(calls, 1);
-        QVERIFY(cache.fetching(key));
-        const QJsonObject a = await(std::move(first));
-        const QJsonObject b = await(std::move(second));
-        QCOMPARE(a, answer(QStringLiteral("u1")));
-        QCOMPARE(b, a);
-        QVERIFY(!cache.fetching(key));
-        QCOMPARE(*cache.get(key), a);
-
-        fail = true;
-        auto third = cache.fetch(key, slow);
-        auto fourth = cache.fetch(key, slow);
-        QCOMPARE(calls, 2);
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(std::move(third)));
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(std::move(fourth)));
-        QVERIFY(!cache.fetching(key));
-        // The kept answer stays.
-        QCOMPARE(*cache.get(key), a);
     }
 };
 

@@ -6,7 +6,6 @@
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
 
-#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -155,40 +154,17 @@ void LinksCache::trim()
 
 QCoro::Task<QJsonObject> LinksCache::fetch(QString key, Loader loader)
 {
-    if (const auto on = m_flights.constFind(key); on != m_flights.cend()) {
-        // The flight is held here, so its answer outlives the cache and the first asker.
-        const std::shared_ptr<LinksFlight> flight = on.value();
-        if (!flight->landed)
-            co_await qCoro(flight.get(), &LinksFlight::arrived);
-        if (flight->failure)
-            std::rethrow_exception(flight->failure);
-        co_return flight->answer;
-    }
     QPointer<LinksCache> self(this);
-    const auto flight = std::make_shared<LinksFlight>();
-    m_flights.insert(key, flight);
-    try {
-        flight->answer = co_await loader();
-        if (!LinkRules::isUsableAnswer(flight->answer))
-            throw ApiException(QStringLiteral("پاسخ لینک‌ها نامعتبر است"));
-    } catch (...) {
-        flight->failure = std::current_exception();
-    }
+    const QJsonObject answer = co_await loader();
+    if (!LinkRules::isUsableAnswer(answer))
+        throw ApiException(QStringLiteral("پاسخ لینک‌ها نامعتبر است"));
     if (self) {
-        if (self->m_flights.value(key) == flight)
-            self->m_flights.remove(key);
-        if (!flight->failure) {
-            // Every entry added after the stored ones were merged, so a save never replaces
-            // them with a partial map.
-            self->ensureDiskLoaded();
-            self->put(key, flight->answer);
-        }
+        // Every entry added after the stored ones were merged, so a save never replaces them
+        // with a partial map.
+        self->ensureDiskLoaded();
+        self->put(key, answer);
     }
-    flight->landed = true;
-    Q_EMIT flight->arrived();
-    if (flight->failure)
-        std::rethrow_exception(flight->failure);
-    co_return flight->answer;
+    co_return answer;
 }
 
 QCoro::Task<> LinksCache::prefetch(QString key, Loader loader)

@@ -9,30 +9,11 @@
 
 #include <QCoroTask>
 
-#include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class Clock;
 class Preferences;
-
-// One links request on its way, which later askers of the same key wait for instead of asking
-// again.
-class LinksFlight : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    bool landed = false;
-    QJsonObject answer;
-    std::exception_ptr failure;
-
-Q_SIGNALS:
-    void arrived();
-};
 
 // Every links answer the client fetched ("movie_<id>" or "episode_<id>" to the answer as the
 // server gave it), in memory for the process and in the preference store across runs, so the
@@ -76,12 +57,8 @@ public:
     bool put(const QString &key, const QJsonObject &answer);
 
     // Calls the loader, keeps its answer and gives it. A malformed answer raises ApiException
-    // and is not kept; a failing loader's exception reaches the caller. While a fetch of the
-    // same key is on its way, this one waits for it and shares its answer or failure: a
-    // background prefetch, a season download and an opened picker ask the server once.
+    // and is not kept; a failing loader's exception reaches the caller.
     QCoro::Task<QJsonObject> fetch(QString key, Loader loader);
-    // Whether a fetch of `key` is on its way.
-    [[nodiscard]] bool fetching(const QString &key) const { return m_flights.contains(key); }
     // Fills `key` when it is missing; failures are dropped.
     QCoro::Task<> prefetch(QString key, Loader loader);
 
@@ -98,7 +75,6 @@ private:
     QPointer<Preferences> m_prefs;
     Clock *m_clock;
     QHash<QString, QJsonObject> m_entries;
-    QHash<QString, std::shared_ptr<LinksFlight>> m_flights;
     QStringList m_order;
     bool m_diskLoaded = false;
     bool m_savePending = false;
