@@ -105,7 +105,9 @@ Item {
 
         objectName: "requestHostSheet"
     }
-    Component.onCompleted: sheet.openSheet(null)
+    // A popup opens in a window: the sheet opens once the host stands in the test's view.
+    readonly property bool inWindow: Window.window !== null
+    onInWindowChanged: if (inWindow) sheet.openSheet(null)
 }
 )";
 

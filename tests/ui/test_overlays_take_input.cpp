@@ -78,9 +78,15 @@ class TestOverlaysTakeInput : public QObject
     // (or on top of `parent`'s children when no overlay is given: a popup lies above them all).
     QQuickItem *putProbe(QQuickItem *parent, QQuickItem *overlay = nullptr)
     {
-        QQmlEngine *engine = qmlEngine(window()->contentItem()->childItems().value(0));
+        QQmlEngine *engine = qmlEngine(parent);
+        if (!engine && overlay)
+            engine = qmlEngine(overlay);
         if (!engine)
+            engine = qmlEngine(window()->contentItem()->childItems().value(0));
+        if (!engine) {
+            qWarning("no QML engine for the probe");
             return nullptr;
+        }
         QQmlComponent component(engine);
         component.setData("import QtQuick\n"
                           "Item {\n"
@@ -90,8 +96,10 @@ class TestOverlaysTakeInput : public QObject
                           "}\n",
                           QUrl(QStringLiteral("qrc:/probe.qml")));
         probe.reset(qobject_cast<QQuickItem *>(component.create()));
-        if (!probe)
+        if (!probe) {
+            qWarning("%s", qPrintable(component.errorString()));
             return nullptr;
+        }
         probe->setParentItem(parent);
         probe->setPosition(parent->mapFromScene(QPointF(0, 0)));
         probe->setSize(window()->size());
