@@ -35,6 +35,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -413,7 +416,19 @@ private Q_SLOTS:
                 QVERIFY2(missing.isEmpty(), qPrintable(where + QStringLiteral(": rooms the lobby lost: ") + QStringList(missing.values()).join(u',')
                                                         + QStringLiteral("; listed: ") + QStringList(asSet(*shown).values()).join(u',')));
             } else if (store == kReelUpload) {
-                QCOMPARE(asSet(*shown), asSet(truth));
+                // The own-reels list shows the newest page: every reel the server has from the
+                // oldest one shown onwards is on it, and nothing the server lacks.
+                const QSet<QString> listed = asSet(*shown);
+                QVERIFY2((listed - asSet(truth)).isEmpty(), qPrintable(where + QStringLiteral(": the list shows reels the server lacks")));
+                qint64 oldestShown = std::numeric_limits<qint64>::max();
+                for (const QString &id : listed)
+                    oldestShown = std::min(oldestShown, id.toLongLong());
+                QSet<QString> expected;
+                for (const QString &id : asSet(truth)) {
+                    if (id.toLongLong() >= oldestShown)
+                        expected.insert(id);
+                }
+                QCOMPARE(listed, expected);
             } else {
                 QVERIFY2(*shown == truth, qPrintable(where + QStringLiteral(": the screen shows ") + shown->toString()
                                                      + QStringLiteral(", the server has ") + truth.toString()));

@@ -95,7 +95,8 @@ QCoro::Task<> runPick(PickRun *run, QString title, QStringList filters, QQuickIt
     run->done = true;
 }
 
-// The request form as the profile screen opens it: a sheet made and opened on demand.
+// The request form as the profile screen opens it: a sheet made, and opened by the test once
+// the view stands (a popup opens only in a window).
 const QByteArray kRequestHost = R"(import QtQuick
 import Nivra
 
@@ -105,9 +106,6 @@ Item {
 
         objectName: "requestHostSheet"
     }
-    // A popup opens in a window: the sheet opens once the host stands in the test's view.
-    readonly property bool inWindow: Window.window !== null
-    onInWindowChanged: if (inWindow) sheet.openSheet(null)
 }
 )";
 
@@ -335,6 +333,8 @@ private Q_SLOTS:
             }
         }
         QVERIFY(QTest::qWaitForWindowExposed(view));
+        if (form == QLatin1String("request"))
+            QVERIFY(QMetaObject::invokeMethod(sheet, "openSheet", Q_ARG(QVariant, QVariant())));
         if (sheet)
             QTRY_VERIFY(sheet->property("opened").toBool());
 
