@@ -36,30 +36,6 @@ using namespace nivra::test;
 
 namespace {
 
-// Every object of type T below `root`, through object and visual children (a sheet's body sits
-// under the window's overlay, a repeated body under its repeater, a loaded page under its loader).
-template<typename T>
-QList<T *> allBelow(QObject *root)
-{
-    QList<T *> found;
-    QList<QObject *> todo{root};
-    QSet<QObject *> seen;
-    while (!todo.isEmpty()) {
-        QObject *o = todo.takeFirst();
-        if (!o || seen.contains(o))
-            continue;
-        seen.insert(o);
-        if (auto *hit = qobject_cast<T *>(o))
-            found.append(hit);
-        todo.append(o->children());
-        if (auto *item = qobject_cast<QQuickItem *>(o)) {
-            for (QQuickItem *child : item->childItems())
-                todo.append(child);
-        }
-    }
-    return found;
-}
-
 // Sets an environment variable for its lifetime.
 struct ScopedEnv
 {

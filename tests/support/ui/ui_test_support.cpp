@@ -49,9 +49,9 @@ QVariantMap rowMap(const QAbstractItemModel *model, int row)
     return map;
 }
 
-QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
+QList<QObject *> objectsBelow(QObject *root, const std::function<bool(QObject *)> &take)
 {
-    QList<QQuickItem *> found;
+    QList<QObject *> found;
     QList<QObject *> todo{root};
     QSet<QObject *> seen;
     while (!todo.isEmpty()) {
@@ -59,10 +59,9 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
         if (!o || seen.contains(o))
             continue;
         seen.insert(o);
-        auto *item = qobject_cast<QQuickItem *>(o);
-        if (item && item->objectName() == name)
-            found << item;
-        if (item) {
+        if (take(o))
+            found << o;
+        if (auto *item = qobject_cast<QQuickItem *>(o)) {
             const auto children = item->childItems();
             for (QQuickItem *child : children)
                 todo << child;
@@ -71,6 +70,18 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
         for (QObject *child : objects)
             todo << child;
     }
+    return found;
+}
+
+QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    const auto named = objectsBelow(root, [&name](QObject *o) {
+        auto *item = qobject_cast<QQuickItem *>(o);
+        return item && item->objectName() == name;
+    });
+    for (QObject *o : named)
+        found << static_cast<QQuickItem *>(o);
     return found;
 }
 

@@ -10,6 +10,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -25,8 +26,20 @@ T *find(QObject *root, const QString &objectName)
 {
     return qobject_cast<T *>(findObject(root, objectName));
 }
-// Every item below `root` named `name`: through visual children (a list's delegates are only
-// those) and object children alike.
+// Every object below `root` (itself included) that `take` accepts, through visual children (a
+// list's delegates are only those) and object children alike (a sheet's body sits under the
+// window's overlay, a loaded page under its loader).
+QList<QObject *> objectsBelow(QObject *root, const std::function<bool(QObject *)> &take);
+// Every object of type T below `root`.
+template<typename T>
+QList<T *> allBelow(QObject *root)
+{
+    QList<T *> found;
+    for (QObject *o : objectsBelow(root, [](QObject *candidate) { return qobject_cast<T *>(candidate) != nullptr; }))
+        found.append(static_cast<T *>(o));
+    return found;
+}
+// Every item below `root` named `name`.
 QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
