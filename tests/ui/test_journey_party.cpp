@@ -313,7 +313,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!shown(w->contentItem(), QStringLiteral("toastCard")), kStepTimeoutMs);
         timeline = control(w, QStringLiteral("roomTimeline"));
         QVERIFY(timeline);
-        clickAt(w, timeline, QPointF(timeline->width() * 0.6, timeline->height() / 2));
+        // Dragged there rather than tapped, so the target's bubble shows while the button is down:
+        // it sits a little below the middle of the picture, under the centre controls.
+        const QPoint dragFrom = timeline->mapToScene(QPointF(timeline->width() * 0.5, timeline->height() / 2)).toPoint();
+        const QPoint dragTo = timeline->mapToScene(QPointF(timeline->width() * 0.6, timeline->height() / 2)).toPoint();
+        QTest::mouseMove(w, dragFrom);
+        QTest::mousePress(w, Qt::LeftButton, {}, dragFrom);
+        QTest::mouseMove(w, (dragFrom + dragTo) / 2);
+        QTest::mouseMove(w, dragTo);
+        QQuickItem *bubble = waitShown(w, QStringLiteral("roomSeekPreview"));
+        QVERIFY(bubble);
+        const double bubbleMiddle = sceneBox(bubble).center().y() / w->height();
+        QVERIFY2(bubbleMiddle > 0.5 && bubbleMiddle < 0.7, qPrintable(QString::number(bubbleMiddle)));
+        shots.take(w, QStringLiteral("seek-preview"));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, dragTo);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(positionOf(hostState) - duration * 0.6) < 3000, kStepTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(double(gp->position()) - duration * 0.6) < 3000, kStepTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(syncError(hostState, guest) <= kSyncBoundMs, kStepTimeoutMs);
