@@ -10,6 +10,7 @@
 // message reaches the host's chat panel; the host's next episode reaches the guest; the host
 // leaves through the error panel of a stream that fails, and the guest becomes the host; the guest
 // minimises the room, finds it in its lobby and enters it again, where it plays on.
+#include "features/watch_party/data/centrifugo_service.h"
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "features/watch_party/presentation/nivra_together_screen_state.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
@@ -432,6 +433,76 @@ private Q_SLOTS:
         QVERIFY(gp->isHost());
         QTRY_VERIFY_WITH_TIMEOUT(guest.playing() && gp->position() > leftAt + 1000, 30000);
         qInfo().noquote() << QStringLiteral("re-entered: plays at %1 ms (left at %2 ms)").arg(gp->position()).arg(leftAt);
+
+        // The window's user comes back in by the room's code, and the new host removes it: the
+        // window says why above the lobby and keeps saying it until the user dismisses it.
+        QVERIFY(joinByCode(w, code));
+        shots.take(w, QStringLiteral("back-as-guest"));
+        QAbstractItemModel *members = gp->membersPanel()->members();
+        QTRY_COMPARE_WITH_TIMEOUT(members->rowCount(), 2, kStepTimeoutMs);
+        const int other = roleValue(members, 0, "userId").toLongLong() == guest.id() ? 1 : 0;
+        const qint64 windowUser = roleValue(members, other, "userId").toLongLong();
+        // A host removes someone it sees in the room, which takes the window's user a moment
+        // after the player shows: the room's events reach it once its channels are taken.
+        WatchPartyProvider *windowParty = host.runtime()->state()->watchParty();
+        const auto windowListening = [&] {
+            CentrifugoService *rt = windowParty->centrifugo();
+            return rt && rt->isSubscribed(QStringLiteral("watch_party_room:") + code)
+                   && rt->isSubscribed(QStringLiteral("watch_party_personal:%1").arg(windowUser));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(windowListening(), kStepTimeoutMs);
+        QCoro::waitFor(guest.party()->kickUser(windowUser));
+        QVERIFY(noticeShownAndDismissed(w, shots, QStringLiteral(u"شما توسط مدیر اخراج شدید"), QStringLiteral("kicked-notice")));
+
+        // Back in once more, and the host closes the room: the same, with the closing's words.
+        QVERIFY(joinByCode(w, code));
+        QTRY_COMPARE_WITH_TIMEOUT(members->rowCount(), 2, kStepTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowListening(), kStepTimeoutMs);
+        QCoro::waitFor(guest.party()->forceLeaveActiveRoom());
+        QVERIFY(noticeShownAndDismissed(w, shots, QStringLiteral(u"مدیر Room را بست"), QStringLiteral("closed-notice")));
+    }
+
+private:
+    // Joins a room through the lobby's join sheet, as a person types its code, and waits for
+    // the room's player.
+    static bool joinByCode(QQuickWindow *w, const QString &code)
+    {
+        if (!clickShown(w, QStringLiteral("joinRoomButton")))
+            return false;
+        QQuickItem *field = waitShown(w, QStringLiteral("joinField"));
+        if (!field || !typeInto(w, field, code))
+            return false;
+        if (!clickShown(w, QStringLiteral("joinButton")))
+            return false;
+        if (!waitShown(w, QStringLiteral("roomVideoGestures"), 30000))
+            return false;
+        return QTest::qWaitFor([w] { return !shown(w->contentItem(), QStringLiteral("joinSheet")); }, kStepTimeoutMs);
+    }
+
+    // The room's end as the shell tells it: shown over the lobby the room player gave way to,
+    // still there a moment later, gone once dismissed.
+    static bool noticeShownAndDismissed(QQuickWindow *w, Shots &shots, const QString &words, const QString &shot)
+    {
+        QQuickItem *text = waitShown(w, QStringLiteral("roomNoticeText"));
+        if (!text || textOf(text) != words)
+            return false;
+        // Both lines read from the right, the title too, though "Room" opens it.
+        for (const QString &name : {QStringLiteral("roomNoticeTitle"), QStringLiteral("roomNoticeText")}) {
+            QQuickItem *line = shown(w->contentItem(), name);
+            if (!line || line->property("effectiveHorizontalAlignment").toInt() != Qt::AlignRight) {
+                qWarning().noquote() << name << "does not read from the right";
+                return false;
+            }
+        }
+        if (!waitShown(w, QStringLiteral("lobbyPage")))
+            return false;
+        shots.take(w, shot);
+        // Nothing takes it away but the user: not the lobby's own refresh, not time.
+        if (QTest::qWaitFor([w] { return !shown(w->contentItem(), QStringLiteral("roomNoticeText")); }, 1500))
+            return false;
+        if (!clickShown(w, QStringLiteral("roomNoticeOk")))
+            return false;
+        return QTest::qWaitFor([w] { return !shown(w->contentItem(), QStringLiteral("roomNoticeText")); }, kStepTimeoutMs);
     }
 };
 

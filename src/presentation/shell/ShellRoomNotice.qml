@@ -34,8 +34,10 @@ Rectangle {
             spacing: 14
 
             Text {
+                objectName: "roomNoticeTitle"
                 width: parent.width
-                text: "Room بسته شد"
+                // "Room" opens the line: without the mark it would read, and align, left to right.
+                text: Kit.persianLine("Room بسته شد")
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font.family: Theme.persianFamily
@@ -45,7 +47,7 @@ Rectangle {
             Text {
                 objectName: "roomNoticeText"
                 width: parent.width
-                text: notice.text
+                text: Kit.persianLine(notice.text)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: "#B3B3B3"
