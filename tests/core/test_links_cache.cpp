@@ -1,6 +1,7 @@
 // The links cache over a real preference file: what it keeps (only usable answers), its
 // capacity in memory and in the file, the merge of the stored entries (memory wins), a
-// corrupt stored text, coalesced saves, and the order that decides which answer is oldest.
+// corrupt stored text, coalesced saves, the order that decides which answer is oldest, and
+// fetches of one key on their way at once sharing one request.
 #include "features/title/domain/links_cache.h"
 #include "fake_clock.h"
 #include "test_support.h"
@@ -8,10 +9,15 @@
 #include "data/api/api_exception.h"
 #include "foundation/preferences.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
 
 using namespace nivra::test;
 
@@ -201,6 +207,91 @@ private Q_SLOTS:
         };
         await(cache.prefetch(QStringLiteral("movie_10"), failing));
         QVERIFY(!cache.contains(QStringLiteral("movie_10")));
+    }
+
+    // Fetches of a key whose request is on its way ask nothing: the one request's answer, or its
+    // failure, reaches every asker whichever order their tasks are awaited in, also when the
+    // first asker or the cache itself is gone before it lands; a fetch after it landed asks again.
+    void fetchesOnTheirWayShareOneRequest_data()
+    {
+        QTest::addColumn<QString>("outcome"); // "answer", "refused" (the loader throws), "malformed"
+        QTest::addColumn<bool>("dropFirst");
+        QTest::addColumn<bool>("dropCache");
+        QTest::newRow("answer") << QStringLiteral("answer") << false << false;
+        QTest::newRow("refused") << QStringLiteral("refused") << false << false;
+        QTest::newRow("malformed answer") << QStringLiteral("malformed") << false << false;
+        QTest::newRow("first asker dropped") << QStringLiteral("answer") << true << false;
+        QTest::newRow("cache gone on the way") << QStringLiteral("answer") << false << true;
+        QTest::newRow("cache gone, refused") << QStringLiteral("refused") << false << true;
+    }
+    void fetchesOnTheirWayShareOneRequest()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, dropFirst);
+        QFETCH(bool, dropCache);
+        TempDir tmp;
+        FakeClock clock;
+        Preferences prefs(tmp.path(QStringLiteral("prefs.json")));
+        auto cache = std::make_unique<LinksCache>(&prefs, &clock);
+        int calls = 0;
+        const LinksCache::Loader slow = [&calls, outcome]() -> QCoro::Task<QJsonObject> {
+            ++calls;
+            const int call = calls;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            if (outcome == QLatin1String("refused"))
+                throw ApiException(QStringLiteral("رد شد %1").arg(call));
+            if (outcome == QLatin1String("malformed"))
+                co_return QJsonObject{{QStringLiteral("links"), QStringLiteral("none")}};
+            co_return answer(QStringLiteral("u%1").arg(call));
+        };
+        const QString key = LinksCache::episodeKey(7);
+        std::optional<QCoro::Task<QJsonObject>> first(cache->fetch(key, slow));
+        QCoro::Task<QJsonObject> second = cache->fetch(key, slow);
+        QCoro::Task<QJsonObject> third = cache->fetch(key, slow);
+        QCOMPARE(calls, 1);
+        QVERIFY(cache->fetching(key));
+        if (dropFirst)
+            first.reset();
+        if (dropCache)
+            cache.reset();
+
+        // The last asker first, then the first, then the second.
+        std::vector<QCoro::Task<QJsonObject>> order;
+        order.push_back(std::move(third));
+        if (first)
+            order.push_back(std::move(*first));
+        order.push_back(std::move(second));
+        QStringList failures;
+        for (QCoro::Task<QJsonObject> &task : order) {
+            try {
+                const QJsonObject got = await(std::move(task));
+                QCOMPARE(got, answer(QStringLiteral("u1")));
+            } catch (const ApiException &e) {
+                failures << e.message();
+            }
+        }
+        if (outcome == QLatin1String("answer")) {
+            QCOMPARE(failures, QStringList());
+        } else {
+            QCOMPARE(failures.size(), int(order.size()));
+            const QString expected = outcome == QLatin1String("refused") ? QStringLiteral("رد شد 1") : QStringLiteral("پاسخ لینک‌ها نامعتبر است");
+            for (const QString &message : std::as_const(failures))
+                QCOMPARE(message, expected);
+        }
+        QCOMPARE(calls, 1);
+        if (dropCache)
+            return;
+        QVERIFY(!cache->fetching(key));
+        QCOMPARE(cache->contains(key), outcome == QLatin1String("answer"));
+
+        // Landed: the next fetch asks again.
+        (void)await(cache->prefetch(key, slow));
+        QCOMPARE(calls, outcome == QLatin1String("answer") ? 1 : 2);
+        try {
+            (void)await(cache->fetch(key, slow));
+        } catch (const ApiException &) {
+        }
+        QCOMPARE(calls, outcome == QLatin1String("answer") ? 2 : 3);
     }
 };
 

@@ -719,12 +719,17 @@ private Q_SLOTS:
         WatchScreenState page;
         page.setEnvironment(rig.environment());
         page.setMovieValue(QVariant::fromValue(titleRecord(devserver::DevSeed::MultiSeason, true)));
+        fx->server().clearRequestLog();
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() > 0, 10000);
         QSignalSpy sheet(&page, &WatchScreenState::seasonSheetRequested);
         page.downloadSeason();
         // Cached links answer at once, so the sheet may already be asked for.
         QTRY_COMPARE_WITH_TIMEOUT(sheet.size(), 1, 15000);
+        // The download shares the requests of the links prefetch the page started as it showed
+        // the episodes: the server is asked once per episode.
+        const auto linkRequests = [this] { return fx->server().requestCount(QStringLiteral("get_episode_links")); };
+        QCOMPARE(linkRequests(), 5);
         QVERIFY(!page.sheetCategories().isEmpty());
         QVERIFY(!page.sheetQuality().isEmpty());
         QSignalSpy started(&page, &WatchScreenState::seasonDownloadsStarted);
@@ -751,6 +756,8 @@ private Q_SLOTS:
         QVERIFY(again <= count);
         if (again == 0)
             QCOMPARE(rig.toast->message(), QStringLiteral("قسمت‌های این فصل در حال دانلود یا دانلود شده‌اند"));
+        // Starting the downloads asked for no links again.
+        QCOMPARE(linkRequests(), 5);
     }
 };
 

@@ -1,18 +1,25 @@
 // What a desktop user expects of the social screens, signed in against the dev server: every
 // form's keys (Tab through its fields in reading order and back, Enter for its one action, a
-// multi-line field keeping Return, Escape closing a sheet), the shell's bars dimmed and closed to
-// taps under a dialog drawn in a tab's page, the liked playlists' back button clear of the cards,
-// and the settings' request count in Persian digits.
+// multi-line field keeping Return, Escape closing a sheet; the reel forms' one one-line field is
+// a search, whose Enter does no form's action), the shell's bars dimmed and closed to taps under
+// a dialog drawn in a tab's page, the liked playlists' back button clear of the cards, and the
+// settings' request count in Persian digits.
 #include "features/search/presentation/search_screen_state.h"
 #include "features/settings/presentation/settings_screen_state.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/home/presentation/home_page_state.h"
+#include "features/reels/presentation/create_reel_screen_state.h"
+#include "features/reels/presentation/reel_title_picker.h"
+#include "platform/file_picker.h"
 #include "presentation/kit/app_file_picker.h"
 #include "presentation/kit/file_dialog_state.h"
 #include "presentation/kit/form_keys.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/navigation/route_table.h"
+#include "presentation/shell/screen_context.h"
+#include "fake_media_engine.h"
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
@@ -70,6 +77,28 @@ QCoro::Task<> runPick(PickRun *run, QString title, QStringList filters, QQuickIt
     run->path = co_await FilePicker::instance()->pickFile(title, filters, context);
     run->done = true;
 }
+
+// Answers every file dialog at once with one path, for as long as it is in place.
+class ChosenFile final : public FilePicker
+{
+public:
+    explicit ChosenFile(QString path)
+        : m_path(std::move(path))
+    {
+        FilePicker::setInstance(this);
+    }
+    ~ChosenFile() override { FilePicker::setInstance(nullptr); }
+    ChosenFile(const ChosenFile &) = delete;
+    ChosenFile &operator=(const ChosenFile &) = delete;
+
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList, QQuickItem *) override
+    {
+        co_return m_path;
+    }
+
+private:
+    QString m_path;
+};
 
 // The request form as the profile screen opens it: a sheet made, and opened by the test once
 // the view stands (a popup opens only in a window).
@@ -244,41 +273,62 @@ private Q_SLOTS:
     }
 
     // Each form: Tab from its first field reaches every field in reading order and wraps, Shift+Tab
-    // goes back; Return in a one-line field does the form's one action, in a multi-line field it
-    // does not; a sheet closes on Escape.
+    // goes back, and neither types a tab; Return in a one-line field does the form's one action
+    // where Enter has one, in a multi-line field it does not; a sheet closes on Escape. The reel
+    // wizard shows one step's field at a time, so Tab stays in it.
     void formKeys_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<bool>("lastIsMultiLine");
+        QTest::addColumn<bool>("submits");
         QTest::newRow("login") << QStringLiteral("login")
-                               << QStringList{QStringLiteral("loginIdentifierInput"), QStringLiteral("loginPasswordInput")} << false;
+                               << QStringList{QStringLiteral("loginIdentifierInput"), QStringLiteral("loginPasswordInput")} << false << true;
         QTest::newRow("register") << QStringLiteral("register")
                                   << QStringList{QStringLiteral("registerUsernameInput"), QStringLiteral("registerDisplayNameInput"),
                                                  QStringLiteral("registerContactInput"), QStringLiteral("registerPasswordInput"),
                                                  QStringLiteral("registerConfirmInput")}
-                                  << false;
+                                  << false << true;
         QTest::newRow("edit profile") << QStringLiteral("edit profile")
                                       << QStringList{QStringLiteral("editProfileNameInput"), QStringLiteral("editProfileUsernameInput"),
                                                      QStringLiteral("editProfileBio")}
-                                      << true;
+                                      << true << true;
         QTest::newRow("password") << QStringLiteral("password")
                                   << QStringList{QStringLiteral("passwordCurrentInput"), QStringLiteral("passwordNewInput"),
                                                  QStringLiteral("passwordRepeatInput")}
-                                  << false;
+                                  << false << true;
         QTest::newRow("request") << QStringLiteral("request")
                                  << QStringList{QStringLiteral("requestTitleField"), QStringLiteral("requestYearField"),
                                                 QStringLiteral("requestDescriptionArea")}
-                                 << true;
+                                 << true << true;
         QTest::newRow("playlist wizard") << QStringLiteral("playlist")
                                          << QStringList{QStringLiteral("createPlaylistName"), QStringLiteral("createPlaylistDescription")}
-                                         << true;
+                                         << true << true;
+        QTest::newRow("reel wizard, title step") << QStringLiteral("reel wizard, title")
+                                                 << QStringList{QStringLiteral("reelTitleSearchInput")} << false << false;
+        QTest::newRow("reel wizard, details step") << QStringLiteral("reel wizard, details")
+                                                   << QStringList{QStringLiteral("reelCaptionInput")} << true << false;
+        QTest::newRow("edit reel") << QStringLiteral("edit reel")
+                                   << QStringList{QStringLiteral("reelCaptionInput"), QStringLiteral("reelTitleSearchInput")} << false
+                                   << false;
     }
     void formKeys()
     {
         QFETCH(QString, form);
         QFETCH(QStringList, fields);
         QFETCH(bool, lastIsMultiLine);
+        QFETCH(bool, submits);
+
+        const bool wizard = form.startsWith(QLatin1String("reel wizard"));
+        // The wizard's preview plays on an engine in memory.
+        std::unique_ptr<ScreenContextScope> scope;
+        std::unique_ptr<ChosenFile> video;
+        if (wizard) {
+            ScreenContext ctx = ScreenContext::of(app->state());
+            ctx.createEngine = [] { return new FakeMediaEngine; };
+            scope = std::make_unique<ScreenContextScope>(ctx);
+            video = std::make_unique<ChosenFile>(QStringLiteral("reel.mp4"));
+        }
 
         std::unique_ptr<QmlScreen> screen;
         std::unique_ptr<QmlScene> scene;
@@ -295,10 +345,21 @@ private Q_SLOTS:
             const QString type = form == QLatin1String("login")        ? QStringLiteral("LoginPage")
                                  : form == QLatin1String("register")   ? QStringLiteral("RegisterPage")
                                  : form == QLatin1String("playlist")   ? QStringLiteral("CreatePlaylistScreen")
+                                 : wizard                              ? QStringLiteral("CreateReelScreen")
+                                 : form == QLatin1String("edit reel")  ? QStringLiteral("EditReelScreen")
                                                                        : QStringLiteral("EditProfileScreen");
             QVariantMap properties;
             if (form == QLatin1String("playlist"))
                 properties.insert(QStringLiteral("startAtCreate"), true);
+            if (form == QLatin1String("edit reel")) {
+                devserver::DevSeed::Reel reel;
+                reel.userId = app->fx().demoUserId();
+                reel.caption = QStringLiteral("ریل من");
+                const qint64 id = server().seed().addReel(reel);
+                const auto route = RouteTable::build(QStringLiteral("/edit-reel"), QVariantMap{{QStringLiteral("id"), id}});
+                QVERIFY(route);
+                properties = route->properties;
+            }
             screen = std::make_unique<QmlScreen>(type, properties, QSize(1280, 800));
             QVERIFY2(screen->root(), qPrintable(screen->errors()));
             view = screen->view();
@@ -313,6 +374,23 @@ private Q_SLOTS:
             QVERIFY(QMetaObject::invokeMethod(sheet, "openSheet", Q_ARG(QVariant, QVariant())));
         if (sheet)
             QTRY_VERIFY(sheet->property("opened").toBool());
+        if (wizard) {
+            // On to the title step, and for the details on to them with the first title chosen.
+            auto *steps = root->property("pageState").value<CreateReelScreenState *>();
+            QVERIFY(steps);
+            steps->pickVideo(nullptr);
+            QTRY_VERIFY(steps->hasVideo());
+            steps->nextFromVideo();
+            steps->nextFromCover();
+            QCOMPARE(steps->step(), 2);
+            if (form.endsWith(QLatin1String("details"))) {
+                ReelTitlePicker *titles = steps->picker();
+                QTRY_VERIFY_WITH_TIMEOUT(!titles->loadingCatalogue() && titles->count() > 0, 15000);
+                titles->tapTitle(0);
+                steps->confirmTitle();
+                QCOMPARE(steps->step(), 3);
+            }
+        }
 
         QList<QQuickItem *> items;
         for (const QString &name : fields) {
@@ -346,9 +424,9 @@ private Q_SLOTS:
         items.first()->forceActiveFocus();
         QTRY_VERIFY(items.first()->hasActiveFocus());
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(submitted.count(), 1);
+        QCOMPARE(submitted.count(), submits ? 1 : 0);
         QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(submitted.count(), 2);
+        QCOMPARE(submitted.count(), submits ? 2 : 0);
 
         if (sheet) {
             items.first()->forceActiveFocus();

@@ -354,6 +354,8 @@ Rectangle {
                         onActionTapped: wizard.changeTitle()
                     }
                     ReelCaptionCard {
+                        id: caption
+
                         width: parent.width
                         text: wizard.caption
                         onEdited: text => wizard.caption = text
@@ -370,6 +372,14 @@ Rectangle {
                 Item { width: 1; height: 100 }
             }
         }
+    }
+
+    // Tab moves between the fields of the step on show (the title search, then the caption; a
+    // field of another step is passed over) and never types a tab into the caption. Enter does
+    // no step's action: the wizard's one one-line field is the title search, whose Enter belongs
+    // to the search, not to a choice its typing has not made.
+    FormKeys {
+        fields: [titles.searchField.input, caption.editor]
     }
 
     ReelBottomBar {

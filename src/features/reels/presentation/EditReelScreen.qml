@@ -104,6 +104,8 @@ Rectangle {
                     onTapped: screenState.pickCover(page)
                 }
                 ReelCaptionCard {
+                    id: caption
+
                     width: parent.width
                     text: screenState.caption
                     onEdited: text => screenState.caption = text
@@ -141,6 +143,8 @@ Rectangle {
                     }
                 }
                 ReelTitlePickerView {
+                    id: titles
+
                     width: parent.width
                     picker: screenState.picker
                     browse: false
@@ -148,6 +152,13 @@ Rectangle {
                 Item { width: 1; height: 120 }
             }
         }
+    }
+
+    // Tab between the caption and the title search in reading order, without typing a tab into
+    // the caption. Enter saves nothing: the caption keeps Return for its new line, and the one
+    // one-line field is the title search, whose Enter belongs to the search.
+    FormKeys {
+        fields: [caption.editor, titles.searchField.input]
     }
 
     ReelBottomBar {

@@ -6,6 +6,8 @@ PremiumCard {
     id: card
 
     property string text: ""
+    // The text field itself, for the form's keys.
+    readonly property alias editor: edit
 
     signal edited(string text)
 

@@ -10,6 +10,11 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
+#include <coroutine>
+#include <exception>
+#include <utility>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcLinksCache, "nivra.title.links")
 
 namespace {
@@ -152,18 +157,79 @@ void LinksCache::trim()
         m_entries.remove(m_order.takeFirst());
 }
 
+// The first fetch of a key asks the server and fills the flight; every later fetch of that key
+// awaits the flight itself, never the first fetch's task: a QCoro task hands its result to one
+// awaiter only (it moves it out), so a second awaiter of the same task is given an empty object.
+// Each asker copies the one answer, or rethrows the one failure, whenever and in whatever order
+// its own task is awaited.
+class LinksCache::Flight
+{
+public:
+    struct Landing
+    {
+        std::shared_ptr<Flight> flight;
+
+        [[nodiscard]] bool await_ready() const noexcept { return flight->m_landed; }
+        void await_suspend(std::coroutine_handle<> waiter) { flight->m_waiters.push_back(waiter); }
+        QJsonObject await_resume() const
+        {
+            if (flight->m_failure)
+                std::rethrow_exception(flight->m_failure);
+            return flight->m_answer;
+        }
+    };
+
+    void land(QJsonObject answer, std::exception_ptr failure)
+    {
+        m_answer = std::move(answer);
+        m_failure = std::move(failure);
+        m_landed = true;
+        // Taken first: a waiter resumed here may ask for the same key again, which starts a new
+        // flight and never touches this list.
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+        for (const std::coroutine_handle<> waiter : waiters)
+            waiter.resume();
+    }
+
+private:
+    bool m_landed = false;
+    QJsonObject m_answer;
+    std::exception_ptr m_failure;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
 QCoro::Task<QJsonObject> LinksCache::fetch(QString key, Loader loader)
 {
+    if (m_flights.contains(key))
+        co_return co_await Flight::Landing{m_flights.value(key)};
+
+    // Held by this frame and by each waiter, so the answer outlives the cache and every asker.
+    const auto flight = std::make_shared<Flight>();
+    m_flights.insert(key, flight);
     QPointer<LinksCache> self(this);
-    const QJsonObject answer = co_await loader();
-    if (!LinkRules::isUsableAnswer(answer))
-        throw ApiException(QStringLiteral("پاسخ لینک‌ها نامعتبر است"));
-    if (self) {
-        // Every entry added after the stored ones were merged, so a save never replaces them
-        // with a partial map.
-        self->ensureDiskLoaded();
-        self->put(key, answer);
+    QJsonObject answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await loader();
+        if (!LinkRules::isUsableAnswer(answer))
+            throw ApiException(QStringLiteral("پاسخ لینک‌ها نامعتبر است"));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (self) {
+        if (self->m_flights.value(key) == flight)
+            self->m_flights.remove(key);
+        if (!failure) {
+            // Every entry added after the stored ones were merged, so a save never replaces them
+            // with a partial map.
+            self->ensureDiskLoaded();
+            self->put(key, answer);
+        }
+    }
+    // The cache is not touched past this point: a waiter resumed by the landing may end it.
+    flight->land(answer, failure);
+    if (failure)
+        std::rethrow_exception(failure);
     co_return answer;
 }
 

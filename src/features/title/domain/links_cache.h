@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -57,8 +58,12 @@ public:
     bool put(const QString &key, const QJsonObject &answer);
 
     // Calls the loader, keeps its answer and gives it. A malformed answer raises ApiException
-    // and is not kept; a failing loader's exception reaches the caller.
+    // and is not kept; a failing loader's exception reaches the caller. While a fetch of the
+    // same key is on its way, this one asks nothing and is given that request's answer or
+    // failure: a background prefetch, a season download and an opened picker ask the server once.
     QCoro::Task<QJsonObject> fetch(QString key, Loader loader);
+    // Whether a fetch of `key` is on its way.
+    [[nodiscard]] bool fetching(const QString &key) const { return m_flights.contains(key); }
     // Fills `key` when it is missing; failures are dropped.
     QCoro::Task<> prefetch(QString key, Loader loader);
 
@@ -69,12 +74,16 @@ public:
     [[nodiscard]] int saveCount() const { return m_saveCount; }
 
 private:
+    // One request on its way and everyone waiting for it (defined with fetch).
+    class Flight;
+
     void scheduleSave();
     void trim();
 
     QPointer<Preferences> m_prefs;
     Clock *m_clock;
     QHash<QString, QJsonObject> m_entries;
+    QHash<QString, std::shared_ptr<Flight>> m_flights;
     QStringList m_order;
     bool m_diskLoaded = false;
     bool m_savePending = false;

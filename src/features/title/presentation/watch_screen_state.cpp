@@ -1,6 +1,7 @@
 #include "watch_screen_state.h"
 
 #include "foundation/detached.h"
+#include "data/api/api_exception.h"
 #include "data/api/api_service.h"
 #include "features/title/domain/links_cache.h"
 #include "foundation/persian_utils.h"
@@ -9,6 +10,7 @@
 #include "title_failure.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -22,6 +24,16 @@ QString stripApiPrefix(QString text)
     if (at >= 0)
         text.remove(at, prefix.size());
     return text;
+}
+
+// One episode's links through the cache; the service may be gone by the time it runs.
+LinksCache::Loader seasonEpisodeLoader(QPointer<ApiService> api, qint64 episodeId)
+{
+    return [api, episodeId]() -> QCoro::Task<QJsonObject> {
+        if (!api)
+            throw ApiException(QStringLiteral("سرویس در دسترس نیست"));
+        co_return co_await api->getEpisodeLinks(episodeId);
+    };
 }
 
 } // namespace
@@ -312,14 +324,20 @@ QCoro::Task<> WatchScreenState::prefetchSeasonLinks(QList<QJsonObject> episodes)
     if (!links || !api)
         co_return;
     links->ensureDiskLoaded();
+    // Every missing episode is asked for at once, through the cache, so a season download or a
+    // picker opened meanwhile waits for these requests instead of asking again.
+    std::vector<QCoro::Task<QJsonObject>> pending;
+    QSet<qint64> asked;
     for (const QJsonObject &ep : episodes) {
         const qint64 id = WatchSeasons::episodeId(ep);
-        if (id < 1 || !links || links->contains(LinksCache::episodeKey(id)))
+        if (id < 1 || asked.contains(id) || links->contains(LinksCache::episodeKey(id)))
             continue;
+        asked.insert(id);
+        pending.push_back(links->fetch(LinksCache::episodeKey(id), seasonEpisodeLoader(api, id)));
+    }
+    for (QCoro::Task<QJsonObject> &task : pending) {
         try {
-            const QJsonObject answer = co_await api->getEpisodeLinks(id);
-            if (links)
-                links->put(LinksCache::episodeKey(id), answer);
+            co_await std::move(task);
         } catch (...) {
             // That episode is fetched when it is opened.
         }
@@ -394,7 +412,7 @@ QCoro::Task<> WatchScreenState::collectSeason()
     QHash<qint64, QJsonObject> answers;
     // Every missing episode is asked for at once, so a slow server costs the slowest answer
     // and not their sum; the requests start as the tasks are made.
-    std::vector<std::pair<qint64, QCoro::Task<ApiService::Map>>> pending;
+    std::vector<std::pair<qint64, QCoro::Task<QJsonObject>>> pending;
     for (const QJsonObject &ep : eps) {
         const qint64 id = WatchSeasons::episodeId(ep);
         if (id < 1 || answers.contains(id))
@@ -405,16 +423,16 @@ QCoro::Task<> WatchScreenState::collectSeason()
                 continue;
             }
         }
-        if (api)
+        // Through the cache, a request the background prefetch already sent is shared.
+        if (links)
+            pending.emplace_back(id, links->fetch(LinksCache::episodeKey(id), seasonEpisodeLoader(api, id)));
+        else if (api)
             pending.emplace_back(id, api->getEpisodeLinks(id));
     }
     // Each task is awaited even when the screen has gone, so none is dropped while it runs.
     for (auto &[id, task] : pending) {
         try {
-            const QJsonObject answer = co_await std::move(task);
-            if (links)
-                links->put(LinksCache::episodeKey(id), answer);
-            answers.insert(id, answer);
+            answers.insert(id, co_await std::move(task));
         } catch (...) {
             // Left out of the sheet.
         }
