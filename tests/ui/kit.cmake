@@ -1,5 +1,5 @@
 nivra_add_test(test_kit_rules UI LABELS kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kit_rules.cpp)
-nivra_add_test(test_kit_images UI LABELS kit reliability SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kit_images.cpp LIBS Qt6::HttpServer)
+nivra_add_test(test_kit_images UI LABELS kit reliability social-faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kit_images.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_kit_components UI LABELS kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_kit_components.cpp)
 
 # The kit gallery: every component and skeleton side by side, written to shots/kit-gallery.png.
