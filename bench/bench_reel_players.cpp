@@ -7,6 +7,7 @@
 // Offscreen with the software video item, against the dev server (a process of its own).
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_reel_players
 #include "bench_devserver.h"
+#include "bench_process.h"
 #include "data/api/server_config.h"
 #include "features/reels/domain/reel_list.h"
 #include "features/reels/domain/reel_player_pool.h"
@@ -36,56 +37,15 @@
 #include <malloc.h>
 #include <memory>
 
+using bench::residentMiB;
+using bench::spinFor;
+using bench::spinUntil;
+using bench::threadCount;
+
 namespace {
 
 constexpr int kReels = 50;
 constexpr int kCovers = 40;
-
-int threadCount()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return -1;
-}
-
-double residentMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passed; false on the time-out.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void spinFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double percentile(QList<double> v, double p)
 {

@@ -10,6 +10,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_session_memory [--rounds 5] [--reel-pages 40]
 #include "bench_devserver.h"
+#include "bench_process.h"
 #include "data/api/api_service.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "features/auth/domain/auth_provider.h"
@@ -45,6 +46,9 @@
 #include <functional>
 
 using namespace nivra::test;
+using bench::residentMiB;
+using bench::spinFor;
+using bench::spinUntil;
 
 namespace {
 
@@ -52,37 +56,6 @@ constexpr int kReelsTab = 2;
 constexpr int kHomeTab = 0;
 // The film of the walk: a title of the sample data with a stream.
 constexpr qint64 kFilmId = 3;
-
-double residentMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
 
 struct Walk
 {

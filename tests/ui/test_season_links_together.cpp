@@ -18,6 +18,23 @@ class TestSeasonLinksTogether : public QObject
 
     std::unique_ptr<DevServerFixture> fx;
 
+    // Each episode's links answer this late, so that what runs together shows in the time.
+    static constexpr int delayMs = 1500;
+
+    // The multi-season series on `page`, its episode links slowed down.
+    void showSeries(WatchScreenState &page, const TitleEnvironment &env)
+    {
+        page.setEnvironment(env);
+        Movie m;
+        m.id = devserver::DevSeed::MultiSeason;
+        m.title = QStringLiteral("سریال");
+        m.isSeries = true;
+        page.setMovieValue(QVariant::fromValue(m));
+        devserver::Fault slow;
+        slow.delayMs = delayMs;
+        fx->server().setFault(QStringLiteral("get_episode_links"), slow);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -35,17 +52,7 @@ private Q_SLOTS:
         // own requests.
         TitleEnvironment env = rig.environment();
         env.links = nullptr;
-        page.setEnvironment(env);
-        Movie m;
-        m.id = devserver::DevSeed::MultiSeason;
-        m.title = QStringLiteral("سریال");
-        m.isSeries = true;
-        page.setMovieValue(QVariant::fromValue(m));
-
-        constexpr int delayMs = 1500;
-        devserver::Fault slow;
-        slow.delayMs = delayMs;
-        fx->server().setFault(QStringLiteral("get_episode_links"), slow);
+        showSeries(page, env);
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() >= 5, 10000);
 
@@ -70,17 +77,7 @@ private Q_SLOTS:
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         WatchSeasons::episodesCache().clear();
         WatchScreenState page;
-        page.setEnvironment(rig.environment());
-        Movie m;
-        m.id = devserver::DevSeed::MultiSeason;
-        m.title = QStringLiteral("سریال");
-        m.isSeries = true;
-        page.setMovieValue(QVariant::fromValue(m));
-
-        constexpr int delayMs = 1500;
-        devserver::Fault slow;
-        slow.delayMs = delayMs;
-        fx->server().setFault(QStringLiteral("get_episode_links"), slow);
+        showSeries(page, rig.environment());
         fx->server().clearRequestLog();
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() >= 5, 10000);
