@@ -119,6 +119,8 @@ private Q_SLOTS:
         QTest::newRow("one substitution") << "interstellar" << "intersteller" << 1 << true;
         QTest::newRow("transposition costs two") << "abcd" << "abdc" << 1 << false;
         QTest::newRow("long texts") << QString(300, 'a') << QString(299, 'a') + "b" << 1 << true;
+        QTest::newRow("long texts, two apart") << QString(300, 'a') << "b" + QString(298, 'a') + "b" << 2 << true;
+        QTest::newRow("long texts, three apart") << QString(300, 'a') << "b" + QString(149, 'a') + "b" + QString(148, 'a') + "b" << 2 << false;
         QTest::newRow("one insertion at the start") << "atman" << "batman" << 1 << true;
         QTest::newRow("one deletion at the end") << "batmann" << "batman" << 1 << true;
         QTest::newRow("insertion and substitution") << "batmen" << "xbatman" << 1 << false;
@@ -126,9 +128,10 @@ private Q_SLOTS:
         QTest::newRow("Persian, one insertion") << "جدایی" << "جدای" << 1 << true;
     }
 
-    // The one-edit answer (the most asked) agrees with the full table of edits over many
-    // short texts of a small alphabet, where near misses are common.
-    void editDistanceWithinOneAgreesWithTheTable()
+    // The answer agrees with the full table of edits over many short texts of a small alphabet,
+    // where near misses are common: for one edit (the most asked, its own path) and for the
+    // larger bounds worked over a band along the diagonal.
+    void editDistanceWithinAgreesWithTheTable()
     {
         const auto distance = [](const QString &a, const QString &b) {
             std::vector<int> prev(size_t(b.size() + 1)), cur(size_t(b.size() + 1));
@@ -143,16 +146,25 @@ private Q_SLOTS:
             return prev[size_t(b.size())];
         };
         QRandomGenerator rng(5);
-        const auto text = [&rng] {
+        const auto text = [&rng](int longest) {
             QString t;
-            for (int i = int(rng.bounded(7)); i > 0; --i)
+            for (int i = int(rng.bounded(longest + 1)); i > 0; --i)
                 t += QChar(u'a' + char16_t(rng.bounded(3)));
             return t;
         };
         for (int i = 0; i < 20000; ++i) {
-            const QString a = text();
-            const QString b = text();
+            const QString a = text(6);
+            const QString b = text(6);
             QCOMPARE(SmartSearch::editDistanceWithin(a, b, 1), distance(a, b) <= 1);
+        }
+        for (int maxEdits = 0; maxEdits <= 4; ++maxEdits) {
+            for (int i = 0; i < 5000; ++i) {
+                const QString a = text(14);
+                const QString b = text(14);
+                const bool within = distance(a, b) <= maxEdits;
+                QCOMPARE(SmartSearch::editDistanceWithin(a, b, maxEdits), within);
+                QCOMPARE(SmartSearch::editDistanceWithin(b, a, maxEdits), within);
+            }
         }
     }
     void editDistanceWithin()

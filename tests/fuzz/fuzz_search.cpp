@@ -3,8 +3,9 @@
 // the text matching it is built on.
 //
 // Input: a query text (UTF-8). Up to its first line feed it is also a title, scored against
-// the rest as the query. Every score stays in its range, an edit distance reads the same both
-// ways, and the engine returns only titles that score, best first.
+// the rest as the query. Every score stays in its range (and is the same one-off and prepared),
+// an edit distance reads the same both ways, and the engine returns only titles that score,
+// best first.
 
 #include "fuzz_support.h"
 
@@ -18,6 +19,7 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -79,20 +81,27 @@ void checkScore(int score, const QString &text, const QString &query)
         Fuzz::fail("a score outside 0..1350", text + QLatin1Char('\n') + query);
 }
 
-void matchTexts(const QString &text, const QString &query)
+// What is made of one text alone: its foldings, words and transliterations.
+void foldText(const QString &text)
 {
     Q_UNUSED(SmartSearch::normalize(text));
     Q_UNUSED(SmartSearch::compact(text));
     Q_UNUSED(SmartSearch::words(text.toLower()));
-    Q_UNUSED(SmartSearch::boundaryCheck(text, query));
     Q_UNUSED(SmartSearch::tieBreak(text));
     Q_UNUSED(FaEnTransliterator::transliterate(text));
     Q_UNUSED(FaEnTransliterator::skeleton(text));
     Q_UNUSED(FaEnTransliterator::faSkeleton(text));
-    checkScore(SmartSearch::scoreText(text, query), text, query);
+}
+
+// One text against the query, with the query prepared once for every text as the lists that
+// score on each keystroke do.
+void matchText(const SmartSearch::PreparedText &text, const SmartSearch::PreparedQuery &prepared, const QString &query)
+{
+    Q_UNUSED(SmartSearch::boundaryCheck(text.text, query));
+    checkScore(prepared.lower.isEmpty() ? 0 : SmartSearch::scorePrepared(text, prepared), text.text, query);
     for (int edits = 0; edits <= 3; ++edits) {
-        if (SmartSearch::editDistanceWithin(text, query, edits) != SmartSearch::editDistanceWithin(query, text, edits))
-            Fuzz::fail("an edit distance that depends on the order of its texts", text + QLatin1Char('\n') + query);
+        if (SmartSearch::editDistanceWithin(text.text, query, edits) != SmartSearch::editDistanceWithin(query, text.text, edits))
+            Fuzz::fail("an edit distance that depends on the order of its texts", text.text + QLatin1Char('\n') + query);
     }
 }
 
@@ -115,13 +124,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return e;
     }();
 
+    // The catalogue's titles never change: they are folded once, not for every input.
+    static const std::vector<SmartSearch::PreparedText> preparedTitles = [] {
+        std::vector<SmartSearch::PreparedText> out;
+        for (const Movie &m : titles) {
+            foldText(m.title);
+            out.push_back(SmartSearch::prepareText(m.title));
+        }
+        return out;
+    }();
+
     const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype newline = input.indexOf(QLatin1Char('\n'));
     const QString query = newline < 0 ? input : input.mid(newline + 1);
-    if (newline >= 0)
-        matchTexts(input.left(newline), query);
-    for (const Movie &m : titles)
-        matchTexts(m.title, query);
+    foldText(query);
+    const SmartSearch::PreparedQuery prepared = SmartSearch::prepareQuery(query);
+    if (newline >= 0) {
+        const QString text = input.left(newline);
+        foldText(text);
+        const SmartSearch::PreparedText preparedText = SmartSearch::prepareText(text);
+        matchText(preparedText, prepared, query);
+        // The one-off score and the prepared one are the same score.
+        const int once = SmartSearch::scoreText(text, query);
+        checkScore(once, text, query);
+        if (once != (prepared.lower.isEmpty() ? 0 : SmartSearch::scorePrepared(preparedText, prepared)))
+            Fuzz::fail("a prepared score that differs from the one-off score", text + QLatin1Char('\n') + query);
+    }
+    for (const SmartSearch::PreparedText &title : preparedTitles)
+        matchText(title, prepared, query);
 
     const QList<Movie> found = engine->searchSync(query, int(titles.size()));
     if (found.size() > titles.size())

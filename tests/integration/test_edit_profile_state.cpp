@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -805,8 +806,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(pngHeaderOnly(8000, 8000, 16, 6));
         } else if (kind == QLatin1String("mono")) {
+            // Two colours of its own: the left half the first, the right half the second.
             QImage mono(10000, 10000, QImage::Format_Mono);
-            mono.fill(1);
+            mono.setColorTable({qRgb(200, 30, 30), qRgb(30, 30, 200)});
+            mono.fill(0);
+            for (int y = 0; y < mono.height(); ++y)
+                std::memset(mono.scanLine(y) + 625, 0xFF, 625);
             QVERIFY(mono.save(path, "PNG"));
         } else if (kind == QLatin1String("text")) {
             QFile f(path);
@@ -837,8 +842,12 @@ private Q_SLOTS:
             QVERIFY(crop.loadError().endsWith(QStringLiteral("فایل تصویر ناقص یا آسیب‌دیده است")));
         if (kind == QLatin1String("deep"))
             QVERIFY(crop.loadError().contains(QStringLiteral("بیش از حد بزرگ است")));
-        if (kind == QLatin1String("mono"))
+        if (kind == QLatin1String("mono")) {
+            // Brought down without losing its colours or where they stand.
             QCOMPARE(crop.image().size(), QSize(2160, 2160));
+            QCOMPARE(crop.image().pixel(500, 1080), qRgb(200, 30, 30));
+            QCOMPARE(crop.image().pixel(1660, 1080), qRgb(30, 30, 200));
+        }
         if (kind == QLatin1String("exif"))
             QCOMPARE(crop.image().size(), QSize(20, 40));
         if (kind == QLatin1String("gif"))

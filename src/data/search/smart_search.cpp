@@ -158,6 +158,9 @@ bool editDistanceWithin(const QString &a, const QString &b, int maxEdits)
         return lb <= maxEdits;
     if (lb == 0)
         return la <= maxEdits;
+    // No two texts are further apart than the longer one's length.
+    if (maxEdits >= std::max(la, lb))
+        return true;
     if (maxEdits == 1) {
         // One edit (the most asked): past the first difference the rest must agree, with the
         // longer text one unit ahead when the lengths differ.
@@ -173,6 +176,12 @@ bool editDistanceWithin(const QString &a, const QString &b, int maxEdits)
             return same(pa + i, pb + i + 1, la - i);
         return same(pa + i + 1, pb + i, lb - i);
     }
+    // Only the cells within maxEdits of the diagonal can end at maxEdits or less (any other
+    // needs more insertions or deletions than that), so each row is worked over that band alone
+    // and every value is held at maxEdits + 1: two long texts of about the same length cost
+    // their length times the band, not one length times the other.
+    const int k = maxEdits;
+    const int over = k + 1;
     // Two rows; short texts (titles) stay on the stack.
     constexpr qsizetype kStack = 128;
     int stackRows[2 * (kStack + 1)];
@@ -185,23 +194,30 @@ bool editDistanceWithin(const QString &a, const QString &b, int maxEdits)
         cur = heapRows.data() + (lb + 1);
     }
     for (qsizetype j = 0; j <= lb; ++j)
-        prev[j] = int(j);
+        prev[j] = j <= k ? int(j) : over;
     const QChar *pa = a.constData();
     const QChar *pb = b.constData();
-    for (qsizetype i = 0; i < la; ++i) {
-        cur[0] = int(i + 1);
-        int rowMin = cur[0];
-        for (qsizetype j = 0; j < lb; ++j) {
-            const int cost = pa[i] == pb[j] ? 0 : 1;
-            const int v = std::min({prev[j + 1] + 1, cur[j] + 1, prev[j] + cost});
-            cur[j + 1] = v;
+    for (qsizetype i = 1; i <= la; ++i) {
+        const qsizetype lo = std::max<qsizetype>(1, i - k);
+        const qsizetype hi = std::min<qsizetype>(lb, i + k);
+        // The cell left of the band: the first column while the band still touches it.
+        cur[lo - 1] = lo == 1 && i <= k ? int(i) : over;
+        int rowMin = cur[lo - 1];
+        const QChar ca = pa[i - 1];
+        for (qsizetype j = lo; j <= hi; ++j) {
+            const int cost = ca == pb[j - 1] ? 0 : 1;
+            const int v = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost, over});
+            cur[j] = v;
             rowMin = std::min(rowMin, v);
         }
-        if (rowMin > maxEdits)
+        // The next row's band reaches one cell further right, which this row did not work.
+        if (hi < lb)
+            cur[hi + 1] = over;
+        if (rowMin > k)
             return false;
         std::swap(prev, cur);
     }
-    return prev[lb] <= maxEdits;
+    return prev[lb] <= k;
 }
 
 bool boundaryCheck(const QString &text, const QString &query)

@@ -15,9 +15,11 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,87 @@ QImage scaledInBands(const QImage &full, QSize target)
     return out;
 }
 
+// Each byte of a 1-bit row spread to one byte a pixel (0 or 1) in pixel order, as a word: added
+// up over rows (no byte carries into the next while a count stays under 256), eight pixels'
+// counts take one addition, and the words read as bytes are the counts in pixel order.
+std::array<quint64, 256> spreadBits(bool leastFirst)
+{
+    std::array<quint64, 256> out{};
+    for (uint byte = 0; byte < 256; ++byte) {
+        uchar pixels[8];
+        for (int pixel = 0; pixel < 8; ++pixel)
+            pixels[pixel] = uchar(leastFirst ? (byte >> pixel) & 1 : (byte >> (7 - pixel)) & 1);
+        std::memcpy(&out[byte], pixels, sizeof pixels);
+    }
+    return out;
+}
+
+// A 1-bit picture brought down to `target` without widening its pixels to 32 bits: the set
+// pixels of each k x k block are counted from the bits, the block takes that mix of the two
+// colours, and the picture so reduced (under twice the target on its shorter side) is scaled
+// smoothly to the target. Converted to 32 bits a band at a time and scaled, a 1-bit picture of
+// 100 MP moved 400 MB through memory. Pictures under twice the target are scaled in bands.
+QImage reducedMono(const QImage &full, QSize target)
+{
+    const int k = std::min(full.width() / target.width(), full.height() / target.height());
+    // A pixel's count over k rows is held in a byte.
+    if (k < 2 || k > 255)
+        return scaledInBands(full, target);
+    const int width = full.width();
+    const int height = full.height();
+    const int reducedWidth = (width + k - 1) / k;
+    const int reducedHeight = (height + k - 1) / k;
+    QImage reduced(reducedWidth, reducedHeight, QImage::Format_ARGB32_Premultiplied);
+    if (reduced.isNull())
+        return {};
+    const QList<QRgb> table = full.colorTable();
+    const QRgb colours[2] = {qPremultiply(table.value(0, qRgb(0, 0, 0))), qPremultiply(table.value(1, qRgb(255, 255, 255)))};
+    // The colour of a block of `all` pixels of which `set` are set.
+    const auto mix = [&colours](quint32 set, quint32 all) {
+        QRgb out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const quint32 c0 = (colours[0] >> shift) & 0xFF;
+            const quint32 c1 = (colours[1] >> shift) & 0xFF;
+            out |= ((c1 * set + c0 * (all - set) + all / 2) / all) << shift;
+        }
+        return out;
+    };
+    // Whole blocks take their colour from a table by their count: a division for each channel
+    // of each block cost more than all the counting.
+    std::vector<QRgb> wholeBlock;
+    const std::array<quint64, 256> spread = spreadBits(full.format() == QImage::Format_MonoLSB);
+    const int bytes = (width + 7) / 8;
+    // Eight pixels' counts a word; a pixel past the width (the last byte's padding) is never read.
+    std::vector<quint64> columns(static_cast<size_t>(bytes));
+    for (int blockY = 0; blockY < reducedHeight; ++blockY) {
+        const int from = blockY * k;
+        const int rows = std::min(k, height - from);
+        std::fill(columns.begin(), columns.end(), 0);
+        for (int y = from; y < from + rows; ++y) {
+            const uchar *line = full.constScanLine(y);
+            for (int b = 0; b < bytes; ++b)
+                columns[size_t(b)] += spread[line[b]];
+        }
+        const quint32 whole = quint32(rows) * quint32(k);
+        if (wholeBlock.size() != whole + 1) {
+            wholeBlock.resize(whole + 1);
+            for (quint32 set = 0; set <= whole; ++set)
+                wholeBlock[set] = mix(set, whole);
+        }
+        const auto *counts = reinterpret_cast<const uchar *>(columns.data());
+        auto *out = reinterpret_cast<QRgb *>(reduced.scanLine(blockY));
+        for (int blockX = 0; blockX < reducedWidth; ++blockX) {
+            const int x0 = blockX * k;
+            const int x1 = std::min(width, x0 + k);
+            quint32 set = 0;
+            for (int x = x0; x < x1; ++x)
+                set += counts[x];
+            out[blockX] = x1 - x0 == k ? wholeBlock[set] : mix(set, quint32(rows) * quint32(x1 - x0));
+        }
+    }
+    return reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 Loaded load(const QString &path)
@@ -172,7 +255,8 @@ Loaded load(const QString &path)
         if (!image.isNull() && shorter > kMaxShortSide) {
             // Upright already (auto transform): the target follows the decoded orientation.
             const QSize upright = image.size() == size ? target : target.transposed();
-            image = scaledInBands(image, upright);
+            const bool oneBit = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
+            image = oneBit ? reducedMono(image, upright) : scaledInBands(image, upright);
         }
     }
     if (image.isNull())
