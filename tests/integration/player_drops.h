@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,7 +36,8 @@ inline std::unique_ptr<LibmpvEngine> makeSilentEngine()
 }
 
 // Aborts the process when no step is reported for 120 s: a drop that never returns would
-// otherwise leave the test hanging until the runner's own time-out, with no word of where.
+// otherwise leave the test hanging until the runner's own time-out, with no word of where. Every
+// thread's stack goes to the log first, where gdb is at hand and may look at its parent.
 class DropWatchdog
 {
     // A step opens players and plays them to their second frame: on a machine whose every core
@@ -71,6 +77,12 @@ private:
             const int seen = m_step;
             if (!m_wake.wait_for(guard, kStepLimit, [&] { return m_done || m_step != seen; })) {
                 std::fprintf(stderr, "a player's drop did not return (after %d drops)\n", m_step);
+                std::fflush(stderr);
+#ifndef _WIN32
+                const std::string dump = "gdb -p " + std::to_string(getpid())
+                                         + " -batch -ex 'thread apply all bt' 1>&2 2>/dev/null";
+                [[maybe_unused]] const int rc = std::system(dump.c_str());
+#endif
                 std::abort();
             }
         }
