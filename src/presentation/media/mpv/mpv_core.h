@@ -30,7 +30,7 @@ public:
         m_method = method;
         m_posted = false;
     }
-    // Once it returns no drain reaches the target: libmpv calls onWakeup() under this lock.
+    // Once it returns no drain reaches the target: onWakeup() posts under the same lock.
     void detach()
     {
         std::lock_guard lock(m_mutex);
