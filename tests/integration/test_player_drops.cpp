@@ -17,6 +17,7 @@
 #include "ui_test_support.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTest>
 
 using namespace nivra::test;
@@ -34,6 +35,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
+        // An OpenGL item's engine notes each load that waits for its render context: two thousand
+        // notes would use up Qt Test's budget of messages and hide what the run ends with.
+        QLoggingCategory::setFilterRules(QStringLiteral("nivra.player.debug=false"));
         if (isOpenGlRun())
             MediaLayer::selectGraphicsApi();
         m_clip = makeTestClip(5, QStringLiteral("320x180"));

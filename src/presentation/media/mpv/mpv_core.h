@@ -99,11 +99,13 @@ constexpr int kRetiringRetryMs = 20;
 
 // Lets go of a core and, first, of a render context on it (or none), without making the
 // calling thread wait for libmpv. Freeing a render context waits until the core has shut its
-// video output down, and destroying the core waits for its threads; a core that is still
-// opening a file may even make the output anew after the free asked for it to go, and the free
-// then never returns. Both happen on a teardown thread. Until the context is gone the core is
-// counted as retiring one, and a video item waits with its own context until then (libmpv
-// takes one render context per core). The context must be one a teardown thread may free (a
+// video output down, and destroying the core waits for its threads: on a machine with every
+// core busy about 10 ms and 7 ms, up to 45 ms each, a frame or more that the GUI thread (where
+// software video renders) cannot give at every drop. Both happen on a teardown thread. Neither
+// waits for ever: libmpv withdraws the context before it asks the core to let go, so no video
+// output can take it again, also on a core still opening a file. Until the context is gone the
+// core is counted as retiring one, and a video item waits with its own context until then
+// (libmpv takes one render context per core). The context must be one a teardown thread may free (a
 // software one); an OpenGL item frees its own (see shutVideoOutput()) and passes none. Call it
 // on the GUI thread or a render thread; without a teardown thread (no application, or it is
 // closing) it all happens right here.
