@@ -3,12 +3,21 @@
 // A feed dropping players as the user pages on, for the tests of either video item: the
 // engine stops, goes at the next turns while libmpv is still stopping or opening, and the item
 // lets go of its render context meanwhile. A drop that never returns aborts the test.
+#include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/media/mpv/mpv_core.h"
+#include "frame_counter.h"
 #include "test_support.h"
+#include "ui_test_support.h"
 
 #include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QTest>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,8 +40,20 @@ inline std::unique_ptr<LibmpvEngine> makeSilentEngine()
     return std::make_unique<LibmpvEngine>(options);
 }
 
+// Every thread's stack to the log, where gdb is at hand and may look at its parent: what a wait
+// that never ends waits for.
+inline void logAllStacks()
+{
+#ifndef _WIN32
+    std::fflush(stderr);
+    const std::string dump = "gdb -p " + std::to_string(getpid()) + " -batch -ex 'thread apply all bt' 1>&2 2>/dev/null";
+    [[maybe_unused]] const int rc = std::system(dump.c_str());
+#endif
+}
+
 // Aborts the process when no step is reported for 120 s: a drop that never returns would
-// otherwise leave the test hanging until the runner's own time-out, with no word of where.
+// otherwise leave the test hanging until the runner's own time-out, with no word of where: every
+// thread's stack goes to the log first.
 class DropWatchdog
 {
     // A step opens players and plays them to their second frame: on a machine whose every core
@@ -71,6 +93,7 @@ private:
             const int seen = m_step;
             if (!m_wake.wait_for(guard, kStepLimit, [&] { return m_done || m_step != seen; })) {
                 std::fprintf(stderr, "a player's drop did not return (after %d drops)\n", m_step);
+                logAllStacks();
                 std::abort();
             }
         }
@@ -82,6 +105,40 @@ private:
     int m_step = 0;
     std::thread m_thread;
 };
+
+// A shown window for small OpenGL video items, placed side by side as they come; null when it
+// could not be shown.
+inline std::unique_ptr<QmlScene> dropScene()
+{
+    auto scene = std::make_unique<QmlScene>(QByteArrayLiteral("import QtQuick\nItem {}\n"), QSize(640, 400),
+                                            QUrl(QStringLiteral("drops.qml")), Qt::black);
+    if (!scene->errors.isEmpty()) {
+        qWarning().noquote() << scene->errors;
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowExposed(scene->view.get()))
+        return nullptr;
+    return scene;
+}
+
+inline std::unique_ptr<GlVideoItem> smallItem(QQuickItem *root, int place)
+{
+    auto item = std::make_unique<GlVideoItem>();
+    item->setParentItem(root);
+    item->setPosition(QPointF((place % 3) * 200, 20));
+    item->setSize(QSizeF(160, 90));
+    return item;
+}
+
+// One scene frame drawn and shown after whatever changed before. One that does not come in time
+// logs every thread's stack: the render thread may be held inside libmpv.
+inline bool nextFrame(QQuickWindow *window)
+{
+    if (FrameCounter(window).next())
+        return true;
+    logAllStacks();
+    return false;
+}
 
 // An engine and the item drawing it.
 template<typename Item>

@@ -76,36 +76,6 @@ bool showsPicture(const QImage &image, const QRect &area)
     return share(image, area, lit) > 0.5 && share(image, area, backdrop) < 0.02;
 }
 
-// A shown window for small OpenGL video items, placed side by side as they come; null when it
-// could not be shown.
-std::unique_ptr<QmlScene> dropScene()
-{
-    auto scene = std::make_unique<QmlScene>(QByteArrayLiteral("import QtQuick\nItem {}\n"), kWindow,
-                                            QUrl(QStringLiteral("drops.qml")), Qt::black);
-    if (!scene->errors.isEmpty()) {
-        qWarning().noquote() << scene->errors;
-        return nullptr;
-    }
-    if (!QTest::qWaitForWindowExposed(scene->view.get()))
-        return nullptr;
-    return scene;
-}
-
-std::unique_ptr<GlVideoItem> smallItem(QQuickItem *root, int place)
-{
-    auto item = std::make_unique<GlVideoItem>();
-    item->setParentItem(root);
-    item->setPosition(QPointF((place % 3) * 200, 20));
-    item->setSize(QSizeF(160, 90));
-    return item;
-}
-
-// One scene frame drawn and shown after whatever changed before.
-bool nextFrame(QQuickWindow *window)
-{
-    return FrameCounter(window).next();
-}
-
 // How long each synchronisation of a window held its GUI thread, measured on the render thread.
 class SyncClock
 {

@@ -116,9 +116,10 @@ private:
     }
 
     // The scene graph goes, with its OpenGL context (current here): what is not ready yet gets
-    // a moment. A render context whose core still has its video output stays unfreed, with its
-    // core, until the end of the process: freeing it might never return, and libmpv's objects go
-    // with the OpenGL context anyway.
+    // a moment, then is freed all the same, here, before its core goes. The free then waits for
+    // the core to drop its video output; it cannot wait for ever, since libmpv withdraws the
+    // context before it asks the core to let go, so no output can take the context again. (Left
+    // unfreed, the context kept its core, threads and all, to the end of the process.)
     void closing()
     {
         const auto until = std::chrono::steady_clock::now() + kClosingWait;
@@ -131,12 +132,9 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        for (Pending &p : m_pending)
+            p.ready->store(true);
         freeWhatIsReady();
-        for (Pending &p : m_pending) {
-            qCWarning(lcMedia) << "OpenGL video: a player's core kept its video output; it stays until the end";
-            new std::shared_ptr<MpvCore>(std::move(p.core));
-        }
-        m_pending.clear();
         {
             std::lock_guard lock(s_lock);
             s_windows.erase(m_window);

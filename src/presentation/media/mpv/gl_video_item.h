@@ -20,9 +20,10 @@ class MpvUpdateRelay;
 //  - otherwise libmpv draws into a texture of the item's size whenever it has a new frame,
 //    and the scene graph shows that texture like any other.
 // The render context lives on the render thread, in the item's scene-graph node: it is
-// created and freed there, with the OpenGL context current. Freeing it waits for the player
-// core to shut its video output down (for ever, in a corner case of libmpv), so it is freed
-// only once a teardown thread saw the core without one, outside the synchronisation.
+// created and freed there, with the OpenGL context current, before its core goes. Freeing it
+// waits for the player core to shut its video output down (a frame or more on a busy machine),
+// so it is freed only once a teardown thread saw the core without one, outside the
+// synchronisation; a closing window frees its last ones without that wait.
 class GlVideoItem : public QQuickItem
 {
     Q_OBJECT

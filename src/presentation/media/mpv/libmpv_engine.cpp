@@ -161,7 +161,6 @@ struct LibmpvEngine::Private
     Options options;
     std::shared_ptr<MpvCore> core;
     QString startError;
-    std::atomic<bool> wakeupPosted{false};
 
     bool paused = true;
     bool idle = true;
@@ -185,13 +184,6 @@ struct LibmpvEngine::Private
     std::vector<WaiterPtr> seekWaiters;
 
     mpv_handle *handle() const { return core ? core->handle : nullptr; }
-
-    static void onWakeup(void *ctx)
-    {
-        auto *self = static_cast<Private *>(ctx);
-        if (!self->wakeupPosted.exchange(true))
-            QMetaObject::invokeMethod(self->q, "drainEvents", Qt::QueuedConnection);
-    }
 
     uint64_t addReply(WaiterPtr waiter, ReplyHandler handler)
     {
@@ -240,10 +232,10 @@ LibmpvEngine::~LibmpvEngine()
         // freed on its own thread first): make sure nothing keeps playing meanwhile.
         const char *stopCmd[] = {"stop", nullptr};
         mpv_command_async(h, 0, stopCmd);
-        // The engine's last call into the handle. Once it returns libmpv posts nothing more to
-        // this engine (it calls the callback under the lock this takes); a drain the stop's
-        // reply posted before is dropped with the engine.
-        mpv_set_wakeup_callback(h, nullptr, nullptr);
+        // The engine's last call into the handle. Its wakeup callback stays set until the core
+        // goes, but posts nothing to this engine once this returns; a drain posted before is
+        // dropped with the engine.
+        d->core->wakeups.detach();
     }
     finish(d->openWaiter, Waiter::State::Disposed);
     for (auto &[id, reply] : d->replies)
@@ -327,7 +319,8 @@ void LibmpvEngine::start()
     mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, kSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, kMute, "mute", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(h, &Private::onWakeup, d.get());
+    d->core->wakeups.attach(this, "drainEvents");
+    mpv_set_wakeup_callback(h, &MpvWakeupRelay::onWakeup, &d->core->wakeups);
 }
 
 bool LibmpvEngine::isStarted() const
@@ -616,7 +609,8 @@ void LibmpvEngine::recomputePlaying()
 
 void LibmpvEngine::drainEvents()
 {
-    d->wakeupPosted = false;
+    if (d->core)
+        d->core->wakeups.draining();
     const QPointer<LibmpvEngine> self(this);
     while (self && d->core) {
         mpv_event *event = mpv_wait_event(d->core->handle, 0);

@@ -72,8 +72,10 @@ MpvCore::MpvCore(mpv_handle *h)
 
 MpvCore::~MpvCore()
 {
-    if (handle)
+    if (handle) {
+        mpv_set_wakeup_callback(handle, nullptr, nullptr);
         mpv_terminate_destroy(handle);
+    }
     --s_livingCores;
 }
 

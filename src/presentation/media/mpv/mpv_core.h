@@ -16,9 +16,50 @@
 #include <memory>
 #include <mutex>
 
+// Where libmpv's wakeup callback (called on mpv threads) posts a drain of the engine's events.
+// The core owns it and keeps it set on its handle until the handle is destroyed: a teardown still
+// calls into the handle after its engine went (a video item turning video off so that its render
+// context can go), and libmpv then wakes a relay with nobody behind it, never a freed engine.
+class MpvWakeupRelay
+{
+public:
+    void attach(QObject *target, const char *method)
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = target;
+        m_method = method;
+        m_posted = false;
+    }
+    // Once it returns no drain reaches the target: onWakeup() posts under the same lock.
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = nullptr;
+    }
+    // The target is about to drain the handle's events: the next wakeup posts another drain.
+    void draining() { m_posted = false; }
+    // Called by libmpv on its own threads: only posts, never calls libmpv. One drain at a time is
+    // posted; libmpv may wake for every event.
+    static void onWakeup(void *ctx)
+    {
+        auto *self = static_cast<MpvWakeupRelay *>(ctx);
+        std::lock_guard lock(self->m_mutex);
+        if (self->m_target && !self->m_posted.exchange(true))
+            QMetaObject::invokeMethod(self->m_target, self->m_method, Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex m_mutex;
+    QObject *m_target = nullptr;
+    const char *m_method = nullptr;
+    std::atomic<bool> m_posted{false};
+};
+
 // The player core. An engine and the render contexts of its video items each hold a
 // reference; the core is destroyed when the last one lets go, so a render context is always
-// freed before the core it belongs to (libmpv requires that order).
+// freed before the core it belongs to (libmpv requires that order). The core's own end is the
+// rest of libmpv's order: its wakeup callback is cleared, which waits for a callback under way,
+// and the only call into the handle after that is mpv_terminate_destroy().
 struct MpvCore
 {
     explicit MpvCore(mpv_handle *h);
@@ -29,6 +70,8 @@ struct MpvCore
     MpvCore &operator=(const MpvCore &) = delete;
 
     mpv_handle *handle = nullptr;
+    // Set as the handle's wakeup callback by the engine that made the core.
+    MpvWakeupRelay wakeups;
     // Render contexts currently created on this core. A file loaded while there is none
     // ends at once with "No render context set", so engines queue their loads until then.
     std::atomic<int> renderContexts{0};
@@ -56,11 +99,13 @@ constexpr int kRetiringRetryMs = 20;
 
 // Lets go of a core and, first, of a render context on it (or none), without making the
 // calling thread wait for libmpv. Freeing a render context waits until the core has shut its
-// video output down, and destroying the core waits for its threads; a core that is still
-// opening a file may even make the output anew after the free asked for it to go, and the free
-// then never returns. Both happen on a teardown thread. Until the context is gone the core is
-// counted as retiring one, and a video item waits with its own context until then (libmpv
-// takes one render context per core). The context must be one a teardown thread may free (a
+// video output down, and destroying the core waits for its threads: on a machine with every
+// core busy about 10 ms and 7 ms, up to 45 ms each, a frame or more that the GUI thread (where
+// software video renders) cannot give at every drop. Both happen on a teardown thread. Neither
+// waits for ever: libmpv withdraws the context before it asks the core to let go, so no video
+// output can take it again, also on a core still opening a file. Until the context is gone the
+// core is counted as retiring one, and a video item waits with its own context until then
+// (libmpv takes one render context per core). The context must be one a teardown thread may free (a
 // software one); an OpenGL item frees its own (see shutVideoOutput()) and passes none. Call it
 // on the GUI thread or a render thread; without a teardown thread (no application, or it is
 // closing) it all happens right here.
