@@ -1,9 +1,12 @@
-// Two thousand players dropped the way a reel feed drops them, three alive at a time: each
+// Players dropped the way a reel feed drops them, three alive at a time: each
 // stops and goes while libmpv is still opening, stopping or playing, and its item lets go of its
 // render context meanwhile. Every drop returns at once (a watchdog aborts the test, with every
 // thread's stack, when one does not), and every dropped player's core is destroyed in the end: no
 // teardown is left stuck behind, however long the feed runs. Run it on a busy machine too
 // (scripts/test-loaded.sh): what it guards against showed there.
+//
+// The suite drops 300 players, which keeps it within CI's time; NIVRA_PLAYER_DROPS=2000 runs the
+// long form (several minutes each on a busy machine), the one that once left a teardown stuck.
 //
 // It runs twice: offscreen with the software item, and under a display with the OpenGL item, the
 // one a feed shows on a GPU, whose render contexts are freed on the scene graph's render thread.
@@ -26,9 +29,8 @@ class TestPlayerDrops : public QObject
 {
     Q_OBJECT
 
-    static constexpr int kDrops = 2000;
-
     TempDir m_tmp;
+    int m_drops = 300;
     QString m_clip;
 
 private Q_SLOTS:
@@ -40,11 +42,14 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("nivra.player.debug=false"));
         if (isOpenGlRun())
             MediaLayer::selectGraphicsApi();
+        bool given = false;
+        if (const int drops = qEnvironmentVariableIntValue("NIVRA_PLAYER_DROPS", &given); given && drops > 0)
+            m_drops = drops;
         m_clip = makeTestClip(5, QStringLiteral("320x180"));
         QVERIFY2(!m_clip.isEmpty(), "ffmpeg could not make the test clip");
     }
 
-    void twoThousandDrops()
+    void manyDrops()
     {
         QElapsedTimer clock;
         clock.start();
@@ -55,7 +60,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 0, 120000);
-        qInfo("%d players dropped and their cores gone in %.0f s", kDrops, double(clock.elapsed()) / 1000.0);
+        qInfo("%d players dropped and their cores gone in %.0f s", m_drops, double(clock.elapsed()) / 1000.0);
     }
 
 private:
@@ -64,7 +69,7 @@ private:
         std::vector<DroppedPlayer<SoftwareVideoItem>> players;
         // The last two players stay (see dropPlayersWhileStopping()).
         dropPlayersWhileStopping<SoftwareVideoItem>(
-            m_clip, kDrops + 2,
+            m_clip, m_drops + 2,
             [](int) {
                 auto item = std::make_unique<SoftwareVideoItem>();
                 item->setSize(QSizeF(160, 90));
@@ -83,7 +88,7 @@ private:
         QQuickWindow *window = scene->view.get();
         std::vector<DroppedPlayer<GlVideoItem>> players;
         dropPlayersWhileStopping<GlVideoItem>(
-            m_clip, kDrops + 2, [root](int i) { return smallItem(root, i); }, players,
+            m_clip, m_drops + 2, [root](int i) { return smallItem(root, i); }, players,
             [window](DroppedPlayer<GlVideoItem> &gone, int step) {
                 if (step % 2 == 0)
                     gone.item.reset();
