@@ -189,4 +189,19 @@ void dropPlayersWhileStopping(const QString &clip, int count, const std::functio
     QTRY_COMPARE_WITH_TIMEOUT(MpvCore::living(), 2, 60000);
 }
 
+// The feed's drops under the OpenGL item on `window`, its items below `root`: every other dropped
+// item goes with its engine (its node is deleted), the others stay a frame longer; each drop is
+// over once a frame after it is shown.
+inline void dropGlPlayersWhileStopping(const QString &clip, int count, QQuickWindow *window, QQuickItem *root,
+                                       std::vector<DroppedPlayer<GlVideoItem>> &players)
+{
+    dropPlayersWhileStopping<GlVideoItem>(
+        clip, count, [root](int i) { return smallItem(root, i); }, players,
+        [window](DroppedPlayer<GlVideoItem> &gone, int step) {
+            if (step % 2 == 0)
+                gone.item.reset();
+            QVERIFY(nextFrame(window));
+        });
+}
+
 } // namespace nivra::test

@@ -84,17 +84,8 @@ private:
             QSKIP("the OpenGL run needs a display with OpenGL (runs under xvfb-run)");
         auto scene = dropScene();
         QVERIFY(scene);
-        QQuickItem *root = scene->root();
-        QQuickWindow *window = scene->view.get();
         std::vector<DroppedPlayer<GlVideoItem>> players;
-        dropPlayersWhileStopping<GlVideoItem>(
-            m_clip, m_drops + 2, [root](int i) { return smallItem(root, i); }, players,
-            [window](DroppedPlayer<GlVideoItem> &gone, int step) {
-                if (step % 2 == 0)
-                    gone.item.reset();
-                // The drop is over once a frame after it is shown.
-                QVERIFY(nextFrame(window));
-            });
+        dropGlPlayersWhileStopping(m_clip, m_drops + 2, scene->view.get(), scene->root(), players);
         if (QTest::currentTestFailed())
             return;
         // The window closes with the last two players on it: their render contexts go with the

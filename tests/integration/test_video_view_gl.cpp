@@ -268,17 +268,8 @@ private Q_SLOTS:
             QSKIP("needs a display with OpenGL (runs under xvfb-run)");
         auto scene = dropScene();
         QVERIFY(scene);
-        QQuickItem *root = scene->root();
-        QQuickWindow *window = scene->view.get();
         std::vector<DroppedPlayer<GlVideoItem>> players;
-        dropPlayersWhileStopping<GlVideoItem>(
-            m_clip, 60, [root](int i) { return smallItem(root, i); }, players,
-            [window](DroppedPlayer<GlVideoItem> &gone, int step) {
-                if (step % 2 == 0)
-                    gone.item.reset();
-                // The drop is over once a frame after it is shown.
-                QVERIFY(nextFrame(window));
-            });
+        dropGlPlayersWhileStopping(m_clip, 60, scene->view.get(), scene->root(), players);
         if (QTest::currentTestFailed())
             return;
         for (const auto &p : players)
