@@ -61,20 +61,7 @@ class TestDownloadActionShots : public QObject, DownloadsAppRig
                                                         {"created_at", qint64(1717200000000) + (++m_rowNumber) * 1000}});
     }
 
-    static QQuickItem *visibleIn(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        const auto children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = visibleIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *visible(const QString &name) const { return visibleIn(window()->contentItem(), name); }
+    QQuickItem *visible(const QString &name) const { return shownBelow(window()->contentItem(), name); }
 
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {
@@ -95,7 +82,7 @@ class TestDownloadActionShots : public QObject, DownloadsAppRig
             if (t->property("text").toString() != title)
                 continue;
             for (QQuickItem *up = t->parentItem(); up; up = up->parentItem()) {
-                if (QQuickItem *found = visibleIn(up, name))
+                if (QQuickItem *found = shownBelow(up, name))
                     return found;
             }
         }

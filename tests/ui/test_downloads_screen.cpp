@@ -116,20 +116,6 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
         QTRY_VERIFY(!screenState());
     }
 
-    // The first shown item of that name (cards of other kinds hold hidden ones).
-    static QQuickItem *visibleIn(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        const auto children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = visibleIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     static int countVisible(QQuickItem *item, const QString &name)
     {
         if (!item || !item->isVisible())
@@ -142,7 +128,7 @@ class TestDownloadsScreen : public QObject, DownloadsAppRig
     }
     QQuickItem *visible(const QString &name, QQuickItem *root = nullptr) const
     {
-        return visibleIn(root ? root : window()->contentItem(), name);
+        return shownBelow(root ? root : window()->contentItem(), name);
     }
 
     void click(const QString &name, QQuickItem *root = nullptr)

@@ -47,21 +47,6 @@ constexpr qint64 kActorWithBio = 2;
 // The demo user's own playlist.
 constexpr qint64 kOwnPlaylist = 2;
 
-// The first shown item of that name under `item`.
-QQuickItem *shown(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = shown(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QString episodeTitle(const QString &series, int episode)
 {
     return series + QStringLiteral(" فصل 1 قسمت ") + QString::number(episode);
@@ -85,7 +70,7 @@ class TestNamesInPersianLines : public QObject
         QQuickItem *screen = nullptr;
         const bool in = QTest::qWaitFor(
             [&] {
-                screen = shown(window()->contentItem(), screenName);
+                screen = shownBelow(window()->contentItem(), screenName);
                 return screen && qAbs(screen->mapToScene(QPointF(0, 0)).x()) < 0.5;
             },
             15000);
@@ -96,7 +81,7 @@ class TestNamesInPersianLines : public QObject
     static QQuickItem *waitShown(QQuickItem *root, const QString &name, int timeoutMs = 15000)
     {
         QQuickItem *item = nullptr;
-        (void)QTest::qWaitFor([&] { return (item = shown(root, name)) != nullptr; }, timeoutMs);
+        (void)QTest::qWaitFor([&] { return (item = shownBelow(root, name)) != nullptr; }, timeoutMs);
         return item;
     }
 
@@ -362,7 +347,7 @@ private Q_SLOTS:
                                QStringLiteral("publicProfileScreen"), QStringLiteral("publicProfileUnfollowText"),
                                QStringLiteral("pickerTitleLine"), QStringLiteral("composerHeading"),  QStringLiteral("homeRemoveText")};
         for (const QString &name : gone)
-            QTRY_VERIFY2(!shown(window()->contentItem(), name), qPrintable(name));
+            QTRY_VERIFY2(!shownBelow(window()->contentItem(), name), qPrintable(name));
     }
     void cleanupTestCase()
     {
@@ -427,7 +412,7 @@ private Q_SLOTS:
         }
 
         if (row == QLatin1String("pickerEpisode")) {
-            QQuickItem *page = shown(window()->contentItem(), QStringLiteral("watchScreen"));
+            QQuickItem *page = shownBelow(window()->contentItem(), QStringLiteral("watchScreen"));
             QObject *sheet = page ? page->property("linkPicker").value<QObject *>() : nullptr;
             QVERIFY(sheet);
             QTRY_VERIFY(sheet->property("opened").toBool()); // in, after its entrance

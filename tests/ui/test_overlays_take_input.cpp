@@ -27,21 +27,6 @@ using namespace nivra::test;
 
 namespace {
 
-// The first shown item of that name under `item`.
-QQuickItem *shown(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = shown(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestOverlaysTakeInput : public QObject
@@ -58,7 +43,7 @@ class TestOverlaysTakeInput : public QObject
     QQuickItem *waitShown(const QString &name, int timeoutMs = 15000)
     {
         QQuickItem *item = nullptr;
-        (void)QTest::qWaitFor([&] { return (item = shown(window()->contentItem(), name)) != nullptr; }, timeoutMs);
+        (void)QTest::qWaitFor([&] { return (item = shownBelow(window()->contentItem(), name)) != nullptr; }, timeoutMs);
         return item;
     }
     // Pushes a route and waits until its screen is shown and slid fully in.
@@ -68,7 +53,7 @@ class TestOverlaysTakeInput : public QObject
         QQuickItem *screen = nullptr;
         const bool in = QTest::qWaitFor(
             [&] {
-                screen = shown(window()->contentItem(), screenName);
+                screen = shownBelow(window()->contentItem(), screenName);
                 return screen && qAbs(screen->mapToScene(QPointF(0, 0)).x()) < 0.5;
             },
             15000);
@@ -142,7 +127,7 @@ private Q_SLOTS:
         probe.reset();
         while (nav()->pop()) {
         }
-        QTRY_VERIFY(!shown(window()->contentItem(), QStringLiteral("reelViewerOverlay")));
+        QTRY_VERIFY(!shownBelow(window()->contentItem(), QStringLiteral("reelViewerOverlay")));
     }
     void cleanupTestCase() { app.reset(); }
 
@@ -173,10 +158,10 @@ private Q_SLOTS:
         QCOMPARE(hits(), 0);
         QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/manage-reels"));
         if (press == QLatin1String("reelViewerClose"))
-            QTRY_VERIFY(!shown(window()->contentItem(), QStringLiteral("reelViewerOverlay")));
+            QTRY_VERIFY(!shownBelow(window()->contentItem(), QStringLiteral("reelViewerOverlay")));
         else
-            QVERIFY(shown(window()->contentItem(), QStringLiteral("reelViewerOverlay")));
-        if (QQuickItem *still = shown(window()->contentItem(), QStringLiteral("reelViewerOverlay")))
+            QVERIFY(shownBelow(window()->contentItem(), QStringLiteral("reelViewerOverlay")));
+        if (QQuickItem *still = shownBelow(window()->contentItem(), QStringLiteral("reelViewerOverlay")))
             QMetaObject::invokeMethod(still, "closeRequested");
     }
 

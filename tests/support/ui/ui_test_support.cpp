@@ -49,6 +49,20 @@ QVariantMap rowMap(const QAbstractItemModel *model, int row)
     return map;
 }
 
+QQuickItem *shownBelow(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = shownBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QList<QObject *> objectsBelow(QObject *root, const std::function<bool(QObject *)> &take)
 {
     QList<QObject *> found;

@@ -30,6 +30,9 @@ T *find(QObject *root, const QString &objectName)
 // list's delegates are only those) and object children alike (a sheet's body sits under the
 // window's overlay, a loaded page under its loader).
 QList<QObject *> objectsBelow(QObject *root, const std::function<bool(QObject *)> &take);
+// The first item of that name below `item` (or `item` itself) that is shown, its ancestors
+// included: hidden branches, such as cards of another kind, are not searched.
+QQuickItem *shownBelow(QQuickItem *item, const QString &name);
 // Every object of type T below `root`.
 template<typename T>
 QList<T *> allBelow(QObject *root)
