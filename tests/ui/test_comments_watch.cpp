@@ -91,6 +91,21 @@ class TestCommentsWatch : public QObject
     {
         return QTest::qWaitFor([page] { return !page->commentsLoading(); }, 10000);
     }
+    // A watch page prefetches the links of the episodes it shows. A test that showed some waits for
+    // every one to land, so none of its requests reaches the server while a later test counts its
+    // own.
+    static bool shownLinksLanded(TitleRig &rig, WatchScreenState &page)
+    {
+        QSignalSpy picks(&page, &WatchScreenState::linkPickerRequested);
+        for (int row = 0; row < page.episodes()->count(); ++row)
+            page.openEpisode(row, false);
+        QStringList keys;
+        for (const QList<QVariant> &pick : std::as_const(picks))
+            keys << LinksCache::episodeKey(pick.first().toMap().value(QStringLiteral("episodeId")).toLongLong());
+        return !keys.isEmpty() && QTest::qWaitFor([&] {
+            return std::all_of(keys.cbegin(), keys.cend(), [&](const QString &key) { return rig.links->contains(key); });
+        }, 10000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -574,9 +589,11 @@ private Q_SLOTS:
         QCOMPARE(again.selectedSeason(), 0);
         // The refresh behind it asks once more.
         QTRY_VERIFY_WITH_TIMEOUT(!requestsOf(fx->server().requestLog(), QStringLiteral("get_movie_episodes")).isEmpty(), 10000);
+        QVERIFY(shownLinksLanded(rig, again));
 
         // A shorter list clamps the selection.
         again.selectSeason(2);
+        QVERIFY(shownLinksLanded(rig, again));
         QCOMPARE(WatchSeasons::clampSeason(2, 1), 0);
         QCOMPARE(WatchSeasons::clampSeason(5, 3), 2);
     }
@@ -635,6 +652,7 @@ private Q_SLOTS:
             page.openEpisode(0, false);
             QCOMPARE(picker.size(), 1);
             QCOMPARE(picker.first().first().toMap().value(QStringLiteral("movie")).value<Movie>().title, page.title());
+            QVERIFY(shownLinksLanded(rig, page));
         } else {
             QVERIFY(page.seasonLabels().isEmpty());
             QVERIFY(requestsOf(fx->server().requestLog(), QStringLiteral("get_movie_episodes")).isEmpty());
@@ -664,6 +682,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() > 0, 10000);
         QVERIFY(page.error().isEmpty());
         QVERIFY(page.isSeries());
+        QVERIFY(shownLinksLanded(rig, page));
 
         // Neither a record nor an id: the unavailable text, no retry, no request.
         fx->server().clearRequestLog();
