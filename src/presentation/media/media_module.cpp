@@ -95,6 +95,9 @@ void MediaModule::load()
     // worker exists.
     std::setlocale(LC_NUMERIC, "C");
     const QStringList files = candidates();
+    // Connected here, on the GUI thread, so the hand-over is Qt's own event: nothing the worker
+    // made crosses but through m_outcome, read once the worker is joined.
+    connect(this, &MediaModule::workerDone, this, &MediaModule::onLoaded, Qt::QueuedConnection);
     m_worker = std::thread([this, files] {
         QElapsedTimer timer;
         timer.start();
@@ -124,23 +127,23 @@ void MediaModule::load()
             break;
         }
         qCDebug(lcMedia) << "media module:" << (backend ? "loaded from" : "not loaded") << from << "in" << timer.elapsed() << "ms";
-        const QString error = backend ? QString() : errors.join(QStringLiteral("; "));
-        QMetaObject::invokeMethod(this, [this, backend, from, error] { onLoaded(backend, from, error); }, Qt::QueuedConnection);
+        m_outcome = {backend, from, backend ? QString() : errors.join(QStringLiteral("; "))};
+        Q_EMIT workerDone(QPrivateSignal());
     });
 }
 
-void MediaModule::onLoaded(MediaBackend *backend, const QString &from, const QString &error)
+void MediaModule::onLoaded()
 {
     if (m_worker.joinable())
         m_worker.join();
-    m_backend = backend;
-    m_loadedFrom = from;
-    m_error = error;
-    m_state = backend ? State::Ready : State::Failed;
-    if (backend)
-        qCInfo(lcMedia).noquote() << "media module ready:" << backend->version();
+    m_backend = m_outcome.backend;
+    m_loadedFrom = m_outcome.from;
+    m_error = m_outcome.error;
+    m_state = m_backend ? State::Ready : State::Failed;
+    if (m_backend)
+        qCInfo(lcMedia).noquote() << "media module ready:" << m_backend->version();
     else
-        qCWarning(lcMedia).noquote() << "media module could not be loaded:" << error;
+        qCWarning(lcMedia).noquote() << "media module could not be loaded:" << m_error;
     Q_EMIT finished();
 }
 

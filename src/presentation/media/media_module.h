@@ -91,11 +91,22 @@ public:
 Q_SIGNALS:
     // The load ended, ready or failed.
     void finished();
+    // The worker's end, which the module hands to its own thread.
+    void workerDone(QPrivateSignal);
 
 private:
     MediaModule();
     ~MediaModule() override;
-    void onLoaded(MediaBackend *backend, const QString &from, const QString &error);
+    void onLoaded();
+
+    // What the worker found: written by the worker alone, read once it is joined.
+    struct Outcome
+    {
+        MediaBackend *backend = nullptr;
+        QString from;
+        QString error;
+    };
+    Outcome m_outcome;
 
     State m_state = State::Idle;
     MediaBackend *m_backend = nullptr;

@@ -41,6 +41,40 @@ void drainTeardowns()
         qCWarning(lcMedia) << "media engine: a player's teardown did not finish; it ends with the process";
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" {
+void __tsan_acquire(void *addr);
+void __tsan_release(void *addr);
+}
+#endif
+
+// A job for a teardown thread. ThreadSanitizer cannot see the lock inside Qt's pool (the
+// system's Qt is built without it), so the job tells it of the hand-over itself: what the
+// handing thread wrote before the job was made is seen by the thread that runs it. Without
+// ThreadSanitizer it is a plain runnable.
+class TeardownJob final : public QRunnable
+{
+public:
+    explicit TeardownJob(std::function<void()> job)
+        : m_job(std::move(job))
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+    }
+
+    void run() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+        m_job();
+    }
+
+private:
+    std::function<void()> m_job;
+};
+
 // Hands `job` to a teardown thread. False where there is none (without an application, or
 // while it closes, nothing would wait for the teardown): the job stays with the caller.
 bool startTeardown(std::function<void()> &job)
@@ -58,7 +92,7 @@ bool startTeardown(std::function<void()> &job)
         s_teardowns->moveToThread(app->thread());
         qAddPostRoutine(drainTeardowns);
     }
-    s_teardowns->start(std::move(job));
+    s_teardowns->start(new TeardownJob(std::move(job)));
     return true;
 }
 
