@@ -724,6 +724,9 @@ QCoro::Task<> WatchPartyProvider::checkActiveRoom()
         co_return;
     QPointer<WatchPartyProvider> self(this);
     std::shared_ptr<WatchPartyApi> api = m_with.api;
+    // A join, leave or minimise made while the question was out is newer than its answer:
+    // the answer then takes nothing from the room it made.
+    const quint64 serial = m_roomSerial;
     std::optional<RoomAnswer> answer;
     try {
         if (!api)
@@ -732,7 +735,7 @@ QCoro::Task<> WatchPartyProvider::checkActiveRoom()
         if (data && data->value(QStringLiteral("room")).isObject())
             answer = readRoomAnswer(*data, true);
     } catch (const std::exception &e) {
-        if (!self)
+        if (!self || serial != m_roomSerial)
             co_return;
         setError(WatchPartyException::textOf(e));
         ++m_roomSerial;
@@ -742,7 +745,7 @@ QCoro::Task<> WatchPartyProvider::checkActiveRoom()
         Q_EMIT changed();
         co_return;
     }
-    if (!self)
+    if (!self || serial != m_roomSerial)
         co_return;
     m_isInRoom = false;
     m_isLoading = false;

@@ -283,6 +283,24 @@ private Q_SLOTS:
         QVERIFY(card(*state, code).value(QStringLiteral("current")).toBool());
     }
 
+    // The lobby asks for the user's room as it opens; a join made before that answer lands is
+    // newer, and the old answer takes nothing from it (on a slow server the join failed, or the
+    // joined room was dropped).
+    void anActiveRoomAnswerOlderThanAJoinLeavesTheRoomJoined()
+    {
+        QVERIFY(world->start());
+        const QString code = world->openRoom(world->user("sara"));
+        devserver::Fault late;
+        late.delayMs = 3000;
+        world->server().setFault(QStringLiteral("wp_active"), late);
+        QCoro::Task<> check = world->party()->checkActiveRoom();
+        QVERIFY(await(world->party()->joinRoom(code)));
+        await(std::move(check));
+        QVERIFY(world->party()->inRoom());
+        QCOMPARE(world->party()->roomId(), code);
+        QVERIFY(world->party()->errorText().isEmpty());
+    }
+
     void aFailedJoinShowsTheRoomError()
     {
         QVERIFY(world->start());
