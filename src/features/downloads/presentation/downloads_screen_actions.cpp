@@ -22,10 +22,9 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
 #include <exception>
 
-using DownloadFormat::intOf;
-using DownloadFormat::textOf;
 namespace Rules = DownloadActionRules;
 using ToastType = AppToast::ToastType;
 
@@ -57,14 +56,10 @@ QSet<QString> keysOf(const QList<DownloadRow> &rows)
 QList<DownloadRow> rowsWithStatus(const QList<QVariantMap> &rows, std::initializer_list<QString> statuses)
 {
     QList<DownloadRow> out;
-    for (const QVariantMap &r : rows) {
-        const QString s = textOf(r, "status");
-        for (const QString &wanted : statuses) {
-            if (s == wanted) {
-                out.append(DownloadRow::of(r));
-                break;
-            }
-        }
+    for (const QVariantMap &columns : rows) {
+        DownloadRow r = DownloadRow::of(columns);
+        if (std::find(statuses.begin(), statuses.end(), r.status) != statuses.end())
+            out.append(std::move(r));
     }
     return out;
 }
@@ -636,8 +631,9 @@ QCoro::Task<> DownloadsScreenState::openTitlePage(DownloadGroup group, std::opti
         if (m_nav)
             m_nav->push(QStringLiteral("/movie"), QVariant::fromValue(m));
     };
+    const QList<DownloadRow> rows = DownloadRow::of(group.rows);
     if (seriesTitle.isEmpty()) {
-        const DownloadRow r = row ? *row : DownloadRow::of(group.rows.isEmpty() ? QVariantMap() : group.rows.first());
+        const DownloadRow r = row ? *row : (rows.isEmpty() ? DownloadRow::of(QVariantMap()) : rows.first());
         const qint64 id = r.movieId;
         if (id <= 0)
             co_return;
@@ -650,10 +646,10 @@ QCoro::Task<> DownloadsScreenState::openTitlePage(DownloadGroup group, std::opti
         co_return;
     }
     qint64 seriesId = row ? qMax<qint64>(0, row->seriesId) : 0;
-    for (const QVariantMap &r : std::as_const(group.rows)) {
+    for (const DownloadRow &r : rows) {
         if (seriesId > 0)
             break;
-        seriesId = qMax<qint64>(0, intOf(r, "series_id"));
+        seriesId = qMax<qint64>(0, r.seriesId);
     }
     const Rules::HomeLists lists = homeLists();
     if (seriesId > 0) {
@@ -661,8 +657,8 @@ QCoro::Task<> DownloadsScreenState::openTitlePage(DownloadGroup group, std::opti
             push(*hit);
         } else {
             QString poster = row ? row->posterUrl : QString();
-            if (poster.isEmpty() && !group.rows.isEmpty())
-                poster = textOf(group.rows.first(), "poster_url");
+            if (poster.isEmpty() && !rows.isEmpty())
+                poster = rows.first().posterUrl;
             push(Rules::stubMovie(seriesId, seriesTitle, poster, true));
         }
         co_return;
