@@ -181,14 +181,14 @@ struct Pass
     double loadToFirstFrameMs = 0;
 };
 
-// One pass: a fresh page state and section, its load, then the two scrolls.
-Pass scrollPass(const TitleEnvironment &env)
+// One pass: a fresh page state and section (on the screen context in place), its load, then the
+// two scrolls.
+Pass scrollPass()
 {
     Pass p;
     QElapsedTimer t;
     t.start();
     TitlePageState page;
-    page.setEnvironment(env);
     page.setRouteMovieId(kTitle);
     page.start();
     while (page.commentsLoading())
@@ -393,7 +393,7 @@ int main(int argc, char *argv[])
     const double probe = uiThreadCpuMs() - probe0;
     std::vector<Pass> runs;
     for (int i = 0; i < passes; ++i)
-        runs.push_back(scrollPass(title.environment));
+        runs.push_back(scrollPass());
     Frames still, stillGrabbed, slow, flick;
     std::vector<double> loads;
     for (size_t i = 1; i < runs.size(); ++i) {

@@ -3,7 +3,6 @@
 // What the title benchmarks share: the app's services against the dev server (preferences in
 // memory, files in a temporary folder), put in place for the title screens the bench makes.
 #include "data/api/api_service.h"
-#include "features/title/presentation/title_environment.h"
 #include "presentation/shell/screen_context.h"
 #include "services/app_paths.h"
 #include "services/app_services.h"
@@ -19,7 +18,6 @@ struct BenchTitleEnvironment
         : services(std::make_unique<AppServices>(options(origin, folder.path())))
         , api(*services->api())
         , scope(ScreenContext::fromServices(services.get()))
-        , environment(TitleEnvironment::from(scope.context()))
     {
     }
 
@@ -36,5 +34,4 @@ struct BenchTitleEnvironment
     std::unique_ptr<AppServices> services;
     ApiService &api;
     ScreenContextScope scope;
-    TitleEnvironment environment;
 };

@@ -3,7 +3,6 @@
 // The actor screens' services against the dev server: in-memory preferences, a screen cache,
 // the demo user signed in (or nobody), a navigation model, the app's toast and a portrait
 // look-up that counts its questions and answers from a table.
-#include "features/actors/presentation/actor_environment.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/screen_context.h"
@@ -40,8 +39,6 @@ public:
         ctx.portraitFor = [this](qint64 id, QString, QString) { return answerPortrait(this, id); };
         return ctx;
     }
-    // The same services, for a state object built in C++.
-    ActorEnvironment environment() { return ActorEnvironment::from(context()); }
 
     // A question still waiting when its test ends wakes after the rig is gone: it then answers
     // nothing and touches nothing.

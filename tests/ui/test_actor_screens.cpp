@@ -50,8 +50,8 @@ class TestActorScreens : public QObject
 
     std::unique_ptr<ActorPageState> openActor(ActorRig &rig, const QVariant &id)
     {
+        const ScreenContextScope scope(rig.context());
         auto state = std::make_unique<ActorPageState>();
-        state->setEnvironment(rig.environment());
         state->setActorId(id);
         state->start();
         return state;
@@ -59,8 +59,8 @@ class TestActorScreens : public QObject
     // An opened page once its load has ended.
     std::unique_ptr<ActorPageState> loaded(ActorRig &rig, const QVariant &id)
     {
+        const ScreenContextScope scope(rig.context());
         auto state = std::make_unique<ActorPageState>();
-        state->setEnvironment(rig.environment());
         state->setActorId(id);
         QSignalSpy done(state.get(), &ActorPageState::loadFinished);
         state->start();
@@ -348,8 +348,8 @@ private Q_SLOTS:
     void favouritesSignedOutAsksNothing()
     {
         ActorRig rig(fx->origin(), std::nullopt);
+        const ScreenContextScope scope(rig.context());
         FavoriteActorsState state;
-        state.setEnvironment(rig.environment());
         state.start();
         QVERIFY(!state.loading());
         QCOMPARE(state.error(), QStringLiteral("وارد نشده‌اید"));
@@ -359,8 +359,8 @@ private Q_SLOTS:
     void favouritesOfTheDemoUser()
     {
         ActorRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
+        const ScreenContextScope scope(rig.context());
         FavoriteActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy done(&state, &FavoriteActorsState::loadFinished);
         state.start();
         QVERIFY(state.loading());
@@ -389,8 +389,8 @@ private Q_SLOTS:
     {
         AllActorsState::clearSearchCache();
         ActorRig rig(fx->origin(), std::nullopt);
+        const ScreenContextScope scope(rig.context());
         AllActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy page(&state, &AllActorsState::pageFinished);
         state.start();
         QVERIFY(page.wait(10000));
@@ -423,8 +423,8 @@ private Q_SLOTS:
     {
         AllActorsState::clearSearchCache();
         ActorRig rig(fx->origin(), std::nullopt);
+        const ScreenContextScope scope(rig.context());
         AllActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy page(&state, &AllActorsState::pageFinished);
         state.start();
         QVERIFY(page.wait(10000));
@@ -456,8 +456,8 @@ private Q_SLOTS:
         f.message = QStringLiteral("بازیگرها در دسترس نیست");
         f.times = 1;
         fx->server().setFault(QStringLiteral("get_actors"), f);
+        const ScreenContextScope scope(rig.context());
         AllActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy page(&state, &AllActorsState::pageFinished);
         state.start();
         QVERIFY(page.wait(10000));
@@ -477,8 +477,8 @@ private Q_SLOTS:
         ActorRig rig(fx->origin(), std::nullopt);
         const QString url = fx->origin() + QStringLiteral("/images/actor/1.jpg");
         rig.portraits.insert(4, url);
+        const ScreenContextScope scope(rig.context());
         AllActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy page(&state, &AllActorsState::pageFinished);
         state.start();
         QVERIFY(page.wait(10000));
@@ -526,8 +526,8 @@ private Q_SLOTS:
         DevServerFixture fx(o);
         QVERIFY(fx.isListening());
         ActorRig rig(fx.origin(), std::nullopt);
+        const ScreenContextScope scope(rig.context());
         AllActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy page(&state, &AllActorsState::pageFinished);
         state.start();
         QVERIFY(page.wait(10000));
@@ -564,8 +564,8 @@ private Q_SLOTS:
         // The smallest catalogue holds 40 people: one short first page.
         DevServerFixture fx;
         ActorRig rig(fx.origin(), std::nullopt);
+        const ScreenContextScope scope(rig.context());
         AllActorsState state;
-        state.setEnvironment(rig.environment());
         QSignalSpy page(&state, &AllActorsState::pageFinished);
         state.start();
         QVERIFY(page.wait(10000));

@@ -76,8 +76,8 @@ class TestCommentsWatch : public QObject
     std::unique_ptr<TitlePageState> openPage(TitleRig &rig, qint64 id, std::optional<qint64> scrollId = {},
                                              std::optional<qint64> replyId = {})
     {
+        const ScreenContextScope scope(rig.context());
         auto page = std::make_unique<TitlePageState>();
-        page->setEnvironment(rig.environment());
         Movie m = titleRecord(id, false);
         page->setRouteMovie(QVariant::fromValue(m));
         if (scrollId)
@@ -559,8 +559,8 @@ private Q_SLOTS:
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         WatchSeasons::episodesCache().clear();
         Movie m = titleRecord(devserver::DevSeed::MultiSeason, true);
+        const ScreenContextScope scope(rig.context());
         auto first = std::make_unique<WatchScreenState>();
-        first->setEnvironment(rig.environment());
         first->setMovieValue(QVariant::fromValue(m));
         first->componentComplete();
         QVERIFY(first->loading());
@@ -581,7 +581,6 @@ private Q_SLOTS:
         // A reopen shows the cache at once with the first season selected.
         fx->server().clearRequestLog();
         WatchScreenState again;
-        again.setEnvironment(rig.environment());
         again.setMovieValue(QVariant::fromValue(m));
         again.componentComplete();
         QVERIFY(!again.loading());
@@ -622,8 +621,8 @@ private Q_SLOTS:
         WatchSeasons::episodesCache().clear();
         const auto screen = RouteTable::build(QStringLiteral("/watch"), argument);
         QVERIFY(screen);
+        const ScreenContextScope scope(rig.context());
         WatchScreenState page;
-        page.setEnvironment(rig.environment());
         if (screen->properties.contains(QStringLiteral("movie")))
             page.setMovieValue(screen->properties.value(QStringLiteral("movie")));
         if (screen->properties.contains(QStringLiteral("movieId")))
@@ -666,8 +665,8 @@ private Q_SLOTS:
         f.answer = devserver::Fault::Answer::ErrorEnvelope;
         f.message = QStringLiteral("عنوان پیدا نشد");
         fx->server().setFault(QStringLiteral("get_movie_details"), f);
+        const ScreenContextScope scope(rig.context());
         WatchScreenState page;
-        page.setEnvironment(rig.environment());
         page.setMovieIdValue(qint64(devserver::DevSeed::MultiSeason));
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), 10000);
@@ -687,7 +686,6 @@ private Q_SLOTS:
         // Neither a record nor an id: the unavailable text, no retry, no request.
         fx->server().clearRequestLog();
         WatchScreenState empty;
-        empty.setEnvironment(rig.environment());
         empty.setMovieIdValue(0);
         empty.componentComplete();
         QVERIFY(!empty.loading());
@@ -735,8 +733,8 @@ private Q_SLOTS:
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         QCoro::waitFor(rig.services->downloadManager()->init());
         WatchSeasons::episodesCache().clear();
+        const ScreenContextScope scope(rig.context());
         WatchScreenState page;
-        page.setEnvironment(rig.environment());
         page.setMovieValue(QVariant::fromValue(titleRecord(devserver::DevSeed::MultiSeason, true)));
         fx->server().clearRequestLog();
         page.componentComplete();

@@ -129,7 +129,6 @@ private Q_SLOTS:
     {
         // The section alone, tall enough for the whole thread.
         TitlePageState page;
-        page.setEnvironment(titles->rig.environment());
         page.setRouteMovie(QVariant::fromValue(details(1)));
         page.start();
         QTRY_VERIFY_WITH_TIMEOUT(!page.commentsLoading(), 10000);
@@ -167,7 +166,6 @@ private Q_SLOTS:
         QVERIFY(thread && !thread->replies.isEmpty());
         const qint64 replyId = thread->replies.first().id;
         TitlePageState page;
-        page.setEnvironment(titles->rig.environment());
         page.setRouteMovie(QVariant::fromValue(details(1)));
         page.setHighlightReplyId(replyId);
         page.start();

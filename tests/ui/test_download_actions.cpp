@@ -11,7 +11,11 @@
 #include "features/downloads/presentation/downloads_screen_state.h"
 #include "foundation/clock.h"
 #include "foundation/preferences.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/screen_context.h"
+#include "services/app_services.h"
+#include "services/app_stores.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -49,27 +53,39 @@ Movie titled(qint64 id, const QString &title, bool series, const QString &backdr
     return m;
 }
 
-// One screen over its own preferences, downloads database, engine and API client.
+AppServices::Options servicesFor(const TempDir &dir, DevServerFixture &fx)
+{
+    AppServices::Options o;
+    o.paths = AppPaths::under(dir.path());
+    o.server = ServerConfig(fx.origin(), QStringLiteral("nivra"));
+    o.memoryPreferences = true;
+    return o;
+}
+
+// One screen over its own preferences, downloads database, engine and API client, with the
+// user, the home data's lists, the folder sheet and the toast its screen context gives.
 struct Rig
 {
     explicit Rig(DevServerFixture &fx)
-        : db(dir.path(QStringLiteral("docs")), dir.path(QStringLiteral("support")), &prefs)
-        , manager(&db, Clock::system())
-        , api({ServerConfig(fx.origin(), QStringLiteral("nivra")), nullptr, {}})
-        , offline(&prefs, Clock::system())
+        : services(servicesFor(dir, fx))
+        , prefs(*services.preferences())
+        , db(*services.downloadDatabase())
+        , manager(*services.downloadManager())
+        , api(*services.api())
+        , offline(*services.stores()->offlineWatch())
+        , scope(context())
         , state(&manager, &api, &nav)
     {
         prefs.setString(QStringLiteral("nivra_download_dir_v1"), films());
         QDir().mkpath(films());
         await(manager.init());
-        DownloadsScreenState::ActionEnvironment env;
-        env.offline = &offline;
-        env.userId = [this] { return user; };
-        env.homeLists = [this] { return home; };
-        env.toast = [this](ToastType type, const QString &text) { toasts.append({type, text}); };
-        env.currentFolder = [this] { return folder; };
-        env.folderSheet = [this]() -> QCoro::Task<std::optional<QString>> { co_return sheetAnswer; };
-        state.setActionEnvironment(std::move(env));
+        // Every toast raised, in order.
+        QObject::connect(&toast, &AppToast::toastChanged, &toast, [this] {
+            if (toast.active() && toast.serial() != shownSerial) {
+                shownSerial = toast.serial();
+                toasts.append({toast.type(), toast.message()});
+            }
+        });
         // The tab of every row.
         state.selectTab(DownloadGrouping::All);
         state.componentComplete();
@@ -77,6 +93,24 @@ struct Rig
     }
 
     QString films() const { return dir.path(QStringLiteral("films")); }
+
+    ScreenContext context()
+    {
+        ScreenContext ctx = ScreenContext::fromServices(&services);
+        ctx.toast = &toast;
+        ctx.currentUserId = [this] { return user; };
+        ctx.homeLists = [this] { return home; };
+        ctx.chooseDownloadFolder = [this](QQuickItem *) -> QCoro::Task<std::optional<QString>> { co_return sheetAnswer; };
+        return ctx;
+    }
+    // The folder chosen before the sheet opens (none: the key is absent).
+    void setFolder(const std::optional<QString> &folder)
+    {
+        if (folder)
+            prefs.setString(QStringLiteral("nivra_download_dir_v1"), *folder);
+        else
+            prefs.remove(QStringLiteral("nivra_download_dir_v1"));
+    }
 
     // Writes a row as the engine would have left it, with `partial` bytes of its file on disk.
     void seed(const QString &kind, qint64 id, const QString &title, const QString &status, qint64 seriesId,
@@ -105,18 +139,21 @@ struct Rig
     }
 
     TempDir dir;
-    Preferences prefs;
-    DownloadDatabase db;
-    DownloadManager manager;
-    ApiService api;
+    AppServices services;
+    Preferences &prefs;
+    DownloadDatabase &db;
+    DownloadManager &manager;
+    ApiService &api;
+    OfflineWatchStore &offline;
     NavigationProvider nav;
-    OfflineWatchStore offline;
-    DownloadsScreenState state;
+    AppToast toast{nullptr};
     std::optional<qint64> user = 5;
     Rules::HomeLists home;
-    std::optional<QString> folder;
     std::optional<QString> sheetAnswer;
+    ScreenContextScope scope;
+    DownloadsScreenState state;
     QList<QPair<ToastType, QString>> toasts;
+    int shownSerial = 0;
     int rows = 0;
 };
 
@@ -478,7 +515,7 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         QFETCH(QString, toast);
         Rig rig(*fx);
-        rig.folder = before.isEmpty() ? std::nullopt : std::optional<QString>(before);
+        rig.setFolder(before.isEmpty() ? std::nullopt : std::optional<QString>(before));
         rig.sheetAnswer = chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
         rig.act([&] { rig.state.changeDownloadLocation(); });
         QCOMPARE(rig.lastToast(), toast);

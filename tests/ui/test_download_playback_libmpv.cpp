@@ -12,6 +12,7 @@
 #include "features/player/presentation/player_screen_state.h"
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/media/mpv/libmpv_engine.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/app_services.h"
@@ -56,6 +57,7 @@ class TestDownloadPlaybackLibmpv : public QObject
     // The series' first two episodes: the first from the three-minute clip, the second from the
     // thirty-second one, so the playing file shows in the engine's duration.
     QList<qint64> m_episodes;
+    AppToast m_toast{nullptr};
     std::unique_ptr<DownloadsScreenState> m_screen;
     QList<QPair<AppToast::ToastType, QString>> m_toasts;
 
@@ -125,11 +127,13 @@ NIVRA_START_LIBMPV_RIG(m_rig);
         // The downloads screen over the same engine and stores, and the player over the same
         // downloads database: the play action pushes the route the player is then built from.
         DownloadsScreenState::resetProcessStateForTests();
-        m_screen = std::make_unique<DownloadsScreenState>(engine, m_rig.services->api(), &m_rig.nav);
-        DownloadsScreenState::ActionEnvironment actions;
-        actions.offline = offline();
-        actions.userId = [this] { return std::optional<qint64>(m_user); };
-        actions.homeLists = [this] {
+        ScreenContext downloads = m_rig.playerContext(m_user);
+        downloads.toast = &m_toast;
+        connect(&m_toast, &AppToast::toastChanged, this, [this] {
+            if (m_toast.active())
+                m_toasts.append({m_toast.type(), m_toast.message()});
+        });
+        downloads.homeLists = [this] {
             Movie title;
             title.id = m_seriesId;
             title.title = m_seriesTitle;
@@ -137,8 +141,10 @@ NIVRA_START_LIBMPV_RIG(m_rig);
             title.backdropUrl = m_rig.fx->origin() + QStringLiteral("/img/backdrop.jpg");
             return DownloadActionRules::HomeLists{{title}};
         };
-        actions.toast = [this](AppToast::ToastType type, const QString &text) { m_toasts.append({type, text}); };
-        m_screen->setActionEnvironment(std::move(actions));
+        {
+            const ScreenContextScope scope(downloads);
+            m_screen = std::make_unique<DownloadsScreenState>(engine, m_rig.services->api(), &m_rig.nav);
+        }
         m_screen->selectTab(DownloadGrouping::All);
         m_screen->componentComplete();
         QTRY_VERIFY(!m_screen->loading());

@@ -367,7 +367,7 @@ private Q_SLOTS:
         QTRY_COMPARE(detailsAskedFor(rows), (QStringList{"20", "3", "999999"}));
         QTRY_VERIFY([&] {
             const auto row = screenState()->rowByKey(QStringLiteral("title:3"));
-            return row && row->value("poster_url").toString().startsWith(QLatin1String("http"));
+            return row && row->posterUrl.startsWith(QLatin1String("http"));
         }());
         // Reloads and reopening ask for nothing more; the failed id is not retried.
         Q_EMIT services()->downloadManager()->changed();
@@ -469,7 +469,7 @@ private Q_SLOTS:
         openDownloads(0);
         const auto progress = [this] {
             const auto row = screenState()->rowByKey(QStringLiteral("title:3"));
-            return row ? row->value("downloaded_bytes").toLongLong() : 0;
+            return row ? row->columns.value("downloaded_bytes").toLongLong() : 0;
         };
         QTRY_VERIFY(progress() > 0);
         QTRY_VERIFY(imagesSettled(screenItem()));

@@ -41,8 +41,8 @@ class TestLinkPicker : public QObject
 
     std::unique_ptr<LinkPickerState> picker(TitleRig &rig, const Movie &movie, bool download)
     {
+        const ScreenContextScope scope(rig.context());
         auto state = std::make_unique<LinkPickerState>();
-        state->setEnvironment(rig.environment());
         state->setMovie(movie);
         state->setDownload(download);
         return state;

@@ -62,6 +62,7 @@ public:
         ctx.navigationObject = &nav;
         ctx.keepAwake = &lock;
         ctx.currentUserId = [] { return std::optional<qint64>(); };
+        ctx.toast = &toast;
         ctx.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = 600000;
@@ -74,15 +75,18 @@ public:
         };
         return ctx;
     }
-    // The same services, for a player built in C++.
-    PlayerEnvironment environment() { return PlayerEnvironment::from(context()); }
+    // A player that reads the rig's context as its screen context.
+    void make()
+    {
+        const ScreenContextScope scope(context());
+        state = std::make_unique<PlayerScreenState>();
+    }
 
     PlayerScreenState *open(const Movie &m = titleMovie())
     {
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(m)}, {QStringLiteral("user_selected_link"), true}};
         nav.push(QStringLiteral("/player"), argument);
-        state = std::make_unique<PlayerScreenState>();
-        state->setEnvironment(environment());
+        make();
         state->start(PlayerScreenState::fromRouteArgument(argument));
         until([this] { return engine && engine->isPlaying(); });
         return state.get();
@@ -122,6 +126,7 @@ public:
     QPointer<FakeMediaEngine> engine;
     QList<bool> fullscreenRequests;
     bool fullscreenWorks = true;
+    AppToast toast{&clock};
     std::unique_ptr<PlayerScreenState> state;
 };
 
@@ -281,8 +286,7 @@ private Q_SLOTS:
         const QVariantMap argument{{QStringLiteral("movie"), QVariant::fromValue(titleMovie(true))},
                                    {QStringLiteral("episode_id"), ids.at(0)}};
         rig.nav.push(QStringLiteral("/player"), argument);
-        rig.state = std::make_unique<PlayerScreenState>();
-        rig.state->setEnvironment(rig.environment());
+        rig.make();
         rig.state->start(PlayerScreenState::fromRouteArgument(argument));
         PlayerScreenState *s = rig.state.get();
         QVERIFY(rig.until([&] { QTest::qWait(5); return s->autoSaveRunning() || s->showResumeDialog(); }));
@@ -540,7 +544,7 @@ private Q_SLOTS:
         PlayerScreenState *s = rig.open();
         s->copyLink();
         QCOMPARE(QGuiApplication::clipboard()->text(), kUrl);
-        QCOMPARE(AppToast::instance()->message(), QStringLiteral("لینک کپی شد"));
+        QCOMPARE(rig.toast.message(), QStringLiteral("لینک کپی شد"));
     }
 
     // The real shell and the real key path: the window's key events reach the shell's Escape

@@ -10,6 +10,7 @@
 #include "platform/keep_awake.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_lifecycle.h"
+#include "presentation/shell/screen_context.h"
 #include "presentation/shell/window_close_guard.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
@@ -42,28 +43,28 @@ class Rig : public nivra::test::ServicesRig
 public:
     using ServicesRig::ServicesRig;
 
-    PlayerEnvironment environment()
+    // What the players made while it is in place (a ScreenContextScope) work with.
+    ScreenContext context()
     {
-        PlayerEnvironment env = PlayerEnvironment::fromServices(services.get());
-        env.navigation = &nav;
-        env.keepAwake = &lock;
-        env.currentUserId = [this] { return m_user; };
-        env.closeGuard = guard;
-        env.lifecycle = lifecycle;
-        env.createEngine = [this] {
+        ScreenContext ctx = ScreenContext::fromServices(services.get());
+        ctx.navigationObject = &nav;
+        ctx.keepAwake = &lock;
+        ctx.currentUserId = [this] { return m_user; };
+        ctx.closeGuard = guard;
+        ctx.lifecycle = lifecycle;
+        ctx.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = openDuration;
             engine = e;
             return e;
         };
-        return env;
+        return ctx;
     }
 
     PlayerScreenState *open(const QVariant &argument)
     {
         nav.push(QStringLiteral("/player"), argument);
-        state = std::make_unique<PlayerScreenState>();
-        state->setEnvironment(environment());
+        make(context());
         state->start(PlayerScreenState::fromRouteArgument(argument));
         return state.get();
     }
@@ -100,6 +101,13 @@ public:
     WindowCloseGuard *guard = nullptr;
     AppLifecycle *lifecycle = nullptr;
     std::unique_ptr<PlayerScreenState> state;
+
+    // A player that reads `ctx` as its screen context.
+    void make(const ScreenContext &ctx)
+    {
+        const ScreenContextScope scope(ctx);
+        state = std::make_unique<PlayerScreenState>();
+    }
 };
 
 Movie movie(qint64 id, const QString &url, bool series = false)
@@ -337,15 +345,14 @@ private Q_SLOTS:
     void aFailedOpenShowsThePanel()
     {
         Rig rig(QStringLiteral("http://127.0.0.1:9"), std::nullopt);
-        PlayerEnvironment env = rig.environment();
-        env.createEngine = [&rig] {
+        ScreenContext ctx = rig.context();
+        ctx.createEngine = [&rig] {
             auto *e = new FakeMediaEngine;
             e->openError = QStringLiteral("loading failed for http://cdn/x.mp4?token=secret");
             rig.engine = e;
             return e;
         };
-        rig.state = std::make_unique<PlayerScreenState>();
-        rig.state->setEnvironment(env);
+        rig.make(ctx);
         rig.state->start(PlayerScreenState::fromRouteArgument(route(movie(30, kUrl))));
         QVERIFY(rig.until([&] { return rig.state->session()->hasError(); }));
         QVERIFY(rig.state->session()->errorMessage().startsWith(QStringLiteral("خطا در بارگذاری ویدیو: ")));

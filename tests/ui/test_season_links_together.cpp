@@ -22,9 +22,8 @@ class TestSeasonLinksTogether : public QObject
     static constexpr int delayMs = 1500;
 
     // The multi-season series on `page`, its episode links slowed down.
-    void showSeries(WatchScreenState &page, const TitleEnvironment &env)
+    void showSeries(WatchScreenState &page)
     {
-        page.setEnvironment(env);
         Movie m;
         m.id = devserver::DevSeed::MultiSeason;
         m.title = QStringLiteral("سریال");
@@ -47,12 +46,13 @@ private Q_SLOTS:
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         WatchSeasons::episodesCache().clear();
-        WatchScreenState page;
         // Without a links cache the page prefetches nothing, so what is timed is the download's
         // own requests.
-        TitleEnvironment env = rig.environment();
-        env.links = nullptr;
-        showSeries(page, env);
+        ScreenContext noLinks = rig.context();
+        noLinks.noLinksCache = true;
+        const ScreenContextScope scope(noLinks);
+        WatchScreenState page;
+        showSeries(page);
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() >= 5, 10000);
 
@@ -76,8 +76,9 @@ private Q_SLOTS:
     {
         TitleRig rig(fx->origin(), fx->demoUserId(), fx->demoToken());
         WatchSeasons::episodesCache().clear();
+        const ScreenContextScope scope(rig.context());
         WatchScreenState page;
-        showSeries(page, rig.environment());
+        showSeries(page);
         fx->server().clearRequestLog();
         page.componentComplete();
         QTRY_VERIFY_WITH_TIMEOUT(!page.loading() && page.episodes()->count() >= 5, 10000);

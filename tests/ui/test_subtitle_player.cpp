@@ -10,6 +10,7 @@
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
 #include "fake_clock.h"
@@ -40,18 +41,20 @@ public:
     PlayerScreenState *open(const QVariant &argument)
     {
         nav.push(QStringLiteral("/player"), argument);
-        PlayerEnvironment env = PlayerEnvironment::fromServices(services.get());
-        env.navigation = &nav;
-        env.keepAwake = &lock;
-        env.currentUserId = [this] { return m_user; };
-        env.createEngine = [this] {
+        ScreenContext ctx = ScreenContext::fromServices(services.get());
+        ctx.navigationObject = &nav;
+        ctx.keepAwake = &lock;
+        ctx.currentUserId = [this] { return m_user; };
+        ctx.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = 180000;
             engine = e;
             return e;
         };
-        state = std::make_unique<PlayerScreenState>();
-        state->setEnvironment(env);
+        {
+            const ScreenContextScope scope(ctx);
+            state = std::make_unique<PlayerScreenState>();
+        }
         state->start(PlayerScreenState::fromRouteArgument(argument));
         return state.get();
     }

@@ -44,8 +44,8 @@ class TestTitlePage : public QObject
 
     std::unique_ptr<TitlePageState> open(TitleRig &rig, const Movie &movie)
     {
+        const ScreenContextScope scope(rig.context());
         auto state = std::make_unique<TitlePageState>();
-        state->setEnvironment(rig.environment());
         state->setRouteMovie(QVariant::fromValue(movie));
         state->start();
         return state;
@@ -217,10 +217,12 @@ private Q_SLOTS:
         m.isAiring = true;
         m.airingDays = QStringList{QStringLiteral("دوشنبه")};
         m.airingTime = QStringLiteral("20:30");
-        TitleEnvironment env = rig.environment();
-        env.api = nullptr;
+        // No server: the rig's clock, links, navigation and user alone.
+        ScreenContext noServer = rig.context();
+        noServer.services = nullptr;
+        noServer.clockObject = &rig.clock;
+        const ScreenContextScope scope(noServer);
         TitlePageState state;
-        state.setEnvironment(env);
         state.setRouteMovie(QVariant::fromValue(m));
         state.start();
         QVERIFY(state.countdownVisible());
@@ -243,7 +245,6 @@ private Q_SLOTS:
         Movie film = m;
         film.isSeries = false;
         TitlePageState other;
-        other.setEnvironment(env);
         other.setRouteMovie(QVariant::fromValue(film));
         other.start();
         QVERIFY(!other.countdownVisible());

@@ -3,7 +3,6 @@
 // One title page's services against the dev server: a fake clock, in-memory preferences, the
 // demo user signed in (or nobody), a navigation model and the app's toast.
 #include "features/title/domain/links_cache.h"
-#include "features/title/presentation/title_environment.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/screen_context.h"
@@ -43,8 +42,6 @@ public:
         ctx.copyText = [this](const QString &text) { copied = text; };
         return ctx;
     }
-    // The same services, for a state object built in C++.
-    TitleEnvironment environment() { return TitleEnvironment::from(context()); }
 
     std::unique_ptr<LinksCache> links;
     std::unique_ptr<AppToast> toast;
@@ -54,8 +51,8 @@ public:
     QString copied;
 };
 
-// The dev server and the demo user's title services, made the title screens' default environment
-// for the rig's life: screens built from QML without an environment of their own use it.
+// The dev server and the demo user's title services, put in place as the screen context for the
+// rig's life: the title screens made meanwhile use them.
 class DefaultTitleRig
 {
 public:

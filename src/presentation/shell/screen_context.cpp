@@ -41,6 +41,8 @@ QQuickWindow *appWindow()
 
 Clock *ScreenContext::clock() const
 {
+    if (clockObject)
+        return clockObject;
     return services ? services->clock() : nullptr;
 }
 

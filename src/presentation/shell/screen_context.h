@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -24,6 +25,7 @@ class ServerConfig;
 class UserSession;
 class WatchPartyProvider;
 class WindowCloseGuard;
+struct Movie;
 
 // What a screen's state object may use of the app: the shared services, the application-wide
 // state objects and a few hooks into the window. Every state object reads its context once, at
@@ -52,6 +54,10 @@ struct ScreenContext
     KeepAwake *keepAwake = nullptr;
     // Null: the links cache shared by the services' preferences.
     LinksCache *links = nullptr;
+    // True: no links cache at all, whatever `links` says (the title pages then prefetch nothing).
+    bool noLinksCache = false;
+    // Null: the services' clock.
+    Clock *clockObject = nullptr;
     // Null: the services' screen cache.
     ScreenCache *screenCache = nullptr;
 
@@ -61,6 +67,12 @@ struct ScreenContext
     std::function<void(const QString &)> copyText;
     // Asks for a download folder when none is set (true: go on). Empty: the engine's default.
     std::function<QCoro::Task<bool>(QQuickItem *context)> ensureDownloadFolder;
+    // Opens the download-folder sheet over `context`'s window: the folder saved, or nothing when
+    // it was closed without saving. Empty: the downloads feature's sheet.
+    std::function<QCoro::Task<std::optional<QString>>(QQuickItem *context)> chooseDownloadFolder;
+    // The home data's title lists, for a screen that finds a title again by its id or name.
+    // Empty: the catalogue's rows.
+    std::function<QList<QList<Movie>>()> homeLists;
     // Puts the window into full screen (true) or out of it; false when refused. Empty: none.
     std::function<bool(bool)> setFullscreen;
     // Creates a player's engine (parentless). Empty: the media module's engine.
@@ -77,6 +89,7 @@ struct ScreenContext
     [[nodiscard]] AppBootstrap *existingCatalogue() const;
 
     // Convenience readers of the services; null without services.
+    // `clockObject`, else the services' clock.
     [[nodiscard]] Clock *clock() const;
     [[nodiscard]] ApiService *api() const;
     [[nodiscard]] ScreenCache *cache() const;

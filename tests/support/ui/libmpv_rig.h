@@ -46,8 +46,8 @@ struct LibmpvRig
 
     [[nodiscard]] bool hasSampleMedia() const { return fx && fx->hasSampleMedia(); }
 
-    // The player's environment over these services; `user` is the signed-in user, if any.
-    // What the players made while it is in place (a ScreenContextScope) work with.
+    // What the players made while it is in place (a ScreenContextScope) work with; `user` is the
+    // signed-in user, if any.
     ScreenContext playerContext(std::optional<qint64> user = std::nullopt)
     {
         ScreenContext ctx = ScreenContext::fromServices(services.get());
@@ -56,11 +56,6 @@ struct LibmpvRig
         ctx.currentUserId = [user] { return user; };
         ctx.createEngine = engines.factory();
         return ctx;
-    }
-    // The same services, for a player built in C++.
-    PlayerEnvironment playerEnvironment(std::optional<qint64> user = std::nullopt)
-    {
-        return PlayerEnvironment::from(playerContext(user));
     }
 };
 

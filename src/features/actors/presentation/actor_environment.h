@@ -12,8 +12,8 @@ class NavigationProvider;
 class ScreenCache;
 struct ScreenContext;
 
-// What the actor screens use of the app, taken from their screen context; tests that build a
-// state object in C++ may fill one with their own (their dev server, a counting portrait look-up).
+// What the actor screens use of the app: their own view of their screen context, taken from it
+// when they start (a test puts its services in place with a ScreenContextScope).
 struct ActorEnvironment
 {
     ApiService *api = nullptr;

@@ -57,12 +57,6 @@ ActorPageState::ActorPageState(QObject *parent)
 
 ActorPageState::~ActorPageState() = default;
 
-void ActorPageState::setEnvironment(ActorEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void ActorPageState::setActorId(const QVariant &value)
 {
     m_actorId = value;
@@ -81,8 +75,7 @@ void ActorPageState::componentComplete()
 
 void ActorPageState::started()
 {
-    if (!m_envSet)
-        m_env = ActorEnvironment::from(screenContext());
+    m_env = ActorEnvironment::from(screenContext());
     const qint64 id = targetId();
     if (m_env.cache && id > 0) {
         const auto record = m_env.cache->get<QVariantMap>(cacheKey(id));

@@ -92,8 +92,6 @@ public:
     explicit ActorPageState(QObject *parent = nullptr);
     ~ActorPageState() override;
 
-    void setEnvironment(ActorEnvironment environment);
-
     [[nodiscard]] QVariant actorIdValue() const { return m_actorId; }
     void setActorId(const QVariant &value);
     // The id the page shows: the route's integer, or its text parsed; 0 when unusable.
@@ -156,7 +154,6 @@ private:
     QString absolute(const QString &path) const;
 
     ActorEnvironment m_env;
-    bool m_envSet = false;
     QVariant m_actorId;
 
     QVariantMap m_record;

@@ -42,16 +42,9 @@ AllActorsState::AllActorsState(QObject *parent)
 
 AllActorsState::~AllActorsState() = default;
 
-void AllActorsState::setEnvironment(ActorEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void AllActorsState::started()
 {
-    if (!m_envSet)
-        m_env = ActorEnvironment::from(screenContext());
+    m_env = ActorEnvironment::from(screenContext());
     loadFirst();
 }
 

@@ -41,8 +41,6 @@ public:
     explicit AllActorsState(QObject *parent = nullptr);
     ~AllActorsState() override;
 
-    void setEnvironment(ActorEnvironment environment);
-
     [[nodiscard]] ActorTilesModel *tiles() { return &m_tiles; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
@@ -93,7 +91,6 @@ private:
     void showList();
 
     ActorEnvironment m_env;
-    bool m_envSet = false;
 
     ActorTilesModel m_tiles;
     QList<QVariantMap> m_actors;

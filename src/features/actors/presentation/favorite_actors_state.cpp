@@ -14,16 +14,9 @@ FavoriteActorsState::FavoriteActorsState(QObject *parent)
 
 FavoriteActorsState::~FavoriteActorsState() = default;
 
-void FavoriteActorsState::setEnvironment(ActorEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void FavoriteActorsState::started()
 {
-    if (!m_envSet)
-        m_env = ActorEnvironment::from(screenContext());
+    m_env = ActorEnvironment::from(screenContext());
     reload();
 }
 

@@ -26,8 +26,6 @@ public:
     explicit FavoriteActorsState(QObject *parent = nullptr);
     ~FavoriteActorsState() override;
 
-    void setEnvironment(ActorEnvironment environment);
-
     [[nodiscard]] ActorTilesModel *cards() { return &m_cards; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
@@ -48,7 +46,6 @@ protected:
 
 private:
     ActorEnvironment m_env;
-    bool m_envSet = false;
     ActorTilesModel m_cards;
     bool m_loading = true;
     QString m_error;

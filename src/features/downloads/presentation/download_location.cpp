@@ -1,6 +1,7 @@
 #include "download_location.h"
 
 #include "data/download/download_database.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "download_location_sheet_state.h"
 
@@ -16,7 +17,7 @@
 std::optional<QString> DownloadLocation::current(DownloadDatabase *db)
 {
     if (!db) {
-        auto *services = AppServices::instance();
+        const AppServices *services = ScreenContext::current().services;
         db = services ? services->downloadDatabase() : nullptr;
     }
     return db ? db->customDownloadsDir() : std::nullopt;

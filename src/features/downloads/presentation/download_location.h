@@ -14,7 +14,8 @@ class QQuickItem;
 class DownloadLocation
 {
 public:
-    // The chosen folder (trimmed, non-empty), or nothing.
+    // The chosen folder (trimmed, non-empty), or nothing. Without `db`: the current screen
+    // context's downloads database.
     static std::optional<QString> current(DownloadDatabase *db = nullptr);
     // True at once when a folder is chosen; otherwise shows the sheet (first-time form) over
     // `context`'s window and gives true only when a non-blank folder was saved.

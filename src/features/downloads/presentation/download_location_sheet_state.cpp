@@ -43,7 +43,7 @@ DownloadDatabase *DownloadLocationSheetState::database() const
 {
     if (m_db)
         return m_db;
-    auto *services = AppServices::instance();
+    const AppServices *services = m_screen.services;
     return services ? services->downloadDatabase() : nullptr;
 }
 
@@ -51,7 +51,7 @@ QString DownloadLocationSheetState::defaultFolder() const
 {
     if (m_defaultFolder)
         return *m_defaultFolder;
-    auto *services = AppServices::instance();
+    const AppServices *services = m_screen.services;
     if (!services || services->paths().supportDir.isEmpty())
         return {};
     return QDir::toNativeSeparators(QDir(services->paths().supportDir).filePath(QStringLiteral("downloads")));
@@ -150,7 +150,8 @@ void DownloadLocationSheetState::confirm()
     if (path.isEmpty())
         return;
     if (!usableFolder(path)) {
-        AppToast::instance()->error(noAccessText());
+        if (m_screen.toast)
+            m_screen.toast->error(noAccessText());
         return;
     }
     auto *db = database();

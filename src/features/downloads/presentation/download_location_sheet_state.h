@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shell/screen_context.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -12,7 +14,8 @@ class DownloadDatabase;
 
 // The state of the download-folder sheet: the folder in force when it opened, the folder
 // that confirming would save, and the texts that follow from them. The sheet's view only
-// lays these out and calls pickFolder(), confirm() and cancel().
+// lays these out and calls pickFolder(), confirm() and cancel(). Like a screen's state, it reads
+// its ScreenContext once, when it is created: the services and the toast come from there.
 class DownloadLocationSheetState : public QObject
 {
     Q_OBJECT
@@ -71,6 +74,7 @@ private:
     DownloadDatabase *database() const;
     QString defaultFolder() const;
 
+    ScreenContext m_screen = ScreenContext::current();
     DownloadDatabase *m_db = nullptr;
     std::optional<QString> m_defaultFolder;
     QPointer<QQuickItem> m_context;

@@ -20,10 +20,11 @@
 #include "services/app_services.h"
 #include "services/app_stores.h"
 
+#include <QQuickItem>
+
+#include <algorithm>
 #include <exception>
 
-using DownloadFormat::intOf;
-using DownloadFormat::textOf;
 namespace Rules = DownloadActionRules;
 using ToastType = AppToast::ToastType;
 
@@ -44,25 +45,21 @@ QVariantMap resumedColumns()
     return {{QStringLiteral("status"), kDownloading}, {QStringLiteral("error"), QString()}};
 }
 
-QSet<QString> keysOf(const QList<QVariantMap> &rows)
+QSet<QString> keysOf(const QList<DownloadRow> &rows)
 {
     QSet<QString> keys;
-    for (const QVariantMap &r : rows)
-        keys.insert(DownloadGrouping::rowKey(r));
+    for (const DownloadRow &r : rows)
+        keys.insert(r.key);
     return keys;
 }
 
-QList<QVariantMap> rowsWithStatus(const QList<QVariantMap> &rows, std::initializer_list<QString> statuses)
+QList<DownloadRow> rowsWithStatus(const QList<QVariantMap> &rows, std::initializer_list<QString> statuses)
 {
-    QList<QVariantMap> out;
-    for (const QVariantMap &r : rows) {
-        const QString s = textOf(r, "status");
-        for (const QString &wanted : statuses) {
-            if (s == wanted) {
-                out.append(r);
-                break;
-            }
-        }
+    QList<DownloadRow> out;
+    for (const QVariantMap &columns : rows) {
+        DownloadRow r = DownloadRow::of(columns);
+        if (std::find(statuses.begin(), statuses.end(), r.status) != statuses.end())
+            out.append(std::move(r));
     }
     return out;
 }
@@ -70,12 +67,7 @@ QList<QVariantMap> rowsWithStatus(const QList<QVariantMap> &rows, std::initializ
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Environment
-
-void DownloadsScreenState::setActionEnvironment(ActionEnvironment env)
-{
-    m_env = std::move(env);
-}
+// What the actions use of the app: their screen context
 
 void DownloadsScreenState::setViewItem(QQuickItem *item)
 {
@@ -87,11 +79,9 @@ void DownloadsScreenState::setViewItem(QQuickItem *item)
 
 void DownloadsScreenState::toast(ToastType type, const QString &message)
 {
-    if (m_env.toast) {
-        m_env.toast(type, message);
+    AppToast *t = screenContext().toast;
+    if (!t)
         return;
-    }
-    AppToast *t = AppToast::instance();
     switch (type) {
     case ToastType::Success: t->success(message); break;
     case ToastType::Error: t->error(message); break;
@@ -101,20 +91,24 @@ void DownloadsScreenState::toast(ToastType type, const QString &message)
 
 std::optional<qint64> DownloadsScreenState::userId() const
 {
-    if (m_env.userId)
-        return m_env.userId();
     return screenContext().userId();
 }
 
 Rules::HomeLists DownloadsScreenState::homeLists() const
 {
-    if (m_env.homeLists)
-        return m_env.homeLists();
+    if (screenContext().homeLists)
+        return screenContext().homeLists();
     const AppBootstrap *b = screenContext().existingCatalogue();
     if (!b)
         return {};
     return {b->series(), b->allMovies(), b->bestRecentSeries(), b->recentlyUpdated(), b->updatedSeries(), b->newReleases(),
             b->trending()};
+}
+
+OfflineWatchStore *DownloadsScreenState::offlineStore() const
+{
+    const AppServices *services = screenContext().services;
+    return services && services->stores() ? services->stores()->offlineWatch() : nullptr;
 }
 
 void DownloadsScreenState::run(const QString &action, QCoro::Task<> task)
@@ -175,16 +169,14 @@ QCoro::Task<> DownloadsScreenState::reloadNow()
     co_await loadDownloads();
 }
 
-void DownloadsScreenState::removeOfflineRecord(const QVariantMap &row)
+void DownloadsScreenState::removeOfflineRecord(const DownloadRow &row)
 {
     const auto user = userId();
-    OfflineWatchStore *store = m_env.offline;
-    if (!store && screenContext().services && screenContext().services->stores())
-        store = screenContext().services->stores()->offlineWatch();
+    OfflineWatchStore *store = offlineStore();
     if (!user || *user <= 0 || !store)
         return;
     try {
-        store->remove(*user, intOf(row, "movie_id"), DownloadGrouping::isEpisodeRow(row));
+        store->remove(*user, row.movieId, row.episode);
     } catch (const std::exception &e) {
         qCWarning(lcDownloads) << "offline record not removed:" << e.what();
     }
@@ -193,62 +185,66 @@ void DownloadsScreenState::removeOfflineRecord(const QVariantMap &row)
 // ---------------------------------------------------------------------------------------------
 // The controls' entry points
 
+void DownloadsScreenState::onRow(const QString &action, const QString &rowKey, const std::function<void(DownloadRow)> &act)
+{
+    logAction(action, rowKey);
+    if (auto row = rowByKey(rowKey))
+        act(std::move(*row));
+}
+
+void DownloadsScreenState::onGroup(const QString &action, const QString &groupKey,
+                                   const std::function<void(DownloadGroup)> &act)
+{
+    logAction(action, groupKey);
+    if (auto group = groupByKey(groupKey))
+        act(std::move(*group));
+}
+
 void DownloadsScreenState::pauseResume(const QString &rowKey)
 {
-    logAction(QStringLiteral("pauseResume"), rowKey);
-    if (const auto row = rowByKey(rowKey))
-        run(QStringLiteral("pauseResume"), pauseResumeRow(*row));
+    const QString action = QStringLiteral("pauseResume");
+    onRow(action, rowKey, [this, action](DownloadRow row) { run(action, pauseResumeRow(std::move(row))); });
 }
 
 void DownloadsScreenState::deleteRow(const QString &rowKey)
 {
-    logAction(QStringLiteral("deleteRow"), rowKey);
-    const auto row = rowByKey(rowKey);
-    if (!row)
-        return;
-    const QVariantMap r = *row;
-    askConfirmation(QStringLiteral("حذف دانلود"), Rules::deleteRowText(r), QStringLiteral("نه، پشیمون شدم"),
-                    QStringLiteral("آره، حذفش کن"), 18, [this, r] { run(QStringLiteral("deleteRow"), cancelRow(r)); });
+    onRow(QStringLiteral("deleteRow"), rowKey, [this](const DownloadRow &row) {
+        askConfirmation(QStringLiteral("حذف دانلود"), Rules::deleteRowText(row.columns), QStringLiteral("نه، پشیمون شدم"),
+                        QStringLiteral("آره، حذفش کن"), 18, [this, row] { run(QStringLiteral("deleteRow"), cancelRow(row)); });
+    });
 }
 
 void DownloadsScreenState::playOffline(const QString &rowKey)
 {
-    logAction(QStringLiteral("playOffline"), rowKey);
-    if (const auto row = rowByKey(rowKey))
-        run(QStringLiteral("playOffline"), playRow(*row));
+    const QString action = QStringLiteral("playOffline");
+    onRow(action, rowKey, [this, action](DownloadRow row) { run(action, playRow(std::move(row))); });
 }
 
 void DownloadsScreenState::openGroup(const QString &groupKey)
 {
-    logAction(QStringLiteral("openMoviePage"), groupKey);
-    if (const auto g = groupByKey(groupKey))
-        run(QStringLiteral("openMoviePage"), openTitlePage(*g));
+    const QString action = QStringLiteral("openMoviePage");
+    onGroup(action, groupKey, [this, action](DownloadGroup g) { run(action, openTitlePage(std::move(g))); });
 }
 
 void DownloadsScreenState::startAllInGroup(const QString &groupKey)
 {
-    logAction(QStringLiteral("startAllInGroup"), groupKey);
-    if (const auto g = groupByKey(groupKey))
-        run(QStringLiteral("startAllInGroup"), startGroup(*g));
+    const QString action = QStringLiteral("startAllInGroup");
+    onGroup(action, groupKey, [this, action](DownloadGroup g) { run(action, startGroup(std::move(g))); });
 }
 
 void DownloadsScreenState::pauseAllInGroup(const QString &groupKey)
 {
-    logAction(QStringLiteral("pauseAllInGroup"), groupKey);
-    if (const auto g = groupByKey(groupKey))
-        run(QStringLiteral("pauseAllInGroup"), pauseGroup(*g));
+    const QString action = QStringLiteral("pauseAllInGroup");
+    onGroup(action, groupKey, [this, action](DownloadGroup g) { run(action, pauseGroup(std::move(g))); });
 }
 
 void DownloadsScreenState::deleteGroup(const QString &groupKey)
 {
-    logAction(QStringLiteral("deleteGroup"), groupKey);
-    const auto g = groupByKey(groupKey);
-    if (!g)
-        return;
-    const DownloadGroup group = *g;
-    askConfirmation(QStringLiteral("حذف کل سریال"), Rules::deleteGroupText(group), QStringLiteral("نه، پشیمون شدم"),
-                    QStringLiteral("آره، همه‌شو حذف کن"), 18,
-                    [this, group] { run(QStringLiteral("deleteGroup"), cancelGroup(group)); });
+    onGroup(QStringLiteral("deleteGroup"), groupKey, [this](const DownloadGroup &group) {
+        askConfirmation(QStringLiteral("حذف کل سریال"), Rules::deleteGroupText(group), QStringLiteral("نه، پشیمون شدم"),
+                        QStringLiteral("آره، همه‌شو حذف کن"), 18,
+                        [this, group] { run(QStringLiteral("deleteGroup"), cancelGroup(group)); });
+    });
 }
 
 void DownloadsScreenState::startAll()
@@ -269,7 +265,7 @@ void DownloadsScreenState::clearAll()
     askConfirmation(QStringLiteral("پاکسازی همه دانلودها"), QStringLiteral("همه دانلودها از حافظه دستگاه حذف می‌شوند. مطمئنی؟"),
                     QStringLiteral("انصراف"), QStringLiteral("حذف همه"), 0,
                     // The rows as listed at the moment of the confirmation.
-                    [this] { run(QStringLiteral("clearAll"), clearRows(m_downloads)); });
+                    [this] { run(QStringLiteral("clearAll"), clearRows(DownloadRow::of(m_downloads))); });
 }
 
 void DownloadsScreenState::changeDownloadLocation()
@@ -281,13 +277,13 @@ void DownloadsScreenState::changeDownloadLocation()
 // ---------------------------------------------------------------------------------------------
 // Row actions
 
-QCoro::Task<QString> DownloadsScreenState::refreshLinkFor(QVariantMap row)
+QCoro::Task<QString> DownloadsScreenState::refreshLinkFor(DownloadRow row)
 {
-    const qint64 id = intOf(row, "movie_id");
+    const qint64 id = row.movieId;
     QPointer<ApiService> api = m_api;
     if (id <= 0 || !api)
         co_return QString();
-    const bool episode = intOf(row, "series_id") > 0 || DownloadKey::fromRow(row).kind == DownloadKind::Episode;
+    const bool episode = row.seriesId > 0 || row.engineKey.kind == DownloadKind::Episode;
     try {
         // One co_await per statement: GCC 12 mishandles a co_await inside a conditional.
         ApiService::Map answer;
@@ -298,24 +294,24 @@ QCoro::Task<QString> DownloadsScreenState::refreshLinkFor(QVariantMap row)
             auto task = api->getMovieLinks(id);
             answer = co_await std::move(task);
         }
-        const QString link = Rules::freshLinkFor(answer.toVariantMap(), textOf(row, "quality"));
+        const QString link = Rules::freshLinkFor(answer.toVariantMap(), row.quality);
         // Links may name a path on the server itself.
         co_return api ? api->server().absoluteMediaUrl(link) : link;
     } catch (const std::exception &e) {
-        qCInfo(lcDownloads) << "no fresh link for" << DownloadGrouping::rowKey(row) << ":" << e.what();
+        qCInfo(lcDownloads) << "no fresh link for" << row.key << ":" << e.what();
     }
     co_return QString();
 }
 
-QCoro::Task<> DownloadsScreenState::pauseResumeRow(QVariantMap row)
+QCoro::Task<> DownloadsScreenState::pauseResumeRow(DownloadRow row)
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
     if (!engine)
         co_return;
-    const QString status = textOf(row, "status");
-    const DownloadKey key = DownloadKey::fromRow(row);
-    const QSet<QString> keys{DownloadGrouping::rowKey(row)};
+    const QString status = row.status;
+    const DownloadKey key = row.engineKey;
+    const QSet<QString> keys{row.key};
     if (status == kDownloading) {
         patchRows(keys, pausedColumns());
         co_await engine->pauseDownload(key);
@@ -341,14 +337,14 @@ QCoro::Task<> DownloadsScreenState::pauseResumeRow(QVariantMap row)
         toast(ToastType::Error, QStringLiteral("خطا در از سرگیری دانلود"));
 }
 
-QCoro::Task<> DownloadsScreenState::cancelRow(QVariantMap row)
+QCoro::Task<> DownloadsScreenState::cancelRow(DownloadRow row)
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
     if (!engine)
         co_return;
-    const DownloadKey key = DownloadKey::fromRow(row);
-    dropRows({DownloadGrouping::rowKey(row)});
+    const DownloadKey key = row.engineKey;
+    dropRows({row.key});
     co_await engine->cancelDownload(key);
     if (!self || !engine)
         co_return;
@@ -372,15 +368,15 @@ QCoro::Task<> DownloadsScreenState::cancelRow(QVariantMap row)
 // ---------------------------------------------------------------------------------------------
 // Bulk actions
 
-QCoro::Task<std::optional<int>> DownloadsScreenState::pauseEach(QList<QVariantMap> rows)
+QCoro::Task<std::optional<int>> DownloadsScreenState::pauseEach(QList<DownloadRow> rows)
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
     int paused = 0;
-    for (const QVariantMap &row : std::as_const(rows)) {
+    for (const DownloadRow &row : std::as_const(rows)) {
         if (!engine)
             co_return std::nullopt;
-        if (co_await engine->pauseDownload(DownloadKey::fromRow(row)))
+        if (co_await engine->pauseDownload(row.engineKey))
             ++paused;
         if (!self || !engine)
             co_return std::nullopt;
@@ -388,15 +384,15 @@ QCoro::Task<std::optional<int>> DownloadsScreenState::pauseEach(QList<QVariantMa
     co_return paused;
 }
 
-QCoro::Task<std::optional<int>> DownloadsScreenState::deleteEach(QList<QVariantMap> rows)
+QCoro::Task<std::optional<int>> DownloadsScreenState::deleteEach(QList<DownloadRow> rows)
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
     int deleted = 0;
-    for (const QVariantMap &row : std::as_const(rows)) {
+    for (const DownloadRow &row : std::as_const(rows)) {
         if (!engine)
             co_return std::nullopt;
-        const DownloadKey key = DownloadKey::fromRow(row);
+        const DownloadKey key = row.engineKey;
         co_await engine->cancelDownload(key);
         if (!self || !engine)
             co_return std::nullopt;
@@ -429,7 +425,7 @@ QCoro::Task<> DownloadsScreenState::stopAllRows()
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
-    const QList<QVariantMap> targets = rowsWithStatus(m_downloads, {kDownloading});
+    const QList<DownloadRow> targets = rowsWithStatus(m_downloads, {kDownloading});
     if (targets.isEmpty()) {
         toast(ToastType::Info, QStringLiteral("دانلود در حال اجرایی وجود ندارد"));
         co_return;
@@ -453,7 +449,7 @@ QCoro::Task<> DownloadsScreenState::startAllRows()
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
-    const QList<QVariantMap> targets = rowsWithStatus(m_downloads, {kPaused, kFailed});
+    const QList<DownloadRow> targets = rowsWithStatus(m_downloads, {kPaused, kFailed});
     if (targets.isEmpty()) {
         toast(ToastType::Info, QStringLiteral("دانلود متوقفی برای شروع وجود ندارد"));
         co_return;
@@ -462,9 +458,9 @@ QCoro::Task<> DownloadsScreenState::startAllRows()
         co_return;
     patchRows(keysOf(targets), resumedColumns());
     int started = 0;
-    for (const QVariantMap &row : targets) {
+    for (const DownloadRow &row : targets) {
         // The stored links: a whole list asks the server nothing.
-        if (co_await engine->resumeDownload(DownloadKey::fromRow(row)))
+        if (co_await engine->resumeDownload(row.engineKey))
             ++started;
         if (!self || !engine)
             co_return;
@@ -481,7 +477,7 @@ QCoro::Task<> DownloadsScreenState::pauseGroup(DownloadGroup group)
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
-    const QList<QVariantMap> targets = rowsWithStatus(group.rows, {kDownloading});
+    const QList<DownloadRow> targets = rowsWithStatus(group.rows, {kDownloading});
     if (targets.isEmpty()) {
         toast(ToastType::Info, QStringLiteral("دانلود در حال اجرایی از این سریال وجود ندارد"));
         co_return;
@@ -507,7 +503,7 @@ QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
 {
     QPointer<DownloadsScreenState> self(this);
     QPointer<DownloadManager> engine = m_engine;
-    const QList<QVariantMap> targets = rowsWithStatus(group.rows, {kPaused, kFailed, kPending});
+    const QList<DownloadRow> targets = rowsWithStatus(group.rows, {kPaused, kFailed, kPending});
     if (targets.isEmpty()) {
         toast(ToastType::Info, QStringLiteral("قسمت متوقفی از این سریال برای شروع وجود ندارد"));
         co_return;
@@ -516,11 +512,11 @@ QCoro::Task<> DownloadsScreenState::startGroup(DownloadGroup group)
         co_return;
     patchRows(keysOf(targets), resumedColumns());
     int started = 0;
-    for (const QVariantMap &row : targets) {
+    for (const DownloadRow &row : targets) {
         const QString link = co_await refreshLinkFor(row);
         if (!self || !engine)
             co_return;
-        if (co_await engine->resumeDownload(DownloadKey::fromRow(row), link))
+        if (co_await engine->resumeDownload(row.engineKey, link))
             ++started;
         if (!self || !engine)
             co_return;
@@ -542,8 +538,9 @@ QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
     QPointer<DownloadManager> engine = m_engine;
     if (!engine)
         co_return;
-    dropRows(keysOf(group.rows));
-    QCoro::Task<std::optional<int>> deleting = deleteEach(group.rows);
+    const QList<DownloadRow> rows = DownloadRow::of(group.rows);
+    dropRows(keysOf(rows));
+    QCoro::Task<std::optional<int>> deleting = deleteEach(rows);
     const std::optional<int> deleted = co_await std::move(deleting);
     if (!self || !deleted)
         co_return;
@@ -557,7 +554,7 @@ QCoro::Task<> DownloadsScreenState::cancelGroup(DownloadGroup group)
                 PersianUtils::sentence(QStringLiteral("قسمت «%1» حذف شد"), name)});
 }
 
-QCoro::Task<> DownloadsScreenState::clearRows(QList<QVariantMap> rows)
+QCoro::Task<> DownloadsScreenState::clearRows(QList<DownloadRow> rows)
 {
     QPointer<DownloadsScreenState> self(this);
     if (!m_engine)
@@ -577,15 +574,11 @@ QCoro::Task<> DownloadsScreenState::clearRows(QList<QVariantMap> rows)
 QCoro::Task<> DownloadsScreenState::chooseLocation()
 {
     QPointer<DownloadsScreenState> self(this);
-    std::optional<QString> before;
-    if (m_env.currentFolder)
-        before = m_env.currentFolder();
-    else
-        before = DownloadLocation::current(m_engine ? m_engine->database() : nullptr);
+    const std::optional<QString> before = DownloadLocation::current(m_engine ? m_engine->database() : nullptr);
     std::optional<QString> chosen;
-    if (m_env.folderSheet) {
-        auto sheet = m_env.folderSheet();
-        chosen = co_await std::move(sheet);
+    if (const auto &sheet = screenContext().chooseDownloadFolder) {
+        auto asking = sheet(m_viewItem);
+        chosen = co_await std::move(asking);
     } else {
         chosen = co_await DownloadLocation::showSheet(m_viewItem, false);
     }
@@ -600,72 +593,72 @@ QCoro::Task<> DownloadsScreenState::chooseLocation()
 // ---------------------------------------------------------------------------------------------
 // Offline playback and the title page
 
-QCoro::Task<> DownloadsScreenState::playRow(QVariantMap row)
+QCoro::Task<> DownloadsScreenState::playRow(DownloadRow row)
 {
-    if (textOf(row, "file_path").isEmpty()) {
+    if (row.filePath.isEmpty()) {
         toast(ToastType::Error, QStringLiteral("فایل دانلود شده پیدا نشد"));
         co_return;
     }
-    const Rules::EpisodeFacts facts = Rules::episodeFactsOf(row);
-    const qint64 id = intOf(row, "movie_id");
+    const Rules::EpisodeFacts facts = Rules::episodeFactsOf(row.columns);
+    const qint64 id = row.movieId;
     Rules::ResumePoint resume;
     const auto user = userId();
-    OfflineWatchStore *store = m_env.offline;
-    if (!store && screenContext().services && screenContext().services->stores())
-        store = screenContext().services->stores()->offlineWatch();
+    OfflineWatchStore *store = offlineStore();
     if (user && *user > 0 && store) {
         store->init(*user);
         resume = Rules::resumePointOf(store->get(*user, id, facts.isEpisode));
     }
-    const qint64 lookUpId = facts.isEpisode ? intOf(row, "series_id") : id;
+    const qint64 lookUpId = facts.isEpisode ? row.seriesId : id;
     QString backdrop;
     if (const auto hit = Rules::findById(homeLists(), lookUpId, true))
         backdrop = hit->backdropUrl;
     if (m_nav)
-        m_nav->push(QStringLiteral("/player"), Rules::playerArguments(row, resume, backdrop));
+        m_nav->push(QStringLiteral("/player"), Rules::playerArguments(row.columns, resume, backdrop));
     co_return;
 }
 
-QCoro::Task<> DownloadsScreenState::openTitlePage(DownloadGroup group, std::optional<QVariantMap> row)
+QCoro::Task<> DownloadsScreenState::openTitlePage(DownloadGroup group, std::optional<DownloadRow> row)
 {
     QPointer<DownloadsScreenState> self(this);
     if (m_searchOpen || !m_query.isEmpty())
         closeSearch();
     QString seriesTitle = group.isSeries ? group.title : QString();
     if (row) {
-        if (const auto p = DownloadsEpisodes::parseEpisodeTitle(textOf(*row, "title")))
+        if (const auto p = DownloadsEpisodes::parseEpisodeTitle(row->title))
             seriesTitle = p->seriesTitle;
     }
     auto push = [this](const Movie &m) {
         if (m_nav)
             m_nav->push(QStringLiteral("/movie"), QVariant::fromValue(m));
     };
+    const QList<DownloadRow> rows = DownloadRow::of(group.rows);
     if (seriesTitle.isEmpty()) {
-        const QVariantMap r = row ? *row : (group.rows.isEmpty() ? QVariantMap() : group.rows.first());
-        const qint64 id = intOf(r, "movie_id");
+        const DownloadRow r = row ? *row : (rows.isEmpty() ? DownloadRow::of(QVariantMap()) : rows.first());
+        const qint64 id = r.movieId;
         if (id <= 0)
             co_return;
-        const QList<Movie> all = m_env.allTitles ? m_env.allTitles() : (homeLists().size() > 1 ? homeLists().at(1) : QList<Movie>());
+        const Rules::HomeLists lists = homeLists();
+        const QList<Movie> all = lists.size() > 1 ? lists.at(1) : QList<Movie>();
         if (const auto hit = Rules::findById({all}, id))
             push(*hit);
         else
-            push(Rules::stubMovie(id, textOf(r, "title"), textOf(r, "poster_url"), false));
+            push(Rules::stubMovie(id, r.title, r.posterUrl, false));
         co_return;
     }
-    qint64 seriesId = row ? qMax<qint64>(0, intOf(*row, "series_id")) : 0;
-    for (const QVariantMap &r : std::as_const(group.rows)) {
+    qint64 seriesId = row ? qMax<qint64>(0, row->seriesId) : 0;
+    for (const DownloadRow &r : rows) {
         if (seriesId > 0)
             break;
-        seriesId = qMax<qint64>(0, intOf(r, "series_id"));
+        seriesId = qMax<qint64>(0, r.seriesId);
     }
     const Rules::HomeLists lists = homeLists();
     if (seriesId > 0) {
         if (const auto hit = Rules::findById(lists, seriesId)) {
             push(*hit);
         } else {
-            QString poster = row ? textOf(*row, "poster_url") : QString();
-            if (poster.isEmpty() && !group.rows.isEmpty())
-                poster = textOf(group.rows.first(), "poster_url");
+            QString poster = row ? row->posterUrl : QString();
+            if (poster.isEmpty() && !rows.isEmpty())
+                poster = rows.first().posterUrl;
             push(Rules::stubMovie(seriesId, seriesTitle, poster, true));
         }
         co_return;

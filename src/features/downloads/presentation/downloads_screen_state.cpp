@@ -54,11 +54,6 @@ const QString kTeal = QStringLiteral("#2DD4BF");
 const QString kRed = QStringLiteral("#FF453A");
 const QString kGrey = QStringLiteral("#666666");
 
-ServerConfig serverConfig()
-{
-    return AppServices::instance() ? AppServices::instance()->server() : ServerConfig::fromEnvironment();
-}
-
 // The main button of a row by its status: glyph, primary style, and the action it calls.
 QVariantMap mainButtonOf(const QString &status)
 {
@@ -355,7 +350,7 @@ QCoro::Task<> DownloadsScreenState::loadDownloads()
         maps.append(v.toMap());
     // Pictures fetched earlier in the process stay on the rows: a reload must not swap a
     // card's poster back and forth.
-    DownloadArtwork::applyTo(maps, serverConfig());
+    DownloadArtwork::applyTo(maps, screenContext().server());
     showRows(std::move(maps));
     QCoro::connect(refreshArtwork(), this, [] {});
 }
@@ -401,7 +396,7 @@ QCoro::Task<> DownloadsScreenState::refreshArtwork()
                 co_return;
         }
         QList<QVariantMap> rows = m_downloads;
-        if (DownloadArtwork::applyTo(rows, serverConfig()))
+        if (DownloadArtwork::applyTo(rows, screenContext().server()))
             m_downloads = std::move(rows);
         // Backdrops come from the fetched records at grouping time, so regroup either way.
         rebuild();
@@ -516,11 +511,11 @@ void DownloadsScreenState::back()
 // ---------------------------------------------------------------------------------------------
 // Actions (their bodies are in downloads_screen_actions.cpp)
 
-std::optional<QVariantMap> DownloadsScreenState::rowByKey(const QString &rowKey) const
+std::optional<DownloadRow> DownloadsScreenState::rowByKey(const QString &rowKey) const
 {
     for (const QVariantMap &row : m_downloads) {
         if (DownloadGrouping::rowKey(row) == rowKey)
-            return row;
+            return DownloadRow::of(row);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "download_groups_model.h"
 #include "features/downloads/domain/download_action_rules.h"
 #include "features/downloads/domain/download_groups.h"
+#include "features/downloads/domain/download_row.h"
 #include "presentation/kit/app_toast.h"
 
 #include <QHash>
@@ -81,22 +82,6 @@ public:
     static constexpr int kTabCount = 3;
     static inline const QString kRoute = QStringLiteral("/downloads");
 
-    // What the actions use beyond the engine and the API; unset members fall back to the
-    // running app's (the signed-in user, its home data, the folder sheet, the toast).
-    struct ActionEnvironment
-    {
-        OfflineWatchStore *offline = nullptr;
-        std::function<std::optional<qint64>()> userId;
-        // The home data's lists, in the order a title is looked for: series, all titles, best
-        // recent series, recently updated, updated series, new releases, trending.
-        std::function<DownloadActionRules::HomeLists()> homeLists;
-        std::function<QList<Movie>()> allTitles;
-        std::function<std::optional<QString>()> currentFolder;
-        // Opens the folder sheet; the saved folder, or nothing.
-        std::function<QCoro::Task<std::optional<QString>>()> folderSheet;
-        std::function<void(AppToast::ToastType, const QString &)> toast;
-    };
-
     explicit DownloadsScreenState(QObject *parent = nullptr);
     // Tests hand in the collaborators; QML takes the running app's.
     DownloadsScreenState(DownloadManager *downloads, ApiService *api, NavigationProvider *navigation,
@@ -170,31 +155,30 @@ public:
     // The answer to the dialog shown (false also for a tap outside it).
     Q_INVOKABLE void answerDialog(bool confirmed);
 
-    void setActionEnvironment(ActionEnvironment env);
     [[nodiscard]] QVariantMap dialog() const { return m_dialog; }
     [[nodiscard]] QQuickItem *viewItem() const { return m_viewItem; }
     void setViewItem(QQuickItem *item);
 
     // The actions themselves, awaitable (the invokables above start them without waiting).
-    QCoro::Task<> pauseResumeRow(QVariantMap row);
-    QCoro::Task<> cancelRow(QVariantMap row);
+    QCoro::Task<> pauseResumeRow(DownloadRow row);
+    QCoro::Task<> cancelRow(DownloadRow row);
     QCoro::Task<> stopAllRows();
     QCoro::Task<> startAllRows();
     QCoro::Task<> pauseGroup(DownloadGroup group);
     QCoro::Task<> startGroup(DownloadGroup group);
     QCoro::Task<> cancelGroup(DownloadGroup group);
     // Deletes the rows listed when the user confirmed.
-    QCoro::Task<> clearRows(QList<QVariantMap> rows);
+    QCoro::Task<> clearRows(QList<DownloadRow> rows);
     QCoro::Task<> chooseLocation();
-    QCoro::Task<> playRow(QVariantMap row);
-    QCoro::Task<> openTitlePage(DownloadGroup group, std::optional<QVariantMap> row = std::nullopt);
+    QCoro::Task<> playRow(DownloadRow row);
+    QCoro::Task<> openTitlePage(DownloadGroup group, std::optional<DownloadRow> row = std::nullopt);
     // A fresh link of the row's own quality, or empty (the stored one is used then).
-    QCoro::Task<QString> refreshLinkFor(QVariantMap row);
+    QCoro::Task<QString> refreshLinkFor(DownloadRow row);
 
     void componentComplete() override;
 
     // The row and group of the actions (none when the key is unknown).
-    [[nodiscard]] std::optional<QVariantMap> rowByKey(const QString &rowKey) const;
+    [[nodiscard]] std::optional<DownloadRow> rowByKey(const QString &rowKey) const;
     [[nodiscard]] std::optional<DownloadGroup> groupByKey(const QString &groupKey) const;
 
 Q_SIGNALS:
@@ -220,20 +204,26 @@ private:
     void rebuild();
     void logAction(const QString &action, const QString &key);
     void run(const QString &action, QCoro::Task<> task);
+    // An entry point of the controls: logs the request, finds the row or group its key names
+    // and runs the action on it; an unknown key runs nothing.
+    void onRow(const QString &action, const QString &rowKey, const std::function<void(DownloadRow)> &act);
+    void onGroup(const QString &action, const QString &groupKey, const std::function<void(DownloadGroup)> &act);
     void toast(AppToast::ToastType type, const QString &message);
     std::optional<qint64> userId() const;
     DownloadActionRules::HomeLists homeLists() const;
+    // Null without services.
+    OfflineWatchStore *offlineStore() const;
     void askConfirmation(const QString &title, const QString &text, const QString &keep, const QString &confirm,
                          int radius, std::function<void()> onConfirm);
     // The optimistic change: the rows named by their keys take these columns at once.
     void patchRows(const QSet<QString> &rowKeys, const QVariantMap &columns);
     void dropRows(const QSet<QString> &rowKeys);
     QCoro::Task<> reloadNow();
-    void removeOfflineRecord(const QVariantMap &row);
+    void removeOfflineRecord(const DownloadRow &row);
     // The engine's part of the bulk actions, one row after the other: how many rows it really
     // paused or deleted (with their offline records), none when the screen or engine went away.
-    QCoro::Task<std::optional<int>> pauseEach(QList<QVariantMap> rows);
-    QCoro::Task<std::optional<int>> deleteEach(QList<QVariantMap> rows);
+    QCoro::Task<std::optional<int>> pauseEach(QList<DownloadRow> rows);
+    QCoro::Task<std::optional<int>> deleteEach(QList<DownloadRow> rows);
     // The toast that ends a bulk action: all, none, or "n of m" of its rows.
     struct BulkTexts
     {
@@ -272,7 +262,6 @@ private:
     int m_reloadCount = 0;
     bool m_artworkRunning = false;
     bool m_artworkAgain = false;
-    ActionEnvironment m_env;
     QVariantMap m_dialog;
     std::function<void()> m_onConfirm;
     QPointer<QQuickItem> m_viewItem;

@@ -76,22 +76,16 @@ QVariant plainRouteArgument(const QVariant &given)
 // ---------------------------------------------------------------------------------------------
 // Environment and route
 
-PlayerEnvironment PlayerEnvironment::fromServices(AppServices *services)
+PlayerScreenState::Environment PlayerScreenState::Environment::from(const ScreenContext &context)
 {
-    PlayerEnvironment env;
-    if (!services)
-        return env;
-    env.clock = services->clock();
-    env.api = services->api();
-    env.stores = services->stores();
-    env.downloads = services->downloadDatabase();
-    env.preferences = services->preferences();
-    return env;
-}
-
-PlayerEnvironment PlayerEnvironment::from(const ScreenContext &context)
-{
-    PlayerEnvironment env = fromServices(context.services);
+    Environment env;
+    if (const AppServices *services = context.services) {
+        env.api = services->api();
+        env.stores = services->stores();
+        env.downloads = services->downloadDatabase();
+        env.preferences = services->preferences();
+    }
+    env.clock = context.clock();
     env.navigation = context.navigation();
     env.currentUserId = [context] { return context.userId(); };
     env.keepAwake = context.keepAwake;
@@ -104,8 +98,7 @@ PlayerEnvironment PlayerEnvironment::from(const ScreenContext &context)
 
 PlayerRouteConfig PlayerScreenState::fromRouteArgument(const QVariant &given)
 {
-    const AppServices *services = AppServices::instance();
-    return PlayerRouteReader(services ? services->server() : ServerConfig::fromEnvironment()).read(plainRouteArgument(given));
+    return PlayerRouteReader(ScreenContext::current().server()).read(plainRouteArgument(given));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -130,12 +123,6 @@ int PlayerScreenState::openPlayers()
     return g_openPlayers;
 }
 
-void PlayerScreenState::setEnvironment(PlayerEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void PlayerScreenState::setRouteArgument(const QVariant &argument)
 {
     m_routeArgument = argument;
@@ -150,15 +137,14 @@ void PlayerScreenState::componentComplete()
 
 void PlayerScreenState::started()
 {
-    start(fromRouteArgument(m_routeArgument));
+    start(PlayerRouteReader(screenContext().server()).read(plainRouteArgument(m_routeArgument)));
 }
 
 void PlayerScreenState::start(PlayerRouteConfig config)
 {
     if (m_running)
         return;
-    if (!m_envSet)
-        m_env = PlayerEnvironment::from(screenContext());
+    m_env = Environment::from(screenContext());
     if (!m_env.clock)
         m_env.clock = Clock::system();
     PlaybackSession::Setup playback;
@@ -681,7 +667,7 @@ void PlayerScreenState::copyLink()
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(m_movie.videoUrl);
-    if (AppToast *toast = AppToast::instance())
+    if (AppToast *toast = screenContext().toast)
         toast->showToast(QStringLiteral("لینک کپی شد"), AppToast::ToastType::Info);
 }
 

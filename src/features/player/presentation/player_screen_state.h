@@ -26,7 +26,6 @@
 #include <optional>
 
 class ApiService;
-class AppServices;
 class AppStores;
 class Clock;
 class DownloadDatabase;
@@ -34,40 +33,6 @@ class KeepAwake;
 class NavigationProvider;
 class Preferences;
 class WindowCloseGuard;
-
-// What a title player uses of the app, taken from its screen context; tests that build a player in
-// C++ may fill one with their own (fake clock, fake engine, their dev server).
-struct PlayerEnvironment
-{
-    Clock *clock = nullptr;
-    ApiService *api = nullptr;
-    AppStores *stores = nullptr;
-    // Lists the downloaded files that offline playback may open.
-    DownloadDatabase *downloads = nullptr;
-    // May be null: no route-stack watch, and leaving does not pop.
-    NavigationProvider *navigation = nullptr;
-    // The signed-in user, read at every save.
-    std::function<std::optional<qint64>()> currentUserId;
-    // May be null: the player keeps the system's own lock.
-    KeepAwake *keepAwake = nullptr;
-    // May be null: the window closes without waiting for the save.
-    WindowCloseGuard *closeGuard = nullptr;
-    // May be null: no lifecycle saves.
-    AppLifecycle *lifecycle = nullptr;
-    // May be null: the subtitle style and the subtitle cache live in memory only.
-    Preferences *preferences = nullptr;
-    // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
-    // media module's engine drawing into the video item, once the module has loaded.
-    std::function<MediaEngine *()> createEngine;
-    // Puts the window into full screen (true) or out of it; false when the window manager
-    // refused. Empty: full screen is not available.
-    std::function<bool(bool)> setFullscreen;
-
-    // The title player's view of a screen context.
-    static PlayerEnvironment from(const ScreenContext &context);
-    // The shared services of `services`; user, navigation, window and lifecycle stay empty.
-    static PlayerEnvironment fromServices(AppServices *services);
-};
 
 // The state of the title player screen (route "/player"): chooses the source, offers to resume
 // where the user stopped (route, local position record or the server's watch status), saves
@@ -105,11 +70,9 @@ public:
     ~PlayerScreenState() override;
 
     // Reads the "/player" argument as PlayerRouteReader does, once QML's script values are
-    // unwrapped, against the running app's server.
+    // unwrapped, against the current screen context's server.
     static PlayerRouteConfig fromRouteArgument(const QVariant &argument);
 
-    // Before start(): the services to use instead of the running app's.
-    void setEnvironment(PlayerEnvironment environment);
     [[nodiscard]] QVariant routeArgument() const { return m_routeArgument; }
     void setRouteArgument(const QVariant &argument);
     // Runs the start of the screen once (QML: when the component is complete).
@@ -177,6 +140,36 @@ protected:
     void started() override;
 
 private:
+    // What the player uses of the app: its screen context's, read when it starts.
+    struct Environment
+    {
+        Clock *clock = nullptr;
+        ApiService *api = nullptr;
+        AppStores *stores = nullptr;
+        // Lists the downloaded files that offline playback may open.
+        DownloadDatabase *downloads = nullptr;
+        // May be null: no route-stack watch, and leaving does not pop.
+        NavigationProvider *navigation = nullptr;
+        // The signed-in user, read at every save.
+        std::function<std::optional<qint64>()> currentUserId;
+        // May be null: the player keeps the system's own lock.
+        KeepAwake *keepAwake = nullptr;
+        // May be null: the window closes without waiting for the save.
+        WindowCloseGuard *closeGuard = nullptr;
+        // May be null: no lifecycle saves.
+        AppLifecycle *lifecycle = nullptr;
+        // May be null: the subtitle style and the subtitle cache live in memory only.
+        Preferences *preferences = nullptr;
+        // Creates the player's engine (parentless; the player owns and disposes it). Empty: the
+        // media module's engine drawing into the video item, once the module has loaded.
+        std::function<MediaEngine *()> createEngine;
+        // Puts the window into full screen (true) or out of it; false when the window manager
+        // refused. Empty: full screen is not available.
+        std::function<bool(bool)> setFullscreen;
+
+        static Environment from(const ScreenContext &context);
+    };
+
     // Source choice.
     void chooseSource();
     QCoro::Task<> initMovieLinksFromServer();
@@ -203,8 +196,7 @@ private:
     [[nodiscard]] MediaEngine *engine() const { return m_session->engine(); }
     [[nodiscard]] bool shown() const { return m_running && !m_disposed; }
 
-    PlayerEnvironment m_env;
-    bool m_envSet = false;
+    Environment m_env;
     QVariant m_routeArgument;
     PlayerRouteConfig m_config;
     bool m_running = false;

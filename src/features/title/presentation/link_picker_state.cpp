@@ -42,12 +42,6 @@ LinkPickerState::LinkPickerState(QObject *parent)
 
 LinkPickerState::~LinkPickerState() = default;
 
-void LinkPickerState::setEnvironment(TitleEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void LinkPickerState::setMovieValue(const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<Movie>())
@@ -137,8 +131,7 @@ void LinkPickerState::componentComplete()
 
 void LinkPickerState::started()
 {
-    if (!m_envSet)
-        m_env = TitleEnvironment::from(screenContext());
+    m_env = TitleEnvironment::from(screenContext());
     runDetached(loadLinks());
 }
 

@@ -65,8 +65,6 @@ public:
     explicit LinkPickerState(QObject *parent = nullptr);
     ~LinkPickerState() override;
 
-    void setEnvironment(TitleEnvironment environment);
-
     [[nodiscard]] QVariant movieValue() const { return QVariant::fromValue(m_movie); }
     void setMovieValue(const QVariant &value);
     void setMovie(const Movie &movie) { m_movie = movie; Q_EMIT configChanged(); }
@@ -141,7 +139,6 @@ private:
     void toastInfo(const QString &text);
 
     TitleEnvironment m_env;
-    bool m_envSet = false;
     bool m_open = true;
     bool m_busy = false;
 

@@ -10,8 +10,8 @@ TitleEnvironment TitleEnvironment::from(const ScreenContext &context)
     AppServices *services = context.services;
     env.clock = context.clock();
     env.api = context.api();
-    env.links = context.links;
-    if (!env.links && services)
+    env.links = context.noLinksCache ? nullptr : context.links;
+    if (!env.links && !context.noLinksCache && services)
         env.links = LinksCache::shared(services->preferences(), services->clock());
     env.downloads = services ? services->downloadManager() : nullptr;
     env.navigation = context.navigation();

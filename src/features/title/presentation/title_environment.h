@@ -17,8 +17,8 @@ class NavigationProvider;
 class QQuickItem;
 struct ScreenContext;
 
-// What the title page and the link picker use of the app, taken from their screen context; tests
-// that build a state object in C++ may fill one with their own (fake clock, their dev server).
+// What the title page and the link picker use of the app: their own view of their screen context,
+// taken from it when they start (a test puts its services in place with a ScreenContextScope).
 struct TitleEnvironment
 {
     Clock *clock = nullptr;

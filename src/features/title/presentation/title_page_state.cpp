@@ -47,12 +47,6 @@ TitlePageState::TitlePageState(QObject *parent)
 
 TitlePageState::~TitlePageState() = default;
 
-void TitlePageState::setEnvironment(TitleEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 QVariant TitlePageState::routeMovie() const
 {
     return m_hasRecord ? QVariant::fromValue(m_movie) : QVariant();
@@ -95,8 +89,7 @@ void TitlePageState::componentComplete()
 
 void TitlePageState::started()
 {
-    if (!m_envSet)
-        m_env = TitleEnvironment::from(screenContext());
+    m_env = TitleEnvironment::from(screenContext());
     if (!m_env.clock)
         m_env.clock = Clock::system();
 

@@ -94,8 +94,6 @@ public:
     explicit TitlePageState(QObject *parent = nullptr);
     ~TitlePageState() override;
 
-    // Before start(): the services to use instead of the running app's.
-    void setEnvironment(TitleEnvironment environment);
     // The services the page runs on (its comments section shares them).
     [[nodiscard]] const TitleEnvironment &environment() const { return m_env; }
 
@@ -212,7 +210,6 @@ private:
     void showInfo(const QString &text);
 
     TitleEnvironment m_env;
-    bool m_envSet = false;
 
     Movie m_movie;
     bool m_hasRecord = false;

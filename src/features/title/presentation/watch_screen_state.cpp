@@ -44,12 +44,6 @@ WatchScreenState::WatchScreenState(QObject *parent)
 {
 }
 
-void WatchScreenState::setEnvironment(TitleEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void WatchScreenState::setMovieValue(const QVariant &value)
 {
     if (value.typeId() == qMetaTypeId<Movie>()) {
@@ -90,8 +84,7 @@ void WatchScreenState::setContext(QQuickItem *item)
 
 void WatchScreenState::componentComplete()
 {
-    if (!m_envSet)
-        m_env = TitleEnvironment::from(screenContext());
+    m_env = TitleEnvironment::from(screenContext());
     if (!m_titleKnown && m_movie.id <= 0 && m_routeId && *m_routeId > 0)
         m_movie.id = *m_routeId;
     if (m_titleKnown) {

@@ -72,7 +72,6 @@ public:
     explicit WatchScreenState(QObject *parent = nullptr);
 
     void componentComplete() override;
-    void setEnvironment(TitleEnvironment environment);
 
     [[nodiscard]] QVariant movieValue() const { return QVariant::fromValue(m_movie); }
     void setMovieValue(const QVariant &value);
@@ -147,7 +146,6 @@ private:
     [[nodiscard]] std::optional<QJsonObject> selectedSeasonObject() const;
 
     TitleEnvironment m_env;
-    bool m_envSet = false;
     Movie m_movie;
     std::optional<qint64> m_routeId;
     // A record came from the route, or the details of the route's id have arrived.
