@@ -148,7 +148,7 @@ private Q_SLOTS:
     // the app's does not.
     void reportShowsOnTheContextsToast()
     {
-        AppToast::instance()->dismiss();
+        const int appToasts = AppToast::instance()->serial();
         AppToast own(nullptr);
         ScreenContext context = ScreenContext::of(app->state());
         context.toast = &own;
@@ -158,7 +158,7 @@ private Q_SLOTS:
         click(*shown, QStringLiteral("rowReport"));
         QVERIFY(own.active());
         QCOMPARE(own.message(), QStringLiteral("به‌زودی"));
-        QVERIFY(!AppToast::instance()->active());
+        QCOMPARE(AppToast::instance()->serial(), appToasts);
     }
 
     void backButtonPops()
