@@ -14,14 +14,11 @@
 #include <stdexcept>
 
 namespace {
-FilePicker *g_filePicker = nullptr;
 FilePicker *g_fallbackPicker = nullptr;
 }
 
-FilePicker *FilePicker::instance()
+FilePicker *FilePicker::standard()
 {
-    if (g_filePicker)
-        return g_filePicker;
     if (g_fallbackPicker && !nativeDialogAvailable())
         return g_fallbackPicker;
     return system();
@@ -30,11 +27,6 @@ FilePicker *FilePicker::instance()
 void FilePicker::setFallback(FilePicker *picker)
 {
     g_fallbackPicker = picker;
-}
-
-void FilePicker::setInstance(FilePicker *picker)
-{
-    g_filePicker = picker;
 }
 
 QCoro::Task<std::optional<QString>> QuickFilePicker::pickFile(QString title, QStringList nameFilters, QQuickItem *contextIn)

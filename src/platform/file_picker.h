@@ -22,11 +22,9 @@ public:
     // The still-picture formats the app reads, as one name filter.
     static QString imageFilter() { return QStringLiteral("تصاویر (*.bmp *.gif *.jpeg *.jpg *.png)"); }
 
-    // The picker of the process: the one set (tests set a double); else the system's dialog
-    // where the system has one of its own (nativeDialogAvailable()), else the fallback.
-    static FilePicker *instance();
-    // Not owned; null restores the choice between the system's dialog and the fallback.
-    static void setInstance(FilePicker *picker);
+    // The system's dialog where the system has one of its own (nativeDialogAvailable()), else
+    // the fallback. Screens take theirs from their ScreenContext, where a test puts a double.
+    static FilePicker *standard();
     // The app's own dialog, for a system without one (set once at start-up; not owned). Without
     // it Qt's dialog stands in.
     static void setFallback(FilePicker *picker);

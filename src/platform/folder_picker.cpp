@@ -11,21 +11,10 @@
 
 #include <QCoroSignal>
 
-namespace {
-FolderPicker *g_folderPicker = nullptr;
-}
-
-FolderPicker *FolderPicker::instance()
+FolderPicker *FolderPicker::standard()
 {
-    if (g_folderPicker)
-        return g_folderPicker;
     static QuickFolderPicker system;
     return &system;
-}
-
-void FolderPicker::setInstance(FolderPicker *picker)
-{
-    g_folderPicker = picker;
 }
 
 QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString title, QString startFolder, QQuickItem *contextIn)

@@ -19,10 +19,8 @@ public:
     // `context`: an item of the window the dialog belongs to (may be null).
     virtual QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startFolder, QQuickItem *context) = 0;
 
-    // The picker of the process: the one set (tests set a double), else the system dialog.
-    static FolderPicker *instance();
-    // Not owned; null restores the system dialog.
-    static void setInstance(FolderPicker *picker);
+    // The system dialog. Screens take theirs from their ScreenContext, where a test puts a double.
+    static FolderPicker *standard();
 };
 
 // Relays the end of a dialog declared in QML (accepted or rejected) to a coroutine.

@@ -55,11 +55,10 @@ AppRuntime::AppRuntime(Options options, QObject *parent)
     , m_options(std::move(options))
 {
     MainAppState::setAppLinkBindingFactory([](QObject *owner) -> QObject * {
-        AppServices *services = AppServices::instance();
         AppState *state = AppState::current();
-        if (!services || !state)
+        if (!AppServices::instance() || !state)
             return nullptr;
-        return new DeepLinkShellBinding(services, state, owner);
+        return new DeepLinkShellBinding(ScreenContext::of(state), owner);
     });
 }
 

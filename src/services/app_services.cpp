@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "foundation/scratch_files.h"
 #include "app_stores.h"
+#include "change_channels.h"
 #include "feature_wiring.h"
 #include "search_catalog_link.h"
 
@@ -56,6 +57,7 @@ AppServices::AppServices(Options options, QObject *parent)
     m_deepLinks = std::make_unique<DeepLinkService>();
     m_searchEngine = std::make_unique<MovieSearchEngine>(m_clock, m_options.server, MovieSearchEngine::sourcesFrom(m_api.get()));
     m_homeSearchCatalog = std::make_unique<SearchCatalogLink>(m_searchEngine.get());
+    m_channels = std::make_unique<ChangeChannels>();
 
     m_previousInstance = g_instance;
     g_instance = this;
@@ -65,6 +67,7 @@ AppServices::~AppServices()
 {
     if (g_instance == this)
         g_instance = m_previousInstance;
+    m_channels.reset();
     m_homeSearchCatalog.reset();
     m_searchEngine.reset();
     m_deepLinks.reset();

@@ -16,6 +16,7 @@ class DownloadManager;
 class ApiService;
 class ActorPhotoStore;
 class AppStores;
+class ChangeChannels;
 class DeepLinkService;
 class MovieSearchEngine;
 class HomeSearchCatalog;
@@ -74,6 +75,8 @@ public:
     [[nodiscard]] MovieSearchEngine *searchEngine() const { return m_searchEngine.get(); }
     // The engine as the home data sees it.
     [[nodiscard]] HomeSearchCatalog *homeSearchCatalog() const { return m_homeSearchCatalog.get(); }
+    // The app's change channels (continue watching, playlists, reels).
+    [[nodiscard]] ChangeChannels *channels() const { return m_channels.get(); }
 
 private:
     Options m_options;
@@ -89,5 +92,6 @@ private:
     std::unique_ptr<DeepLinkService> m_deepLinks;
     std::unique_ptr<MovieSearchEngine> m_searchEngine;
     std::unique_ptr<HomeSearchCatalog> m_homeSearchCatalog;
+    std::unique_ptr<ChangeChannels> m_channels;
     AppServices *m_previousInstance = nullptr;
 };

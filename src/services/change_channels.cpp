@@ -6,20 +6,6 @@ void ChangeChannel::raise()
     Q_EMIT changed(m_counter);
 }
 
-CwEvents *CwEvents::instance()
-{
-    static CwEvents channel;
-    return &channel;
-}
+ChangeChannels::ChangeChannels() = default;
 
-PlaylistEvents *PlaylistEvents::instance()
-{
-    static PlaylistEvents channel;
-    return &channel;
-}
-
-ReelsEvents *ReelsEvents::instance()
-{
-    static ReelsEvents channel;
-    return &channel;
-}
+ChangeChannels::~ChangeChannels() = default;

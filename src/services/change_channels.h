@@ -2,9 +2,8 @@
 
 #include <QObject>
 
-// A process-wide change notifier: each raise adds one to `counter` and tells every listener at
-// once. A listener reloads its data; one that debounces compares the counter with the value it
-// saw last.
+// A change notifier: each raise adds one to `counter` and tells every listener at once. A
+// listener reloads its data; one that debounces compares the counter with the value it saw last.
 class ChangeChannel : public QObject
 {
     Q_OBJECT
@@ -31,11 +30,11 @@ class CwEvents final : public ChangeChannel
     Q_OBJECT
 
 public:
-    static CwEvents *instance();
+    explicit CwEvents(QObject *parent = nullptr)
+        : ChangeChannel(parent)
+    {
+    }
     void offlineRecorded() { raise(); }
-
-private:
-    using ChangeChannel::ChangeChannel;
 };
 
 // A playlist was created, edited or deleted.
@@ -44,11 +43,11 @@ class PlaylistEvents final : public ChangeChannel
     Q_OBJECT
 
 public:
-    static PlaylistEvents *instance();
+    explicit PlaylistEvents(QObject *parent = nullptr)
+        : ChangeChannel(parent)
+    {
+    }
     void notifyChanged() { raise(); }
-
-private:
-    using ChangeChannel::ChangeChannel;
 };
 
 // A reel was posted, edited or deleted.
@@ -57,9 +56,29 @@ class ReelsEvents final : public ChangeChannel
     Q_OBJECT
 
 public:
-    static ReelsEvents *instance();
+    explicit ReelsEvents(QObject *parent = nullptr)
+        : ChangeChannel(parent)
+    {
+    }
     void notifyChanged() { raise(); }
+};
+
+// The change channels of one app: its services own them, and screens reach them through their
+// ScreenContext, so a screen hears the edits made by the screens of its own app only.
+class ChangeChannels
+{
+public:
+    ChangeChannels();
+    ~ChangeChannels();
+    ChangeChannels(const ChangeChannels &) = delete;
+    ChangeChannels &operator=(const ChangeChannels &) = delete;
+
+    [[nodiscard]] CwEvents *cw() { return &m_cw; }
+    [[nodiscard]] PlaylistEvents *playlists() { return &m_playlists; }
+    [[nodiscard]] ReelsEvents *reels() { return &m_reels; }
 
 private:
-    using ChangeChannel::ChangeChannel;
+    CwEvents m_cw;
+    PlaylistEvents m_playlists;
+    ReelsEvents m_reels;
 };

@@ -230,10 +230,13 @@ private Q_SLOTS:
 
     void channelsCountAndNotify()
     {
-        auto *cw = CwEvents::instance();
-        QCOMPARE(CwEvents::instance(), cw);
+        ChangeChannels channels;
+        auto *cw = channels.cw();
+        QCOMPARE(channels.cw(), cw);
         QSignalSpy cwSpy(cw, &ChangeChannel::changed);
-        QSignalSpy playlistSpy(PlaylistEvents::instance(), &ChangeChannel::changed);
+        QSignalSpy playlistSpy(channels.playlists(), &ChangeChannel::changed);
+        ChangeChannels otherApp;
+        QSignalSpy otherSpy(otherApp.cw(), &ChangeChannel::changed);
         const int before = cw->counter();
         cw->offlineRecorded();
         cw->offlineRecorded();
@@ -241,9 +244,10 @@ private Q_SLOTS:
         QCOMPARE(cwSpy.count(), 2); // delivered synchronously
         QCOMPARE(cwSpy.last().at(0).toInt(), before + 2);
         QCOMPARE(playlistSpy.count(), 0); // channels are separate
-        const int reels = ReelsEvents::instance()->counter();
-        ReelsEvents::instance()->notifyChanged();
-        QCOMPARE(ReelsEvents::instance()->counter(), reels + 1);
+        QCOMPARE(otherSpy.count(), 0);    // and so are two apps' channels
+        const int reels = channels.reels()->counter();
+        channels.reels()->notifyChanged();
+        QCOMPARE(channels.reels()->counter(), reels + 1);
     }
 };
 

@@ -130,11 +130,7 @@ private Q_SLOTS:
         world = std::make_unique<SignedInState>();
         QVERIFY(world->start());
     }
-    void cleanup()
-    {
-        FilePicker::setInstance(nullptr);
-        world.reset();
-    }
+    void cleanup() { world.reset(); }
 
     void usernameRule_data()
     {
@@ -534,8 +530,9 @@ private Q_SLOTS:
     void picker()
     {
         FakeFilePicker dialog;
-        FilePicker::setInstance(&dialog);
-        AvatarPickerState picker(context());
+        ScreenContext withDialog = context();
+        withDialog.filePicker = &dialog;
+        AvatarPickerState picker(withDialog);
         QSignalSpy editor(&picker, &AvatarPickerState::editorRequested);
         QSignalSpy ended(&picker, &AvatarPickerState::dialogEnded);
         QSignalSpy picked(&picker, &AvatarPickerState::picked);

@@ -122,14 +122,14 @@ private Q_SLOTS:
 
         recordOffline(9001, 3000, 6000);
         recordOffline(9003, 600, 6000);
-        CwEvents::instance()->offlineRecorded();
+        services->channels()->cw()->offlineRecorded();
         clock->advance(400);
         QTRY_COMPARE(s->cwItems().value(indexOf(*s, 9001)).value("position").toInteger(), 3000);
         QCOMPARE(s->cwItems().value(indexOf(*s, 9001)).value("progress").toDouble(), 50.0);
         QCOMPARE(indexOf(*s, 9003), -1);
 
         recordOffline(9001, 5990, 6000);
-        CwEvents::instance()->offlineRecorded();
+        services->channels()->cw()->offlineRecorded();
         clock->advance(400);
         QTRY_COMPARE(indexOf(*s, 9001), -1);
         QCOMPARE(server().requestLog().size(), 0);

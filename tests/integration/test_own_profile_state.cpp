@@ -193,9 +193,9 @@ private Q_SLOTS:
         auto s = openScreen();
         QTRY_VERIFY(s->counts().reels.has_value());
         QSignalSpy finished(s.get(), &ProfileScreenState::loadFinished);
-        PlaylistEvents::instance()->notifyChanged();
+        services->channels()->playlists()->notifyChanged();
         QTRY_COMPARE(requests("get_user_playlists"), 2);
-        ReelsEvents::instance()->notifyChanged();
+        services->channels()->reels()->notifyChanged();
         QTRY_COMPARE(requests("get_user_reels"), 2);
         QTRY_VERIFY(finished.count() >= 2);
         // Neither reloads the profile.

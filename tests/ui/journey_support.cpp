@@ -637,15 +637,11 @@ bool handOverLink(const QString &dataDir, const QString &link, QString *why)
 namespace nivra::test::journey {
 
 FileDialogDouble::FileDialogDouble()
+    : m_scope([this](ScreenContext &context) { context.filePicker = this; })
 {
-    FilePicker::setInstance(this);
 }
 
-FileDialogDouble::~FileDialogDouble()
-{
-    if (FilePicker::instance() == this)
-        FilePicker::setInstance(nullptr);
-}
+FileDialogDouble::~FileDialogDouble() = default;
 
 QCoro::Task<std::optional<QString>> FileDialogDouble::pickFile(QString, QStringList, QQuickItem *)
 {

@@ -148,13 +148,15 @@ bool handOverLink(const QString &dataDir, const QString &link, QString *why);
 // ---- Dialogs, pictures and numbers ----
 
 #include "platform/file_picker.h"
+#include "presentation/shell/screen_context.h"
 
 #include <QColor>
 
 namespace nivra::test::journey {
 
 // The system's file dialog as a journey stands in for it: while it lives, every dialog the app
-// opens is answered at once with `answer` (nothing: the person cancels it).
+// opens is answered at once with `answer` (nothing: the person cancels it). It puts itself in the
+// screen context of the app, also of one started after it.
 class FileDialogDouble final : public FilePicker
 {
 public:
@@ -166,6 +168,9 @@ public:
 
     std::optional<QString> answer;
     int opened = 0;
+
+private:
+    ScreenContextScope m_scope;
 };
 
 // Writes a picture for a dialog to answer with: `size`, filled with `fill`, with a frame

@@ -74,20 +74,18 @@ struct PickRun
 
 QCoro::Task<> runPick(PickRun *run, QString title, QStringList filters, QQuickItem *context)
 {
-    run->path = co_await FilePicker::instance()->pickFile(title, filters, context);
+    run->path = co_await FilePicker::standard()->pickFile(title, filters, context);
     run->done = true;
 }
 
-// Answers every file dialog at once with one path, for as long as it is in place.
+// Answers every file dialog at once with one path.
 class ChosenFile final : public FilePicker
 {
 public:
     explicit ChosenFile(QString path)
         : m_path(std::move(path))
     {
-        FilePicker::setInstance(this);
     }
-    ~ChosenFile() override { FilePicker::setInstance(nullptr); }
     ChosenFile(const ChosenFile &) = delete;
     ChosenFile &operator=(const ChosenFile &) = delete;
 
@@ -187,7 +185,7 @@ private Q_SLOTS:
     {
         if (FilePicker::nativeDialogAvailable())
             QSKIP("this system has a file dialog of its own");
-        QCOMPARE(FilePicker::instance(), static_cast<FilePicker *>(AppFilePicker::shared()));
+        QCOMPARE(FilePicker::standard(), static_cast<FilePicker *>(AppFilePicker::shared()));
 
         QTemporaryDir home;
         QVERIFY(home.isValid());
@@ -321,13 +319,14 @@ private Q_SLOTS:
 
         const bool wizard = form.startsWith(QLatin1String("reel wizard"));
         // The wizard's preview plays on an engine in memory.
-        std::unique_ptr<ScreenContextScope> scope;
         std::unique_ptr<ChosenFile> video;
+        std::unique_ptr<ScreenContextScope> scope;
         if (wizard) {
+            video = std::make_unique<ChosenFile>(QStringLiteral("reel.mp4"));
             ScreenContext ctx = ScreenContext::of(app->state());
             ctx.createEngine = [] { return new FakeMediaEngine; };
+            ctx.filePicker = video.get();
             scope = std::make_unique<ScreenContextScope>(ctx);
-            video = std::make_unique<ChosenFile>(QStringLiteral("reel.mp4"));
         }
 
         std::unique_ptr<QmlScreen> screen;

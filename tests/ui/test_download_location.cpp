@@ -4,6 +4,7 @@
 #include "foundation/preferences.h"
 #include "platform/folder_picker.h"
 #include "presentation/kit/app_toast.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "ui_test_support.h"
 
@@ -58,15 +59,15 @@ private:
     FakeFolderPicker m_picker;
 
     Preferences *prefs() { return m_services->preferences(); }
+    // The sheets made while it lives ask the double for folders.
+    [[nodiscard]] ScreenContextScope::Change withDouble()
+    {
+        return [this](ScreenContext &context) { context.folderPicker = &m_picker; };
+    }
     QString defaultFolder() const { return QDir::toNativeSeparators(m_dir->path(QStringLiteral("support/downloads"))); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        initUiTests();
-        FolderPicker::setInstance(&m_picker);
-    }
-    void cleanupTestCase() { FolderPicker::setInstance(nullptr); }
+    void initTestCase() { initUiTests(); }
     void init()
     {
         m_services.reset();
@@ -80,6 +81,7 @@ private Q_SLOTS:
 
     void labelsFollowTheChoice()
     {
+        const ScreenContextScope picker(withDouble());
         DownloadLocationSheetState state;
         state.setIsFirstTime(true);
         QVERIFY(state.loading());
@@ -111,6 +113,7 @@ private Q_SLOTS:
     {
         const QString chosen = m_dir->path(QStringLiteral("films"));
         prefs()->setString(dirKey(), chosen);
+        const ScreenContextScope picker(withDouble());
         DownloadLocationSheetState state;
         state.load();
         QCOMPARE(state.currentPath(), chosen);
@@ -150,6 +153,7 @@ private Q_SLOTS:
         if (folder == QLatin1String("locked") && ::geteuid() == 0)
             QSKIP("root writes into read-only folders");
 
+        const ScreenContextScope picker(withDouble());
         DownloadLocationSheetState state;
         state.load();
         m_picker.answers = {m_dir->path(folder)};

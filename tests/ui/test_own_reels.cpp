@@ -103,6 +103,8 @@ class TestOwnReels : public QObject
     ReelEditStore *edits() const { return app->services()->stores()->reelEdits(); }
     qint64 me() { return app->fx().demoUserId(); }
     static AppToast *toast() { return AppToast::instance(); }
+    // What the screens announce their reel changes on.
+    ReelsEvents *reelsEvents() const { return scope->context().reelsEvents(); }
 
     qint64 ownReel(const QString &caption, bool published = true, qint64 titleId = 0)
     {
@@ -215,9 +217,9 @@ private Q_SLOTS:
             engines.append(e);
             return e;
         };
+        ctx.filePicker = &dialog;
         scope = std::make_unique<ScreenContextScope>(ctx);
         files = std::make_unique<QTemporaryDir>();
-        FilePicker::setInstance(&dialog);
         dialog = QueuedFilePicker();
         engineDuration = 65000;
         holdOpens = false;
@@ -225,7 +227,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        FilePicker::setInstance(nullptr);
         scope.reset();
         app.reset();
         engines.clear();
@@ -418,13 +419,13 @@ private Q_SLOTS:
         QVERIFY(!s->deleteDialogOpen());
         QCOMPARE(requests("delete_reel"), 1);
 
-        const int counter = ReelsEvents::instance()->counter();
+        const int counter = reelsEvents()->counter();
         s->askDelete(indexOf(gone));
         s->answerDelete(true);
         QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(finished.last().first().toBool(), true);
         QCOMPARE(toast()->message(), QStringLiteral("ريل حذف شد"));
-        QCOMPARE(ReelsEvents::instance()->counter(), counter + 1);
+        QCOMPARE(reelsEvents()->counter(), counter + 1);
         QVERIFY(!edits()->editFor(QString::number(gone)));
         QTRY_COMPARE(indexOf(gone), -1);
     }
@@ -537,7 +538,7 @@ private Q_SLOTS:
         devserver::Fault stall;
         stall.stall = true;
         server().setFault(QStringLiteral("update_reel"), stall);
-        const int counter = ReelsEvents::instance()->counter();
+        const int counter = reelsEvents()->counter();
         {
             auto screen = openEdit(id);
             auto *s = stateOf<EditReelScreenState>(*screen);
@@ -547,7 +548,7 @@ private Q_SLOTS:
             QVERIFY(QCoro::waitFor(s->saveEdit()));
             QCOMPARE(toast()->message(), QStringLiteral("ویرایش ذخیره شد"));
         }
-        QCOMPARE(ReelsEvents::instance()->counter(), counter + 1);
+        QCOMPARE(reelsEvents()->counter(), counter + 1);
         const QJsonObject stored = *edits()->editFor(QString::number(id));
         QCOMPARE(stored.value(QStringLiteral("caption")).toString(), QStringLiteral("تازه"));
         QCOMPARE(stored.value(QStringLiteral("movie_id")).toInteger(), 0);
@@ -629,7 +630,7 @@ private Q_SLOTS:
             if (texts.isEmpty() || texts.constLast() != w->overlayText())
                 texts.append(w->overlayText());
         });
-        const int counter = ReelsEvents::instance()->counter();
+        const int counter = reelsEvents()->counter();
         const int before = server().seed().publishedReelCount();
         QSignalSpy done(w, &CreateReelScreenState::uploadFinished);
         w->submit();
@@ -642,7 +643,7 @@ private Q_SLOTS:
         QCOMPARE(texts.constLast(), QStringLiteral("در حال آپلود..."));
         QCOMPARE(texts.constFirst(), QStringLiteral("در حال آماده‌سازی..."));
         QCOMPARE(toast()->message(), QStringLiteral("ريل با موفقیت منتشر شد"));
-        QCOMPARE(ReelsEvents::instance()->counter(), counter + 1);
+        QCOMPARE(reelsEvents()->counter(), counter + 1);
         QCOMPARE(server().seed().publishedReelCount(), before + 1);
         QCOMPARE(nav()->pushedRoute(), std::nullopt);
 
@@ -687,13 +688,13 @@ private Q_SLOTS:
         server().setFault(QStringLiteral("create_reel"), f);
         auto screen = wizardReady(true);
         auto *w = stateOf<CreateReelScreenState>(*screen);
-        const int counter = ReelsEvents::instance()->counter();
+        const int counter = reelsEvents()->counter();
         QSignalSpy done(w, &CreateReelScreenState::uploadFinished);
         w->submit();
         QVERIFY(done.wait(10000));
         QCOMPARE(done.first().first().toBool(), posted);
         QVERIFY(!w->uploading());
-        QCOMPARE(ReelsEvents::instance()->counter(), counter + (posted ? 1 : 0));
+        QCOMPARE(reelsEvents()->counter(), counter + (posted ? 1 : 0));
         QCOMPARE(toast()->type(), posted ? AppToast::ToastType::Success : AppToast::ToastType::Error);
         QCOMPARE(toast()->message(), told);
         if (!posted) {
@@ -709,12 +710,12 @@ private Q_SLOTS:
     {
         server().setFault(QStringLiteral("create_reel"), delayed(1500));
         auto screen = wizardReady(false);
-        const int counter = ReelsEvents::instance()->counter();
+        const int counter = reelsEvents()->counter();
         toast()->info(QStringLiteral("پیش از آپلود"));
         stateOf<CreateReelScreenState>(*screen)->submit();
         QTRY_COMPARE(requests("create_reel"), 1);
         screen.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(ReelsEvents::instance()->counter(), counter + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reelsEvents()->counter(), counter + 1, 10000);
         QCOMPARE(toast()->message(), QStringLiteral("پیش از آپلود"));
     }
 

@@ -726,7 +726,7 @@ private Q_SLOTS:
         rig.stores()->cwHidden()->init(5);
         rig.stores()->cwHidden()->hide(5, QStringLiteral("dl:40::41"));
 
-        QSignalSpy announced(CwEvents::instance(), &ChangeChannel::changed);
+        QSignalSpy announced(rig.services->channels()->cw(), &ChangeChannel::changed);
         PlayerScreenState *s = rig.open(QVariantMap{{QStringLiteral("movie"), QVariant::fromValue(movie(40, file, true))},
                                                     {QStringLiteral("offline"), true},
                                                     {QStringLiteral("episode_id"), 41},

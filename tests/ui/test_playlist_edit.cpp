@@ -10,6 +10,7 @@
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 #include "services/change_channels.h"
 #include "signed_in_app.h"
@@ -77,6 +78,8 @@ class TestPlaylistEdit : public QObject
 
     std::unique_ptr<SignedInApp> app;
     FakePicker picker;
+    // The screens made while it lives ask `picker` for covers.
+    std::unique_ptr<ScreenContextScope> pickerScope;
     TempDir tmp;
     QString coverFile;
 
@@ -187,9 +190,7 @@ private Q_SLOTS:
         QImage image(160, 90, QImage::Format_RGB32);
         image.fill(QColor(0x7C, 0x3A, 0xED));
         QVERIFY(image.save(coverFile));
-        FilePicker::setInstance(&picker);
     }
-    void cleanupTestCase() { FilePicker::setInstance(nullptr); }
 
     void init()
     {
@@ -205,8 +206,13 @@ private Q_SLOTS:
         server().clearRequestLog();
         picker.answer = coverFile;
         picker.opened = 0;
+        pickerScope = std::make_unique<ScreenContextScope>([this](ScreenContext &context) { context.filePicker = &picker; });
     }
-    void cleanup() { app.reset(); }
+    void cleanup()
+    {
+        pickerScope.reset();
+        app.reset();
+    }
 
     // ---- the wizard ----
 
@@ -471,7 +477,7 @@ private Q_SLOTS:
             f.times = 1;
             server().setFault(QStringLiteral("get_user_playlists"), f);
         }
-        QSignalSpy events(PlaylistEvents::instance(), &PlaylistEvents::changed);
+        QSignalSpy events(app->services()->channels()->playlists(), &PlaylistEvents::changed);
         QSignalSpy finished(st, &CreatePlaylistScreenState::submitFinished);
         QCOMPARE(chosen(st), order);
         click(shownItem(QStringLiteral("createPlaylistSubmit")));
@@ -725,7 +731,7 @@ private Q_SLOTS:
         devserver::Fault slow;
         slow.delayMs = 600;
         server().setFault(QStringLiteral("update_playlist"), slow);
-        QSignalSpy events(PlaylistEvents::instance(), &PlaylistEvents::changed);
+        QSignalSpy events(app->services()->channels()->playlists(), &PlaylistEvents::changed);
         click(shownItem(QStringLiteral("editPlaylistSave")));
         QTRY_VERIFY(st->saving());
         shoot(QStringLiteral("edit-saving.png"));
@@ -781,7 +787,7 @@ private Q_SLOTS:
         st->toggleResult(0);
         st->toggleResult(1);
         server().setFault(QStringLiteral("add_to_playlist"), refusal({{QStringLiteral("movie_id"), QString::number(bad)}}));
-        QSignalSpy events(PlaylistEvents::instance(), &PlaylistEvents::changed);
+        QSignalSpy events(app->services()->channels()->playlists(), &PlaylistEvents::changed);
         QSignalSpy finished(st, &EditPlaylistScreenState::saveFinished);
         st->save();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);

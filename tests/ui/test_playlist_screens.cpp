@@ -376,7 +376,7 @@ private Q_SLOTS:
         auto *state = stateOf<SinglePlaylistScreenState>(*shown);
         const int before = requests("get_playlist");
         QSignalSpy loaded(state, &SinglePlaylistScreenState::loadFinished);
-        PlaylistEvents::instance()->notifyChanged();
+        app->services()->channels()->playlists()->notifyChanged();
         QCOMPARE(state->mode(), QStringLiteral("loaded"));
         QVERIFY(loaded.wait());
         QCOMPARE(requests("get_playlist"), before + 1);

@@ -414,13 +414,18 @@ private Q_SLOTS:
         QTRY_COMPARE(RootScreens::instance()->count(), 0);
     }
 
-    // The reels of one's own public profile follow ReelsEvents; another user's do not.
+    // The reels of one's own public profile follow ReelsEvents; another user's do not. The
+    // screens hear the channels of their context, here the test's own.
     void reelsEvents()
     {
+        ChangeChannels channels;
+        ScreenContext ctx = ScreenContext::of(app->state());
+        ctx.changeChannels = &channels;
+        ScreenContextScope scope(ctx);
         auto own = openLoaded(1);
         auto other = openLoaded(2);
         server().clearRequestLog();
-        ReelsEvents::instance()->notifyChanged();
+        channels.reels()->notifyChanged();
         QTRY_COMPARE(requests("get_user_reels"), 1);
         QCOMPARE(lastParam(QStringLiteral("get_user_reels"), QStringLiteral("user_id")), QStringLiteral("1"));
     }

@@ -153,7 +153,7 @@ private Q_SLOTS:
             QCOMPARE(requests("get_reels"), 0);
         }
         const qint64 posted = server().seed().addReel({1, 0, QStringLiteral("ریل تازه"), {}, {}, true});
-        ReelsEvents::instance()->notifyChanged();
+        app->services()->channels()->reels()->notifyChanged();
         server().clearRequestLog();
         {
             auto third = open();
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(empty->property("text").toString(), QStringLiteral("هنوز کسی رو دنبال نمیکنی"));
         QVERIFY(shown->grab().save(shotFile(QStringLiteral(NIVRA_SHOTS_DIR), QStringLiteral("reels-following-empty"))));
         server().clearRequestLog();
-        ReelsEvents::instance()->notifyChanged();
+        app->services()->channels()->reels()->notifyChanged();
         QTest::qWait(50);
         QCOMPARE(requests("get_following_reels") + requests("get_reels"), 0);
         // The following feed of sara's follower shows only her reels.

@@ -1,8 +1,12 @@
+#include "platform/file_picker.h"
+#include "platform/folder_picker.h"
+#include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/screen_context.h"
 #include "presentation/shell/screen_state.h"
 #include "services/app_paths.h"
 #include "services/app_services.h"
+#include "services/change_channels.h"
 #include "fake_clock.h"
 #include "test_support.h"
 
@@ -26,6 +30,18 @@ public:
 
 protected:
     void started() override { ++starts; }
+};
+
+class NoFile final : public FilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList, QQuickItem *) override { co_return std::nullopt; }
+};
+
+class NoFolder final : public FolderPicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickFolder(QString, QString, QQuickItem *) override { co_return std::nullopt; }
 };
 
 } // namespace
@@ -57,6 +73,73 @@ private Q_SLOTS:
         }
         // Nothing is left behind once the scopes are gone.
         QVERIFY(!ScreenContext::current().navigation());
+    }
+
+    // A scope that changes the context around it: the running app's when it is alone, a whole
+    // scope's inside one, and nothing once it is gone.
+    void aChangingScopeChangesTheContextAroundIt()
+    {
+        NoFile dialog;
+        NavigationProvider nav;
+        QVERIFY(!ScreenContext::current().filePicker);
+        {
+            const ScreenContextScope change([&dialog](ScreenContext &context) { context.filePicker = &dialog; });
+            QCOMPARE(ScreenContext::current().fileDialog(), &dialog);
+            // The rest is what the running app gives.
+            QCOMPARE(ScreenContext::current().toast, AppToast::instance());
+            {
+                ScreenContext whole;
+                whole.navigationObject = &nav;
+                const ScreenContextScope wholeScope(whole);
+                QCOMPARE(ScreenContext::current().navigation(), &nav);
+                QVERIFY(!ScreenContext::current().filePicker);
+                const ScreenContextScope inner([&dialog](ScreenContext &context) { context.filePicker = &dialog; });
+                QCOMPARE(ScreenContext::current().navigation(), &nav);
+                QCOMPARE(ScreenContext::current().fileDialog(), &dialog);
+                const ProbeScreen screen;
+                QCOMPARE(screen.seen().fileDialog(), &dialog);
+            }
+            QCOMPARE(ScreenContext::current().fileDialog(), &dialog);
+        }
+        QVERIFY(!ScreenContext::current().filePicker);
+        QCOMPARE(ScreenContext::current().fileDialog(), FilePicker::standard());
+    }
+
+    // Change channels and dialogs: the context's own, else the services' channels and the
+    // system's dialogs.
+    void channelsAndDialogsFallBack()
+    {
+        TempDir folder;
+        AppServices::Options o;
+        o.paths = AppPaths::under(folder.path());
+        o.memoryPreferences = true;
+        AppServices services(o);
+        ScreenContext context = ScreenContext::fromServices(&services);
+        QVERIFY(services.channels());
+        QCOMPARE(context.channels(), services.channels());
+        QCOMPARE(context.cwEvents(), services.channels()->cw());
+        QCOMPARE(context.playlistEvents(), services.channels()->playlists());
+        QCOMPARE(context.reelsEvents(), services.channels()->reels());
+        QCOMPARE(context.fileDialog(), FilePicker::standard());
+        QCOMPARE(context.folderDialog(), FolderPicker::standard());
+
+        ChangeChannels own;
+        NoFile file;
+        NoFolder folderDialog;
+        context.changeChannels = &own;
+        context.filePicker = &file;
+        context.folderPicker = &folderDialog;
+        QCOMPARE(context.reelsEvents(), own.reels());
+        QCOMPARE(context.fileDialog(), &file);
+        QCOMPARE(context.folderDialog(), &folderDialog);
+
+        // Without services nothing is announced or heard; the dialogs are still there.
+        QVERIFY(!ScreenContext().channels());
+        QVERIFY(!ScreenContext().cwEvents());
+        QVERIFY(!ScreenContext().playlistEvents());
+        QVERIFY(!ScreenContext().reelsEvents());
+        QVERIFY(ScreenContext().fileDialog());
+        QVERIFY(ScreenContext().folderDialog());
     }
 
     void aScreenKeepsTheContextItWasMadeWith()

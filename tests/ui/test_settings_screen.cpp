@@ -7,6 +7,7 @@
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
+#include "presentation/shell/screen_context.h"
 #include "api_answers.h"
 #include "signed_in_app.h"
 #include "ui_test_support.h"
@@ -141,6 +142,23 @@ private Q_SLOTS:
         QVERIFY(AppToast::instance()->active());
         QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Info);
         QCOMPARE(AppToast::instance()->message(), QStringLiteral("به‌زودی"));
+    }
+
+    // The page shows its toast on the one of its screen context: a test's own toast hears it,
+    // the app's does not.
+    void reportShowsOnTheContextsToast()
+    {
+        const int appToasts = AppToast::instance()->serial();
+        AppToast own(nullptr);
+        ScreenContext context = ScreenContext::of(app->state());
+        context.toast = &own;
+        const ScreenContextScope scope(context);
+        auto shown = openScreen();
+        QVERIFY(shown->root());
+        click(*shown, QStringLiteral("rowReport"));
+        QVERIFY(own.active());
+        QCOMPARE(own.message(), QStringLiteral("به‌زودی"));
+        QCOMPARE(AppToast::instance()->serial(), appToasts);
     }
 
     void backButtonPops()

@@ -44,6 +44,7 @@
 #include "presentation/navigation/sliding_overlay_state.h"
 #include "presentation/shell/app_state.h"
 #include "presentation/shell/main_app_state.h"
+#include "presentation/shell/screen_context.h"
 #include "foundation/preferences.h"
 
 #include <QCommandLineParser>
@@ -822,6 +823,7 @@ int main(int argc, char *argv[])
         req.actions.append(Action{at, {}});
     }
     std::optional<FixedFilePicker> picker;
+    std::optional<ScreenContextScope> pickerScope;
     if (parser.isSet(pickFileOpt)) {
         const QFileInfo file(parser.value(pickFileOpt));
         if (!file.isFile() || !file.isReadable()) {
@@ -829,7 +831,7 @@ int main(int argc, char *argv[])
             return 2;
         }
         picker.emplace(file.absoluteFilePath());
-        FilePicker::setInstance(&*picker);
+        pickerScope.emplace([chosen = &*picker](ScreenContext &context) { context.filePicker = chosen; });
     }
     if (parser.isSet(dragOpt)) {
         const QStringList ends = parser.value(dragOpt).split(QLatin1Char(':'));

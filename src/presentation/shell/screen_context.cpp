@@ -4,9 +4,12 @@
 #include "app_lifecycle.h"
 #include "data/api/server_config.h"
 #include "data/session/user_session.h"
+#include "platform/file_picker.h"
+#include "platform/folder_picker.h"
 #include "presentation/kit/app_toast.h"
 #include "services/app_services.h"
 #include "services/app_stores.h"
+#include "services/change_channels.h"
 #include "window_close_guard.h"
 
 #include <QGuiApplication>
@@ -113,6 +116,41 @@ std::optional<qint64> ScreenContext::userId() const
     return user ? user->userId() : std::nullopt;
 }
 
+ChangeChannels *ScreenContext::channels() const
+{
+    if (changeChannels)
+        return changeChannels;
+    return services ? services->channels() : nullptr;
+}
+
+CwEvents *ScreenContext::cwEvents() const
+{
+    ChangeChannels *all = channels();
+    return all ? all->cw() : nullptr;
+}
+
+PlaylistEvents *ScreenContext::playlistEvents() const
+{
+    ChangeChannels *all = channels();
+    return all ? all->playlists() : nullptr;
+}
+
+ReelsEvents *ScreenContext::reelsEvents() const
+{
+    ChangeChannels *all = channels();
+    return all ? all->reels() : nullptr;
+}
+
+FilePicker *ScreenContext::fileDialog() const
+{
+    return filePicker ? filePicker : FilePicker::standard();
+}
+
+FolderPicker *ScreenContext::folderDialog() const
+{
+    return folderPicker ? folderPicker : FolderPicker::standard();
+}
+
 void ScreenContext::setDownloadFolderPrompt(FolderPrompt prompt)
 {
     folderPrompt() = std::move(prompt);
@@ -127,7 +165,7 @@ ScreenContext ScreenContext::fromServices(AppServices *services)
 
 ScreenContext ScreenContext::current()
 {
-    if (ScreenContextScope *scope = innermost())
+    if (const ScreenContextScope *scope = innermost())
         return scope->context();
     return of(AppState::current());
 }
@@ -160,7 +198,25 @@ ScreenContextScope::ScreenContextScope(ScreenContext context)
     innermost() = this;
 }
 
+ScreenContextScope::ScreenContextScope(Change change)
+    : m_change(std::move(change))
+    , m_changes(true)
+    , m_outer(innermost())
+{
+    innermost() = this;
+}
+
 ScreenContextScope::~ScreenContextScope()
 {
     innermost() = m_outer;
+}
+
+ScreenContext ScreenContextScope::context() const
+{
+    if (!m_changes)
+        return m_context;
+    ScreenContext around = m_outer ? m_outer->context() : ScreenContext::of(AppState::current());
+    if (m_change)
+        m_change(around);
+    return around;
 }

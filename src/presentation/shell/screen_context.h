@@ -14,12 +14,18 @@ class AppLifecycle;
 class AppServices;
 class AppState;
 class AppToast;
+class ChangeChannels;
 class Clock;
+class CwEvents;
+class FilePicker;
+class FolderPicker;
 class KeepAwake;
 class LinksCache;
 class MediaEngine;
 class NavigationProvider;
+class PlaylistEvents;
 class QQuickItem;
+class ReelsEvents;
 class ScreenCache;
 class ServerConfig;
 class UserSession;
@@ -60,6 +66,12 @@ struct ScreenContext
     Clock *clockObject = nullptr;
     // Null: the services' screen cache.
     ScreenCache *screenCache = nullptr;
+    // What screens announce their edits on and hear others' on. Null: the services' own.
+    ChangeChannels *changeChannels = nullptr;
+    // Null: the system's file dialog (the app's own where the system has none).
+    FilePicker *filePicker = nullptr;
+    // Null: the system's folder dialog.
+    FolderPicker *folderPicker = nullptr;
 
     // The signed-in user's id, read at the moment of use. Empty: the session's.
     std::function<std::optional<qint64>()> currentUserId;
@@ -97,6 +109,16 @@ struct ScreenContext
     [[nodiscard]] ServerConfig server() const;
     // The user id through `currentUserId`, else the session's.
     [[nodiscard]] std::optional<qint64> userId() const;
+    // `changeChannels`, else the services'; null without either (nothing announced, nothing heard).
+    [[nodiscard]] ChangeChannels *channels() const;
+    // Its channels one by one; null without channels.
+    [[nodiscard]] CwEvents *cwEvents() const;
+    [[nodiscard]] PlaylistEvents *playlistEvents() const;
+    [[nodiscard]] ReelsEvents *reelsEvents() const;
+    // `filePicker`, else the system's dialog; never null.
+    [[nodiscard]] FilePicker *fileDialog() const;
+    // `folderPicker`, else the system's dialog; never null.
+    [[nodiscard]] FolderPicker *folderDialog() const;
 
     // The shared services alone: no window, no app-wide state objects.
     static ScreenContext fromServices(AppServices *services);
@@ -118,14 +140,23 @@ private:
 class ScreenContextScope
 {
 public:
+    using Change = std::function<void(ScreenContext &)>;
+
     explicit ScreenContextScope(ScreenContext context);
+    // Changes whatever context is around it, at each read, instead of fixing a whole one: the
+    // running app's too, also one that starts while the scope lives (a stand-in for a system
+    // dialog made before the app it answers).
+    explicit ScreenContextScope(Change change);
     ~ScreenContextScope();
     ScreenContextScope(const ScreenContextScope &) = delete;
     ScreenContextScope &operator=(const ScreenContextScope &) = delete;
 
-    [[nodiscard]] ScreenContext &context() { return m_context; }
+    // The context a state object made now takes.
+    [[nodiscard]] ScreenContext context() const;
 
 private:
     ScreenContext m_context;
+    Change m_change;
+    bool m_changes = false;
     ScreenContextScope *m_outer = nullptr;
 };

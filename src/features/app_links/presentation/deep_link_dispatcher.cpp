@@ -5,7 +5,7 @@
 #include "foundation/json_read.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "presentation/shell/app_state.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 
 #include <QJsonValue>
@@ -41,8 +41,6 @@ DeepLinkDispatcher::DeepLinkDispatcher(Deps deps, QObject *parent)
     , m_watchParty(deps.watchParty)
     , m_errorToast(std::move(deps.errorToast))
 {
-    if (!m_errorToast)
-        m_errorToast = [](const QString &message) { AppToast::instance()->error(message); };
 }
 
 DeepLinkDispatcher::~DeepLinkDispatcher() = default;
@@ -124,7 +122,8 @@ QCoro::Task<> DeepLinkDispatcher::openUser(DeepLinkRoute route)
 
 void DeepLinkDispatcher::showError(const QString &message)
 {
-    m_errorToast(message);
+    if (m_errorToast)
+        m_errorToast(message);
 }
 
 DeepLinkShellBinding::DeepLinkShellBinding(DeepLinkService *links, DeepLinkDispatcher::Deps deps, QObject *parent)
@@ -140,13 +139,24 @@ DeepLinkShellBinding::DeepLinkShellBinding(DeepLinkService *links, DeepLinkDispa
     });
 }
 
-DeepLinkShellBinding::DeepLinkShellBinding(AppServices *services, AppState *state, QObject *parent)
-    : DeepLinkShellBinding(services ? services->deepLinks() : nullptr,
-                           DeepLinkDispatcher::Deps{state ? state->navigation() : nullptr,
-                                                    services ? services->api() : nullptr,
-                                                    state ? state->watchParty() : nullptr,
-                                                    {}},
-                           parent)
+namespace {
+
+DeepLinkDispatcher::Deps depsOf(const ScreenContext &context)
+{
+    std::function<void(const QString &)> errorToast;
+    if (QPointer<AppToast> toast = context.toast) {
+        errorToast = [toast](const QString &message) {
+            if (toast)
+                toast->error(message);
+        };
+    }
+    return {context.navigation(), context.api(), context.watchParty(), std::move(errorToast)};
+}
+
+} // namespace
+
+DeepLinkShellBinding::DeepLinkShellBinding(const ScreenContext &context, QObject *parent)
+    : DeepLinkShellBinding(context.services ? context.services->deepLinks() : nullptr, depsOf(context), parent)
 {
 }
 

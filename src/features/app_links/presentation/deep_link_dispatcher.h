@@ -11,10 +11,9 @@
 #include <memory>
 
 class ApiService;
-class AppServices;
-class AppState;
 class NavigationProvider;
 class WatchPartyProvider;
+struct ScreenContext;
 
 // Opens what an app link names, from inside the signed-in shell: a reel, a title (after
 // loading it), a watch-party room (on the lobby tab) or a user's profile (after looking the
@@ -32,7 +31,7 @@ public:
         NavigationProvider *navigation = nullptr;
         ApiService *api = nullptr;
         WatchPartyProvider *watchParty = nullptr;
-        // Shows an error toast; null: the app's toast.
+        // Shows an error toast; null: none is shown.
         std::function<void(const QString &)> errorToast;
     };
 
@@ -65,8 +64,8 @@ class DeepLinkShellBinding : public QObject
 
 public:
     DeepLinkShellBinding(DeepLinkService *links, DeepLinkDispatcher::Deps deps, QObject *parent = nullptr);
-    // The app's own services and root state objects.
-    DeepLinkShellBinding(AppServices *services, AppState *state, QObject *parent = nullptr);
+    // The link service, navigation, API client, rooms and toast of a screen context.
+    DeepLinkShellBinding(const ScreenContext &context, QObject *parent = nullptr);
     ~DeepLinkShellBinding() override;
 
     [[nodiscard]] DeepLinkDispatcher *dispatcher() const { return m_dispatcher; }

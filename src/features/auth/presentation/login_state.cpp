@@ -228,7 +228,8 @@ QCoro::Task<> LoginState::loginTask()
         co_return;
     if (failure) {
         const QString text = authFailureText(failure, QStringLiteral("ورود"));
-        AppToast::instance()->error(text);
+        if (AppToast *toast = screenContext().toast)
+            toast->error(text);
         Q_EMIT failed(text);
     } else {
         Q_EMIT loggedIn();

@@ -299,7 +299,8 @@ QCoro::Task<> RegisterState::registerTask()
         co_return;
     if (failure) {
         const QString text = authFailureText(failure, QStringLiteral("ثبت‌نام"));
-        AppToast::instance()->error(text);
+        if (AppToast *toast = screenContext().toast)
+            toast->error(text);
         Q_EMIT failed(text);
     } else {
         Q_EMIT registered();

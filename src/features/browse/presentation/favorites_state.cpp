@@ -33,6 +33,8 @@ struct Removal
 {
     QPointer<ApiService> api;
     QPointer<FavoritesState> screen;
+    // Where a refusal shows once the screen is gone.
+    QPointer<AppToast> toast;
     qint64 userId = 0;
     Movie title;
     bool removeAnswered = false;
@@ -53,8 +55,8 @@ QCoro::Task<> sendUndo(std::shared_ptr<Removal> r)
         const QString message = ApiService::friendlyError(e).message();
         if (r->screen)
             r->screen->hideAfterRefusedUndo(r->title.id, message);
-        else if (AppToast *toast = AppToast::instance())
-            toast->error(message);
+        else if (r->toast)
+            r->toast->error(message);
     }
 }
 
@@ -70,8 +72,8 @@ QCoro::Task<> sendRemoval(std::shared_ptr<Removal> r)
         const QString message = ApiService::friendlyError(e).message();
         if (r->screen)
             r->screen->restoreAfterRefusal(r->title.id, message);
-        else if (AppToast *toast = AppToast::instance())
-            toast->error(message);
+        else if (r->toast)
+            r->toast->error(message);
     }
     r->removeAnswered = true;
     if (r->undoWanted) {
@@ -263,18 +265,19 @@ void FavoritesState::remove(Movie title)
     auto r = std::make_shared<Removal>();
     r->api = m_api;
     r->screen = this;
+    r->toast = screenContext().toast;
     r->userId = *user;
     r->title = title;
     QCoro::connect(sendRemoval(r), this, [] {});
-    if (AppToast *toast = AppToast::instance()) {
-        toast->info(QStringLiteral("از ذخیره‌شده‌ها حذف شد"), kUndoMs, [r] {
+    if (AppToast *toast = screenContext().toast) {
+        toast->info(QStringLiteral("از ذخیره‌شده‌ها حذف شد"), kUndoMs, [r, toast] {
             if (r->screen)
                 r->screen->undoRemoval(r->title.id);
             r->undoWanted = true;
             if (r->removeAnswered) {
                 // The screen may be gone: the request runs on its own.
                 auto undo = sendUndo(r);
-                QCoro::connect(std::move(undo), AppToast::instance(), [] {});
+                QCoro::connect(std::move(undo), toast, [] {});
             }
         });
     }
@@ -290,7 +293,7 @@ void FavoritesState::restoreAfterRefusal(qint64 id, const QString &message)
 {
     m_removed.remove(id);
     publish();
-    if (AppToast *toast = AppToast::instance())
+    if (AppToast *toast = screenContext().toast)
         toast->error(message);
 }
 
@@ -303,7 +306,7 @@ void FavoritesState::hideAfterRefusedUndo(qint64 id, const QString &message)
         m_removed.insert(id);
         publish();
     }
-    if (AppToast *toast = AppToast::instance())
+    if (AppToast *toast = screenContext().toast)
         toast->error(message);
 }
 

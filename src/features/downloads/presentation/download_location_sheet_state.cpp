@@ -5,6 +5,7 @@
 
 #include "data/download/download_database.h"
 #include "platform/folder_picker.h"
+#include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ bool usableFolder(const QString &path)
 
 DownloadLocationSheetState::DownloadLocationSheetState(QObject *parent)
     : QObject(parent)
+    , m_folderPicker(ScreenContext::current().folderDialog())
 {
 }
 
@@ -36,6 +38,7 @@ DownloadLocationSheetState::DownloadLocationSheetState(DownloadDatabase *db, QSt
     : QObject(parent)
     , m_db(db)
     , m_defaultFolder(std::move(defaultFolder))
+    , m_folderPicker(ScreenContext::current().folderDialog())
 {
 }
 
@@ -132,14 +135,15 @@ void DownloadLocationSheetState::pickFolder()
     else if (m_currentPath && !m_currentPath->isEmpty() && QFileInfo(*m_currentPath).isDir())
         initialDir = *m_currentPath;
 
-    auto task = [](QPointer<DownloadLocationSheetState> self, QString start, QPointer<QQuickItem> context) -> QCoro::Task<> {
-        const auto picked = co_await FilePickGuard::run(FolderPicker::instance()->pickFolder(pickerTitle(), start, context));
+    auto task = [](QPointer<DownloadLocationSheetState> self, FolderPicker *picker, QString start,
+                   QPointer<QQuickItem> context) -> QCoro::Task<> {
+        const auto picked = co_await FilePickGuard::run(picker->pickFolder(pickerTitle(), start, context));
         if (!self || !picked || picked->trimmed().isEmpty())
             co_return;
         self->m_selectedPath = picked->trimmed();
         Q_EMIT self->changed();
     };
-    task(QPointer<DownloadLocationSheetState>(this), initialDir, m_context);
+    task(QPointer<DownloadLocationSheetState>(this), m_folderPicker, initialDir, m_context);
 }
 
 void DownloadLocationSheetState::confirm()

@@ -11,6 +11,7 @@
 #include <optional>
 
 class DownloadDatabase;
+class FolderPicker;
 
 // The state of the download-folder sheet: the folder in force when it opened, the folder
 // that confirming would save, and the texts that follow from them. The sheet's view only
@@ -78,6 +79,8 @@ private:
     DownloadDatabase *m_db = nullptr;
     std::optional<QString> m_defaultFolder;
     QPointer<QQuickItem> m_context;
+    // The folder dialog of the screen context it was made in.
+    FolderPicker *m_folderPicker = nullptr;
     bool m_isFirstTime = false;
     bool m_loading = true;
     bool m_done = false;

@@ -170,13 +170,15 @@ void HomePageState::started()
         m_bootstrap->ensureSearchCatalog();
 
     const auto top = m_nav ? m_nav->pushedRoute() : std::nullopt;
+    CwEvents *cwEvents = screenContext().cwEvents();
     m_lifeCycle->start(m_nav ? m_nav->currentIndex() : 0, top, m_nav ? int(m_nav->routeStack().size()) : 0,
-                       CwEvents::instance()->counter());
+                       cwEvents ? cwEvents->counter() : 0);
     if (m_nav)
         connect(m_nav, &NavigationProvider::changed, this, &HomePageState::onNavigationChanged);
     if (m_stores)
         connect(m_stores->cwHidden(), &CwHiddenStore::changed, m_feed, &ContinueWatchingFeed::onHiddenChanged);
-    connect(CwEvents::instance(), &CwEvents::changed, m_lifeCycle, &TabLifeCycle::offlineCounterChanged);
+    if (cwEvents)
+        connect(cwEvents, &CwEvents::changed, m_lifeCycle, &TabLifeCycle::offlineCounterChanged);
 
     QCoro::connect(firstLoad(), this, [] {});
 }
@@ -341,7 +343,8 @@ QCoro::Task<> HomePageState::openContinueWatchingItem(QJsonObject item)
     const QJsonValue fromDownloads = item.value(QStringLiteral("from_downloads"));
     if (fromDownloads.isBool() && fromDownloads.toBool()) {
         if (JsonRead::text(item.value(QStringLiteral("offline_path"))).isEmpty()) {
-            AppToast::instance()->info(QStringLiteral("فایل دانلودشده در دسترس نیست"));
+            if (AppToast *toast = screenContext().toast)
+                toast->info(QStringLiteral("فایل دانلودشده در دسترس نیست"));
             co_return;
         }
         if (m_nav)
@@ -391,7 +394,8 @@ void HomePageState::answerRemoveDialog(bool remove)
     if (!remove || !m_feed)
         return;
     m_feed->remove(item);
-    AppToast::instance()->info(QStringLiteral("از لیست ادامه تماشا حذف شد"));
+    if (AppToast *toast = screenContext().toast)
+        toast->info(QStringLiteral("از لیست ادامه تماشا حذف شد"));
 }
 
 void HomePageState::retry()
@@ -410,8 +414,9 @@ QCoro::Task<> HomePageState::refresh()
         co_await m_feed->load();
     if (!self)
         co_return;
-    if (m_bootstrap && !m_bootstrap->softError().isEmpty())
-        AppToast::instance()->error(m_bootstrap->softError());
+    AppToast *toast = screenContext().toast;
+    if (toast && m_bootstrap && !m_bootstrap->softError().isEmpty())
+        toast->error(m_bootstrap->softError());
 }
 
 void HomePageState::openProfile()
@@ -473,6 +478,6 @@ QCoro::Task<> HomePageState::openSliderAsync(QJsonObject entry)
         co_return;
     if (details)
         openDetails(*details);
-    else
-        AppToast::instance()->error(QStringLiteral("فیلم یافت نشد"));
+    else if (AppToast *toast = screenContext().toast)
+        toast->error(QStringLiteral("فیلم یافت نشد"));
 }

@@ -187,7 +187,8 @@ void PlayerScreenState::start(PlayerRouteConfig config)
     }
     m_saver = new WatchProgressSaver(m_env.clock, m_env.api, saverStores, m_env.currentUserId, [this] { return progress(); }, this);
     connect(m_saver, &WatchProgressSaver::saveFinished, this, &PlayerScreenState::saveFinished);
-    connect(m_saver, &WatchProgressSaver::offlineRecorded, CwEvents::instance(), &CwEvents::offlineRecorded);
+    if (CwEvents *cwEvents = screenContext().cwEvents())
+        connect(m_saver, &WatchProgressSaver::offlineRecorded, cwEvents, &CwEvents::offlineRecorded);
 
     if (m_env.lifecycle)
         m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &PlayerScreenState::onLifecycle);

@@ -397,7 +397,8 @@ QCoro::Task<> CreatePlaylistScreenState::runSubmit()
             toast("success", kCreated);
         else
             toast("error", warning);
-        PlaylistEvents::instance()->notifyChanged();
+        if (PlaylistEvents *events = screenContext().playlistEvents())
+            events->notifyChanged();
         m_selected.clear();
         resetFields({}, {});
         setCover({});
@@ -418,6 +419,7 @@ QCoro::Task<qint64> CreatePlaylistScreenState::createPlaylist(QString cover, QSt
     QPointer<CreatePlaylistScreenState> self(this);
     QPointer<ApiService> api = m_api;
     QPointer<Clock> clock = m_clock;
+    const QPointer<PlaylistEvents> playlistEvents = screenContext().playlistEvents();
     const ServerConfig server = m_server;
     m_lastFailure.clear();
     if (!api) {
@@ -493,7 +495,8 @@ QCoro::Task<qint64> CreatePlaylistScreenState::createPlaylist(QString cover, QSt
     if (self && !coverUrl.isEmpty())
         NetworkImageLoader::instance()->load(QUrl(coverUrl), kCoverDecodeWidth, this, [](const QImage &) {});
 
-    PlaylistEvents::instance()->notifyChanged();
+    if (playlistEvents)
+        playlistEvents->notifyChanged();
     if (self) {
         m_lastFailure = PlaylistCreation::addFailureText(failed, int(titleIds.size()));
         runDetached(loadMyPlaylists());

@@ -341,7 +341,8 @@ QCoro::Task<> EditPlaylistScreenState::runSave(qint64 id)
     if (!self)
         co_return;
     // Part of the change (the details at least) reached the server either way.
-    PlaylistEvents::instance()->notifyChanged();
+    if (PlaylistEvents *events = screenContext().playlistEvents())
+        events->notifyChanged();
     const int failed = int(failedRemovals.size() + failedAdditions.size());
     if (failed == 0) {
         toast("info", QStringLiteral("تغییرات ذخیره شد"));
@@ -381,6 +382,7 @@ QCoro::Task<> EditPlaylistScreenState::runDelete(qint64 id)
     QPointer<EditPlaylistScreenState> self(this);
     QPointer<ApiService> api = m_api;
     QPointer<NavigationProvider> nav = m_nav;
+    const QPointer<PlaylistEvents> playlistEvents = screenContext().playlistEvents();
     std::exception_ptr failure;
     try {
         if (!api)
@@ -389,8 +391,8 @@ QCoro::Task<> EditPlaylistScreenState::runDelete(qint64 id)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        PlaylistEvents::instance()->notifyChanged();
+    if (!failure && playlistEvents)
+        playlistEvents->notifyChanged();
     if (!self)
         co_return;
     m_deleting = false;

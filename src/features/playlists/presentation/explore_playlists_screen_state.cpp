@@ -48,7 +48,8 @@ void ExplorePlaylistsScreenState::started()
             Q_EMIT viewChanged();
         }
     }
-    connect(PlaylistEvents::instance(), &PlaylistEvents::changed, this, [this] { runDetached(loadPlaylists()); });
+    if (PlaylistEvents *events = screenContext().playlistEvents())
+        connect(events, &PlaylistEvents::changed, this, [this] { runDetached(loadPlaylists()); });
     runDetached(loadPlaylists());
 }
 

@@ -6,9 +6,9 @@
 #include <QQuickItem>
 #include <QStringList>
 
-QCoro::Task<std::optional<QString>> pickPlaylistCover(QPointer<QQuickItem> context)
+QCoro::Task<std::optional<QString>> pickPlaylistCover(FilePicker *picker, QPointer<QQuickItem> context)
 {
     const QString title = QStringLiteral("انتخاب کاور پلی‌لیست");
     const QStringList filters{QStringLiteral("تصاویر (*.bmp *.gif *.jpeg *.jpg *.png *.webp)")};
-    co_return co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
+    co_return co_await FilePickGuard::run(picker->pickFile(title, filters, context.data()));
 }

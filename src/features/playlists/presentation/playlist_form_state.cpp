@@ -107,7 +107,7 @@ QCoro::Task<> PlaylistFormState::runPickCover(QPointer<QQuickItem> context)
     std::optional<QString> path;
     std::exception_ptr failure;
     try {
-        path = co_await pickPlaylistCover(context);
+        path = co_await pickPlaylistCover(screenContext().fileDialog(), context);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -50,7 +50,8 @@ qint64 SinglePlaylistScreenState::targetId() const
 
 void SinglePlaylistScreenState::started()
 {
-    connect(PlaylistEvents::instance(), &PlaylistEvents::changed, this, [this] { runDetached(loadPlaylist()); });
+    if (PlaylistEvents *events = screenContext().playlistEvents())
+        connect(events, &PlaylistEvents::changed, this, [this] { runDetached(loadPlaylist()); });
     runDetached(loadPlaylist());
 }
 

@@ -60,7 +60,7 @@ QCoro::Task<> AvatarPickerState::pick(QPointer<QQuickItem> context)
     const QString title = kDialogTitle;
     const QStringList filters{FilePicker::imageFilter()};
     try {
-        path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
+        path = co_await FilePickGuard::run(screenContext().fileDialog()->pickFile(title, filters, context.data()));
     } catch (...) {
         failure = friendlyError(std::current_exception(), kPickAction);
     }

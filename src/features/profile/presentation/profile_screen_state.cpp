@@ -187,15 +187,19 @@ void ProfileScreenState::listen()
     connect(m_lifeCycle, &TabLifeCycle::reloadRequested, this, [this] { QCoro::connect(loadData(true, true), this, [] {}); });
 
     const auto top = m_nav ? m_nav->pushedRoute() : std::nullopt;
+    CwEvents *cwEvents = screenContext().cwEvents();
     m_lifeCycle->start(m_nav ? m_nav->currentIndex() : kProfileTab, top, m_nav ? int(m_nav->routeStack().size()) : 0,
-                       CwEvents::instance()->counter());
+                       cwEvents ? cwEvents->counter() : 0);
     if (m_nav)
         connect(m_nav, &NavigationProvider::changed, this, &ProfileScreenState::onNavigationChanged);
     if (m_stores)
         connect(m_stores->cwHidden(), &CwHiddenStore::changed, this, &ProfileScreenState::onCwHiddenChanged);
-    connect(PlaylistEvents::instance(), &PlaylistEvents::changed, this, [this] { QCoro::connect(refetchPlaylists(), this, [] {}); });
-    connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { QCoro::connect(refetchReels(), this, [] {}); });
-    connect(CwEvents::instance(), &CwEvents::changed, m_lifeCycle, &TabLifeCycle::offlineCounterChanged);
+    if (PlaylistEvents *events = screenContext().playlistEvents())
+        connect(events, &PlaylistEvents::changed, this, [this] { QCoro::connect(refetchPlaylists(), this, [] {}); });
+    if (ReelsEvents *events = screenContext().reelsEvents())
+        connect(events, &ReelsEvents::changed, this, [this] { QCoro::connect(refetchReels(), this, [] {}); });
+    if (cwEvents)
+        connect(cwEvents, &CwEvents::changed, m_lifeCycle, &TabLifeCycle::offlineCounterChanged);
 }
 
 Clock *ProfileScreenState::clock() const

@@ -158,7 +158,8 @@ void PublicProfileScreenState::started()
         m_tab = remembered;
         Q_EMIT tabChanged();
     }
-    connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { runDetached(onReelsChanged()); });
+    if (ReelsEvents *events = screenContext().reelsEvents())
+        connect(events, &ReelsEvents::changed, this, [this] { runDetached(onReelsChanged()); });
     if (UserSession *session = screenContext().session())
         connect(session, &UserSession::changed, this, &PublicProfileScreenState::onSessionChanged);
     runDetached(loadProfile());

@@ -175,7 +175,7 @@ QCoro::Task<> CreateReelScreenState::pickVideoNow(QPointer<QQuickItem> context)
 {
     const QPointer<CreateReelScreenState> self(this);
     m_dialogOpen = true;
-    auto picking = pickReelFile(kVideoTitle, QStringList{kVideoFilter}, context, kVideoAction);
+    auto picking = pickReelFile(screenContext().fileDialog(), kVideoTitle, QStringList{kVideoFilter}, context, kVideoAction);
     const ReelFilePick pick = co_await std::move(picking);
     const std::optional<QString> path = pick.path;
     QString failure = pick.failure;
@@ -282,7 +282,7 @@ QCoro::Task<> CreateReelScreenState::pickCoverNow(QPointer<QQuickItem> context)
 {
     const QPointer<CreateReelScreenState> self(this);
     m_dialogOpen = true;
-    auto picking = pickReelFile(kCoverTitle, QStringList{FilePicker::imageFilter()}, context, kCoverAction);
+    auto picking = pickReelFile(screenContext().fileDialog(), kCoverTitle, QStringList{FilePicker::imageFilter()}, context, kCoverAction);
     const ReelFilePick pick = co_await std::move(picking);
     if (!self || m_closed)
         co_return;
@@ -372,6 +372,7 @@ QCoro::Task<bool> CreateReelScreenState::upload()
         co_return false;
     const QPointer<CreateReelScreenState> self(this);
     const QPointer<ApiService> api = m_api;
+    const QPointer<ReelsEvents> reelsEvents = screenContext().reelsEvents();
     m_uploading = true;
     m_uploadProgress = 0;
     Q_EMIT changed();
@@ -401,9 +402,9 @@ QCoro::Task<bool> CreateReelScreenState::upload()
     } catch (...) {
         failure = friendlyError(std::current_exception(), kUploadAction);
     }
-    if (failure.isEmpty()) {
+    if (failure.isEmpty() && reelsEvents) {
         // Every list of reels learns of the new one, whether or not the wizard is still shown.
-        ReelsEvents::instance()->notifyChanged();
+        reelsEvents->notifyChanged();
     }
     if (!self || m_closed)
         co_return failure.isEmpty();

@@ -185,7 +185,7 @@ void EditReelScreenState::pickCover(QQuickItem *context)
 QCoro::Task<> EditReelScreenState::pick(QPointer<QQuickItem> context)
 {
     const QPointer<EditReelScreenState> self(this);
-    auto picking = pickReelFile(kEditCoverTitle, QStringList{FilePicker::imageFilter()}, context, kEditCoverAction);
+    auto picking = pickReelFile(screenContext().fileDialog(), kEditCoverTitle, QStringList{FilePicker::imageFilter()}, context, kEditCoverAction);
     const ReelFilePick pick = co_await std::move(picking);
     if (!self || m_closed)
         co_return;
@@ -218,7 +218,8 @@ QCoro::Task<bool> EditReelScreenState::saveEdit()
     const std::optional<QString> cover = m_coverFile.isEmpty() ? std::nullopt : std::optional<QString>(m_coverFile);
     if (ReelEditStore *store = editStoreOf(screenContext()))
         store->applyEdit(reelKey, caption, cover, movieId, movieTitle);
-    ReelsEvents::instance()->notifyChanged();
+    if (ReelsEvents *events = screenContext().reelsEvents())
+        events->notifyChanged();
 
     // The server is told behind the closed screen; its refusal is told, the local edit stays.
     runDetached([](QPointer<ApiService> api, QPointer<AppToast> toast, QString text, qint64 title, qint64 reel,

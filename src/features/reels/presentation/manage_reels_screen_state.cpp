@@ -124,7 +124,8 @@ ReelEditStore *ManageReelsScreenState::edits() const
 void ManageReelsScreenState::started()
 {
     m_nav = screenContext().navigation();
-    connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { reload(); });
+    if (ReelsEvents *events = screenContext().reelsEvents())
+        connect(events, &ReelsEvents::changed, this, [this] { reload(); });
     if (ScreenCache *cache = screenContext().cache()) {
         if (const auto cached = cache->get<QList<QJsonObject>>(cacheKey()); cached && !cached->isEmpty()) {
             m_loading = false;
@@ -263,6 +264,7 @@ QCoro::Task<bool> ManageReelsScreenState::deleteReel(qint64 reelId)
     const QPointer<ApiService> api = m_api;
     // The services outlive every screen: the local edit goes even when the screen has closed.
     ReelEditStore *store = edits();
+    const QPointer<ReelsEvents> reelsEvents = screenContext().reelsEvents();
     try {
         if (!api)
             throw std::runtime_error("no API client");
@@ -275,7 +277,8 @@ QCoro::Task<bool> ManageReelsScreenState::deleteReel(qint64 reelId)
         }
         co_return false;
     }
-    ReelsEvents::instance()->notifyChanged();
+    if (reelsEvents)
+        reelsEvents->notifyChanged();
     if (store)
         store->clearEdit(QString::number(reelId));
     if (!self)

@@ -7,12 +7,12 @@
 
 #include <QQuickItem>
 
-QCoro::Task<ReelFilePick> pickReelFile(QString title, QStringList filters, QPointer<QQuickItem> context,
-                                       QString action)
+QCoro::Task<ReelFilePick> pickReelFile(FilePicker *picker, QString title, QStringList filters,
+                                       QPointer<QQuickItem> context, QString action)
 {
     ReelFilePick pick;
     try {
-        pick.path = co_await FilePickGuard::run(FilePicker::instance()->pickFile(title, filters, context.data()));
+        pick.path = co_await FilePickGuard::run(picker->pickFile(title, filters, context.data()));
     } catch (...) {
         pick.failure = friendlyError(std::current_exception(), action);
     }

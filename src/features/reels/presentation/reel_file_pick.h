@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppToast;
+class FilePicker;
 class QQuickItem;
 
 // A file chosen in the system dialog for a reel screen: its path (none when the user cancelled),
@@ -18,9 +19,10 @@ struct ReelFilePick
     QString failure;
 };
 
-// Opens the dialog through FilePickGuard (one dialog at a time, the shell's back held meanwhile).
-QCoro::Task<ReelFilePick> pickReelFile(QString title, QStringList filters, QPointer<QQuickItem> context,
-                                       QString action);
+// Opens `picker`'s dialog through FilePickGuard (one dialog at a time, the shell's back held
+// meanwhile).
+QCoro::Task<ReelFilePick> pickReelFile(FilePicker *picker, QString title, QStringList filters,
+                                       QPointer<QQuickItem> context, QString action);
 
 // Applies a pick to `file`: a chosen path replaces it (true); a failure shows as an error toast
 // (when there is one); a cancel changes nothing.

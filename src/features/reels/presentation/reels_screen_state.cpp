@@ -31,6 +31,12 @@ const char *const kPageKey = "page";
 const char *const kTabKey = "tab";
 const char *const kCounterKey = "counter";
 
+int reelsCounter(const ScreenContext &context)
+{
+    const ReelsEvents *events = context.reelsEvents();
+    return events ? events->counter() : 0;
+}
+
 } // namespace
 
 // ---- ReelsScreenState ----
@@ -52,12 +58,13 @@ ReelsScreenState::~ReelsScreenState()
     if (isStarted()) {
         remember();
         if (ScreenCache *c = cache())
-            c->set(cacheKey(kCounterKey), ReelsEvents::instance()->counter());
+            c->set(cacheKey(kCounterKey), reelsCounter(screenContext()));
         commitWatchTime(m_currentPage);
     }
     if (m_nav)
         disconnect(m_nav, nullptr, this, nullptr);
-    disconnect(ReelsEvents::instance(), nullptr, this, nullptr);
+    if (ReelsEvents *events = screenContext().reelsEvents())
+        disconnect(events, nullptr, this, nullptr);
     m_pool->close();
 }
 
@@ -133,7 +140,8 @@ void ReelsScreenState::started()
 {
     const ScreenContext &ctx = screenContext();
     m_nav = ctx.navigation();
-    connect(ReelsEvents::instance(), &ReelsEvents::changed, this, [this] { onReelsChanged(); });
+    if (ReelsEvents *events = ctx.reelsEvents())
+        connect(events, &ReelsEvents::changed, this, [this] { onReelsChanged(); });
     if (m_nav) {
         m_ownDepth = m_nav->depth();
         m_wasCovered = covered();
@@ -170,9 +178,9 @@ void ReelsScreenState::started()
     Q_EMIT listChanged();
     Q_EMIT pageRequested(page, false);
 
-    const int rememberedCounter = c ? c->get<int>(cacheKey(kCounterKey)).value_or(ReelsEvents::instance()->counter())
-                                    : ReelsEvents::instance()->counter();
-    if (rememberedCounter != ReelsEvents::instance()->counter()) {
+    const int counter = reelsCounter(screenContext());
+    const int rememberedCounter = c ? c->get<int>(cacheKey(kCounterKey)).value_or(counter) : counter;
+    if (rememberedCounter != counter) {
         // Reels were posted, edited or deleted while the feed was away: the old list shows
         // until the new one replaces it.
         runDetached([](QPointer<ReelsScreenState> self) -> QCoro::Task<> {

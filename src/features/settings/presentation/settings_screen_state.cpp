@@ -328,7 +328,8 @@ void SettingsScreenState::reportProblem()
 {
     if (blocked())
         return;
-    AppToast::instance()->info(QStringLiteral("به‌زودی"));
+    if (AppToast *toast = screenContext().toast)
+        toast->info(QStringLiteral("به‌زودی"));
 }
 
 void SettingsScreenState::back()
