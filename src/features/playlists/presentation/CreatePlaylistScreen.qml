@@ -57,7 +57,7 @@ Rectangle {
                 Item {
                     objectName: "createPlaylistOwn"
                     width: page.width
-                    height: st.ownMode === "grid" ? ownGrid.height + 40 : 300
+                    height: st.ownStatus === CreatePlaylistScreenState.Ready ? ownGrid.height + 40 : 300
                     visible: st.step === 0
 
                     SkeletonPlaylistRows {
@@ -65,13 +65,13 @@ Rectangle {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         count: 4
-                        visible: st.ownMode === "loading"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Loading
                     }
                     Text {
                         objectName: "createPlaylistOwnError"
                         anchors.centerIn: parent
                         width: parent.width - 64
-                        visible: st.ownMode === "error"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Error
                         text: st.ownError
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
@@ -84,7 +84,7 @@ Rectangle {
                         objectName: "createPlaylistOwnEmpty"
                         anchors.centerIn: parent
                         spacing: 14
-                        visible: st.ownMode === "empty"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Empty
 
                         KitIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -94,7 +94,7 @@ Rectangle {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: "هنوز پلی‌لیستی نساخته‌اید"
+                            text: st.ownEmptyText
                             textFormat: Text.PlainText
                             color: "#9E9E9E"
                             font.family: Theme.persianFamily
@@ -112,7 +112,7 @@ Rectangle {
                         columns: 5
                         spacing: 10
                         layoutDirection: Qt.RightToLeft
-                        visible: st.ownMode === "grid"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Ready
 
                         Repeater {
                             model: st.ownPlaylists

@@ -43,7 +43,7 @@ Rectangle {
         anchors.right: parent.right
         topInset: 70
         count: 5
-        visible: st.mode === "loading"
+        visible: st.status === EditPlaylistScreenState.Loading
     }
 
     Column {
@@ -51,7 +51,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 64
         spacing: 14
-        visible: st.mode === "error"
+        visible: st.status === EditPlaylistScreenState.Error
 
         KitIcon {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -84,7 +84,7 @@ Rectangle {
         anchors.fill: parent
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
-        visible: st.mode === "loaded"
+        visible: st.status === EditPlaylistScreenState.Ready
 
         Flickable {
             id: flick
@@ -548,7 +548,7 @@ Rectangle {
         width: saveRow.implicitWidth + 28
         height: 36
         radius: 18
-        visible: st.mode === "loaded"
+        visible: st.status === EditPlaylistScreenState.Ready
         opacity: st.saving ? 0.75 : 1
 
         Row {
