@@ -624,6 +624,38 @@ private Q_SLOTS:
         QCOMPARE(server().requestCount(QStringLiteral("get_playlist")), 0);
     }
 
+    // The details form, the kit's that the wizard shows too, holds the loaded name and
+    // description, and what is typed into either reaches the state.
+    void editDetailsFields()
+    {
+        EditPlaylistScreenState *st = openEditor(12);
+        QVERIFY(st);
+        QQuickItem *name = shownItem(QStringLiteral("editPlaylistName"));
+        QQuickItem *description = shownItem(QStringLiteral("editPlaylistDescription"));
+        QVERIFY(name && description);
+        const QString loaded = st->name();
+        QVERIFY(!loaded.isEmpty());
+        QCOMPARE(name->property("text").toString(), loaded);
+        QCOMPARE(description->property("text").toString(), st->description());
+        const auto type = [this](const QString &text) {
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        };
+
+        click(name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_End);
+        type(QStringLiteral(" 2"));
+        QTRY_COMPARE(st->name(), loaded + QStringLiteral(" 2"));
+
+        click(description);
+        QTRY_VERIFY(description->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_End);
+        type(QStringLiteral("x"));
+        QTRY_COMPARE(st->description(), description->property("text").toString());
+        QVERIFY(st->description().endsWith(QLatin1Char('x')));
+    }
+
     // "movies" that is not a list: no items, a chip of zero.
     void editMoviesNotAList()
     {
