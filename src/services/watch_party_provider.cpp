@@ -817,22 +817,6 @@ QCoro::Task<> WatchPartyProvider::leaveRoom()
     cleanup();
 }
 
-QCoro::Task<> WatchPartyProvider::softLeaveCurrentRoom()
-{
-    QPointer<WatchPartyProvider> self(this);
-    std::shared_ptr<WatchPartyApi> api = m_with.api;
-    if (m_room && api) {
-        try {
-            co_await api->leaveRoom(m_room->id);
-        } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: softLeaveCurrentRoom API error:" << WatchPartyException::textOf(e);
-        }
-        if (!self)
-            co_return;
-    }
-    cleanup();
-}
-
 QCoro::Task<> WatchPartyProvider::forceLeaveActiveRoom()
 {
     QPointer<WatchPartyProvider> self(this);

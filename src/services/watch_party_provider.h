@@ -148,8 +148,9 @@ public:
     QCoro::Task<> checkActiveRoom();
     // Leaves the player but keeps the membership. A negative or NaN position keeps the last one.
     QCoro::Task<> minimizeRoom(double position);
+    // Leaves the current room for good (the player's exit, a new room replacing it): the server
+    // is told, and the room ends here whatever it answers.
     QCoro::Task<> leaveRoom();
-    QCoro::Task<> softLeaveCurrentRoom();
     // Ends the current room for everybody.
     QCoro::Task<> forceLeaveActiveRoom();
     // Closes any room of this device; the current room ends only when it is that one.

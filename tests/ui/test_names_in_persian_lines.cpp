@@ -21,6 +21,7 @@
 #include "features/title/presentation/title_page_state.h"
 #include "features/title/presentation/watch_screen_state.h"
 #include "features/actors/presentation/all_actors_state.h"
+#include "features/playlists/presentation/edit_playlist_screen_state.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/screen_context.h"
 #include "services/app_services.h"
@@ -248,7 +249,7 @@ class TestNamesInPersianLines : public QObject
             }
             QQuickItem *screen = open(QStringLiteral("/edit-playlist"), kOwnPlaylist, QStringLiteral("editPlaylistScreen"));
             auto *state = screen ? screen->property("pageState").value<QObject *>() : nullptr;
-            if (!state || !QTest::qWaitFor([state] { return state->property("mode").toString() != QLatin1String("loading"); }, 15000))
+            if (!state || !QTest::qWaitFor([state] { return state->property("status").value<EditPlaylistScreenState::Status>() != EditPlaylistScreenState::Status::Loading; }, 15000))
                 return failed("the playlist did not load");
             int at = -1;
             for (int i = 0; at < 0 && i < 500; ++i) {

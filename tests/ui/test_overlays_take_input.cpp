@@ -4,6 +4,7 @@
 // use; it must count nothing. Also: the crop editor zooms with the wheel over it, and the
 // kit's message bar lays its Persian text out from the right edge, in its caller's colour.
 #include "features/profile/presentation/avatar_crop_state.h"
+#include "features/playlists/presentation/edit_playlist_screen_state.h"
 #include "features/reels/domain/reel_record.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/navigation/reel_viewer.h"
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         auto *state = screen->property("pageState").value<QObject *>();
         QVERIFY(state);
-        QTRY_VERIFY_WITH_TIMEOUT(state->property("mode").toString() != QLatin1String("loading"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->property("status").value<EditPlaylistScreenState::Status>() != EditPlaylistScreenState::Status::Loading, 15000);
         screen->setProperty("removing", 0);
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(putProbe(dialog->parentItem(), dialog));

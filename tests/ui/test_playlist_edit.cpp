@@ -124,14 +124,14 @@ class TestPlaylistEdit : public QObject
     CreatePlaylistScreenState *openWizard(const QVariant &argument = {})
     {
         auto *st = openScreen<CreatePlaylistScreenState>(QStringLiteral("/create-playlist"), argument, "createPlaylistScreen");
-        if (st && !QTest::qWaitFor([st] { return st->ownMode() != QLatin1String("loading"); }, 10000))
+        if (st && !QTest::qWaitFor([st] { return st->ownStatus() != CreatePlaylistScreenState::Status::Loading; }, 10000))
             return nullptr;
         return st;
     }
     EditPlaylistScreenState *openEditor(const QVariant &argument)
     {
         auto *st = openScreen<EditPlaylistScreenState>(QStringLiteral("/edit-playlist"), argument, "editPlaylistScreen");
-        if (st && !QTest::qWaitFor([st] { return st->mode() != QLatin1String("loading"); }, 10000))
+        if (st && !QTest::qWaitFor([st] { return st->status() != EditPlaylistScreenState::Status::Loading; }, 10000))
             return nullptr;
         return st;
     }
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(st);
         QCOMPARE(st->step(), 1);
         QCOMPARE(st->title(), QStringLiteral("ساخت پلی‌لیست"));
-        QCOMPARE(st->ownMode(), QStringLiteral("grid"));
+        QCOMPARE(st->ownStatus(), CreatePlaylistScreenState::Status::Ready);
 
         click(shownItem(QStringLiteral("createPlaylistNext")));
         QTRY_COMPARE(toastText(), QStringLiteral("نام پلی‌لیست الزامی است"));
@@ -292,16 +292,16 @@ private Q_SLOTS:
     void ownPlaylists_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("grid") << 0 << QStringLiteral("grid");
-        QTest::newRow("refused") << 1 << QStringLiteral("error");
-        QTest::newRow("none") << 2 << QStringLiteral("empty");
-        QTest::newRow("slow") << 3 << QStringLiteral("loading");
+        QTest::addColumn<CreatePlaylistScreenState::Status>("status");
+        QTest::newRow("grid") << 0 << CreatePlaylistScreenState::Status::Ready;
+        QTest::newRow("refused") << 1 << CreatePlaylistScreenState::Status::Error;
+        QTest::newRow("none") << 2 << CreatePlaylistScreenState::Status::Empty;
+        QTest::newRow("slow") << 3 << CreatePlaylistScreenState::Status::Loading;
     }
     void ownPlaylists()
     {
         QFETCH(int, kind);
-        QFETCH(QString, mode);
+        QFETCH(CreatePlaylistScreenState::Status, status);
         devserver::Fault fault;
         if (kind == 1)
             fault = refusal();
@@ -317,8 +317,8 @@ private Q_SLOTS:
         QVERIFY(st);
         QCOMPARE(st->step(), 0);
         if (kind != 3)
-            QTRY_VERIFY(st->ownMode() != QLatin1String("loading"));
-        QCOMPARE(st->ownMode(), mode);
+            QTRY_VERIFY(st->ownStatus() != CreatePlaylistScreenState::Status::Loading);
+        QCOMPARE(st->ownStatus(), status);
         const char *shown[] = {"createPlaylistOwnGrid", "createPlaylistOwnError", "createPlaylistOwnEmpty", "createPlaylistOwnSkeleton"};
         QTRY_VERIFY(shownItem(QString::fromLatin1(shown[kind])));
         if (kind == 1)
@@ -616,18 +616,50 @@ private Q_SLOTS:
         EditPlaylistScreenState *st = openEditor(argument);
         QVERIFY(st);
         if (valid) {
-            QCOMPARE(st->mode(), QStringLiteral("loaded"));
+            QCOMPARE(st->status(), EditPlaylistScreenState::Status::Ready);
             QVERIFY(!st->name().isEmpty());
             QCOMPARE(st->itemsChip(), PersianUtils::toFaDigits(QString::number(st->itemCount())) + QStringLiteral(" مورد"));
             shoot(QStringLiteral("edit-loaded.png"));
             return;
         }
-        QCOMPARE(st->mode(), QStringLiteral("error"));
+        QCOMPARE(st->status(), EditPlaylistScreenState::Status::Error);
         QCOMPARE(st->error(), QStringLiteral("شناسه پلی‌لیست نامعتبر است"));
         QTRY_VERIFY(shownItem(QStringLiteral("editPlaylistErrorText")));
         click(shownItem(QStringLiteral("editPlaylistRetry")));
-        QTRY_COMPARE(st->mode(), QStringLiteral("error"));
+        QTRY_COMPARE(st->status(), EditPlaylistScreenState::Status::Error);
         QCOMPARE(server().requestCount(QStringLiteral("get_playlist")), 0);
+    }
+
+    // The details form, the kit's that the wizard shows too, holds the loaded name and
+    // description, and what is typed into either reaches the state.
+    void editDetailsFields()
+    {
+        EditPlaylistScreenState *st = openEditor(12);
+        QVERIFY(st);
+        QQuickItem *name = shownItem(QStringLiteral("editPlaylistName"));
+        QQuickItem *description = shownItem(QStringLiteral("editPlaylistDescription"));
+        QVERIFY(name && description);
+        const QString loaded = st->name();
+        QVERIFY(!loaded.isEmpty());
+        QCOMPARE(name->property("text").toString(), loaded);
+        QCOMPARE(description->property("text").toString(), st->description());
+        const auto type = [this](const QString &text) {
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        };
+
+        click(name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_End);
+        type(QStringLiteral(" 2"));
+        QTRY_COMPARE(st->name(), loaded + QStringLiteral(" 2"));
+
+        click(description);
+        QTRY_VERIFY(description->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_End);
+        type(QStringLiteral("x"));
+        QTRY_COMPARE(st->description(), description->property("text").toString());
+        QVERIFY(st->description().endsWith(QLatin1Char('x')));
     }
 
     // "movies" that is not a list: no items, a chip of zero.

@@ -103,7 +103,7 @@ class TestPlaylistScreens : public QObject
         auto screen = open(QStringLiteral("SinglePlaylistScreen"), route->properties);
         if (screen->root()) {
             auto *state = stateOf<SinglePlaylistScreenState>(*screen);
-            if (!QTest::qWaitFor([state] { return state->mode() != QLatin1String("loading"); }))
+            if (!QTest::qWaitFor([state] { return state->status() != SinglePlaylistScreenState::Status::Loading; }))
                 qWarning() << "the playlist did not load";
         }
         return screen;
@@ -199,17 +199,17 @@ private Q_SLOTS:
         QVERIFY(shown && shown->root());
         auto *state = stateOf<SinglePlaylistScreenState>(*shown);
         if (valid) {
-            QCOMPARE(state->mode(), QStringLiteral("loaded"));
+            QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Ready);
             QCOMPARE(server().requestsFor(QStringLiteral("get_playlist")).last().queryValue(QStringLiteral("id")), QStringLiteral("12"));
             QVERIFY(state->isOwner());
             QVERIFY(shown->find("singlePlaylistEdit")->isVisible());
             QVERIFY(shown->find("singlePlaylistCoverArt")->isVisible());
             return;
         }
-        QCOMPARE(state->mode(), QStringLiteral("error"));
+        QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Error);
         QCOMPARE(shown->find("singlePlaylistErrorText")->property("text").toString(), QStringLiteral("شناسه پلی‌لیست نامعتبر است"));
         click(*shown, shown->find("singlePlaylistRetry"));
-        QTRY_COMPARE(state->mode(), QStringLiteral("error"));
+        QTRY_COMPARE(state->status(), SinglePlaylistScreenState::Status::Error);
         QCOMPARE(requests("get_playlist"), 0);
     }
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
         {
             auto shown = open(QStringLiteral("SinglePlaylistScreen"), {{QStringLiteral("playlistId"), 5}});
             auto *state = stateOf<SinglePlaylistScreenState>(*shown);
-            QCOMPARE(state->mode(), QStringLiteral("loaded"));
+            QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Ready);
             QVERIFY(!shown->find("singlePlaylistSkeleton")->isVisible());
             QVERIFY(state->name() != QStringLiteral("نام تازه"));
             QTRY_COMPARE(state->name(), QStringLiteral("نام تازه"));
@@ -239,13 +239,13 @@ private Q_SLOTS:
             auto *state = stateOf<SinglePlaylistScreenState>(*shown);
             QSignalSpy loaded(state, &SinglePlaylistScreenState::loadFinished);
             QVERIFY(loaded.wait());
-            QCOMPARE(state->mode(), QStringLiteral("loaded"));
+            QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Ready);
             QCOMPARE(state->name(), QStringLiteral("نام تازه"));
         }
         {
             auto shown = openPage(6);
             auto *state = stateOf<SinglePlaylistScreenState>(*shown);
-            QCOMPARE(state->mode(), QStringLiteral("error"));
+            QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Error);
             QCOMPARE(state->error(), QStringLiteral("درخواست رد شد"));
             QVERIFY(shown->find("singlePlaylistRetry")->isVisible());
         }
@@ -278,7 +278,7 @@ private Q_SLOTS:
         server().setFault(QStringLiteral("get_playlist"), replaced(data));
         auto shown = openPage(7);
         auto *state = stateOf<SinglePlaylistScreenState>(*shown);
-        QCOMPARE(state->mode(), QStringLiteral("loaded"));
+        QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Ready);
         QCOMPARE(shown->find("singlePlaylistLikes")->property("text").toString(), likesText);
         QCOMPARE(state->liked(), liked);
         QCOMPARE(state->ownerId(), owner);
@@ -320,7 +320,7 @@ private Q_SLOTS:
     {
         auto shown = openPage(15);
         auto *state = stateOf<SinglePlaylistScreenState>(*shown);
-        QTRY_COMPARE(state->mode(), QStringLiteral("loaded"));
+        QTRY_COMPARE(state->status(), SinglePlaylistScreenState::Status::Ready);
         QCOMPARE(state->likeCount(), 9);
     }
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         const int before = requests("get_playlist");
         QSignalSpy loaded(state, &SinglePlaylistScreenState::loadFinished);
         app->services()->channels()->playlists()->notifyChanged();
-        QCOMPARE(state->mode(), QStringLiteral("loaded"));
+        QCOMPARE(state->status(), SinglePlaylistScreenState::Status::Ready);
         QVERIFY(loaded.wait());
         QCOMPARE(requests("get_playlist"), before + 1);
 
@@ -403,8 +403,8 @@ private Q_SLOTS:
     {
         auto shown = open(QStringLiteral("ExplorePlaylistsScreen"));
         auto *state = stateOf<ExplorePlaylistsScreenState>(*shown);
-        QCOMPARE(state->mode(), QStringLiteral("loading"));
-        QTRY_COMPARE(state->mode(), QStringLiteral("grid"));
+        QCOMPARE(state->status(), ExplorePlaylistsScreenState::Status::Loading);
+        QTRY_COMPARE(state->status(), ExplorePlaylistsScreenState::Status::Ready);
         const qsizetype all = state->sorted().size();
         QVERIFY(all > 10);
         QCOMPARE(state->cards()->rowCount(), int(all));
@@ -436,21 +436,21 @@ private Q_SLOTS:
         {
             auto shown = open(QStringLiteral("ExplorePlaylistsScreen"));
             auto *state = stateOf<ExplorePlaylistsScreenState>(*shown);
-            QTRY_COMPARE(state->mode(), QStringLiteral("error"));
+            QTRY_COMPARE(state->status(), ExplorePlaylistsScreenState::Status::Error);
 
             QCOMPARE(state->error(), QStringLiteral("درخواست رد شد"));
         }
         server().clearFaults();
-        { auto first = open(QStringLiteral("ExplorePlaylistsScreen")); QTRY_COMPARE(stateOf<ExplorePlaylistsScreenState>(*first)->mode(), QStringLiteral("grid")); }
+        { auto first = open(QStringLiteral("ExplorePlaylistsScreen")); QTRY_COMPARE(stateOf<ExplorePlaylistsScreenState>(*first)->status(), ExplorePlaylistsScreenState::Status::Ready); }
         QVERIFY(cache()->get<QList<QJsonObject>>(QStringLiteral("explore_playlists")).has_value());
         server().setFault(QStringLiteral("get_playlists"), refusal(300));
         // Cached: shown at once, and a failed reload says nothing. A narrow window keeps 5 columns.
         auto shown = open(QStringLiteral("ExplorePlaylistsScreen"), {}, QSize(500, 800));
         auto *state = stateOf<ExplorePlaylistsScreenState>(*shown);
-        QCOMPARE(state->mode(), QStringLiteral("grid"));
+        QCOMPARE(state->status(), ExplorePlaylistsScreenState::Status::Ready);
         QSignalSpy loaded(state, &ExplorePlaylistsScreenState::loadFinished);
         QVERIFY(loaded.wait());
-        QCOMPARE(state->mode(), QStringLiteral("grid"));
+        QCOMPARE(state->status(), ExplorePlaylistsScreenState::Status::Ready);
         QCOMPARE(state->error(), QString());
         auto *grid = named(*shown, "explorePlaylistsGrid");
         QCOMPARE(grid->property("margin").toReal(), 18.0);
@@ -464,7 +464,7 @@ private Q_SLOTS:
     {
         auto shown = open(QStringLiteral("ExplorePlaylistsScreen"));
         auto *state = stateOf<ExplorePlaylistsScreenState>(*shown);
-        QTRY_COMPARE(state->mode(), QStringLiteral("grid"));
+        QTRY_COMPARE(state->status(), ExplorePlaylistsScreenState::Status::Ready);
         const qsizetype all = state->sorted().size();
         QVERIFY(all > 1);
         devserver::Fault slowOld = replaced(QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("کهنه")}}});
@@ -494,7 +494,7 @@ private Q_SLOTS:
     {
         auto shown = open(QStringLiteral("FavoritePlaylistsScreen"));
         auto *state = stateOf<FavoritePlaylistsScreenState>(*shown);
-        QTRY_COMPARE(state->mode(), QStringLiteral("grid"));
+        QTRY_COMPARE(state->status(), FavoritePlaylistsScreenState::Status::Ready);
         QVERIFY(cache()->get<QList<QJsonObject>>(QStringLiteral("favorite_playlists_1")).has_value());
         const int count = state->cards()->rowCount();
         QVERIFY(count > 0);
@@ -515,7 +515,7 @@ private Q_SLOTS:
                           replaced(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("name"), QStringLiteral("بی‌شناسه")}}}));
         auto shown = open(QStringLiteral("FavoritePlaylistsScreen"));
         auto *state = stateOf<FavoritePlaylistsScreenState>(*shown);
-        QTRY_COMPARE(state->mode(), QStringLiteral("grid"));
+        QTRY_COMPARE(state->status(), FavoritePlaylistsScreenState::Status::Ready);
         state->unlike(0);
         QCOMPARE(state->cards()->rowCount(), 1);
 
@@ -530,17 +530,17 @@ private Q_SLOTS:
         state->unlike(0);
         state->unlike(0);
         QCOMPARE(state->cards()->rowCount(), 0);
-        QCOMPARE(state->mode(), QStringLiteral("empty"));
+        QCOMPARE(state->status(), FavoritePlaylistsScreenState::Status::Empty);
         QSignalSpy done(state, &FavoritePlaylistsScreenState::unlikeFinished);
         QVERIFY(done.wait());
         QCOMPARE(state->cards()->rowCount(), 1);
-        QCOMPARE(state->mode(), QStringLiteral("grid"));
+        QCOMPARE(state->status(), FavoritePlaylistsScreenState::Status::Ready);
         QCOMPARE(requests("toggle_playlist_like"), 1);
 
         // The empty view leads to explore.
         server().setFault(QStringLiteral("get_favorite_playlists"), replaced(QJsonArray{}));
         state->reload();
-        QTRY_COMPARE(state->mode(), QStringLiteral("empty"));
+        QTRY_COMPARE(state->status(), FavoritePlaylistsScreenState::Status::Empty);
         state->openExplore();
         QTRY_COMPARE(nav()->pushedRouteText(), QStringLiteral("/explore-playlists"));
     }
@@ -549,17 +549,17 @@ private Q_SLOTS:
     // even with one cached; the next user never sees the first one's list.
     void favoritesPerUser()
     {
-        { auto first = open(QStringLiteral("FavoritePlaylistsScreen")); QTRY_COMPARE(stateOf<FavoritePlaylistsScreenState>(*first)->mode(), QStringLiteral("grid")); }
+        { auto first = open(QStringLiteral("FavoritePlaylistsScreen")); QTRY_COMPARE(stateOf<FavoritePlaylistsScreenState>(*first)->status(), FavoritePlaylistsScreenState::Status::Ready); }
         server().setFault(QStringLiteral("get_favorite_playlists"), refusal(300));
         {
             auto shown = open(QStringLiteral("FavoritePlaylistsScreen"));
             auto *state = stateOf<FavoritePlaylistsScreenState>(*shown);
-            QCOMPARE(state->mode(), QStringLiteral("grid"));
+            QCOMPARE(state->status(), FavoritePlaylistsScreenState::Status::Ready);
             auto *skeleton = named(*shown, "favoritePlaylistsSkeleton");
             QVERIFY(!skeleton || !skeleton->isVisible());
             QSignalSpy loaded(state, &FavoritePlaylistsScreenState::loadFinished);
             QVERIFY(loaded.wait());
-            QCOMPARE(state->mode(), QStringLiteral("grid"));
+            QCOMPARE(state->status(), FavoritePlaylistsScreenState::Status::Ready);
         }
         server().clearFaults();
         const QList<QJsonObject> demoList = *cache()->get<QList<QJsonObject>>(QStringLiteral("favorite_playlists_1"));
@@ -569,7 +569,7 @@ private Q_SLOTS:
         {
             auto shown = open(QStringLiteral("FavoritePlaylistsScreen"));
             auto *state = stateOf<FavoritePlaylistsScreenState>(*shown);
-            QTRY_COMPARE(state->mode(), QStringLiteral("error"));
+            QTRY_COMPARE(state->status(), FavoritePlaylistsScreenState::Status::Error);
             QCOMPARE(state->error(), QStringLiteral("وارد نشده‌اید"));
             QCOMPARE(state->cards()->rowCount(), 0);
         }
@@ -577,8 +577,8 @@ private Q_SLOTS:
         auto shown = open(QStringLiteral("FavoritePlaylistsScreen"));
         auto *state = stateOf<FavoritePlaylistsScreenState>(*shown);
         QCOMPARE(state->cards()->rowCount(), 0);
-        QCOMPARE(state->mode(), QStringLiteral("loading"));
-        QTRY_VERIFY(state->mode() != QLatin1String("loading"));
+        QCOMPARE(state->status(), FavoritePlaylistsScreenState::Status::Loading);
+        QTRY_VERIFY(state->status() != FavoritePlaylistsScreenState::Status::Loading);
         QCOMPARE(server().requestsFor(QStringLiteral("get_favorite_playlists")).last().queryValue(QStringLiteral("user_id")), QStringLiteral("2"));
         QVERIFY(state->playlists() != demoList);
     }

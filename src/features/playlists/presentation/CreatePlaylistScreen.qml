@@ -57,7 +57,7 @@ Rectangle {
                 Item {
                     objectName: "createPlaylistOwn"
                     width: page.width
-                    height: st.ownMode === "grid" ? ownGrid.height + 40 : 300
+                    height: st.ownStatus === CreatePlaylistScreenState.Ready ? ownGrid.height + 40 : 300
                     visible: st.step === 0
 
                     SkeletonPlaylistRows {
@@ -65,13 +65,13 @@ Rectangle {
                         anchors.left: parent.left
                         anchors.right: parent.right
                         count: 4
-                        visible: st.ownMode === "loading"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Loading
                     }
                     Text {
                         objectName: "createPlaylistOwnError"
                         anchors.centerIn: parent
                         width: parent.width - 64
-                        visible: st.ownMode === "error"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Error
                         text: st.ownError
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
@@ -84,7 +84,7 @@ Rectangle {
                         objectName: "createPlaylistOwnEmpty"
                         anchors.centerIn: parent
                         spacing: 14
-                        visible: st.ownMode === "empty"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Empty
 
                         KitIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -94,7 +94,7 @@ Rectangle {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: "هنوز پلی‌لیستی نساخته‌اید"
+                            text: st.ownEmptyText
                             textFormat: Text.PlainText
                             color: "#9E9E9E"
                             font.family: Theme.persianFamily
@@ -112,7 +112,7 @@ Rectangle {
                         columns: 5
                         spacing: 10
                         layoutDirection: Qt.RightToLeft
-                        visible: st.ownMode === "grid"
+                        visible: st.ownStatus === CreatePlaylistScreenState.Ready
 
                         Repeater {
                             model: st.ownPlaylists
@@ -231,95 +231,17 @@ Rectangle {
                             onTapped: st.pickCover(coverBox)
                         }
                     }
-                    PremiumCard {
+                    PlaylistForm {
+                        id: form
+
+                        namePrefix: "createPlaylist"
                         width: parent.width
-                        height: form.implicitHeight + 2 * padding
-                        padding: 20
-
-                        Column {
-                            id: form
-
-                            width: parent.width
-                            spacing: 10
-
-                            Text {
-                                width: parent.width
-                                text: "نام پلی‌لیست"
-                                textFormat: Text.PlainText
-                                horizontalAlignment: Text.AlignRight
-                                color: "#D0D0D0"
-                                font.family: Theme.persianFamily
-                                font.pixelSize: 14
-                                font.weight: 700
-                            }
-                            Rectangle {
-                                width: parent.width
-                                height: 50
-                                radius: 14
-                                color: Qt.rgba(1, 1, 1, 0.05)
-                                border.width: 1
-                                border.color: nameField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.08)
-
-                                TextField {
-                                    id: nameField
-
-                                    objectName: "createPlaylistName"
-                                    anchors.fill: parent
-                                    anchors.leftMargin: 12
-                                    anchors.rightMargin: 12
-                                    horizontalAlignment: TextInput.AlignRight
-                                    verticalAlignment: TextInput.AlignVCenter
-                                    placeholderText: "مثلاً: فیلم‌های ترسناک جمعه شب"
-                                    placeholderTextColor: "#66666E"
-                                    color: "white"
-                                    font.family: Theme.persianFamily
-                                    font.pixelSize: 15
-                                    background: Item {}
-                                    text: st.name
-                                    onTextEdited: st.name = nameField.text
-                                }
-                            }
-                            Item {
-                                width: 1
-                                height: 4
-                            }
-                            Text {
-                                width: parent.width
-                                text: "توضیحات (اختیاری)"
-                                textFormat: Text.PlainText
-                                horizontalAlignment: Text.AlignRight
-                                color: "#D0D0D0"
-                                font.family: Theme.persianFamily
-                                font.pixelSize: 14
-                                font.weight: 700
-                            }
-                            Rectangle {
-                                width: parent.width
-                                height: 96
-                                radius: 14
-                                color: Qt.rgba(1, 1, 1, 0.05)
-                                border.width: 1
-                                border.color: descField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.08)
-
-                                TextArea {
-                                    id: descField
-
-                                    objectName: "createPlaylistDescription"
-                                    anchors.fill: parent
-                                    anchors.margins: 4
-                                    horizontalAlignment: TextEdit.AlignRight
-                                    wrapMode: TextEdit.Wrap
-                                    placeholderText: "توضیحات پلی‌لیست..."
-                                    placeholderTextColor: "#66666E"
-                                    color: "white"
-                                    font.family: Theme.persianFamily
-                                    font.pixelSize: 14
-                                    background: Item {}
-                                    text: st.description
-                                    onTextChanged: if (descField.text !== st.description) st.description = descField.text
-                                }
-                            }
-                        }
+                        namePlaceholder: "مثلاً: فیلم‌های ترسناک جمعه شب"
+                        descriptionPlaceholder: "توضیحات پلی‌لیست..."
+                        name: st.name
+                        description: st.description
+                        onNameEdited: text => st.name = text
+                        onDescriptionEdited: text => st.description = text
                     }
                     MetallicButton {
                         objectName: "createPlaylistNext"
@@ -332,7 +254,7 @@ Rectangle {
                     // Tab between the name and the description; Enter in the name goes on, the
                     // step's one action.
                     FormKeys {
-                        fields: [nameField, descField]
+                        fields: [form.nameInput, form.descriptionInput]
                         submitOnEnter: true
                         onSubmitted: st.next()
                     }

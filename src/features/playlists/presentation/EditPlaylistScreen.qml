@@ -43,7 +43,7 @@ Rectangle {
         anchors.right: parent.right
         topInset: 70
         count: 5
-        visible: st.mode === "loading"
+        visible: st.status === EditPlaylistScreenState.Loading
     }
 
     Column {
@@ -51,7 +51,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 64
         spacing: 14
-        visible: st.mode === "error"
+        visible: st.status === EditPlaylistScreenState.Error
 
         KitIcon {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -84,7 +84,7 @@ Rectangle {
         anchors.fill: parent
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
-        visible: st.mode === "loaded"
+        visible: st.status === EditPlaylistScreenState.Ready
 
         Flickable {
             id: flick
@@ -172,91 +172,13 @@ Rectangle {
                     }
                 }
 
-                PremiumCard {
+                PlaylistForm {
+                    namePrefix: "editPlaylist"
                     width: parent.width
-                    height: form.implicitHeight + 2 * padding
-                    padding: 20
-
-                    Column {
-                        id: form
-
-                        width: parent.width
-                        spacing: 10
-
-                        Text {
-                            width: parent.width
-                            text: "نام پلی‌لیست"
-                            textFormat: Text.PlainText
-                            horizontalAlignment: Text.AlignRight
-                            color: "#D0D0D0"
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 14
-                            font.weight: 700
-                        }
-                        Rectangle {
-                            width: parent.width
-                            height: 50
-                            radius: 14
-                            color: Qt.rgba(1, 1, 1, 0.05)
-                            border.width: 1
-                            border.color: nameField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.08)
-
-                            TextField {
-                                id: nameField
-
-                                objectName: "editPlaylistName"
-                                anchors.fill: parent
-                                anchors.leftMargin: 12
-                                anchors.rightMargin: 12
-                                horizontalAlignment: TextInput.AlignRight
-                                verticalAlignment: TextInput.AlignVCenter
-                                color: "white"
-                                font.family: Theme.persianFamily
-                                font.pixelSize: 15
-                                background: Item {}
-                                text: st.name
-                                onTextEdited: st.name = nameField.text
-                            }
-                        }
-                        Item {
-                            width: 1
-                            height: 4
-                        }
-                        Text {
-                            width: parent.width
-                            text: "توضیحات (اختیاری)"
-                            textFormat: Text.PlainText
-                            horizontalAlignment: Text.AlignRight
-                            color: "#D0D0D0"
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 14
-                            font.weight: 700
-                        }
-                        Rectangle {
-                            width: parent.width
-                            height: 96
-                            radius: 14
-                            color: Qt.rgba(1, 1, 1, 0.05)
-                            border.width: 1
-                            border.color: descField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.08)
-
-                            TextArea {
-                                id: descField
-
-                                objectName: "editPlaylistDescription"
-                                anchors.fill: parent
-                                anchors.margins: 4
-                                horizontalAlignment: TextEdit.AlignRight
-                                wrapMode: TextEdit.Wrap
-                                color: "white"
-                                font.family: Theme.persianFamily
-                                font.pixelSize: 14
-                                background: Item {}
-                                text: st.description
-                                onTextChanged: if (descField.text !== st.description) st.description = descField.text
-                            }
-                        }
-                    }
+                    name: st.name
+                    description: st.description
+                    onNameEdited: text => st.name = text
+                    onDescriptionEdited: text => st.description = text
                 }
 
                 // The playlist's titles.
@@ -548,7 +470,7 @@ Rectangle {
         width: saveRow.implicitWidth + 28
         height: 36
         radius: 18
-        visible: st.mode === "loaded"
+        visible: st.status === EditPlaylistScreenState.Ready
         opacity: st.saving ? 0.75 : 1
 
         Row {

@@ -96,8 +96,8 @@ Rectangle {
                 objectName: "explorePlaylistsBand"
                 y: search.y + search.height
                 width: parent.width
-                height: st.mode === "empty" ? 400 : 300
-                visible: st.mode !== "grid"
+                height: st.status === ExplorePlaylistsScreenState.Empty ? 400 : 300
+                visible: st.status !== ExplorePlaylistsScreenState.Ready
 
                 SkeletonPlaylistRows {
                     objectName: "explorePlaylistsSkeleton"
@@ -105,13 +105,13 @@ Rectangle {
                     count: 4
                     height: 300
                     clip: true
-                    visible: st.mode === "loading"
+                    visible: st.status === ExplorePlaylistsScreenState.Loading
                 }
                 Text {
                     objectName: "explorePlaylistsError"
                     anchors.centerIn: parent
                     width: parent.width - 32
-                    visible: st.mode === "error"
+                    visible: st.status === ExplorePlaylistsScreenState.Error
                     text: st.error
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
@@ -124,7 +124,7 @@ Rectangle {
                     objectName: "explorePlaylistsEmpty"
                     anchors.centerIn: parent
                     spacing: 12
-                    visible: st.mode === "empty"
+                    visible: st.status === ExplorePlaylistsScreenState.Empty
 
                     KitIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -134,7 +134,7 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "نتیجه‌ای یافت نشد"
+                        text: st.emptyText
                         textFormat: Text.PlainText
                         color: "#9E9E9E"
                         font.family: Theme.persianFamily

@@ -57,8 +57,8 @@ Rectangle {
                 objectName: "favoritePlaylistsBand"
                 y: page.bandTop
                 width: parent.width
-                height: st.mode === "empty" ? 500 : 300
-                visible: st.mode !== "grid"
+                height: st.status === FavoritePlaylistsScreenState.Empty ? 500 : 300
+                visible: st.status !== FavoritePlaylistsScreenState.Ready
 
                 SkeletonPlaylistRows {
                     objectName: "favoritePlaylistsSkeleton"
@@ -66,13 +66,13 @@ Rectangle {
                     count: 4
                     height: 300
                     clip: true
-                    visible: st.mode === "loading"
+                    visible: st.status === FavoritePlaylistsScreenState.Loading
                 }
                 Text {
                     objectName: "favoritePlaylistsError"
                     anchors.centerIn: parent
                     width: parent.width - 32
-                    visible: st.mode === "error"
+                    visible: st.status === FavoritePlaylistsScreenState.Error
                     text: st.error
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
@@ -85,7 +85,7 @@ Rectangle {
                     objectName: "favoritePlaylistsEmpty"
                     anchors.centerIn: parent
                     spacing: 14
-                    visible: st.mode === "empty"
+                    visible: st.status === FavoritePlaylistsScreenState.Empty
 
                     KitIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -95,7 +95,7 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "هنوز پلی‌لیستی لایک نکرده‌اید"
+                        text: st.emptyText
                         textFormat: Text.PlainText
                         color: Theme.textPrimary
                         font.family: Theme.persianFamily
@@ -104,7 +104,7 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "با ضربه زدن روی ❤ پلی‌لیست‌ها را ذخیره کنید"
+                        text: st.emptyHint
                         textFormat: Text.PlainText
                         color: "#9E9E9E"
                         font.family: Theme.persianFamily

@@ -41,7 +41,7 @@ Rectangle {
             anchors.right: parent.right
             topInset: 80
             count: 5
-            visible: st.mode === "loading"
+            visible: st.status === SinglePlaylistScreenState.Loading
         }
 
         Column {
@@ -49,7 +49,7 @@ Rectangle {
             anchors.centerIn: parent
             width: parent.width - 64
             spacing: 14
-            visible: st.mode === "error"
+            visible: st.status === SinglePlaylistScreenState.Error
 
             KitIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -83,7 +83,7 @@ Rectangle {
 
             objectName: "singlePlaylistPage"
             anchors.fill: parent
-            visible: st.mode === "loaded"
+            visible: st.status === SinglePlaylistScreenState.Ready
             onPulled: st.reload()
 
             Item {
@@ -415,7 +415,7 @@ Rectangle {
         y: 8
         height: 40
         spacing: 8
-        visible: st.mode === "loaded"
+        visible: st.status === SinglePlaylistScreenState.Ready
 
         AppBarIconButton {
             objectName: "singlePlaylistLike"

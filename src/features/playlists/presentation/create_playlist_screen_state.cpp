@@ -160,13 +160,13 @@ bool CreatePlaylistScreenState::softBack()
 // ---------------------------------------------------------------------------------------------
 // Step 0: the own playlists
 
-QString CreatePlaylistScreenState::ownMode() const
+CreatePlaylistScreenState::Status CreatePlaylistScreenState::ownStatus() const
 {
     if (m_ownLoading)
-        return QStringLiteral("loading");
+        return Status::Loading;
     if (m_ownError)
-        return QStringLiteral("error");
-    return m_own->rowCount() == 0 ? QStringLiteral("empty") : QStringLiteral("grid");
+        return Status::Error;
+    return m_own->rowCount() == 0 ? Status::Empty : Status::Ready;
 }
 
 QCoro::Task<> CreatePlaylistScreenState::loadMyPlaylists()

@@ -28,9 +28,10 @@ class CreatePlaylistScreenState : public PlaylistFormState
     Q_PROPERTY(int step READ step NOTIFY stepChanged)
     Q_PROPERTY(QString title READ title NOTIFY stepChanged)
 
-    // Step 0: "loading", "error", "empty" or "grid".
-    Q_PROPERTY(QString ownMode READ ownMode NOTIFY ownChanged)
+    // Step 0: the user's playlists, their status and the sentences of its Error and Empty.
+    Q_PROPERTY(Status ownStatus READ ownStatus NOTIFY ownChanged)
     Q_PROPERTY(QString ownError READ ownError NOTIFY ownChanged)
+    Q_PROPERTY(QString ownEmptyText READ ownEmptyText CONSTANT)
     Q_PROPERTY(QAbstractItemModel *ownPlaylists READ ownPlaylistsModel CONSTANT)
 
     // Step 1 (the name, the description and the cover) is PlaylistFormState's. Step 2.
@@ -46,6 +47,9 @@ class CreatePlaylistScreenState : public PlaylistFormState
     Q_PROPERTY(QString createLabel READ createLabel NOTIFY selectionChanged)
 
 public:
+    enum class Status { Loading, Ready, Empty, Error };
+    Q_ENUM(Status)
+
     static constexpr int kPageLimit = 10;
     static constexpr qint64 kLookupPauseMs = 400;
 
@@ -60,8 +64,9 @@ public:
     [[nodiscard]] int step() const { return m_step; }
     [[nodiscard]] QString title() const;
 
-    [[nodiscard]] QString ownMode() const;
+    [[nodiscard]] Status ownStatus() const;
     [[nodiscard]] QString ownError() const { return m_ownError.value_or(QString()); }
+    [[nodiscard]] QString ownEmptyText() const { return QStringLiteral("هنوز پلی‌لیستی نساخته‌اید"); }
     [[nodiscard]] PlaylistCardModel *ownPlaylists() const { return m_own; }
     [[nodiscard]] QAbstractItemModel *ownPlaylistsModel() const;
 

@@ -77,11 +77,11 @@ void EditPlaylistScreenState::started()
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-QString EditPlaylistScreenState::mode() const
+EditPlaylistScreenState::Status EditPlaylistScreenState::status() const
 {
     if (m_loading)
-        return QStringLiteral("loading");
-    return m_error ? QStringLiteral("error") : QStringLiteral("loaded");
+        return Status::Loading;
+    return m_error ? Status::Error : Status::Ready;
 }
 
 void EditPlaylistScreenState::reload()

@@ -26,8 +26,8 @@ class EditPlaylistScreenState : public PlaylistFormState
 
     // The route argument: an integer, or a text the screen parses.
     Q_PROPERTY(QVariant playlistId READ playlistIdValue WRITE setPlaylistId NOTIFY playlistIdChanged)
-    // "loading", "error" or "loaded".
-    Q_PROPERTY(QString mode READ mode NOTIFY viewChanged)
+    Q_PROPERTY(Status status READ status NOTIFY viewChanged)
+    // The Error status's sentence.
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     // The name, the description and the picked cover are PlaylistFormState's.
     // The playlist's own cover (a URL); a picked file (coverPath) is shown in its place.
@@ -44,6 +44,10 @@ class EditPlaylistScreenState : public PlaylistFormState
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
+    // No Empty status: a playlist without titles is edited like any other.
+    enum class Status { Loading, Ready, Error };
+    Q_ENUM(Status)
+
     static inline const QString &kInvalidId = PlaylistFetch::kInvalidId;
 
     explicit EditPlaylistScreenState(QObject *parent = nullptr);
@@ -56,7 +60,7 @@ public:
     // 0 or less when the argument names no playlist.
     [[nodiscard]] qint64 targetId() const;
 
-    [[nodiscard]] QString mode() const;
+    [[nodiscard]] Status status() const;
     [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
     [[nodiscard]] QString coverSource() const;
     [[nodiscard]] bool coverPicked() const { return !coverPath().isEmpty(); }

@@ -1,19 +1,8 @@
 #include "explore_playlists_screen_state.h"
 
-#include "data/api/api_exception.h"
 #include "data/api/api_service.h"
-#include "data/stores/screen_cache.h"
 #include "features/playlists/domain/playlist_rules.h"
-#include "foundation/detached.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "services/app_services.h"
-#include "services/change_channels.h"
-
-namespace {
-
-const QString kCacheKey = QStringLiteral("explore_playlists");
-
-} // namespace
 
 ExplorePlaylistsScreenState::ExplorePlaylistsScreenState(QObject *parent)
     : ExplorePlaylistsScreenState(ScreenContext::current(), parent)
@@ -21,45 +10,32 @@ ExplorePlaylistsScreenState::ExplorePlaylistsScreenState(QObject *parent)
 }
 
 ExplorePlaylistsScreenState::ExplorePlaylistsScreenState(ScreenContext context, QObject *parent)
-    : ScreenState(std::move(context), parent)
-    , m_server(screenContext().server())
-    , m_cards(new PlaylistCardModel(this))
+    : PlaylistGridScreenState(std::move(context), parent)
 {
-    const ScreenContext &ctx = screenContext();
-    m_api = ctx.api();
-    m_nav = ctx.navigation();
 }
 
 ExplorePlaylistsScreenState::~ExplorePlaylistsScreenState() = default;
 
-QAbstractItemModel *ExplorePlaylistsScreenState::cardsModel() const
+QString ExplorePlaylistsScreenState::emptyText() const
 {
-    return m_cards;
+    return QStringLiteral("نتیجه‌ای یافت نشد");
 }
 
-void ExplorePlaylistsScreenState::started()
+QString ExplorePlaylistsScreenState::cacheKey() const
 {
-    if (ScreenCache *cache = screenContext().cache()) {
-        if (const auto cached = cache->get<QList<QJsonObject>>(kCacheKey); cached && !cached->isEmpty()) {
-            m_sorted = PlaylistRules::sortedForExplore(*cached);
-            m_names = PlaylistRules::preparedNames(m_sorted);
-            m_loading = false;
-            refilter();
-            Q_EMIT viewChanged();
-        }
-    }
-    if (PlaylistEvents *events = screenContext().playlistEvents())
-        connect(events, &PlaylistEvents::changed, this, [this] { runDetached(loadPlaylists()); });
-    runDetached(loadPlaylists());
+    return QStringLiteral("explore_playlists");
 }
 
-QString ExplorePlaylistsScreenState::mode() const
+QCoro::Task<QList<QJsonObject>> ExplorePlaylistsScreenState::request(ApiService &api) const
 {
-    if (m_loading)
-        return QStringLiteral("loading");
-    if (m_error)
-        return QStringLiteral("error");
-    return m_shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("grid");
+    return api.getPlaylists();
+}
+
+void ExplorePlaylistsScreenState::showPlaylists()
+{
+    m_sorted = PlaylistRules::sortedForExplore(playlists());
+    m_names = PlaylistRules::preparedNames(m_sorted);
+    refilter();
 }
 
 void ExplorePlaylistsScreenState::setQuery(const QString &query)
@@ -70,8 +46,7 @@ void ExplorePlaylistsScreenState::setQuery(const QString &query)
     Q_EMIT queryChanged();
     const bool wasEmpty = m_shown.isEmpty();
     refilter();
-    if (wasEmpty != m_shown.isEmpty())
-        Q_EMIT viewChanged();
+    cardsChangedFrom(wasEmpty);
 }
 
 void ExplorePlaylistsScreenState::refilter()
@@ -81,55 +56,14 @@ void ExplorePlaylistsScreenState::refilter()
     rows.reserve(m_shown.size());
     for (const QJsonObject &p : std::as_const(m_shown))
         rows.append(PlaylistCardRow::fromMap(p, m_server));
-    m_cards->setCards(std::move(rows));
-}
-
-QCoro::Task<> ExplorePlaylistsScreenState::loadPlaylists()
-{
-    QPointer<ExplorePlaylistsScreenState> self(this);
-    const LoadGeneration::Ticket ticket = m_loads.begin();
-    if (m_sorted.isEmpty()) {
-        m_loading = true;
-        m_error.reset();
-        Q_EMIT viewChanged();
-    }
-    QPointer<ApiService> api = m_api;
-    std::optional<QList<QJsonObject>> answer;
-    QString failure;
-    try {
-        if (!api)
-            throw ApiException(QStringLiteral("خطای شبکه"));
-        answer = co_await api->getPlaylists();
-    } catch (const std::exception &e) {
-        failure = ApiException::shownText(e);
-    }
-    if (!self || !m_loads.isCurrent(ticket))
-        co_return;
-    if (answer) {
-        m_sorted = PlaylistRules::sortedForExplore(*answer);
-        m_names = PlaylistRules::preparedNames(m_sorted);
-        m_error.reset();
-        refilter();
-        if (ScreenCache *cache = screenContext().cache())
-            cache->set(kCacheKey, QVariant::fromValue(*answer));
-    } else if (m_sorted.isEmpty()) {
-        m_error = failure;
-    }
-    m_loading = false;
-    Q_EMIT viewChanged();
-    Q_EMIT loadFinished();
-}
-
-void ExplorePlaylistsScreenState::reload()
-{
-    runDetached(loadPlaylists());
+    setCards(std::move(rows));
 }
 
 void ExplorePlaylistsScreenState::open(int index)
 {
-    if (index < 0 || index >= m_cards->rowCount() || !m_nav)
+    if (index < 0 || index >= cards()->rowCount() || !m_nav)
         return;
-    const qint64 id = m_cards->rowAt(index).id;
+    const qint64 id = cards()->rowAt(index).id;
     if (id > 0)
         m_nav->push(QStringLiteral("/single-playlist"), id);
 }
@@ -138,10 +72,4 @@ void ExplorePlaylistsScreenState::openFavorites()
 {
     if (m_nav)
         m_nav->push(QStringLiteral("/favorite-playlists"));
-}
-
-void ExplorePlaylistsScreenState::back()
-{
-    if (m_nav)
-        m_nav->pop();
 }

@@ -63,11 +63,11 @@ QString SinglePlaylistScreenState::cacheKey(qint64 id) const
 // ---------------------------------------------------------------------------------------------
 // What the page shows
 
-QString SinglePlaylistScreenState::mode() const
+SinglePlaylistScreenState::Status SinglePlaylistScreenState::status() const
 {
     if (m_loading)
-        return QStringLiteral("loading");
-    return m_error ? QStringLiteral("error") : QStringLiteral("loaded");
+        return Status::Loading;
+    return m_error ? Status::Error : Status::Ready;
 }
 
 QString SinglePlaylistScreenState::text(const char *key) const

@@ -29,8 +29,8 @@ class SinglePlaylistScreenState : public ScreenState
 
     // The route argument: an integer, or a text the page parses.
     Q_PROPERTY(QVariant playlistId READ playlistIdValue WRITE setPlaylistId NOTIFY playlistIdChanged)
-    // "loading", "error" or "loaded".
-    Q_PROPERTY(QString mode READ mode NOTIFY viewChanged)
+    Q_PROPERTY(Status status READ status NOTIFY viewChanged)
+    // The Error status's sentence.
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(QString name READ name NOTIFY viewChanged)
     Q_PROPERTY(QString bio READ bio NOTIFY viewChanged)
@@ -48,6 +48,11 @@ class SinglePlaylistScreenState : public ScreenState
     Q_PROPERTY(int titleCount READ titleCount NOTIFY viewChanged)
 
 public:
+    // No Empty status: a playlist without titles still shows its page, with a line in place of
+    // the grid.
+    enum class Status { Loading, Ready, Error };
+    Q_ENUM(Status)
+
     static inline const QString &kInvalidId = PlaylistFetch::kInvalidId;
 
     explicit SinglePlaylistScreenState(QObject *parent = nullptr);
@@ -60,7 +65,7 @@ public:
     // The playlist the page shows; 0 or less when the argument names none.
     [[nodiscard]] qint64 targetId() const;
 
-    [[nodiscard]] QString mode() const;
+    [[nodiscard]] Status status() const;
     [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
     [[nodiscard]] bool hasData() const { return m_playlist.has_value(); }
     [[nodiscard]] QString name() const;

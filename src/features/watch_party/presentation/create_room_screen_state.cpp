@@ -304,7 +304,7 @@ QCoro::Task<> CreateRoomScreenState::createRoom(WatchPartyMovie title, QString q
         co_return;
     }
     if (party->inRoom()) {
-        co_await party->softLeaveCurrentRoom();
+        co_await party->leaveRoom();
         if (!self)
             co_return;
         if (!party) {
