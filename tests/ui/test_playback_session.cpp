@@ -2,7 +2,8 @@
 // (the engine's properties, the stream's headers, paused or playing, a start point, the loading
 // state), the sources that never reach the engine, the engine's events, the error rules and
 // their texts, the keep-awake lock held only while playing, the libmpv property helper, play,
-// pause and seek, a retry's starting point, and closing the engine a moment after the session.
+// pause and seek, a retry's starting point, closing the engine a moment after the session, and
+// a session following engines its owner makes (what it follows, and play through the owner).
 #include "platform/keep_awake.h"
 #include "presentation/media/playback_session.h"
 #include "fake_clock.h"
@@ -481,6 +482,160 @@ private Q_SLOTS:
         rig.clock.advance(1);
         QTRY_VERIFY(!engine);
         QVERIFY(!rig.lock.isHeld());
+    }
+
+    // ---- engines the owner makes (a reel card over its pool entry) ----
+
+    void aBorrowedEngineIsFollowedButNeverOpenedOrClosed()
+    {
+        FakeClock clock;
+        NullKeepAwake lock;
+        int made = 0;
+        PlaybackSession session;
+        PlaybackSession::Setup setup;
+        setup.clock = &clock;
+        setup.keepAwake = &lock;
+        setup.borrowsEngine = true;
+        setup.createEngine = [&made] {
+            ++made;
+            return new FakeMediaEngine;
+        };
+        session.start(setup);
+        QVERIFY(session.isActive());
+        QVERIFY(!session.engine());
+        QCOMPARE(made, 0);
+
+        auto first = std::make_unique<FakeMediaEngine>();
+        QVERIFY(await(first->open(kUrl)));
+        first->emitDuration(12000);
+        first->emitPosition(3000);
+        first->play();
+        first->clearCalls();
+        QSignalSpy engineChanged(&session, &PlaybackSession::engineChanged);
+        session.follow(first.get());
+        // What the engine shows already is shown at once.
+        QCOMPARE(session.engine(), first.get());
+        QCOMPARE(session.position(), 3000);
+        QCOMPARE(session.duration(), 12000);
+        QVERIFY(session.isPlaying());
+        QVERIFY(lock.isHeld());
+        QCOMPARE(engineChanged.count(), 1);
+        session.follow(first.get());
+        QCOMPARE(engineChanged.count(), 1);
+        first->emitPosition(4000);
+        QCOMPARE(session.position(), 4000);
+        // The owner opens: the session leaves the engine alone.
+        PlaybackSession::OpenRequest request;
+        request.source = kUrl;
+        QVERIFY(!await(session.open(request)));
+        QVERIFY(first->calls().isEmpty());
+        QVERIFY(!session.hasError());
+
+        // Another engine in place of the first: the first is no longer heard.
+        FakeMediaEngine second;
+        QVERIFY(await(second.open(kUrl)));
+        session.follow(&second);
+        QCOMPARE(session.position(), 0);
+        QVERIFY(!session.isPlaying());
+        QVERIFY(!lock.isHeld());
+        first->emitPosition(8000);
+        QCOMPARE(session.position(), 0);
+
+        // Letting go keeps the last values shown; an engine that goes is let go of by itself.
+        second.emitPosition(2000);
+        session.follow(nullptr);
+        QVERIFY(!session.engine());
+        QCOMPARE(session.engineSubscriptions(), 0);
+        QCOMPARE(session.position(), 2000);
+        session.follow(first.get());
+        QVERIFY(session.engineSubscriptions() > 0);
+        first.reset();
+        QVERIFY(!session.engine());
+        QCOMPARE(session.engineSubscriptions(), 0);
+        QCOMPARE(engineChanged.count(), 5);
+
+        // Closing the session leaves the borrowed engine open and playing.
+        second.play();
+        session.follow(&second);
+        second.clearCalls();
+        session.dispose();
+        clock.advance(PlaybackSession::kEngineDisposeDelayMs + 50);
+        QCoreApplication::processEvents();
+        QVERIFY(second.calls().isEmpty());
+        QVERIFY(second.isPlaying());
+        QVERIFY(!lock.isHeld());
+        QCOMPARE(made, 0);
+    }
+
+    void whatABorrowingSessionFollows_data()
+    {
+        QTest::addColumn<bool>("keepsAwake");
+        QTest::addColumn<bool>("followsBuffering");
+        QTest::addColumn<bool>("showsErrors");
+        QTest::newRow("everything") << true << true << true;
+        QTest::newRow("as a reel card: playing and times only") << false << false << false;
+    }
+
+    void whatABorrowingSessionFollows()
+    {
+        QFETCH(bool, keepsAwake);
+        QFETCH(bool, followsBuffering);
+        QFETCH(bool, showsErrors);
+        FakeClock clock;
+        NullKeepAwake lock;
+        PlaybackSession session;
+        PlaybackSession::Setup setup;
+        setup.clock = &clock;
+        setup.keepAwake = &lock;
+        setup.borrowsEngine = true;
+        setup.keepsAwake = keepsAwake;
+        setup.followsBuffering = followsBuffering;
+        setup.showsErrors = showsErrors;
+        session.start(setup);
+        FakeMediaEngine engine;
+        QVERIFY(await(engine.open(kUrl)));
+        session.follow(&engine);
+
+        engine.play();
+        QCOMPARE(lock.isHeld(), keepsAwake);
+        QSignalSpy positions(&session, &PlaybackSession::positionChanged);
+        engine.emitBuffered(30000);
+        engine.emitBuffering(true);
+        QCOMPARE(session.buffered(), followsBuffering ? 30000 : 0);
+        QCOMPARE(session.isBuffering(), followsBuffering);
+        QCOMPARE(positions.count(), followsBuffering ? 1 : 0);
+        engine.emitPosition(1500);
+        engine.emitDuration(9000);
+        QCOMPARE(positions.count(), followsBuffering ? 3 : 2);
+        engine.emitError(QStringLiteral("could not load the media: HTTP 404 Not Found"));
+        for (int i = 0; i < 25; ++i) {
+            clock.advance(100);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(session.hasError(), showsErrors);
+    }
+
+    void playPausePlaysThroughTheOwnerWhenAsked()
+    {
+        Rig rig(false);
+        int plays = 0;
+        PlaybackSession::Setup setup;
+        setup.clock = &rig.clock;
+        setup.keepAwake = &rig.lock;
+        setup.borrowsEngine = true;
+        setup.play = [&plays] { ++plays; };
+        rig.session->start(setup);
+        FakeMediaEngine engine;
+        QVERIFY(await(engine.open(kUrl)));
+        rig.session->follow(&engine);
+        rig.session->togglePlay();
+        QCOMPARE(plays, 1);
+        QVERIFY(!engine.calls().contains(QStringLiteral("play")));
+        // Pausing is the engine's own.
+        engine.play();
+        rig.session->togglePlay();
+        QVERIFY(!engine.isPlaying());
+        QCOMPARE(plays, 1);
     }
 };
 

@@ -2,7 +2,8 @@
 // fake clock, without any player screen: the overlay hiding on the injected clock and waking on
 // movement, the lock holding back gestures, pickers and keys, clamped levels and speed, the
 // levels stored and restored, the keys acting only while their route is on top, Escape asking
-// the owner to leave after an open panel, full screen, and the keys given back on closing.
+// the owner to leave after an open panel, full screen, the keys given back on closing, and
+// controls that are never started (a reel card's play/pause and progress bar).
 #include "features/player/domain/player_controls.h"
 #include "features/player/domain/player_prefs.h"
 #include "foundation/preferences.h"
@@ -370,6 +371,37 @@ private Q_SLOTS:
         rig.controls->toggleLock();
         QCOMPARE(rig.controls->muted(), muted);
         QVERIFY(!rig.controls->locked());
+    }
+
+    // A reel card's controls, never started: play/pause and the timeline act on the session,
+    // nothing else does, and no key reaches them.
+    void controlsWithoutAnOverlayOnlyPlayAndSeek()
+    {
+        FakeClock clock;
+        FakeMediaEngine engine;
+        engine.openDuration = 12000;
+        QVERIFY(await(engine.open(QStringLiteral("https://cdn.example.com/v/reel.mp4"))));
+        PlaybackSession session;
+        PlaybackSession::Setup playback;
+        playback.clock = &clock;
+        playback.borrowsEngine = true;
+        playback.keepsAwake = false;
+        session.start(playback);
+        session.follow(&engine);
+        PlayerControlsState controls(&session);
+        QVERIFY(!controls.overlay());
+
+        controls.playPause();
+        QVERIFY(engine.isPlaying());
+        QVERIFY(!key(Qt::Key_Space));
+        QVERIFY(!key(Qt::Key_M));
+        QVERIFY(engine.isPlaying());
+        QVERIFY(!controls.muted());
+        controls.timelineTapped(100, 200);
+        QTRY_COMPARE(engine.calls().filter(QStringLiteral("seek")), QStringList{QStringLiteral("seek 6000")});
+        QCOMPARE(controls.positionMsValue(), 6000.0);
+        controls.playPause();
+        QVERIFY(!engine.isPlaying());
     }
 };
 

@@ -56,28 +56,88 @@ QString PlaybackSession::failureText(const std::exception &e)
 // ---------------------------------------------------------------------------------------------
 // Start and end
 
+MediaEngine *PlaybackSession::createEngine(const std::function<MediaEngine *()> &createEngine)
+{
+    return createEngine ? createEngine() : MediaModule::instance()->createEngine();
+}
+
 void PlaybackSession::start(Setup setup)
 {
     if (m_started)
         return;
     m_started = true;
     m_clock = setup.clock ? setup.clock : Clock::system();
+    m_borrowsEngine = setup.borrowsEngine;
+    m_followsBuffering = setup.followsBuffering;
+    m_showsErrors = setup.showsErrors;
+    m_play = std::move(setup.play);
+    if (setup.keepsAwake) {
+        m_lock = setup.keepAwake;
+        if (!m_lock) {
+            m_ownKeepAwake = KeepAwake::createSystem();
+            m_lock = m_ownKeepAwake.get();
+        }
+    }
+    if (m_borrowsEngine)
+        return;
 
-    MediaEngine *engine = setup.createEngine ? setup.createEngine() : MediaModule::instance()->createEngine();
+    MediaEngine *engine = createEngine(setup.createEngine);
     m_engine = engine;
     Q_EMIT engineChanged();
-    KeepAwake *lock = setup.keepAwake;
-    if (!lock) {
-        m_ownKeepAwake = KeepAwake::createSystem();
-        lock = m_ownKeepAwake.get();
-    }
-    m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
-    m_playingSubscription = connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
+    if (m_lock)
+        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
+    m_playingSubscription = followPlaying(engine);
+}
+
+QMetaObject::Connection PlaybackSession::followPlaying(MediaEngine *engine)
+{
+    return connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         if (playing == m_isPlaying)
             return;
         m_isPlaying = playing;
         Q_EMIT changed();
     });
+}
+
+void PlaybackSession::follow(MediaEngine *engine)
+{
+    // An engine that went has already cleared m_engine, while its subscriptions are still listed.
+    if (!m_borrowsEngine || !isActive() || (engine == m_engine && (engine || m_subscriptions.isEmpty())))
+        return;
+    letGoOfEngine();
+    m_engine = engine;
+    if (engine) {
+        m_position = engine->position();
+        m_duration = engine->duration();
+        m_buffered = m_followsBuffering ? engine->bufferedEnd() : 0;
+        m_isBuffering = m_followsBuffering && engine->isBuffering();
+        m_isPlaying = engine->isPlaying();
+        m_lastKnownPosition = m_position >= 1000 ? m_position : 0;
+        m_errorRetryCount = 0;
+        startListening();
+        m_playingSubscription = followPlaying(engine);
+        m_subscriptions << connect(engine, &QObject::destroyed, this, [this] { follow(nullptr); });
+        if (m_lock)
+            m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
+    }
+    Q_EMIT engineChanged();
+    Q_EMIT changed();
+    Q_EMIT positionChanged();
+}
+
+void PlaybackSession::letGoOfEngine()
+{
+    stopListening();
+    if (m_playingSubscription)
+        disconnect(m_playingSubscription);
+    m_playingSubscription = {};
+    m_keepAwakeFollower.reset();
+    m_engine = nullptr;
+}
+
+int PlaybackSession::engineSubscriptions() const
+{
+    return int(m_subscriptions.size()) + (m_playingSubscription ? 1 : 0);
 }
 
 void PlaybackSession::dispose()
@@ -91,7 +151,8 @@ void PlaybackSession::dispose()
     m_disposed = true;
     m_keepAwakeFollower.reset();
 
-    if (MediaEngine *engine = m_engine) {
+    // A borrowed engine stays with its owner, playing or not.
+    if (MediaEngine *engine = m_borrowsEngine ? nullptr : m_engine.data()) {
         engine->pause();
         // libmpv is closed a moment later, off the path of the closing screen; should the event
         // loop end first (the window was closed), the application object closes it on exit.
@@ -112,6 +173,8 @@ void PlaybackSession::dispose()
 
 QCoro::Task<bool> PlaybackSession::open(OpenRequest request)
 {
+    if (m_borrowsEngine)
+        co_return false;
     QPointer<PlaybackSession> self(this);
     QPointer<MediaEngine> engine = m_engine;
     try {
@@ -184,7 +247,7 @@ void PlaybackSession::startListening()
         m_duration = engine->duration();
     if (engine->position() > m_position)
         m_position = engine->position();
-    if (engine->bufferedEnd() > m_buffered)
+    if (m_followsBuffering && engine->bufferedEnd() > m_buffered)
         m_buffered = engine->bufferedEnd();
 
     m_subscriptions << connect(engine, &MediaEngine::positionChanged, this, &PlaybackSession::onPosition);
@@ -194,23 +257,28 @@ void PlaybackSession::startListening()
         m_duration = ms;
         Q_EMIT positionChanged();
     });
-    m_subscriptions << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool on) {
-        if (!isActive() || on == m_isBuffering)
-            return;
-        m_isBuffering = on;
-        Q_EMIT changed();
-    });
-    m_subscriptions << connect(engine, &MediaEngine::errorOccurred, this, &PlaybackSession::onEngineError);
+    if (m_followsBuffering) {
+        m_subscriptions << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool on) {
+            if (!isActive() || on == m_isBuffering)
+                return;
+            m_isBuffering = on;
+            Q_EMIT changed();
+        });
+    }
+    if (m_showsErrors)
+        m_subscriptions << connect(engine, &MediaEngine::errorOccurred, this, &PlaybackSession::onEngineError);
     m_subscriptions << connect(engine, &MediaEngine::completedChanged, this, [this](bool done) {
         if (done && isActive())
             Q_EMIT completed();
     });
-    m_subscriptions << connect(engine, &MediaEngine::bufferedEndChanged, this, [this](qint64 ms) {
-        if (!isActive() || ms == m_buffered)
-            return;
-        m_buffered = ms;
-        Q_EMIT positionChanged();
-    });
+    if (m_followsBuffering) {
+        m_subscriptions << connect(engine, &MediaEngine::bufferedEndChanged, this, [this](qint64 ms) {
+            if (!isActive() || ms == m_buffered)
+                return;
+            m_buffered = ms;
+            Q_EMIT positionChanged();
+        });
+    }
 }
 
 void PlaybackSession::stopListening()
@@ -284,6 +352,8 @@ void PlaybackSession::togglePlay()
             if (engine)
                 engine->play();
         }(m_engine));
+    } else if (m_play) {
+        m_play();
     } else {
         m_engine->play();
     }

@@ -25,6 +25,8 @@ class PlaybackKeepAwake;
 // others shown two seconds later, in their texts), keeps the system awake while it plays, and
 // closes the engine a moment after the player. What is played, from where it resumes and what
 // is saved belong to the screen that owns the session (the title player, a room, the reels).
+// A session may also borrow engines its owner makes, opens and closes (a reel card shows the
+// engine of its pool entry, opened ahead of the card): it then only follows them.
 class PlaybackSession : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,22 @@ public:
         // Makes the engine (parentless; the session owns and closes it). Empty: the media
         // module's engine, drawing into the video item.
         std::function<MediaEngine *()> createEngine;
+
+        // The owner makes, opens and closes the engines and hands each over with follow(): the
+        // session makes none, opens none and closes none.
+        bool borrowsEngine = false;
+        // Holds the system awake while the engine plays; off for clips scrolled through (reels).
+        bool keepsAwake = true;
+        // Mirrors buffering and the buffered end; off where neither shows, which spares a
+        // signal at every update of the engine's cache.
+        bool followsBuffering = true;
+        // Applies the error rules up to the error panel; off where a failure shows otherwise
+        // (a reel that cannot play keeps its cover).
+        bool showsErrors = true;
+        // Starts playback for play/pause in place of the engine's own play: a reel plays through
+        // its pool entry, which first applies the feed's mute, so reels play muted or not as the
+        // feed says. Empty: the engine plays.
+        std::function<void()> play;
     };
 
     struct OpenRequest
@@ -81,8 +99,16 @@ public:
     // Text of a failure of the media layer, without the query of any URL in it.
     static QString failureText(const std::exception &e);
 
-    // Makes the engine and starts following it; once only.
+    // The engine `createEngine` makes, or else the media module's (drawing into the video item).
+    static MediaEngine *createEngine(const std::function<MediaEngine *()> &createEngine);
+
+    // Makes the engine and starts following it (with Setup::borrowsEngine: waits for follow());
+    // once only.
     void start(Setup setup);
+    // A session that borrows its engines: follows `engine` from now on, its position, duration
+    // and playing mirrored at once, in place of the one before; null lets go of it (the last
+    // values stay shown). An engine that goes is let go of by itself.
+    void follow(MediaEngine *engine);
     // Stops following the engine, pauses it and closes it kEngineDisposeDelayMs later (or when
     // the application ends first); once only. The destructor runs it when nobody did.
     void dispose();
@@ -91,6 +117,7 @@ public:
 
     // Opens `request.source`, replacing what was loaded; true once it is loaded (and playing when
     // asked to). Any failure shows the error panel ("خطا در بارگذاری ویدیو: " and its text).
+    // A session that borrows its engines opens nothing (false).
     QCoro::Task<bool> open(OpenRequest request);
     // Sets libmpv's own properties on the engine, in their order (best-effort; see
     // mpv_properties.h). Nothing is set once the engine is closed.
@@ -128,6 +155,8 @@ public:
     // Engine errors since playback last advanced.
     [[nodiscard]] int errorRetryCount() const { return m_errorRetryCount; }
     [[nodiscard]] Clock *clock() const { return m_clock; }
+    // Connections held to the engine's signals (0 once it was let go of).
+    [[nodiscard]] int engineSubscriptions() const;
 
 Q_SIGNALS:
     void engineChanged();
@@ -141,6 +170,8 @@ private:
     void stopListening();
     void onPosition(qint64 ms);
     void onEngineError(const QString &message);
+    QMetaObject::Connection followPlaying(MediaEngine *engine);
+    void letGoOfEngine();
 
     Clock *m_clock = nullptr;
     bool m_started = false;
@@ -151,6 +182,12 @@ private:
     QList<QMetaObject::Connection> m_subscriptions;
     QMetaObject::Connection m_playingSubscription;
     ClockTimer *m_errorTimer = nullptr;
+    // The options of Setup that outlive start().
+    KeepAwake *m_lock = nullptr;
+    bool m_borrowsEngine = false;
+    bool m_followsBuffering = true;
+    bool m_showsErrors = true;
+    std::function<void()> m_play;
 
     bool m_isLoading = true;
     bool m_hasError = false;

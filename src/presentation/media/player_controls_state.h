@@ -90,7 +90,9 @@ public:
     ~PlayerControlsState() override;
 
     // Once the session has its engine: follows its volume and tracks, restores the stored
-    // levels and takes the player's keys. Once only.
+    // levels and takes the player's keys. Once only. Controls without an overlay (a reel card's
+    // play/pause and progress bar) stay unstarted: play/pause, seeking and the timeline act on
+    // the session, while the overlay, levels, pickers, lock and keys stay off.
     void start(Setup setup);
     // Gives the keys back, stops the timers and leaves full screen; once only.
     void dispose();

@@ -5,7 +5,8 @@ import Nivra
 
 // One reel on one page: cover, video, shade, spinner, the play/pause badge, the actions column,
 // the author block, caption, title chip, time, progress bar and the double-tap heart. A tap
-// plays or pauses, a double tap likes; behaviour lives in ReelCardState and the feed's state.
+// plays or pauses, a double tap likes; behaviour lives in ReelCardState (with its playback
+// session and controls) and the feed's state.
 Item {
     id: card
 
@@ -29,6 +30,7 @@ Item {
     property bool liked: false
     property bool saved: false
     readonly property alias cardState: cardState
+    readonly property PlaybackSession session: cardState.session
 
     // Laid out by its sides, as drawn: the actions on the right, the author block on the left.
     LayoutMirroring.enabled: false
@@ -86,15 +88,15 @@ Item {
             objectName: "reelVideo"
             anchors.fill: parent
             z: cardState.usable ? -0.25 : -3
-            visible: cardState.engine !== null
-            engine: cardState.engine
+            visible: card.session.engine !== null
+            engine: card.session.engine
         }
         // The video reaches into the rounded corners; the page around the card is black.
         CornerCover {
             z: 10
             cornerRadius: frame.radius
             around: "black"
-            visible: cardState.engine !== null
+            visible: card.session.engine !== null
         }
 
         // Keeps the texts readable over bright frames; takes no input.
@@ -148,7 +150,7 @@ Item {
 
             KitIcon {
                 anchors.centerIn: parent
-                glyphName: cardState.playing ? "pause" : "play"
+                glyphName: card.session.isPlaying ? "pause" : "play"
                 solid: true
                 size: 30
                 color: "white"

@@ -3,21 +3,39 @@
 #include "features/reels/domain/reel_player_pool.h"
 #include "foundation/clock.h"
 #include "foundation/detached.h"
-#include "presentation/media/media_engine.h"
 #include "presentation/shell/screen_context.h"
 
 #include <algorithm>
-#include <cmath>
 
 ReelCardState::ReelCardState(QObject *parent)
     : QObject(parent)
 {
-    setClock(ScreenContext::current().clock());
+    Clock *clock = ScreenContext::current().clock();
+    setClock(clock);
+
+    PlaybackSession::Setup playback;
+    playback.clock = clock;
+    playback.borrowsEngine = true;
+    // A reel loops for as long as it is on screen: the system may sleep meanwhile, as before.
+    playback.keepsAwake = false;
+    // The card shows no buffer bar and no error panel: a reel that cannot play keeps its cover.
+    playback.followsBuffering = false;
+    playback.showsErrors = false;
+    // Through the entry, which applies the feed's mute before it plays.
+    playback.play = [this] {
+        if (usable())
+            runDetached(m_controller->play(m_muted));
+    };
+    m_session->start(std::move(playback));
+    connect(m_session, &PlaybackSession::positionChanged, this, &ReelCardState::positionChanged);
 }
 
 ReelCardState::~ReelCardState()
 {
-    detach();
+    disconnect(m_controllerConnection);
+    // The QML around the card is going too: no binding hears of the engine it let go of.
+    const QSignalBlocker quiet(m_session);
+    m_session->dispose();
 }
 
 void ReelCardState::setClock(Clock *clock)
@@ -36,7 +54,6 @@ void ReelCardState::setController(ReelController *controller)
 {
     if (m_controller == controller)
         return;
-    detach();
     disconnect(m_controllerConnection);
     m_controller = controller;
     if (m_controller) {
@@ -71,20 +88,9 @@ void ReelCardState::setLiked(bool liked)
     Q_EMIT likedChanged();
 }
 
-MediaEngine *ReelCardState::engine() const
-{
-    return m_engine;
-}
-
 bool ReelCardState::usable() const
 {
     return m_controller && m_controller->isUsable();
-}
-
-MediaEngine *ReelCardState::engineObject() const
-{
-    // Also while the entry opens: the engine loads only once a video surface draws it.
-    return m_controller && !m_controller->isDisposed() ? m_engine.data() : nullptr;
 }
 
 QObject *ReelCardState::controllerObject() const
@@ -97,60 +103,24 @@ void ReelCardState::setControllerObject(QObject *controller)
     setController(qobject_cast<ReelController *>(controller));
 }
 
-void ReelCardState::detach()
-{
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_engine = nullptr;
-}
-
 void ReelCardState::attach()
 {
-    auto *engine = m_controller && !m_controller->isDisposed() ? qobject_cast<MediaEngine *>(m_controller->videoSource()) : nullptr;
-    if (engine == m_engine && (engine || m_connections.isEmpty())) {
-        Q_EMIT playbackChanged();
-        return;
-    }
-    detach();
-    if (engine) {
-        m_engine = engine;
-        m_connections.append(connect(engine, &MediaEngine::positionChanged, this, [this] {
-            if (m_engine)
-                m_position = m_engine->position();
-            Q_EMIT playbackChanged();
-        }));
-        m_connections.append(connect(engine, &MediaEngine::playingChanged, this, [this] {
-            if (m_engine)
-                m_playing = m_engine->isPlaying();
-            Q_EMIT playbackChanged();
-        }));
-        m_connections.append(connect(engine, &MediaEngine::durationChanged, this, [this] {
-            if (m_engine)
-                m_duration = m_engine->duration();
-            Q_EMIT playbackChanged();
-        }));
-        m_connections.append(connect(engine, &QObject::destroyed, this, [this] {
-            detach();
-            Q_EMIT playbackChanged();
-        }));
-        m_position = engine->position();
-        m_duration = engine->duration();
-        m_playing = engine->isPlaying();
-    }
-    Q_EMIT playbackChanged();
+    // Also while the entry opens: the engine loads only once a video surface draws it.
+    m_session->follow(m_controller && !m_controller->isDisposed() ? qobject_cast<MediaEngine *>(m_controller->videoSource()) : nullptr);
+    Q_EMIT usableChanged();
 }
 
 double ReelCardState::progress() const
 {
-    if (m_duration < 1)
+    const qint64 duration = m_session->duration();
+    if (duration < 1)
         return 0;
-    return std::clamp(double(m_position) / double(m_duration), 0.0, 1.0);
+    return std::clamp(double(m_session->position()) / double(duration), 0.0, 1.0);
 }
 
 QString ReelCardState::timeText() const
 {
-    return ReelFormat::duration(m_position) + QStringLiteral(" / ") + ReelFormat::duration(m_duration);
+    return ReelFormat::duration(m_session->position()) + QStringLiteral(" / ") + ReelFormat::duration(m_session->duration());
 }
 
 void ReelCardState::setShowPlayPause(bool on)
@@ -161,15 +131,6 @@ void ReelCardState::setShowPlayPause(bool on)
     Q_EMIT indicatorChanged();
 }
 
-void ReelCardState::togglePlayback()
-{
-    MediaEngine *e = engine();
-    if (e && e->isPlaying())
-        m_controller->pause();
-    else
-        runDetached(m_controller->play(m_muted));
-}
-
 void ReelCardState::singleTap()
 {
     if (!usable())
@@ -178,7 +139,7 @@ void ReelCardState::singleTap()
     Q_EMIT indicatorStarted();
     if (m_indicatorTimer)
         m_indicatorTimer->start(kIndicatorMs);
-    togglePlayback();
+    m_controls->playPause();
 }
 
 void ReelCardState::tap()
@@ -190,7 +151,7 @@ void ReelCardState::tap()
     }
     // The first tap of a double tap played or paused: put that back.
     if (usable())
-        togglePlayback();
+        m_controls->playPause();
     if (m_indicatorTimer)
         m_indicatorTimer->stop();
     setShowPlayPause(false);
@@ -205,19 +166,9 @@ void ReelCardState::spaceToggle()
         singleTap();
 }
 
-void ReelCardState::seekFraction(double fraction)
-{
-    if (!usable() || m_duration < 1)
-        return;
-    const qint64 ms = qint64(std::floor(std::clamp(fraction, 0.0, 1.0) * double(m_duration)));
-    if (MediaEngine *e = engine())
-        runDetached(e->seek(ms));
-    Q_EMIT seekRequested(ms);
-}
-
 void ReelCardState::seekAt(double x, double width)
 {
-    if (width <= 0)
+    if (width <= 0 || !usable() || m_session->duration() < 1)
         return;
-    seekFraction(std::clamp(x, 0.0, width) / width);
+    m_controls->timelineTapped(x, width);
 }

@@ -1,8 +1,8 @@
 #include "reel_media_player.h"
 
 #include "presentation/media/media_engine.h"
-#include "presentation/media/media_module.h"
 #include "presentation/media/mpv_properties.h"
+#include "presentation/media/playback_session.h"
 
 ReelMediaPlayer::ReelMediaPlayer(MediaEngine *engine)
     : m_engine(engine)
@@ -17,7 +17,7 @@ ReelMediaPlayer::~ReelMediaPlayer()
 ReelPlayerFactory ReelMediaPlayer::factory(std::function<MediaEngine *()> createEngine)
 {
     return [createEngine = std::move(createEngine)]() -> std::shared_ptr<ReelPlayer> {
-        MediaEngine *engine = createEngine ? createEngine() : MediaModule::instance()->createEngine();
+        MediaEngine *engine = PlaybackSession::createEngine(createEngine);
         if (!engine)
             return nullptr;
         return std::make_shared<ReelMediaPlayer>(engine);

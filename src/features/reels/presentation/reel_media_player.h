@@ -8,8 +8,9 @@
 
 class MediaEngine;
 
-// A reel's player over the media layer: one engine, opened without request headers, drawn by
-// the card's video view. Releasing it stops the engine and closes it on the next turn of the
+// A reel's player over the media layer: one engine, made as a playback session makes its own,
+// opened without request headers, and lent to the playback session of the reel's card, whose
+// video view draws it. Releasing it stops the engine and closes it on the next turn of the
 // event loop, after the view has let go of it.
 class ReelMediaPlayer final : public ReelPlayer
 {
