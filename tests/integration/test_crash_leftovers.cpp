@@ -172,7 +172,7 @@ bool savePlaylist(Client &c, qint64 playlistId, int n)
     EditPlaylistScreenState editor(c.context(), nullptr);
     editor.setPlaylistId(playlistId);
     editor.start();
-    if (!waitFor([&] { return editor.mode() == QLatin1String("loaded"); }))
+    if (!waitFor([&] { return editor.status() == EditPlaylistScreenState::Status::Ready; }))
         return false;
     editor.setName(QStringLiteral("فهرست شماره‌ی %1").arg(n));
     QSignalSpy saved(&editor, &EditPlaylistScreenState::saveFinished);
