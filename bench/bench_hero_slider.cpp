@@ -12,7 +12,7 @@
 // BENCH_QUICK=1 stops after the window (no fog on/off slices, no aura timings); BENCH_TRACE=1
 // prints the turns' times on the monotonic clock, to line up `perf record -k CLOCK_MONOTONIC`.
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "features/home/presentation/hero_slider_state.h"
 #include "presentation/kit/poster_aura.h"

@@ -3,7 +3,7 @@
 // What the home benchmarks share: the process's CPU clock, the load average every figure is
 // printed with (the machine is shared), a wait that keeps the event loop running, and the
 // signed-in app with its home data loaded.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "presentation/shell/app_state.h"
 #include "ui_test_support.h"

@@ -32,7 +32,7 @@
 // replaces the plain rectangle peer (to try other delegates of the same size); BENCH_HIDE=<names>
 // hides the named items of the whole tab (objectNames, comma-separated) to weigh their share.
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "features/home/domain/home_sections.h"
 #include "presentation/shell/app_state.h"

@@ -13,7 +13,7 @@
 #include "bench_process.h"
 #include "data/api/api_service.h"
 #include "data/catalogue/app_bootstrap.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "presentation/kit/network_image.h"
 #include "presentation/media/media_engine.h"

@@ -6,8 +6,8 @@
 //
 //   build/bench/bench_subtitles [runs]
 
-#include "features/player/domain/subtitle_cue_index.h"
-#include "features/player/domain/subtitle_parser.h"
+#include "data/playback/subtitle_cue_index.h"
+#include "data/playback/subtitle_parser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "data/stores/screen_cache.h"
 #include "data/stores/daily_picks.h"
 #include "data/stores/slider_palette_cache.h"
-#include "features/player/domain/player_prefs.h"
+#include "data/playback/player_prefs.h"
 #include "data/stores/profile_stats_cache.h"
 #include "features/reels/domain/reel_stores.h"
 

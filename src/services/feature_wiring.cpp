@@ -1,7 +1,7 @@
 #include "feature_wiring.h"
 
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "data/session/user_session.h"
 #include "features/watch_party/data/watch_party_api.h"

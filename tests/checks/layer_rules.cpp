@@ -23,6 +23,7 @@ struct Place
     QString feature;       // empty outside src/features
     QString layer;         // for messages
     bool kit = false;      // src/presentation/kit/
+    bool mediaModule = false; // src/presentation/media/mpv/, the media module's own files
     bool devserverApi = false; // a header of tools/devserver/src/, the dev server's public headers
 };
 
@@ -50,7 +51,9 @@ Place srcPlaceOf(const QStringList &parts)
         return {Zone::Src, kPlatform, {}, QStringLiteral("platform")};
     if (top == u"presentation") {
         const bool kit = parts.value(1) == u"kit" && parts.size() >= 3;
-        return {Zone::Src, kPresentation, {}, kit ? QStringLiteral("presentation/kit") : QStringLiteral("presentation"), kit};
+        Place p{Zone::Src, kPresentation, {}, kit ? QStringLiteral("presentation/kit") : QStringLiteral("presentation"), kit};
+        p.mediaModule = parts.value(1) == u"media" && parts.value(2) == u"mpv" && parts.size() >= 4;
+        return p;
     }
     if (top == u"runtime")
         return {Zone::Src, kRuntime, {}, QStringLiteral("runtime")};
@@ -172,8 +175,14 @@ QString srcRefusal(const Place &from, const Place &to, const AllowList &allow, Q
     if (from.kit && !to.feature.isEmpty())
         return QStringLiteral("presentation/kit/ includes no feature (%1): the kit serves every screen; move what it needs down to data/")
             .arg(to.layer);
+    if (to.mediaModule && !from.mediaModule)
+        return QStringLiteral("presentation/media/mpv/ is the media module's own (a library the app loads at run time): "
+                              "reach playback through presentation/media/ (PlaybackSession, MediaEngine, VideoView)");
     if (to.rank > from.rank)
         return QStringLiteral("%1 may not include %2 (layers depend one way)").arg(from.layer, to.layer);
+    if ((from.rank == kPresentation || from.rank == kPlatform) && !to.feature.isEmpty())
+        return QStringLiteral("%1/ includes no feature (%2): it serves every feature; move what it needs down to data/")
+            .arg(from.rank == kPlatform ? QStringLiteral("platform") : QStringLiteral("presentation"), to.layer);
     if (to.feature.isEmpty() || from.feature.isEmpty() || to.feature == from.feature)
         return {};
     if (from.rank == kFeatureDomain)

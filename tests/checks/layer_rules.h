@@ -10,8 +10,11 @@
 //   <- features/*/presentation <- runtime <- app
 // Among the features, a feature's data and domain layers see only their own feature, and its
 // screens see no other feature's code at all (screens, domain or data), except the pairs that
-// README.md lists with their reasons. presentation/kit/ sees no feature. Nothing includes app/,
-// and src/ includes nothing of tests/, tools/ or bench/.
+// README.md lists with their reasons. presentation/ (the kit, theme, navigation, shell and media)
+// and platform/ see no feature: what they share with the features lies in data/. The media
+// module's own files (presentation/media/mpv/, a library loaded at run time) are included by
+// nothing else of src/. Nothing includes app/, and src/ includes nothing of tests/, tools/ or
+// bench/.
 //
 // Around src/: tools/devserver stands in for another program and includes nothing of src/;
 // tools/shot, tests/ and bench/ include any layer but app/; tests and benches also include the

@@ -1,6 +1,7 @@
 # Checks of the house: the include direction of src/, tests/, tools/ and bench/ (and the list
-# of allowed screen pairs in README.md).
-add_executable(test_layout ${CMAKE_CURRENT_LIST_DIR}/test_layout.cpp ${CMAKE_CURRENT_LIST_DIR}/layer_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/layer_rules.h)
+# of allowed screen pairs in README.md), and the QML types a feature's or the kit's QML uses.
+add_executable(test_layout ${CMAKE_CURRENT_LIST_DIR}/test_layout.cpp ${CMAKE_CURRENT_LIST_DIR}/layer_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/layer_rules.h
+  ${CMAKE_CURRENT_LIST_DIR}/qml_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/qml_rules.h)
 target_link_libraries(test_layout PRIVATE Qt6::Core Qt6::Test)
 target_compile_definitions(test_layout PRIVATE NIVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME test_layout COMMAND test_layout)

@@ -1,12 +1,14 @@
 #include "layer_rules.h"
+#include "qml_rules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The include direction of the repository, checked on the repository itself and on small
-// planted trees that show each kind of fault is caught and what stays allowed.
+// The include direction of the repository and the QML types each folder's QML uses, checked on
+// the repository itself and on small planted trees that show each kind of fault is caught and
+// what stays allowed.
 class TestLayout : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,13 @@ private Q_SLOTS:
         const auto violations = LayerRules::check(QStringLiteral(NIVRA_SOURCE_DIR));
         if (!violations.isEmpty())
             QFAIL(qPrintable(QStringLiteral("Includes against the layer direction:\n") + listed(violations)));
+    }
+
+    void repositoryQmlUsesAllowedTypes()
+    {
+        const auto violations = QmlRules::check(QStringLiteral(NIVRA_SOURCE_DIR));
+        if (!violations.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("QML types used across the layers:\n") + listed(violations)));
     }
 
     void plantedFaults_data()
@@ -79,7 +88,21 @@ private Q_SLOTS:
         QTest::newRow("kit includes a feature's domain") << "src/presentation/kit/k.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "presentation/kit/ includes no feature";
         QTest::newRow("kit includes a feature's screen") << "src/presentation/kit/k.cpp" << QByteArray("#include \"features/player/presentation/p.h\"\n") << noReadme << "presentation/kit/ includes no feature";
         QTest::newRow("kit reads data") << "src/presentation/kit/k.cpp" << QByteArray("#include \"data/models/movie.h\"\n") << noReadme << "";
-        QTest::newRow("shell reads a feature's domain") << "src/presentation/shell/shell.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "";
+
+        // The rest of presentation/ and platform/ include no feature either.
+        QTest::newRow("shell reads a feature's domain") << "src/presentation/shell/shell.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "presentation/ includes no feature";
+        QTest::newRow("media reads a feature's domain") << "src/presentation/media/m.cpp" << QByteArray("\n\n#include \"features/reels/domain/reel.h\"\n") << noReadme << "presentation/ includes no feature";
+        QTest::newRow("navigation reads a feature's data") << "src/presentation/navigation/n.cpp" << QByteArray("#include <features/reels/data/feed.h>\n") << noReadme << "presentation/ includes no feature";
+        QTest::newRow("platform reads a feature's domain") << "src/platform/p_linux.cpp" << QByteArray("#include \"features/reels/domain/reel.h\"\n") << noReadme << "platform/ includes no feature";
+        QTest::newRow("shared presentation and platform read data") << "src/presentation/media/m.cpp" << QByteArray("#include \"data/models/movie.h\"\n#include \"platform/p.h\"\n#include \"presentation/kit/k.h\"\n") << noReadme << "";
+
+        // The media module's own files are its own: the rest of src/ goes through presentation/media/.
+        QTest::newRow("kit includes the media module") << "src/presentation/kit/k.cpp" << QByteArray("#include \"presentation/media/mpv/mpv_core.h\"\n") << noReadme << "the media module's own";
+        QTest::newRow("screen includes the media module") << "src/features/settings/presentation/s.cpp" << QByteArray("\n\n#include <presentation/media/mpv/mpv_core.h>\n") << noReadme << "the media module's own";
+        QTest::newRow("shared media includes the media module") << "src/presentation/media/m.cpp" << QByteArray("#include \"mpv/mpv_core.h\"\n") << noReadme << "the media module's own";
+        QTest::newRow("screen includes the shared media") << "src/features/settings/presentation/s.cpp" << QByteArray("#include \"presentation/media/media_engine.h\"\n") << noReadme << "";
+        QTest::newRow("the media module includes its own and the shared media") << "src/presentation/media/mpv/core.cpp" << QByteArray("#include \"mpv_core.h\"\n#include \"presentation/media/mpv/mpv_core.h\"\n#include \"presentation/media/media_engine.h\"\n") << noReadme << "";
+        QTest::newRow("tests include the media module") << "tests/ui/test_x.cpp" << QByteArray("#include \"presentation/media/mpv/mpv_core.h\"\n") << noReadme << "";
 
         // Angle brackets count when they name a file of the tree.
         QTest::newRow("angle brackets reach up") << "src/data/models/movie.cpp" << QByteArray("#include <services/app_services.h>\n") << noReadme << "data may not include services";
@@ -120,7 +143,8 @@ private Q_SLOTS:
         for (const char *rel : {"src/foundation/clock.h", "src/data/models/movie.h", "src/services/app_services.h", "src/runtime/app_runtime.h",
                                 "src/app/app_window.h", "src/features/settings/presentation/s.h", "src/features/settings/domain/x.h",
                                 "src/features/reels/domain/reel.h", "src/features/reels/data/feed.h", "src/features/player/presentation/p.h",
-                                "src/presentation/kit/k.h", "tests/support/core/test_support.h", "tools/devserver/src/dev_server.h",
+                                "src/presentation/kit/k.h", "src/presentation/media/media_engine.h", "src/presentation/media/mpv/mpv_core.h",
+                                "src/platform/p.h", "tests/support/core/test_support.h", "tools/devserver/src/dev_server.h",
                                 "tools/devserver/main.cpp", "tools/shot/shot_options.h", "bench/bench_support.h"})
             plant(root, QString::fromLatin1(rel), "#pragma once\n");
         if (!readme.isEmpty()) {
@@ -138,6 +162,61 @@ private Q_SLOTS:
         QVERIFY2(violations.size() == 1, qPrintable(listed(violations)));
         QCOMPARE(violations.first().file, file);
         QCOMPARE(violations.first().line, text.startsWith('\n') ? 3 : 1);
+        QVERIFY2(violations.first().reason.contains(reason), qPrintable(violations.first().toString()));
+    }
+
+    void plantedQmlFaults_data()
+    {
+        QTest::addColumn<QString>("file");   // relative to the planted repository root
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line");       // of the one fault
+        QTest::addColumn<QString>("reason"); // empty: allowed
+
+        QTest::newRow("screen declares another feature's QML type") << "src/features/reels/presentation/Reel.qml" << QByteArray("import QtQuick\nimport Nivra\n\nItem {\n    SocialPull {}\n}\n") << 5 << "SocialPull is a type of features/social";
+        QTest::newRow("screen types a property with another feature's C++ type") << "src/features/reels/presentation/Reel.qml" << QByteArray("Item {\n    property SocialState state: null\n}\n") << 2 << "SocialState is a type of features/social";
+        QTest::newRow("screen reads another feature's enum") << "src/features/reels/presentation/Reel.qml" << QByteArray("Item {\n\n    visible: x === SocialState.Ready\n}\n") << 3 << "SocialState is a type of features/social";
+        QTest::newRow("screen casts to another feature's type") << "src/features/reels/presentation/Reel.qml" << QByteArray("Item {\n    function f(o: var) { return (o as SocialPull) !== null }\n}\n") << 2 << "SocialPull is a type of features/social";
+        QTest::newRow("screen names a type registered by name") << "src/features/reels/presentation/Reel.qml" << QByteArray("Item {\n    SocialNamed {}\n}\n") << 2 << "SocialNamed is a type of features/social";
+        QTest::newRow("screen uses the root view") << "src/features/reels/presentation/Reel.qml" << QByteArray("NivraApp {\n}\n") << 1 << "NivraApp is a type of runtime";
+        QTest::newRow("kit uses a feature's type") << "src/presentation/kit/KitThing.qml" << QByteArray("Item {\n    SocialPull {}\n}\n") << 2 << "the kit's QML uses the kit's and the shared presentation's types only";
+        QTest::newRow("screen uses its own, the kit's and the shared types") << "src/features/reels/presentation/Reel.qml" << QByteArray("Item {\n    ReelCard {}\n    KitRing { color: Theme.primary }\n    PlayerTimeline {}\n    property ReelState state: null\n}\n") << 0 << "";
+        QTest::newRow("comments, strings and names after a dot are no uses") << "src/features/reels/presentation/Reel.qml" << QByteArray("// SocialPull {}\nItem {\n    objectName: \"SocialPull\"\n    property string s: 'SocialState \\' SocialPull'\n    property var v: foo.SocialPull\n    /* SocialState\n       SocialNamed */\n}\n") << 0 << "";
+        QTest::newRow("an enum class is no type") << "src/features/reels/presentation/Reel.qml" << QByteArray("Item {\n    property int m: SocialMode\n}\n") << 0 << "";
+        QTest::newRow("the shell hosts the features' screens") << "src/presentation/shell/Shell.qml" << QByteArray("Item {\n    SocialPull {}\n}\n") << 0 << "";
+    }
+
+    void plantedQmlFaults()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        QFETCH(QString, reason);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        plant(root, QStringLiteral("src/features/social/presentation/SocialPull.qml"), "import QtQuick\n\nItem {}\n");
+        plant(root, QStringLiteral("src/features/social/presentation/social_state.h"),
+              "#pragma once\n\nenum class SocialMode { Plain };\n\nclass SocialState : public QObject\n{\n    Q_OBJECT\n    QML_ELEMENT\n    "
+              "QML_UNCREATABLE(\"made by a screen\")\n\npublic:\n    enum class Status { Ready };\n};\n\n"
+              "class SocialNamedThing : public QObject\n{\n    Q_OBJECT\n    QML_NAMED_ELEMENT(SocialNamed)\n};\n");
+        plant(root, QStringLiteral("src/features/reels/presentation/ReelCard.qml"), "import QtQuick\n\nItem {}\n");
+        plant(root, QStringLiteral("src/features/reels/presentation/reel_state.h"), "class ReelState : public QObject\n{\n    Q_OBJECT\n    QML_ELEMENT\n};\n");
+        plant(root, QStringLiteral("src/presentation/kit/KitRing.qml"), "import QtQuick\n\nItem {}\n");
+        plant(root, QStringLiteral("src/presentation/media/PlayerTimeline.qml"), "import QtQuick\n\nItem {}\n");
+        plant(root, QStringLiteral("src/presentation/theme/app_theme.h"),
+              "class AppTheme : public QObject\n{\n    Q_OBJECT\n    QML_NAMED_ELEMENT(Theme)\n    QML_SINGLETON\n};\n");
+        plant(root, QStringLiteral("src/runtime/NivraApp.qml"), "import QtQuick\n\nItem {}\n");
+        plant(root, file, text);
+
+        const auto violations = QmlRules::check(dir.path());
+        if (reason.isEmpty()) {
+            QVERIFY2(violations.isEmpty(), qPrintable(listed(violations)));
+            return;
+        }
+        QVERIFY2(violations.size() == 1, qPrintable(listed(violations)));
+        QCOMPARE(violations.first().file, file);
+        QCOMPARE(violations.first().line, line);
         QVERIFY2(violations.first().reason.contains(reason), qPrintable(violations.first().toString()));
     }
 };

@@ -1,7 +1,7 @@
 // The player controls' rules and timers, GUI-free on a fake clock: hiding after 3 s and the
 // fade, waking on movement of 2 px, taps and double taps, the lock and its button, the pickers,
 // the level indicator; seeking arithmetic, value ranges, labels and the key table.
-#include "features/player/domain/player_controls.h"
+#include "data/playback/player_controls.h"
 #include "fake_clock.h"
 
 #include <QSignalSpy>

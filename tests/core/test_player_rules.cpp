@@ -1,6 +1,6 @@
 // The title player's decisions: open properties, engine error rule, retry start, the resume
 // decision and save positions.
-#include "features/player/domain/player_rules.h"
+#include "data/playback/player_rules.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "data/download/downloaded_media.h"
-#include "features/player/domain/player_prefs.h"
+#include "data/playback/player_prefs.h"
 #include "data/stores/profile_stats_cache.h"
 #include "features/reels/domain/reel_stores.h"
 #include "foundation/persian_utils.h"

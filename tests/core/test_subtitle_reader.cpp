@@ -1,9 +1,9 @@
 // The subtitle reader: the three formats with their timestamps, multi-line cues and markup,
 // the choice of format, the encodings (UTF-8, Windows-1256, the Latin-1 fallback), the cue
 // look-up against a plain scan, and the download with its 7-day cache on a fake clock.
-#include "features/player/domain/subtitle_cue_index.h"
-#include "features/player/domain/subtitle_parser.h"
-#include "features/player/domain/subtitle_service.h"
+#include "data/playback/subtitle_cue_index.h"
+#include "data/playback/subtitle_parser.h"
+#include "data/playback/subtitle_service.h"
 #include "foundation/preferences.h"
 #include "fake_clock.h"
 #include "test_support.h"

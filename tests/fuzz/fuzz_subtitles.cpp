@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 
-#include "features/player/domain/subtitle_parser.h"
+#include "data/playback/subtitle_parser.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 // it against what the server has, and looks at the files the killed runs left (the preference
 // file whole and readable, nothing set aside as damaged, no cropped avatar lying about).
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/playlists/presentation/edit_playlist_screen_state.h"
 #include "features/playlists/presentation/single_playlist_screen_state.h"
 #include "features/profile/presentation/avatar_crop_state.h"

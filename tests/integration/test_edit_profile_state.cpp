@@ -5,8 +5,8 @@
 // fields, mismatch, refusal, busy, remembered login), the picker with a file-dialog double, and
 // the crop model and export.
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
-#include "features/auth/domain/remembered_login.h"
+#include "data/session/auth_provider.h"
+#include "data/session/remembered_login.h"
 #include "features/profile/presentation/account_sheets_state.h"
 #include "features/profile/presentation/avatar_crop_state.h"
 #include "features/profile/presentation/avatar_picker_state.h"

@@ -5,7 +5,7 @@
 #include "data/api/api_service.h"
 #include "data/stores/cw_hidden_store.h"
 #include "data/stores/offline_watch_store.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/profile/presentation/profile_screen_state.h"
 #include "foundation/credential_store.h"
 #include "presentation/kit/app_toast.h"

@@ -3,7 +3,7 @@
 // window size and the playlist and reel events start, and a second user in the same process.
 #include "data/session/tab_life_cycle.h"
 #include "data/stores/profile_stats_cache.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/profile/presentation/profile_screen_state.h"
 #include "foundation/credential_store.h"
 #include "presentation/navigation/navigation_provider.h"

@@ -2,7 +2,7 @@
 // the notice of a room that ended, told by the shell above whatever screen is left. The room
 // player's state with the fake engine and a fake clock, its members on the dev server.
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/kit/app_toast.h"

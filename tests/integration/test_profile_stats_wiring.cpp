@@ -1,5 +1,5 @@
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/stores/profile_stats_cache.h"
 #include "foundation/credential_store.h"
 #include "services/app_paths.h"

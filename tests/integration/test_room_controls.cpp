@@ -6,7 +6,7 @@
 // room can be entered again afterwards; the copied link (with its fallback), the episode chip
 // and the count of connected members.
 #include "data/api/api_service.h"
-#include "features/player/domain/player_prefs.h"
+#include "data/playback/player_prefs.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"

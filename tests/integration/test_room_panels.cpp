@@ -7,7 +7,7 @@
 // not-sent mark) and the members panel (the count, the own row, who may remove whom, the
 // statuses, the confirmation and a removal seen by every member).
 #include "data/api/api_service.h"
-#include "features/player/domain/subtitle_service.h"
+#include "data/playback/subtitle_service.h"
 #include "features/watch_party/presentation/room_panel_states.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "foundation/preferences.h"

@@ -2,7 +2,7 @@
 // the request count, saving a new choice, a cancelled or refused choice going back, no second
 // save while one runs, and sign-out (navigation emptied, tab 0, home cache keys gone).
 #include "data/api/error_messages.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "features/settings/presentation/settings_screen_state.h"
 #include "foundation/credential_store.h"

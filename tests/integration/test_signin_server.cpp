@@ -4,8 +4,8 @@
 // user id, a missing credential store (secrets kept out of the preferences), sign-out, and
 // registration with the user-name check.
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
-#include "features/auth/domain/remembered_login.h"
+#include "data/session/auth_provider.h"
+#include "data/session/remembered_login.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
 #include "features/auth/presentation/register_state.h"

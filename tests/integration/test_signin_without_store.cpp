@@ -6,7 +6,7 @@
 // Keyring in a private D-Bus session, see tests/support/run-with-keyring.sh).
 #include "data/api/api_service.h"
 #include "data/catalogue/app_bootstrap.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/login_state.h"
 #include "foundation/credential_store.h"

@@ -3,7 +3,7 @@
 // The real app against the dev server with the downloads screen within reach: started past the
 // onboarding, signed in as the demo user, and the screen opened and left through the navigation
 // like the app's own buttons do.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/downloads/presentation/downloads_screen_state.h"
 #include "presentation/navigation/navigation_provider.h"

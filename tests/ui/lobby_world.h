@@ -3,7 +3,7 @@
 // The lobby's world without a window: the dev server in this process, the app's services on a
 // fake clock over a temporary folder, the application-wide state objects (the room state
 // object among them), and the demo user signed in or nobody. Members go in reverse order.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "foundation/credential_store.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"

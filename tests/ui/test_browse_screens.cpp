@@ -5,7 +5,7 @@
 #include "data/api/api_service.h"
 #include "data/models/genre_country_translations.h"
 #include "data/stores/screen_cache.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/browse/domain/browse_rules.h"
 #include "features/browse/presentation/all_movies_state.h"
 #include "features/browse/presentation/archive_state.h"

@@ -4,7 +4,7 @@
 // pictured under shots/download_actions/ (and shots/download_actions/gl/ from the OpenGL run).
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/downloads/presentation/downloads_screen_state.h"
 #include "presentation/kit/app_toast.h"

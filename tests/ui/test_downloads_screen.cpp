@@ -5,7 +5,7 @@
 // and the shots of the screen's states (offscreen, and through OpenGL in the _gl run).
 #include "data/download/download_database.h"
 #include "data/download/download_manager.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/downloads/domain/download_artwork.h"
 #include "features/downloads/domain/downloads_reload_scheduler.h"

@@ -2,7 +2,7 @@
 // the name, tick and unread badge; the catalogue rows and their hidden neighbours; the
 // continue-watching row built from the server's list, whose numbers come as text; resuming an
 // item in the player; the removal dialog answered both ways; and the page's shots.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/home/presentation/home_feature_states.h"
 #include "features/home/presentation/home_page_state.h"
 #include "presentation/kit/item_snapshot.h"

@@ -14,7 +14,7 @@
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "features/watch_party/presentation/nivra_together_screen_state.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "foundation/credential_store.h"
 #include "journey_support.h"
 #include "platform/keep_awake.h"

@@ -1,6 +1,6 @@
 // The kit's QML components offscreen: poster rows and cards, the playlist card, the top-bar
-// button badge, the app bar scrim, the bottom sheet, the segmented control, the skeletons and
-// the widening card inside a right-to-left row.
+// button badge, the app bar scrim, the bottom sheet, the segmented control, the skeletons, the
+// widening card inside a right-to-left row and the pull to refresh.
 #include "presentation/kit/backdrop_expand_hover.h"
 #include "presentation/kit/floating_app_bar.h"
 #include "presentation/kit/network_image.h"
@@ -435,6 +435,48 @@ private Q_SLOTS:
         QCOMPARE(body->property("t").toReal(), 0.0);
         HoverSummary::instance()->setFetcher({});
         HoverSummary::instance()->reset();
+    }
+
+    // The pull to refresh of every page that has one: a pull past the ring's distance asks for a
+    // reload once, a short one does not, also when the page is shorter than its view; the ring
+    // shows while the page is pulled and, while refreshing, waits below the top bar.
+    void pullFlickableAsksForReload_data()
+    {
+        QTest::addColumn<int>("drag");
+        QTest::addColumn<int>("pulls");
+        QTest::newRow("past the distance") << 400 << 1;
+        QTest::newRow("short of it") << 60 << 0;
+    }
+    void pullFlickableAsksForReload()
+    {
+        QFETCH(int, drag);
+        QFETCH(int, pulls);
+        Scene s("KitPullFlickable {\n"
+                "  objectName: 'flick'; property int pulls: 0; onPulled: pulls++\n"
+                "  Rectangle { width: 400; height: 100; color: 'gray' }\n"
+                "}\n");
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        auto *flick = s.find(QStringLiteral("flick"));
+        auto *ring = s.find(QStringLiteral("pullIndicator"));
+        QVERIFY(flick && ring);
+        QVERIFY(!ring->isVisible());
+
+        QTest::mousePress(s.view.get(), Qt::LeftButton, {}, QPoint(400, 50));
+        for (int y = 10; y <= drag; y += 10)
+            QTest::mouseMove(s.view.get(), QPoint(400, 50 + y));
+        QTRY_VERIFY(flick->property("dragging").toBool());
+        QCOMPARE(ring->isVisible(), flick->property("contentY").toReal() < -4);
+        QTest::mouseRelease(s.view.get(), Qt::LeftButton, {}, QPoint(400, 50 + drag));
+        QTRY_VERIFY(!flick->property("dragging").toBool());
+        QCOMPARE(flick->property("pulls").toInt(), pulls);
+        QTRY_COMPARE_WITH_TIMEOUT(flick->property("contentY").toReal(), 0.0, 10000);
+        QTRY_VERIFY(!ring->isVisible());
+
+        flick->setProperty("refreshing", true);
+        QTRY_VERIFY(ring->isVisible());
+        QCOMPARE(ring->y(), 84.0);
+        flick->setProperty("refreshing", false);
+        QTRY_VERIFY(!ring->isVisible());
     }
 
     void galleryLoads()

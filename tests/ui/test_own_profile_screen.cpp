@@ -1,7 +1,7 @@
 // The own profile's QML against the dev server, signed in as the demo user: the skeleton of a
 // stalled first load, the header, the tiles and pills and where they lead, the three tabs, the
 // request sheet from its tile, the tab kept by the shell, and pictures of each state.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/profile/presentation/profile_screen_state.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"

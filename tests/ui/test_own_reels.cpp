@@ -3,7 +3,7 @@
 // dialog double that answers with files of a temporary folder.
 #include "data/search/movie_search_engine.h"
 #include "data/stores/screen_cache.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/reels/domain/own_reel_rules.h"
 #include "features/reels/domain/reel_stores.h"
 #include "features/reels/presentation/create_reel_screen_state.h"

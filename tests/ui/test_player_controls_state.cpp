@@ -4,8 +4,8 @@
 // levels stored and restored, the keys acting only while their route is on top, Escape asking
 // the owner to leave after an open panel, full screen, the keys given back on closing, and
 // controls that are never started (a reel card's play/pause and progress bar).
-#include "features/player/domain/player_controls.h"
-#include "features/player/domain/player_prefs.h"
+#include "data/playback/player_controls.h"
+#include "data/playback/player_prefs.h"
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/player_controls_state.h"

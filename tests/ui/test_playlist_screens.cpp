@@ -2,7 +2,7 @@
 // playlists: 12 is demo's own without a cover; 5 belongs to another user and demo likes it.
 #include "data/api/api_service.h"
 #include "data/stores/screen_cache.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/playlists/domain/playlist_rules.h"
 #include "features/playlists/presentation/explore_playlists_screen_state.h"
 #include "features/playlists/presentation/favorite_playlists_screen_state.h"

@@ -5,7 +5,7 @@
 #include "data/stores/screen_cache.h"
 #include "database.h"
 #include "fake_media_engine.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/reels/domain/reel_list.h"
 #include "features/reels/domain/reel_record.h"
 #include "features/reels/presentation/reel_viewer_state.h"

@@ -1,7 +1,7 @@
 // The search screen in the running app, signed in against the dev server: Escape on tab 4
 // clears a search before it does anything else, "/search" has a back button and tab 4 none,
 // and the shots of the idle, loading, results, no-result and dialog states at two widths.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/search/domain/recent_searches.h"
 #include "features/search/presentation/search_screen_state.h"

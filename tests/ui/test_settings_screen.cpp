@@ -2,7 +2,7 @@
 // route, the follow-requests row with its count and the hairlines of the groups, the privacy
 // and sign-out popups driven by taps, the message bar of a refused save, and shots of the
 // page at the desktop and the narrow width.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/settings/presentation/settings_screen_state.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"

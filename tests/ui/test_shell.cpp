@@ -2,7 +2,7 @@
 // the unread-notification poll against the dev server, Escape through the real key path, and
 // sign-out clearing the navigation.
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "services/watch_party_provider.h"
 #include "foundation/credential_store.h"
 #include "presentation/navigation/back_handling.h"

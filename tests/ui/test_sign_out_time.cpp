@@ -2,7 +2,7 @@
 // confirmation), timed from the click on the confirmation to the login screen: the page shows
 // that it works at once, and the login screen comes within a second whatever the server's
 // sign-out does, answering or never answering.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "journey_support.h"
 #include "signed_in_app.h"

@@ -1,7 +1,7 @@
 // The sign-in forms and screens without a server: password strength, user-name rules, the
 // register button's rule, the signed-in user's derived values, and each page's QML.
-#include "features/auth/domain/auth_provider.h"
-#include "features/auth/domain/remembered_login.h"
+#include "data/session/auth_provider.h"
+#include "data/session/remembered_login.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "features/auth/presentation/bold_word_mark.h"
 #include "features/auth/presentation/login_state.h"

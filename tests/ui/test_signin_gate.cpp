@@ -1,7 +1,7 @@
 // The sign-in gate: 2 s of splash at least, then onboarding, the shell, register or login in
 // that order of precedence; the splash's error state and its actions.
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "foundation/credential_store.h"

@@ -1,7 +1,7 @@
 // The splash's 2 s count from the window's first frame: a window that appears late (a slow
 // first start) still shows the splash for its 2 s, whether the gate is told by hand or the
 // running app tells it from its window. All on a fake clock: no real waiting for the 2 s.
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "foundation/credential_store.h"

@@ -5,7 +5,7 @@
 #include "data/api/api_service.h"
 #include "data/download/download_database.h"
 #include "data/stores/offline_watch_store.h"
-#include "features/player/domain/subtitle_service.h"
+#include "data/playback/subtitle_service.h"
 #include "features/player/presentation/player_screen_state.h"
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"

@@ -1,7 +1,7 @@
 #include "playback_session.h"
 
-#include "features/player/domain/playback_rules.h"
-#include "features/player/domain/player_log.h"
+#include "data/playback/playback_rules.h"
+#include "data/playback/player_log.h"
 #include "foundation/clock.h"
 #include "platform/keep_awake.h"
 #include "presentation/media/media_module.h"

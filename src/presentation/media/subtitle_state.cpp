@@ -1,8 +1,8 @@
 #include "subtitle_state.h"
 
-#include "features/player/domain/player_log.h"
-#include "features/player/domain/subtitle_parser.h"
-#include "features/player/domain/subtitle_service.h"
+#include "data/playback/player_log.h"
+#include "data/playback/subtitle_parser.h"
+#include "data/playback/subtitle_service.h"
 #include "foundation/clock.h"
 #include "foundation/detached.h"
 #include "foundation/persian_utils.h"

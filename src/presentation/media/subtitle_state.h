@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/player/domain/subtitle_cue_index.h"
-#include "features/player/domain/subtitle_parser.h"
+#include "data/playback/subtitle_cue_index.h"
+#include "data/playback/subtitle_parser.h"
 #include "presentation/media/media_engine.h"
 #include "presentation/media/subtitle_style.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "services/watch_party_provider.h"
 #include "presentation/navigation/navigation_provider.h"

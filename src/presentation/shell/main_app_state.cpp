@@ -3,7 +3,7 @@
 
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "services/watch_party_provider.h"
 #include "foundation/clock.h"
 #include "foundation/secret_redaction.h"

@@ -1,7 +1,7 @@
 #include "signed_in_app.h"
 
 #include "data/catalogue/app_bootstrap.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/auth_gate_state.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"

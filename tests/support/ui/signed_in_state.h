@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "foundation/credential_store.h"
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"

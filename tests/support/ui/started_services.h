@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/api/api_service.h"
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "features/auth/presentation/login_state.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"

@@ -14,7 +14,6 @@ Rectangle {
     readonly property real gridWidth: page.width - 64
     readonly property int columns: Math.max(1, Math.ceil((page.gridWidth + 14) / (220 + 14)))
     readonly property real cardWidth: (page.gridWidth - (page.columns - 1) * 14) / page.columns
-    readonly property real pullDistance: 70
 
     color: Theme.background
     // Laid out left to right; the app's right-to-left mirroring turns it round. The sections
@@ -29,35 +28,13 @@ Rectangle {
         intensity: 0.8
         zones: ["topLeft", "bottomRight"]
 
-        Flickable {
+        KitPullFlickable {
             id: scroll
 
             objectName: "favoriteActorsScroll"
             anchors.fill: parent
-            contentWidth: width
-            contentHeight: Math.max(column.height, height + 1)
-            boundsBehavior: Flickable.DragAndOvershootBounds
-            onDraggingChanged: if (!dragging && contentY < -page.pullDistance) favState.reload()
-
-            // The pull indicator, above the content while the page is pulled down.
-            Rectangle {
-                objectName: "pullIndicator"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: -Math.min(-scroll.contentY, page.pullDistance) + 12
-                width: 34
-                height: 34
-                radius: 17
-                visible: scroll.contentY < -4
-                color: "#1A1A20"
-                rotation: -scroll.contentY * 4
-
-                KitIcon {
-                    anchors.centerIn: parent
-                    glyph: 57488
-                    size: 15
-                    color: Theme.primary
-                }
-            }
+            physical: false
+            onPulled: favState.reload()
 
             Column {
                 id: column

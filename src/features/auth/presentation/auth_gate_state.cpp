@@ -1,6 +1,6 @@
 #include "auth_gate_state.h"
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "data/catalogue/app_bootstrap.h"
 #include "data/stores/profile_stats_cache.h"
 #include "foundation/clock.h"

@@ -1,7 +1,7 @@
 #include "login_state.h"
 
-#include "features/auth/domain/auth_provider.h"
-#include "features/auth/domain/remembered_login.h"
+#include "data/session/auth_provider.h"
+#include "data/session/remembered_login.h"
 #include "foundation/credential_store.h"
 #include "foundation/preferences.h"
 #include "presentation/kit/app_toast.h"

@@ -1,6 +1,6 @@
 #include "register_state.h"
 
-#include "features/auth/domain/auth_provider.h"
+#include "data/session/auth_provider.h"
 #include "foundation/clock.h"
 #include "presentation/kit/app_toast.h"
 #include "services/app_services.h"

@@ -1,6 +1,6 @@
 #include "player_route.h"
 
-#include "player_log.h"
+#include "data/playback/player_log.h"
 
 #include "foundation/json_read.h"
 

@@ -3,8 +3,8 @@
 #include "foundation/detached.h"
 #include "foundation/secret_redaction.h"
 
-#include "player_log.h"
-#include "player_rules.h"
+#include "data/playback/player_log.h"
+#include "data/playback/player_rules.h"
 
 #include "data/api/api_exception.h"
 #include "data/api/api_service.h"

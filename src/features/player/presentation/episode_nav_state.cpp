@@ -1,6 +1,6 @@
 #include "episode_nav_state.h"
 
-#include "features/player/domain/player_log.h"
+#include "data/playback/player_log.h"
 #include "foundation/persian_utils.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "presentation/shell/screen_state.h"
 #include "data/models/movie.h"
-#include "features/player/domain/player_log.h"
+#include "data/playback/player_log.h"
 #include "features/player/domain/player_route.h"
 #include "features/player/domain/player_source.h"
 #include "features/player/domain/watch_progress_saver.h"

@@ -55,7 +55,7 @@ GridView {
         }
     }
 
-    PlaylistPullRing {
+    KitPullRing {
         flick: grid
     }
 }

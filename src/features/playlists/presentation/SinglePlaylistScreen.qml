@@ -78,7 +78,7 @@ Rectangle {
             }
         }
 
-        PlaylistPullFlickable {
+        KitPullFlickable {
             id: flick
 
             objectName: "singlePlaylistPage"

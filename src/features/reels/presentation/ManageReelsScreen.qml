@@ -28,7 +28,7 @@ Rectangle {
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
 
-        SocialPullFlickable {
+        KitPullFlickable {
             objectName: "manageReelsScroll"
             anchors.fill: parent
             refreshing: screenState.loading && screenState.count > 0

@@ -39,7 +39,7 @@ Rectangle {
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
 
-        SocialPullFlickable {
+        KitPullFlickable {
             objectName: "manageSliderScroll"
             anchors.fill: parent
             refreshing: screenState.loading && screenState.count > 0

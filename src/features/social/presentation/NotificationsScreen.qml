@@ -30,7 +30,7 @@ Rectangle {
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
 
-        SocialPullFlickable {
+        KitPullFlickable {
             id: scroll
 
             objectName: "notificationsScroll"

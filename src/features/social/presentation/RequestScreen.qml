@@ -26,7 +26,7 @@ Rectangle {
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
 
-        SocialPullFlickable {
+        KitPullFlickable {
             objectName: "requestScroll"
             anchors.fill: parent
             refreshing: screenState.loading && screenState.count > 0

@@ -2,8 +2,8 @@
 
 #include "data/api/api_service.h"
 #include "data/api/server_config.h"
-#include "features/player/domain/player_controls.h"
-#include "features/player/domain/player_prefs.h"
+#include "data/playback/player_controls.h"
+#include "data/playback/player_prefs.h"
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"

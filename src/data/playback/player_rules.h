@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/player/domain/playback_rules.h"
+#include "data/playback/playback_rules.h"
 
 #include <QList>
 #include <QPair>

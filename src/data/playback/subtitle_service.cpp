@@ -1,6 +1,6 @@
 #include "subtitle_service.h"
 
-#include "features/player/domain/player_log.h"
+#include "data/playback/player_log.h"
 #include "foundation/clock.h"
 #include "foundation/off_thread.h"
 #include "foundation/preferences.h"

@@ -1,7 +1,8 @@
 import QtQuick
 import Nivra
 
-// The splash's small circular loading indicator: an accent arc turning on a faint track.
+// The small circular loading indicator of the splash and of a player while it loads: an accent
+// arc turning on a faint track.
 Item {
     id: spinner
 
