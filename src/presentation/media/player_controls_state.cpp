@@ -12,6 +12,7 @@
 #include "presentation/navigation/navigation_provider.h"
 
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QKeyEvent>
 #include <QMetaObject>
 
@@ -20,9 +21,82 @@
 
 using namespace PlayerControlRules;
 
+VideoDragClassifier::VideoDragClassifier(Handlers handlers, bool startsAtPress)
+    : m_handlers(std::move(handlers))
+    , m_startsAtPress(startsAtPress)
+{
+}
+
+void VideoDragClassifier::pressed(double x, double y)
+{
+    m_pressed = true;
+    m_pressX = x;
+    m_pressY = y;
+    m_mode = Mode::None;
+}
+
+void VideoDragClassifier::moved(double x, double y, double windowWidth, double windowHeight)
+{
+    if (!m_pressed)
+        return;
+    if (m_mode == Mode::None) {
+        const double dx = x - m_pressX;
+        const double dy = y - m_pressY;
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        if (std::abs(dx) < threshold && std::abs(dy) < threshold)
+            return;
+        m_mode = std::abs(dx) >= std::abs(dy) ? Mode::Horizontal : Mode::Vertical;
+        const double startX = m_startsAtPress ? m_pressX : x;
+        const double startY = m_startsAtPress ? m_pressY : y;
+        if (m_mode == Mode::Horizontal)
+            m_handlers.horizontalStarted(startX);
+        else
+            m_handlers.verticalStarted(startX, startY, windowWidth);
+    }
+    if (m_mode == Mode::Horizontal)
+        m_handlers.horizontalMoved(x, windowWidth);
+    else
+        m_handlers.verticalMoved(y, windowHeight);
+}
+
+void VideoDragClassifier::released()
+{
+    if (!m_pressed)
+        return;
+    if (m_mode == Mode::None)
+        m_handlers.tapped();
+    else
+        end();
+    m_pressed = false;
+    m_mode = Mode::None;
+}
+
+void VideoDragClassifier::canceled()
+{
+    if (m_pressed && m_mode != Mode::None)
+        end();
+    m_pressed = false;
+    m_mode = Mode::None;
+}
+
+void VideoDragClassifier::end()
+{
+    if (m_mode == Mode::Horizontal)
+        m_handlers.horizontalEnded();
+    else if (m_mode == Mode::Vertical)
+        m_handlers.verticalEnded();
+}
+
 PlayerControlsState::PlayerControlsState(PlaybackSession *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_videoDrag({[this](double x) { horizontalDragStarted(x); },
+                   [this](double x, double w) { horizontalDragMoved(x, w); },
+                   [this] { horizontalDragEnded(); },
+                   [this](double x, double y, double w) { verticalDragStarted(x, y, w); },
+                   [this](double y, double h) { verticalDragMoved(y, h); },
+                   [this] { verticalDragEnded(); },
+                   [this] { videoTapped(); }})
 {
     connect(m_session, &PlaybackSession::positionChanged, this, &PlayerControlsState::positionChanged);
 }
@@ -345,6 +419,26 @@ void PlayerControlsState::pointerMoved(double x, double y)
 {
     if (m_controls && active())
         m_controls->pointerMoved(QPointF(x, y));
+}
+
+void PlayerControlsState::videoPressed(double x, double y)
+{
+    m_videoDrag.pressed(x, y);
+}
+
+void PlayerControlsState::videoMoved(double x, double y, double windowWidth, double windowHeight)
+{
+    m_videoDrag.moved(x, y, windowWidth, windowHeight);
+}
+
+void PlayerControlsState::videoReleased()
+{
+    m_videoDrag.released();
+}
+
+void PlayerControlsState::videoCanceled()
+{
+    m_videoDrag.canceled();
 }
 
 void PlayerControlsState::videoTapped()
