@@ -31,7 +31,6 @@ using namespace nivra::test;
 
 namespace {
 
-const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
 
 // A room of the demo user (host) and sara (guest) on the dev server, both joined.
 struct TwoMembers
@@ -44,7 +43,7 @@ struct TwoMembers
 
     bool join()
     {
-        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         return await(host.p().joinRoom(code)) && await(guest.p().joinRoom(code));
     }
     PartyMember &member(const QString &role) { return role == QLatin1String("host") ? host : guest; }
@@ -126,7 +125,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -446,7 +445,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -555,7 +554,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember sara(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(sara.p().joinRoom(code)));
         RoomPlayer player(host, clock);

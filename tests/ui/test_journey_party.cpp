@@ -96,14 +96,14 @@ struct Guest
     // The room player, as the lobby shows it once it is in a room.
     WatchPartyPlayerScreenState *openPlayer()
     {
-        WatchPartyPlayerEnvironment env = WatchPartyPlayerEnvironment::from(context());
-        env.keepAwake = &lock;
-        env.lifecycle = nullptr;
-        env.setFullscreen = {};
+        ScreenContext ctx = context();
+        ctx.keepAwake = &lock;
+        ctx.lifecycle = nullptr;
+        ctx.setFullscreen = {};
         // No window here: libmpv decodes without drawing, and plays silently.
-        env.createEngine = [] { return MediaModule::instance()->createEngine({false, QStringLiteral("null")}); };
+        ctx.createEngine = [] { return MediaModule::instance()->createEngine({false, QStringLiteral("null")}); };
+        ScreenContextScope scope(ctx);
         player = std::make_unique<WatchPartyPlayerScreenState>();
-        player->setEnvironment(env);
         player->setShown(false);
         player->start();
         return player.get();

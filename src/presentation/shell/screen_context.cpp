@@ -41,12 +41,23 @@ QQuickWindow *appWindow()
 
 Clock *ScreenContext::clock() const
 {
+    if (clockObject)
+        return clockObject;
     return services ? services->clock() : nullptr;
 }
 
 ApiService *ScreenContext::api() const
 {
+    if (apiObject)
+        return apiObject;
     return services ? services->api() : nullptr;
+}
+
+Preferences *ScreenContext::preferences() const
+{
+    if (preferencesObject)
+        return preferencesObject;
+    return services ? services->preferences() : nullptr;
 }
 
 ServerConfig ScreenContext::server() const

@@ -18,6 +18,7 @@ class KeepAwake;
 class LinksCache;
 class MediaEngine;
 class NavigationProvider;
+class Preferences;
 class QQuickItem;
 class ScreenCache;
 class ServerConfig;
@@ -54,6 +55,11 @@ struct ScreenContext
     LinksCache *links = nullptr;
     // Null: the services' screen cache.
     ScreenCache *screenCache = nullptr;
+    // A screen's own clock, API client and preference file in place of the services' (a test
+    // with one signed-in client per member, no composition root). Null: the services'.
+    Clock *clockObject = nullptr;
+    ApiService *apiObject = nullptr;
+    Preferences *preferencesObject = nullptr;
 
     // The signed-in user's id, read at the moment of use. Empty: the session's.
     std::function<std::optional<qint64>()> currentUserId;
@@ -79,6 +85,7 @@ struct ScreenContext
     // Convenience readers of the services; null without services.
     [[nodiscard]] Clock *clock() const;
     [[nodiscard]] ApiService *api() const;
+    [[nodiscard]] Preferences *preferences() const;
     [[nodiscard]] ScreenCache *cache() const;
     // The services' server settings, else those of the environment (a context without services).
     [[nodiscard]] ServerConfig server() const;

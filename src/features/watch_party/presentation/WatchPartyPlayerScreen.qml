@@ -72,56 +72,21 @@ Item {
     MouseArea {
         id: gestures
 
-        property real pressX: 0
-        property real pressY: 0
-        property string mode: ""
-
         objectName: "roomVideoGestures"
         anchors.fill: parent
         enabled: !roomState.hasError && !roomState.isLocked
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            pressX = p.x;
-            pressY = p.y;
-            mode = "";
+            roomState.videoPressed(p.x, p.y);
         }
         onPositionChanged: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            const w = page.Window.width > 0 ? page.Window.width : page.width;
-            if (mode === "") {
-                const dx = p.x - pressX;
-                const dy = p.y - pressY;
-                const threshold = Application.styleHints.startDragDistance;
-                if (Math.abs(dx) < threshold && Math.abs(dy) < threshold)
-                    return;
-                mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
-                if (mode === "h")
-                    roomState.swipeStarted(pressX);
-                else
-                    roomState.verticalDragStarted(pressX, pressY, w);
-            }
-            if (mode === "h")
-                roomState.swipeMoved(p.x, w);
-            else
-                roomState.verticalDragMoved(p.y, page.Window.height > 0 ? page.Window.height : page.height);
+            roomState.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
+                                 page.Window.height > 0 ? page.Window.height : page.height);
         }
-        onReleased: {
-            if (mode === "h")
-                roomState.swipeEnded();
-            else if (mode === "v")
-                roomState.verticalDragEnded();
-            else
-                roomState.videoTapped();
-            mode = "";
-        }
-        onCanceled: {
-            if (mode === "h")
-                roomState.swipeEnded();
-            else if (mode === "v")
-                roomState.verticalDragEnded();
-            mode = "";
-        }
+        onReleased: roomState.videoReleased()
+        onCanceled: roomState.videoCanceled()
     }
 
     Rectangle {
@@ -490,7 +455,7 @@ Item {
                 Connections {
                     target: roomState
 
-                    function onChanged() {
+                    function onPlaybackChanged() {
                         if (playIcon.glyphName !== (roomState.isPlaying ? "pause" : "play"))
                             iconSwap.restart();
                     }

@@ -16,7 +16,6 @@
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/key_scope.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "services/app_services.h"
 #include "services/watch_party_provider.h"
 #include "foundation/detached.h"
 
@@ -77,15 +76,15 @@ QList<QPair<QString, QString>> roomHeaders()
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Environment
+// Services
 
-WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContext &context)
+WatchPartyPlayerScreenState::Services WatchPartyPlayerScreenState::servicesOf(const ScreenContext &context)
 {
-    WatchPartyPlayerEnvironment env;
+    Services env;
     env.clock = context.clock();
     env.api = context.api();
     env.provider = context.watchParty();
-    env.preferences = context.services ? context.services->preferences() : nullptr;
+    env.preferences = context.preferences();
     env.lifecycle = context.lifecycle;
     env.keepAwake = context.keepAwake;
     env.toast = context.toast;
@@ -97,12 +96,24 @@ WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContex
 WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     : ScreenState(parent)
     , m_subtitleState(new SubtitleState(this))
-    , m_chat(new RoomChatPanelState(this))
-    , m_membersPanel(new RoomMembersPanelState(this))
+    , m_videoDrag({[this](double x) { swipeStarted(x); },
+                   [this](double x, double w) { swipeMoved(x, w); },
+                   [this] { swipeEnded(); },
+                   [this](double x, double y, double w) { verticalDragStarted(x, y, w); },
+                   [this](double y, double h) { verticalDragMoved(y, h); },
+                   [this] { verticalDragEnded(); },
+                   [this] { videoTapped(); }},
+                  true)
 {
+    const RoomPanelSource panelSource{[this] { return m_provider.data(); }, [this] { return room(); }, [this] { return isHost(); }};
+    m_chat = new RoomChatPanelState(panelSource, this);
+    m_membersPanel = new RoomMembersPanelState(panelSource, this);
+    // The panels' rows, the host's badge and the kick buttons follow the room.
+    connect(this, &WatchPartyPlayerScreenState::roomChanged, m_chat, &RoomChatPanelState::changed);
+    connect(this, &WatchPartyPlayerScreenState::roomChanged, m_membersPanel, &RoomMembersPanelState::changed);
     // The room mirrors the style again 200 ms after a track report.
     m_subtitleState->setTrackMirrorDelay(kSubtitleTrackMirrorMs);
-    connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::changed);
+    connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::subtitleSheetChanged);
 }
 
 WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
@@ -110,16 +121,10 @@ WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
     dispose();
 }
 
-void WatchPartyPlayerScreenState::setEnvironment(WatchPartyPlayerEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void WatchPartyPlayerScreenState::setViewRoom(std::optional<WatchPartyRoom> room)
 {
     m_viewRoom = std::move(room);
-    Q_EMIT changed();
+    Q_EMIT roomChanged();
 }
 
 void WatchPartyPlayerScreenState::setRoomValue(const QVariantMap &room)
@@ -131,7 +136,7 @@ void WatchPartyPlayerScreenState::setRoomValue(const QVariantMap &room)
         qCWarning(lcWatchParty) << "WatchParty: the view's room does not read:" << e.what();
         m_viewRoom.reset();
     }
-    Q_EMIT changed();
+    Q_EMIT roomChanged();
 }
 
 Clock *WatchPartyPlayerScreenState::clock() const
@@ -144,15 +149,14 @@ Clock *WatchPartyPlayerScreenState::clock() const
 
 void WatchPartyPlayerScreenState::started()
 {
-    if (!m_envSet)
-        m_env = WatchPartyPlayerEnvironment::from(screenContext());
+    m_env = servicesOf(screenContext());
     if (m_isDisposed)
         return;
     // The controls fade out over 300 ms and never hide on their own under a side panel; they
     // hide 3 s after the player opens unless the pointer moves.
     m_controls = new PlayerControls(clock(), this, kControlsFadeMs);
     m_controls->setHideHold([this] { return m_isChatOpen || m_isMembersOpen; });
-    connect(m_controls, &PlayerControls::changed, this, &WatchPartyPlayerScreenState::changed);
+    connect(m_controls, &PlayerControls::changed, this, &WatchPartyPlayerScreenState::controlsChanged);
     m_controls->resetHideTimer();
     m_provider = m_env.provider;
     if (m_env.preferences)
@@ -164,7 +168,7 @@ void WatchPartyPlayerScreenState::started()
         m_providerConnection = connect(m_provider, &WatchPartyProvider::changed, this, &WatchPartyPlayerScreenState::onProviderChanged);
         m_arrivalConnection = connect(m_provider, &WatchPartyProvider::memberArrived, this, &WatchPartyPlayerScreenState::welcomeMember);
         if (CentrifugoService *rt = m_provider->centrifugo())
-            m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::changed);
+            m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::connectionChanged);
     }
 
     HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
@@ -301,14 +305,13 @@ QString WatchPartyPlayerScreenState::absoluteUrl(const QString &url) const
     // (and refused later unless it is a network stream).
     if (url.isEmpty() || url.contains(QLatin1String("://")))
         return url;
-    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
-    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(url);
+    return avatarUrl(url);
 }
 
 QString WatchPartyPlayerScreenState::avatarUrl(const QString &avatar) const
 {
-    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
-    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(avatar);
+    return ServerConfig(m_env.api ? m_env.api->server().origin() : QString(), m_env.api ? m_env.api->server().apiFolder() : QString())
+        .absoluteMediaUrl(avatar);
 }
 
 QString WatchPartyPlayerScreenState::initialOf(const QString &name)
@@ -381,13 +384,14 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 engine->setVolume(*v);
             }
         }
-        Q_EMIT changed();
+        Q_EMIT levelsChanged();
+            Q_EMIT playbackChanged();
 
         if (url.isEmpty()) {
             m_hasError = true;
             m_errorMessage = kEmptyUrlText;
             m_isBuffering = false;
-            Q_EMIT changed();
+            Q_EMIT playbackChanged();
         } else {
             // Another member's URL must never reach local files.
             if (!isRoomStreamUrl(url))
@@ -410,7 +414,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 runDetached(m_provider->play(startSeconds));
             if (!engine->isBuffering()) {
                 m_isBuffering = false;
-                Q_EMIT changed();
+                Q_EMIT playbackChanged();
             }
             runDetached(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
         }
@@ -435,7 +439,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
         m_hasError = true;
         m_errorMessage = kInitFailedText;
         m_isBuffering = false;
-        Q_EMIT changed();
+        Q_EMIT playbackChanged();
     }
 }
 
@@ -470,14 +474,14 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
     m_engineConnections << connect(engine, &MediaEngine::playingChanged, this, [this] {
         if (m_isDisposed)
             return;
-        Q_EMIT changed();
+        Q_EMIT playbackChanged();
         reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool buffering) {
         if (m_isDisposed)
             return;
         m_isBuffering = buffering;
-        Q_EMIT changed();
+        Q_EMIT playbackChanged();
         reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
@@ -512,7 +516,7 @@ void WatchPartyPlayerScreenState::onEngineError(const QString &text)
     m_hasError = true;
     m_errorMessage = kPlaybackFailedText;
     m_isBuffering = false;
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -672,11 +676,14 @@ void WatchPartyPlayerScreenState::onProviderChanged()
         m_lastSeenMessageCount = n;
     } else {
         m_lastSeenMessageCount = n;
-        if (!m_isChatOpen && !m_hasUnreadChat)
+        if (!m_isChatOpen && !m_hasUnreadChat) {
             m_hasUnreadChat = true;
+            Q_EMIT panelsChanged();
+        }
     }
     // Host, connection and episode neighbours are read afresh by the view.
-    Q_EMIT changed();
+    Q_EMIT roomChanged();
+    Q_EMIT connectionChanged();
 }
 
 void WatchPartyPlayerScreenState::setChatOpen(bool open)
@@ -686,7 +693,7 @@ void WatchPartyPlayerScreenState::setChatOpen(bool open)
     m_isChatOpen = open;
     if (open)
         m_hasUnreadChat = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
@@ -774,7 +781,7 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
     m_isInitialized = false;
     // No cue, text or track of the episode before; the next set-up reads the style again.
     m_subtitleState->resetForEpisode();
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
     Q_EMIT positionChanged();
     runDetached(initPlayer());
 }
@@ -799,7 +806,7 @@ void WatchPartyPlayerScreenState::togglePlayPause()
     }
     if (m_controls)
         m_controls->resetHideTimer();
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
 }
 
 void WatchPartyPlayerScreenState::centerButtonTapped()
@@ -906,10 +913,10 @@ void WatchPartyPlayerScreenState::unmute()
         return;
     m_isMuted = false;
     if (m_engine)
-        m_engine->setVolume(m_volumeBeforeMute);
+        m_engine->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
     if (m_prefs)
         m_prefs->setMuted(false);
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::toggleMute()
@@ -917,7 +924,7 @@ void WatchPartyPlayerScreenState::toggleMute()
     if (!m_engine)
         return;
     if (m_isMuted) {
-        m_engine->setVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : 100.0);
+        m_engine->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
         m_isMuted = false;
     } else {
         m_volumeBeforeMute = m_engine->volume();
@@ -929,7 +936,7 @@ void WatchPartyPlayerScreenState::toggleMute()
         if (!m_isMuted)
             m_prefs->setVolume(m_engine->volume());
     }
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::adjustVolume(double step)
@@ -945,7 +952,7 @@ void WatchPartyPlayerScreenState::adjustVolume(double step)
         m_isMuted = true;
     if (m_controls && m_shown)
         m_controls->showVolumeLevel(volume);
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::retry()
@@ -954,7 +961,7 @@ void WatchPartyPlayerScreenState::retry()
         return;
     m_hasError = false;
     m_isBuffering = true;
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
     runDetached(initPlayer());
 }
 
@@ -963,7 +970,7 @@ void WatchPartyPlayerScreenState::exitRoom()
     if (m_isDisposed || m_isExiting)
         return;
     m_isExiting = true;
-    Q_EMIT changed();
+    Q_EMIT exitingChanged();
     runDetached(exitRoomTask());
 }
 
@@ -972,7 +979,7 @@ void WatchPartyPlayerScreenState::minimizeRoom()
     if (m_isDisposed || m_isExiting)
         return;
     m_isExiting = true;
-    Q_EMIT changed();
+    Q_EMIT exitingChanged();
     runDetached(minimizeRoomTask());
 }
 
@@ -1048,7 +1055,7 @@ void WatchPartyPlayerScreenState::setShown(bool shown)
     if (m_shown == shown)
         return;
     m_shown = shown;
-    Q_EMIT changed();
+    Q_EMIT shownChanged();
 }
 
 bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
@@ -1141,7 +1148,7 @@ void WatchPartyPlayerScreenState::copyRoomLink()
         screenContext().copyText(link);
     else if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(link);
-    if (AppToast *toast = m_env.toast ? m_env.toast : AppToast::instance())
+    if (AppToast *toast = m_env.toast)
         toast->success(kLinkCopiedText);
 }
 
@@ -1225,7 +1232,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::loadSeriesEpisodes()
             co_return;
         m_seriesEpisodes = entries;
         m_episodesLoaded = true;
-        Q_EMIT changed();
+        Q_EMIT roomChanged();
     } catch (const std::exception &e) {
         // Without the list there are simply no previous and next buttons.
         qCInfo(lcWatchParty) << "WatchParty: the episode list did not load:" << e.what();
@@ -1277,12 +1284,12 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
     if (!isHost())
         co_return;
     QPointer<WatchPartyPlayerScreenState> self(this);
-    AppToast *toast = m_env.toast ? m_env.toast : AppToast::instance();
+    AppToast *toast = m_env.toast;
     m_isSwitchingEpisode = true;
     m_isBuffering = true;
     m_hasError = false;
     m_errorMessage.clear();
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
 
     bool switched = false;
     try {
@@ -1297,8 +1304,9 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
         if (videoUrl.isEmpty()) {
             m_isBuffering = false;
             m_isSwitchingEpisode = false;
-            Q_EMIT changed();
-            toast->info(kNoLinkText);
+            Q_EMIT playbackChanged();
+            if (toast)
+                toast->info(kNoLinkText);
             co_return;
         }
         const QString subtitleUrl = absoluteUrl(answer.value(QLatin1String("subtitle_url")).toVariant().toString());
@@ -1320,8 +1328,9 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
         reinitForNewEpisode();
     } else if (!m_isDisposed) {
         m_isBuffering = false;
-        Q_EMIT changed();
-        toast->error(kSwitchFailedText);
+        Q_EMIT playbackChanged();
+        if (toast)
+            toast->error(kSwitchFailedText);
     }
 }
 
@@ -1411,6 +1420,26 @@ void WatchPartyPlayerScreenState::pointerMoved(double x, double y)
         m_controls->pointerMoved(QPointF(x, y));
 }
 
+void WatchPartyPlayerScreenState::videoPressed(double x, double y)
+{
+    m_videoDrag.pressed(x, y);
+}
+
+void WatchPartyPlayerScreenState::videoMoved(double x, double y, double windowWidth, double windowHeight)
+{
+    m_videoDrag.moved(x, y, windowWidth, windowHeight);
+}
+
+void WatchPartyPlayerScreenState::videoReleased()
+{
+    m_videoDrag.released();
+}
+
+void WatchPartyPlayerScreenState::videoCanceled()
+{
+    m_videoDrag.canceled();
+}
+
 void WatchPartyPlayerScreenState::videoTapped()
 {
     if (!m_controls || isLocked() || m_hasError)
@@ -1452,7 +1481,7 @@ void WatchPartyPlayerScreenState::verticalDragMoved(double y, double windowHeigh
         if (m_shown)
             m_controls->showVolumeLevel(v);
     }
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::verticalDragEnded()
@@ -1494,7 +1523,7 @@ void WatchPartyPlayerScreenState::toggleFullscreen()
         return;
     }
     m_isFullscreen = wanted;
-    Q_EMIT changed();
+    Q_EMIT fullscreenChanged();
     QPointer<WatchPartyPlayerScreenState> self(this);
     clock()->singleShot(kSurfaceRecoverMs, this, [self] {
         if (self && self->m_shown && !self->m_isDisposed)
@@ -1529,7 +1558,7 @@ void WatchPartyPlayerScreenState::setSpeed(double rate)
     m_engine->setSpeed(clamped);
     if (m_shown)
         m_playbackSpeed = clamped;
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::selectAudioTrack(int id)
@@ -1556,14 +1585,14 @@ void WatchPartyPlayerScreenState::toggleChat()
     m_isChatOpen = !m_isChatOpen;
     m_isMembersOpen = false;
     m_hasUnreadChat = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::toggleMembers()
 {
     m_isMembersOpen = !m_isMembersOpen;
     m_isChatOpen = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::closePanels()
@@ -1572,7 +1601,7 @@ void WatchPartyPlayerScreenState::closePanels()
         return;
     m_isChatOpen = false;
     m_isMembersOpen = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::openSubtitleModal()
@@ -1589,7 +1618,7 @@ void WatchPartyPlayerScreenState::setEngineVolume(double volume)
         m_isMuted = false;
     else if (m_engine->volume() <= 0 && !m_isMuted)
         m_isMuted = true;
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::volumeSliderStarted()
@@ -1627,7 +1656,7 @@ void WatchPartyPlayerScreenState::brightnessSliderMoved(double brightness)
     if (m_controls)
         m_controls->cancelHideTimer();
     m_brightness = PlayerControlRules::clampBrightness(brightness);
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
@@ -1641,5 +1670,5 @@ void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
 void WatchPartyPlayerScreenState::resetBrightness()
 {
     m_brightness = 1.0;
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }

@@ -32,32 +32,6 @@ class QKeyEvent;
 class Preferences;
 class WatchPartyProvider;
 
-// What a room player uses of the app, taken from its screen context; tests fill one with their
-// own (fake clock, fake engine, a provider of their rig).
-struct WatchPartyPlayerEnvironment
-{
-    Clock *clock = nullptr;
-    ApiService *api = nullptr;
-    WatchPartyProvider *provider = nullptr;
-    // May be null: the levels are not restored, subtitles are not cached.
-    Preferences *preferences = nullptr;
-    // May be null: no pause on minimising.
-    AppLifecycle *lifecycle = nullptr;
-    // May be null: the system's own lock.
-    KeepAwake *keepAwake = nullptr;
-    // May be null: the app's toast.
-    AppToast *toast = nullptr;
-    // Makes the room's engine (parentless; the screen owns it). Empty: the media module's.
-    std::function<MediaEngine *()> createEngine;
-    // The server origin that relative stream paths are read against. Empty: the API client's.
-    QString origin;
-    // Puts the window into full screen (true) or out of it; false when the window manager
-    // refused. Empty: full screen is not available.
-    std::function<bool(bool)> setFullscreen;
-
-    static WatchPartyPlayerEnvironment from(const ScreenContext &context);
-};
-
 // The room player's state (WatchPartyPlayerScreen): one engine for the room's current stream,
 // rebuilt on an episode change and on retry; the guests follow the host's sync events, the host's
 // play, pause and seek are applied at once and sent to the room, every member reports its
@@ -71,24 +45,24 @@ class WatchPartyPlayerScreenState : public ScreenState
 
     // The room the view was opened with (a room record's JSON as a map); the provider's room
     // wins whenever it has one.
-    Q_PROPERTY(QVariantMap room READ roomValue WRITE setRoomValue NOTIFY changed)
+    Q_PROPERTY(QVariantMap room READ roomValue WRITE setRoomValue NOTIFY roomChanged)
     Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int playerGeneration READ playerGeneration NOTIFY engineChanged)
-    Q_PROPERTY(bool isHost READ isHost NOTIFY changed)
-    Q_PROPERTY(bool isSeries READ isSeries NOTIFY changed)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(bool showControls READ showControls NOTIFY changed)
-    Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
-    Q_PROPERTY(double brightness READ brightness NOTIFY changed)
-    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
-    Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY changed)
-    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY changed)
-    Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY changed)
-    Q_PROPERTY(bool hasUnreadChat READ hasUnreadChat NOTIFY changed)
-    Q_PROPERTY(bool isChatOpen READ isChatOpen WRITE setChatOpen NOTIFY changed)
+    Q_PROPERTY(bool isHost READ isHost NOTIFY roomChanged)
+    Q_PROPERTY(bool isSeries READ isSeries NOTIFY roomChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playbackChanged)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY playbackChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY playbackChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY playbackChanged)
+    Q_PROPERTY(bool showControls READ showControls NOTIFY controlsChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionChanged)
+    Q_PROPERTY(double brightness READ brightness NOTIFY levelsChanged)
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY levelsChanged)
+    Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY roomChanged)
+    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY roomChanged)
+    Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY playbackChanged)
+    Q_PROPERTY(bool hasUnreadChat READ hasUnreadChat NOTIFY panelsChanged)
+    Q_PROPERTY(bool isChatOpen READ isChatOpen WRITE setChatOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool isSeekPreviewing READ isSeekPreviewing NOTIFY positionChanged)
     Q_PROPERTY(double seekPreviewMs READ seekPreviewMs NOTIFY positionChanged)
     Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
@@ -108,31 +82,31 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(RoomMembersPanelState *membersPanel READ membersPanel CONSTANT)
     // The top bar's title block: the title, the episode chip (empty for a movie) and the count
     // of members still connected.
-    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
-    Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY changed)
-    Q_PROPERTY(QString membersText READ membersText NOTIFY changed)
-    Q_PROPERTY(bool isExiting READ isExiting NOTIFY changed)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY roomChanged)
+    Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY roomChanged)
+    Q_PROPERTY(QString membersText READ membersText NOTIFY roomChanged)
+    Q_PROPERTY(bool isExiting READ isExiting NOTIFY exitingChanged)
     // The controls: laid out (until the fade-out ends), their fade target, the lock, the
     // pickers, the level indicator, full screen and the side panels.
-    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
-    Q_PROPERTY(bool isLocked READ isLocked NOTIFY changed)
-    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY changed)
-    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY changed)
-    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY changed)
-    Q_PROPERTY(bool levelShown READ levelShown NOTIFY changed)
-    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY changed)
-    Q_PROPERTY(QString levelText READ levelText NOTIFY changed)
-    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY changed)
-    Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY changed)
-    Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY changed)
-    Q_PROPERTY(double volume READ volume NOTIFY changed)
-    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY changed)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool isLocked READ isLocked NOTIFY controlsChanged)
+    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY controlsChanged)
+    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY controlsChanged)
+    Q_PROPERTY(bool levelShown READ levelShown NOTIFY controlsChanged)
+    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY controlsChanged)
+    Q_PROPERTY(QString levelText READ levelText NOTIFY controlsChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
+    Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY panelsChanged)
+    Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY subtitleSheetChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY levelsChanged)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY levelsChanged)
     Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
     Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
     Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
     Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
     // The view is shown (its tab is current); keys reach the screen only then.
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     static inline const QString kEmptyUrlText = QStringLiteral("URL ویدیو خالی است");
@@ -151,8 +125,6 @@ public:
     explicit WatchPartyPlayerScreenState(QObject *parent = nullptr);
     ~WatchPartyPlayerScreenState() override;
 
-    // Before start(): the services to use instead of the screen context's.
-    void setEnvironment(WatchPartyPlayerEnvironment environment);
     // The room the view was opened with.
     void setViewRoom(std::optional<WatchPartyRoom> room);
     // Stops everything: engine, timers, listeners, the provider's callbacks. The destructor runs it.
@@ -261,6 +233,12 @@ public:
     // Pointer input on the screen and the video, in window coordinates (none acts while
     // locked but the movement, which shows the lock button).
     Q_INVOKABLE void pointerMoved(double x, double y);
+    // The pointer on the video, sorted by the players' drag classifier into the tap, the
+    // host's swipe and the vertical drags; a drag counts from the press point.
+    Q_INVOKABLE void videoPressed(double x, double y);
+    Q_INVOKABLE void videoMoved(double x, double y, double windowWidth, double windowHeight);
+    Q_INVOKABLE void videoReleased();
+    Q_INVOKABLE void videoCanceled();
     Q_INVOKABLE void videoTapped();
     Q_INVOKABLE void verticalDragStarted(double x, double y, double windowWidth);
     Q_INVOKABLE void verticalDragMoved(double y, double windowHeight);
@@ -328,7 +306,19 @@ public:
     void welcomeMember(qint64 userId);
 
 Q_SIGNALS:
-    void changed();
+    // One signal per group of properties, so that a change re-evaluates only the bindings that
+    // read it: the room and its host, playback, the controls' visibility and pickers, the
+    // connection, the levels, full screen, the side panels, the subtitle sheet, leaving, shown.
+    void roomChanged();
+    void playbackChanged();
+    void controlsChanged();
+    void connectionChanged();
+    void levelsChanged();
+    void fullscreenChanged();
+    void panelsChanged();
+    void subtitleSheetChanged();
+    void exitingChanged();
+    void shownChanged();
     void engineChanged();
     void positionChanged();
     void audioTracksChanged();
@@ -377,8 +367,28 @@ private:
     [[nodiscard]] Clock *clock() const;
     [[nodiscard]] bool alive() const { return !m_isDisposed; }
 
-    WatchPartyPlayerEnvironment m_env;
-    bool m_envSet = false;
+    // What the room player uses of its screen context, read once it starts.
+    struct Services
+    {
+        Clock *clock = nullptr;
+        ApiService *api = nullptr;
+        WatchPartyProvider *provider = nullptr;
+        // May be null: the levels are not restored, subtitles are not cached.
+        Preferences *preferences = nullptr;
+        // May be null: no pause on minimising.
+        AppLifecycle *lifecycle = nullptr;
+        // May be null: the system's own lock.
+        KeepAwake *keepAwake = nullptr;
+        // May be null: no toast.
+        AppToast *toast = nullptr;
+        // Makes the room's engine (parentless; the screen owns it). Empty: the media module's.
+        std::function<MediaEngine *()> createEngine;
+        // Empty: full screen is not available.
+        std::function<bool(bool)> setFullscreen;
+    };
+    static Services servicesOf(const ScreenContext &context);
+
+    Services m_env;
     QVariantMap m_roomValue;
     std::optional<WatchPartyRoom> m_viewRoom;
     QPointer<WatchPartyProvider> m_provider;
@@ -388,8 +398,8 @@ private:
     QMetaObject::Connection m_arrivalConnection;
     std::unique_ptr<PlayerPrefs> m_prefs;
     SubtitleState *m_subtitleState;
-    RoomChatPanelState *m_chat;
-    RoomMembersPanelState *m_membersPanel;
+    RoomChatPanelState *m_chat = nullptr;
+    RoomMembersPanelState *m_membersPanel = nullptr;
 
     QPointer<MediaEngine> m_engine;
     std::unique_ptr<PlaybackKeepAwake> m_keepAwakeFollower;
@@ -435,4 +445,5 @@ private:
     bool m_isSwitchingEpisode = false;
     bool m_hasUnreadChat = false;
     qint64 m_lastSeenMessageCount = -1;
+    VideoDragClassifier m_videoDrag;
 };
