@@ -62,22 +62,44 @@ void PlaybackSession::start(Setup setup)
         return;
     m_started = true;
     m_clock = setup.clock ? setup.clock : Clock::system();
+    m_createEngine = std::move(setup.createEngine);
+    m_closeAtOnce = setup.closeAtOnce;
+    m_keepAwake = setup.keepAwake;
+    if (!m_keepAwake) {
+        m_ownKeepAwake = KeepAwake::createSystem();
+        m_keepAwake = m_ownKeepAwake.get();
+    }
+    attachEngine(makeEngine());
+}
 
-    MediaEngine *engine = setup.createEngine ? setup.createEngine() : MediaModule::instance()->createEngine();
+MediaEngine *PlaybackSession::makeEngine() const
+{
+    return m_createEngine ? m_createEngine() : MediaModule::instance()->createEngine();
+}
+
+void PlaybackSession::attachEngine(MediaEngine *engine)
+{
     m_engine = engine;
     Q_EMIT engineChanged();
-    KeepAwake *lock = setup.keepAwake;
-    if (!lock) {
-        m_ownKeepAwake = KeepAwake::createSystem();
-        lock = m_ownKeepAwake.get();
-    }
-    m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+    m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_keepAwake);
     m_playingSubscription = connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         if (playing == m_isPlaying)
             return;
         m_isPlaying = playing;
         Q_EMIT changed();
     });
+}
+
+void PlaybackSession::replaceEngine()
+{
+    if (!isActive())
+        return;
+    stopListening();
+    if (m_playingSubscription)
+        disconnect(m_playingSubscription);
+    m_keepAwakeFollower.reset();
+    closeEngine();
+    attachEngine(makeEngine());
 }
 
 void PlaybackSession::dispose()
@@ -90,8 +112,26 @@ void PlaybackSession::dispose()
 
     m_disposed = true;
     m_keepAwakeFollower.reset();
+    closeEngine();
+}
 
-    if (MediaEngine *engine = m_engine) {
+void PlaybackSession::closeEngine()
+{
+    MediaEngine *engine = m_engine;
+    if (m_closeAtOnce) {
+        m_engine = nullptr;
+        Q_EMIT engineChanged();
+        if (!engine)
+            return;
+        try {
+            engine->stop();
+        } catch (const std::exception &e) {
+            qCWarning(lcPlayer).noquote() << "player: stopping the engine failed:" << failureText(e);
+        }
+        delete engine;
+        return;
+    }
+    if (engine) {
         engine->pause();
         // libmpv is closed a moment later, off the path of the closing screen; should the event
         // loop end first (the window was closed), the application object closes it on exit.

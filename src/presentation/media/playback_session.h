@@ -23,8 +23,9 @@ class PlaybackKeepAwake;
 // with its fixed request headers), mirrors the engine's events (position, duration, buffered
 // end, buffering, playing), applies the engine's error rules (transient errors waited out,
 // others shown two seconds later, in their texts), keeps the system awake while it plays, and
-// closes the engine a moment after the player. What is played, from where it resumes and what
-// is saved belong to the screen that owns the session (the title player, a room, the reels).
+// closes the engine a moment after the player (or at once, for a player that rebuilds its engine
+// for every stream). What is played, from where it resumes and what is saved belong to the
+// screen that owns the session (the title player, a room, the reels).
 class PlaybackSession : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,10 @@ public:
         // Makes the engine (parentless; the session owns and closes it). Empty: the media
         // module's engine, drawing into the video item.
         std::function<MediaEngine *()> createEngine;
+        // An engine is closed at once (stopped, then deleted) instead of a moment later: a
+        // player that rebuilds its engine (a room, on an episode switch or a retry) never keeps
+        // two alive.
+        bool closeAtOnce = false;
     };
 
     struct OpenRequest
@@ -84,8 +89,12 @@ public:
     // Makes the engine and starts following it; once only.
     void start(Setup setup);
     // Stops following the engine, pauses it and closes it kEngineDisposeDelayMs later (or when
-    // the application ends first); once only. The destructor runs it when nobody did.
+    // the application ends first, or at once with `closeAtOnce`); once only. The destructor
+    // runs it when nobody did.
     void dispose();
+    // Closes the engine and makes another from the same factory, kept awake and followed as
+    // the first was (engineChanged() says so twice: none, then the new one). Only while active.
+    void replaceEngine();
     // Started and not disposed.
     [[nodiscard]] bool isActive() const { return m_started && !m_disposed; }
 
@@ -137,12 +146,18 @@ Q_SIGNALS:
     void completed();
 
 private:
+    MediaEngine *makeEngine() const;
+    void attachEngine(MediaEngine *engine);
+    void closeEngine();
     void startListening();
     void stopListening();
     void onPosition(qint64 ms);
     void onEngineError(const QString &message);
 
     Clock *m_clock = nullptr;
+    std::function<MediaEngine *()> m_createEngine;
+    KeepAwake *m_keepAwake = nullptr;
+    bool m_closeAtOnce = false;
     bool m_started = false;
     bool m_disposed = false;
     QPointer<MediaEngine> m_engine;

@@ -7,10 +7,8 @@
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
-#include "platform/keep_awake.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/media/mpv_properties.h"
-#include "presentation/media/playback_keep_awake.h"
 #include "presentation/media/playback_session.h"
 #include "presentation/media/media_module.h"
 #include "presentation/navigation/hardware_keyboard.h"
@@ -96,6 +94,7 @@ WatchPartyPlayerScreenState::Services WatchPartyPlayerScreenState::servicesOf(co
 WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     : ScreenState(parent)
     , m_subtitleState(new SubtitleState(this))
+    , m_session(new PlaybackSession(this))
     , m_videoDrag({[this](double x) { swipeStarted(x); },
                    [this](double x, double w) { swipeMoved(x, w); },
                    [this] { swipeEnded(); },
@@ -111,6 +110,7 @@ WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     // The panels' rows, the host's badge and the kick buttons follow the room.
     connect(this, &WatchPartyPlayerScreenState::roomChanged, m_chat, &RoomChatPanelState::changed);
     connect(this, &WatchPartyPlayerScreenState::roomChanged, m_membersPanel, &RoomMembersPanelState::changed);
+    connect(m_session, &PlaybackSession::engineChanged, this, &WatchPartyPlayerScreenState::engineChanged);
     // The room mirrors the style again 200 ms after a track report.
     m_subtitleState->setTrackMirrorDelay(kSubtitleTrackMirrorMs);
     connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::subtitleSheetChanged);
@@ -205,6 +205,7 @@ void WatchPartyPlayerScreenState::dispose()
         m_env.setFullscreen(false);
     m_isFullscreen = false;
     disposePlayer();
+    m_session->dispose();
     m_subtitleState->detach();
 }
 
@@ -243,23 +244,10 @@ void WatchPartyPlayerScreenState::disposePlayer()
     for (const QMetaObject::Connection &c : std::as_const(m_engineConnections))
         disconnect(c);
     m_engineConnections.clear();
-    m_keepAwakeFollower.reset();
     if (!m_audioTracks.isEmpty()) {
         m_audioTracks.clear();
         m_currentAudioTrackId = 0;
         Q_EMIT audioTracksChanged();
-    }
-    if (MediaEngine *engine = m_engine) {
-        m_engine = nullptr;
-        Q_EMIT engineChanged();
-        try {
-            engine->stop();
-        } catch (const std::exception &e) {
-            qCWarning(lcWatchParty) << "WatchParty: stopping the player failed:" << e.what();
-        }
-        // Released before the next player starts: an episode switch or a retry never leaves
-        // two players alive.
-        delete engine;
     }
     m_hasError = false;
     m_errorMessage.clear();
@@ -347,15 +335,19 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
 
     QPointer<MediaEngine> engine;
     try {
-        engine = m_env.createEngine ? m_env.createEngine() : MediaModule::instance()->createEngine();
-        m_engine = engine;
-        KeepAwake *lock = m_env.keepAwake;
-        if (!lock) {
-            if (!m_ownKeepAwake)
-                m_ownKeepAwake = KeepAwake::createSystem();
-            lock = m_ownKeepAwake.get();
+        // The player before is released first: an episode switch or a retry never leaves two
+        // players alive.
+        if (m_session->isActive()) {
+            m_session->replaceEngine();
+        } else {
+            PlaybackSession::Setup setup;
+            setup.clock = clock();
+            setup.keepAwake = m_env.keepAwake;
+            setup.createEngine = m_env.createEngine;
+            setup.closeAtOnce = true;
+            m_session->start(std::move(setup));
         }
-        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+        engine = m_session->engine();
         // The style is read afresh at every set-up: the last one either player saved holds.
         // Every load mirrors it (and again 500 ms later) and reads the room's own subtitle file,
         // whose path is handed on as the room gives it.
@@ -363,7 +355,6 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
             const std::optional<WatchPartyRoom> r = room();
             return r ? r->subtitleUrl : QString();
         });
-        Q_EMIT engineChanged();
 
         const QString url = absoluteUrl(current ? current->videoUrl : QString());
 
@@ -448,7 +439,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
 
 void WatchPartyPlayerScreenState::setupPlayerListeners()
 {
-    MediaEngine *engine = m_engine;
+    MediaEngine *engine = m_session->engine();
     if (!engine)
         return;
     m_engineConnections << connect(engine, &MediaEngine::positionChanged, this, [this](qint64 ms) {
@@ -486,7 +477,7 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
     m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
-        if (m_isDisposed || !m_engine)
+        if (m_isDisposed || !m_session->engine())
             return;
         // The subtitle tracks are the subtitle state's: it picks the stream's own text track
         // while the room has no file of its own, and mirrors the style again.
@@ -511,7 +502,7 @@ void WatchPartyPlayerScreenState::onEngineError(const QString &text)
     qCInfo(lcWatchParty) << "WatchParty: engine error:" << shown;
     if (text.isEmpty() || isTransientError(text))
         return;
-    if (m_isBuffering && m_engine && m_engine->isPlaying())
+    if (m_isBuffering && m_session->engine() && m_session->engine()->isPlaying())
         return;
     m_hasError = true;
     m_errorMessage = kPlaybackFailedText;
@@ -524,7 +515,7 @@ void WatchPartyPlayerScreenState::onEngineError(const QString &text)
 
 void WatchPartyPlayerScreenState::handleSyncEvent(const SyncEvent &event)
 {
-    if (m_isDisposed || !m_engine || isHost())
+    if (m_isDisposed || !m_session->engine() || isHost())
         return;
     if (m_isInitialized)
         applySyncEvent(event);
@@ -534,7 +525,7 @@ void WatchPartyPlayerScreenState::handleSyncEvent(const SyncEvent &event)
 
 void WatchPartyPlayerScreenState::whenInitialized(std::function<void()> step)
 {
-    if (m_isDisposed || !m_engine)
+    if (m_isDisposed || !m_session->engine())
         return;
     if (m_isInitialized) {
         step();
@@ -542,7 +533,7 @@ void WatchPartyPlayerScreenState::whenInitialized(std::function<void()> step)
     }
     const int generation = m_playerGeneration;
     clock()->singleShot(kInitPollMs, this, [this, generation, step = std::move(step)]() mutable {
-        if (m_isDisposed || !m_engine || generation != m_playerGeneration)
+        if (m_isDisposed || !m_session->engine() || generation != m_playerGeneration)
             return;
         whenInitialized(std::move(step));
     });
@@ -565,9 +556,9 @@ void WatchPartyPlayerScreenState::waitForPlayerAndSeek(double seconds)
 void WatchPartyPlayerScreenState::waitForPlayerAndPause()
 {
     whenInitialized([this] {
-        if (!m_engine)
+        if (!m_session->engine())
             return;
-        m_engine->pause();
+        m_session->engine()->pause();
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     });
@@ -578,10 +569,10 @@ void WatchPartyPlayerScreenState::welcomeMember(qint64 userId)
     Q_UNUSED(userId)
     // The host says where the room stands, in a command of the protocol every member follows:
     // the newcomer starts in step, and the others, already there, have nothing to change.
-    if (m_isDisposed || !m_engine || !m_isInitialized || !m_provider || !isHost())
+    if (m_isDisposed || !m_session->engine() || !m_isInitialized || !m_provider || !isHost())
         return;
     const double at = secondsOf(m_position);
-    if (m_engine->isPlaying())
+    if (m_session->engine()->isPlaying())
         runDetached(m_provider->play(at));
     else
         runDetached(m_provider->pause(at));
@@ -591,21 +582,21 @@ void WatchPartyPlayerScreenState::reportWatching()
 {
     // A stream that starts at once never reports the end of a buffering: its start counts too,
     // or the members would see this one loading for as long as it plays.
-    if (m_engine && m_engine->isPlaying() && !m_isBuffering && m_provider && m_provider->myStatus() != WatchPartyUserStatus::Watching)
+    if (m_session->engine() && m_session->engine()->isPlaying() && !m_isBuffering && m_provider && m_provider->myStatus() != WatchPartyUserStatus::Watching)
         runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
 }
 
 void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     if (event.type == QLatin1String("sync_play")) {
         forceSeekToPosition(event.position);
-        m_engine->play();
+        m_session->engine()->play();
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
     } else if (event.type == QLatin1String("sync_pause")) {
-        m_engine->pause();
+        m_session->engine()->pause();
         forceSeekToPosition(event.position);
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
@@ -616,7 +607,7 @@ void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
 
 void WatchPartyPlayerScreenState::forceSeekToPosition(double seconds)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const qint64 target = msOf(seconds);
     if (needsSyncSeek(target, m_position))
@@ -625,7 +616,7 @@ void WatchPartyPlayerScreenState::forceSeekToPosition(double seconds)
 
 void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
 {
-    QPointer<MediaEngine> engine = m_engine;
+    QPointer<MediaEngine> engine = m_session->engine();
     if (!engine)
         return;
     m_position = ms;
@@ -706,16 +697,16 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
         // A hidden window pauses this member alone, host or guest: the others watch on, and
         // the members panel shows this one paused. The room's own minimise button is what
         // pauses the whole room.
-        if (m_engine)
-            m_engine->pause();
+        if (m_session->engine())
+            m_session->engine()->pause();
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
         break;
     case AppLifecycle::State::Resumed:
         runDetached(recoverVideoSurface());
         if (m_provider && m_provider->currentRoom() && m_provider->currentRoom()->isPlaying) {
-            if (m_engine)
-                m_engine->play();
+            if (m_session->engine())
+                m_session->engine()->play();
             if (isHost())
                 runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
         }
@@ -729,7 +720,7 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
 QCoro::Task<> WatchPartyPlayerScreenState::recoverVideoSurface()
 {
     QPointer<WatchPartyPlayerScreenState> self(this);
-    QPointer<MediaEngine> engine = m_engine;
+    QPointer<MediaEngine> engine = m_session->engine();
     if (!engine || m_hasError || m_isDisposed)
         co_return;
     try {
@@ -737,14 +728,14 @@ QCoro::Task<> WatchPartyPlayerScreenState::recoverVideoSurface()
         if (engine->isPlaying()) {
             engine->pause();
             co_await clock()->sleep(200);
-            if (!self || !engine || engine != m_engine || m_isDisposed)
+            if (!self || !engine || engine != m_session->engine() || m_isDisposed)
                 co_return;
             engine->play();
         } else {
             const qint64 at = engine->position();
             co_await engine->seek(at + 50);
             co_await clock()->sleep(100);
-            if (!self || !engine || engine != m_engine || m_isDisposed)
+            if (!self || !engine || engine != m_session->engine() || m_isDisposed)
                 co_return;
             co_await engine->seek(at);
         }
@@ -791,16 +782,16 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
 
 void WatchPartyPlayerScreenState::togglePlayPause()
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const double at = secondsOf(m_position);
     const bool host = isHost();
-    if (m_engine->isPlaying()) {
-        m_engine->pause();
+    if (m_session->engine()->isPlaying()) {
+        m_session->engine()->pause();
         if (m_provider && host)
             runDetached(m_provider->pause(at));
     } else {
-        m_engine->play();
+        m_session->engine()->play();
         if (m_provider && host)
             runDetached(m_provider->play(at));
     }
@@ -817,7 +808,7 @@ void WatchPartyPlayerScreenState::centerButtonTapped()
 
 void WatchPartyPlayerScreenState::seekRelative(qint64 offsetMs)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const qint64 target = clampTarget(m_position + offsetMs, m_duration);
     seekEngine(target);
@@ -826,7 +817,7 @@ void WatchPartyPlayerScreenState::seekRelative(qint64 offsetMs)
 
 void WatchPartyPlayerScreenState::timelineTapped(double x, double width)
 {
-    if (!m_engine || !isHost() || width <= 0)
+    if (!m_session->engine() || !isHost() || width <= 0)
         return;
     const double fraction = std::clamp(x / width, 0.0, 1.0);
     const qint64 max = std::max<qint64>(1, m_duration);
@@ -856,7 +847,7 @@ void WatchPartyPlayerScreenState::timelineDragEnded()
     if (!m_isSeekPreviewing)
         return;
     const qint64 target = qint64(std::trunc(m_seekPreviewMs));
-    if (m_engine) {
+    if (m_session->engine()) {
         seekEngine(target);
         sendSeek(target);
     }
@@ -912,8 +903,8 @@ void WatchPartyPlayerScreenState::unmute()
     if (!m_isMuted)
         return;
     m_isMuted = false;
-    if (m_engine)
-        m_engine->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
+    if (m_session->engine())
+        m_session->engine()->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
     if (m_prefs)
         m_prefs->setMuted(false);
     Q_EMIT levelsChanged();
@@ -921,31 +912,31 @@ void WatchPartyPlayerScreenState::unmute()
 
 void WatchPartyPlayerScreenState::toggleMute()
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     if (m_isMuted) {
-        m_engine->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
+        m_session->engine()->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
         m_isMuted = false;
     } else {
-        m_volumeBeforeMute = m_engine->volume();
-        m_engine->setVolume(0);
+        m_volumeBeforeMute = m_session->engine()->volume();
+        m_session->engine()->setVolume(0);
         m_isMuted = true;
     }
     if (m_prefs) {
         m_prefs->setMuted(m_isMuted);
         if (!m_isMuted)
-            m_prefs->setVolume(m_engine->volume());
+            m_prefs->setVolume(m_session->engine()->volume());
     }
     Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::adjustVolume(double step)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
-    const double base = m_isMuted ? 0.0 : m_engine->volume();
+    const double base = m_isMuted ? 0.0 : m_session->engine()->volume();
     const double volume = std::clamp(base + step, 0.0, 100.0);
-    m_engine->setVolume(volume);
+    m_session->engine()->setVolume(volume);
     if (volume > 0 && m_isMuted)
         m_isMuted = false;
     else if (volume <= 0 && !m_isMuted)
@@ -996,7 +987,7 @@ void WatchPartyPlayerScreenState::stopForLeaving()
 
 void WatchPartyPlayerScreenState::haltEngine()
 {
-    MediaEngine *engine = m_engine;
+    MediaEngine *engine = m_session->engine();
     if (!engine)
         return;
     try {
@@ -1018,7 +1009,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::minimizeRoomTask()
     stopForLeaving();
     QPointer<WatchPartyProvider> provider = m_provider;
     const double at = secondsOf(m_position);
-    if (MediaEngine *engine = m_engine) {
+    if (MediaEngine *engine = m_session->engine()) {
         try {
             engine->pause();
         } catch (const std::exception &e) {
@@ -1389,15 +1380,15 @@ QString WatchPartyPlayerScreenState::levelText() const
 
 double WatchPartyPlayerScreenState::volume() const
 {
-    return m_engine ? std::clamp(m_engine->volume(), 0.0, 100.0) : 100.0;
+    return m_session->engine() ? std::clamp(m_session->engine()->volume(), 0.0, 100.0) : 100.0;
 }
 
 void WatchPartyPlayerScreenState::refreshAudioTracks()
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
-    const QList<PlayerControlsState::AudioTrack> listed = PlayerControlsState::listedAudioTracks(*m_engine);
-    const int current = m_engine->currentAudioTrack().id;
+    const QList<PlayerControlsState::AudioTrack> listed = PlayerControlsState::listedAudioTracks(*m_session->engine());
+    const int current = m_session->engine()->currentAudioTrack().id;
     const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
         && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
                       [](const auto &a, const auto &b) { return a.id == b.id && a.label == b.label; });
@@ -1470,10 +1461,10 @@ void WatchPartyPlayerScreenState::verticalDragMoved(double y, double windowHeigh
         m_brightness = PlayerControlRules::dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
         m_controls->showBrightnessLevel(m_brightness * 100.0);
     } else {
-        if (!m_engine)
+        if (!m_session->engine())
             return;
         const double v = PlayerControlRules::dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight);
-        m_engine->setVolume(v);
+        m_session->engine()->setVolume(v);
         if (v <= 0)
             m_isMuted = true;
         else if (m_isMuted)
@@ -1492,8 +1483,8 @@ void WatchPartyPlayerScreenState::verticalDragEnded()
     resetHideTimer();
     if (!m_prefs)
         return;
-    if (m_engine) {
-        m_prefs->setVolume(m_engine->volume());
+    if (m_session->engine()) {
+        m_prefs->setVolume(m_session->engine()->volume());
         m_prefs->setMuted(m_isMuted);
     }
     m_prefs->setBrightness(m_brightness);
@@ -1552,10 +1543,10 @@ void WatchPartyPlayerScreenState::closePickers()
 void WatchPartyPlayerScreenState::setSpeed(double rate)
 {
     closePickers();
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const double clamped = PlayerControlRules::clampSpeed(rate);
-    m_engine->setSpeed(clamped);
+    m_session->engine()->setSpeed(clamped);
     if (m_shown)
         m_playbackSpeed = clamped;
     Q_EMIT levelsChanged();
@@ -1563,12 +1554,12 @@ void WatchPartyPlayerScreenState::setSpeed(double rate)
 
 void WatchPartyPlayerScreenState::selectAudioTrack(int id)
 {
-    if (!m_engine) {
+    if (!m_session->engine()) {
         closePickers();
         return;
     }
     if (std::any_of(m_audioTracks.cbegin(), m_audioTracks.cend(), [id](const auto &t) { return t.id == id; })) {
-        m_engine->selectAudioTrack(id);
+        m_session->engine()->selectAudioTrack(id);
         refreshAudioTracks();
     }
     closePickers();
@@ -1611,12 +1602,12 @@ void WatchPartyPlayerScreenState::openSubtitleModal()
 
 void WatchPartyPlayerScreenState::setEngineVolume(double volume)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
-    m_engine->setVolume(PlayerControlRules::clampVolume(volume));
-    if (m_engine->volume() > 0 && m_isMuted)
+    m_session->engine()->setVolume(PlayerControlRules::clampVolume(volume));
+    if (m_session->engine()->volume() > 0 && m_isMuted)
         m_isMuted = false;
-    else if (m_engine->volume() <= 0 && !m_isMuted)
+    else if (m_session->engine()->volume() <= 0 && !m_isMuted)
         m_isMuted = true;
     Q_EMIT levelsChanged();
 }

@@ -3,6 +3,7 @@
 #include "features/watch_party/domain/watch_party_records.h"
 #include "features/watch_party/presentation/room_panel_states.h"
 #include "presentation/media/media_engine.h"
+#include "presentation/media/playback_session.h"
 #include "presentation/media/player_controls_state.h"
 #include "presentation/media/subtitle_state.h"
 #include "presentation/shell/app_lifecycle.h"
@@ -25,7 +26,6 @@ class AppToast;
 class Clock;
 class ClockTimer;
 class KeepAwake;
-class PlaybackKeepAwake;
 class PlayerControls;
 class PlayerPrefs;
 class QKeyEvent;
@@ -46,6 +46,9 @@ class WatchPartyPlayerScreenState : public ScreenState
     // The room the view was opened with (a room record's JSON as a map); the provider's room
     // wins whenever it has one.
     Q_PROPERTY(QVariantMap room READ roomValue WRITE setRoomValue NOTIFY roomChanged)
+    // The room's playback: its engine (rebuilt for every stream, closed at once), kept awake
+    // while it plays; never null.
+    Q_PROPERTY(PlaybackSession *session READ session CONSTANT)
     Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int playerGeneration READ playerGeneration NOTIFY engineChanged)
     Q_PROPERTY(bool isHost READ isHost NOTIFY roomChanged)
@@ -133,13 +136,14 @@ public:
     // ---- what the view reads ----
     [[nodiscard]] QVariantMap roomValue() const { return m_roomValue; }
     void setRoomValue(const QVariantMap &room);
-    [[nodiscard]] MediaEngine *engine() const { return m_engine; }
+    [[nodiscard]] PlaybackSession *session() const { return m_session; }
+    [[nodiscard]] MediaEngine *engine() const { return m_session->engine(); }
     [[nodiscard]] int playerGeneration() const { return m_playerGeneration; }
     // The provider's room, else the view's.
     [[nodiscard]] std::optional<WatchPartyRoom> room() const;
     [[nodiscard]] bool isHost() const;
     [[nodiscard]] bool isSeries() const;
-    [[nodiscard]] bool isPlaying() const { return m_engine && m_engine->isPlaying(); }
+    [[nodiscard]] bool isPlaying() const { return engine() && engine()->isPlaying(); }
     [[nodiscard]] bool isBuffering() const { return m_isBuffering; }
     [[nodiscard]] bool hasError() const { return m_hasError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
@@ -401,9 +405,7 @@ private:
     RoomChatPanelState *m_chat = nullptr;
     RoomMembersPanelState *m_membersPanel = nullptr;
 
-    QPointer<MediaEngine> m_engine;
-    std::unique_ptr<PlaybackKeepAwake> m_keepAwakeFollower;
-    std::unique_ptr<KeepAwake> m_ownKeepAwake;
+    PlaybackSession *m_session;
     QList<QMetaObject::Connection> m_engineConnections;
     int m_playerGeneration = 0;
 
