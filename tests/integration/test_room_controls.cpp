@@ -144,7 +144,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e == QLatin1String("lock button")) {
-                s->toggleLock();
+                s->controls()->toggleLock();
                 continue;
             }
             if (e == QLatin1String("chat")) {
@@ -160,7 +160,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e == QLatin1String("locked?") || e == QLatin1String("unlocked?")) {
-                QCOMPARE(s->isLocked(), e == QLatin1String("locked?"));
+                QCOMPARE(s->controls()->locked(), e == QLatin1String("locked?"));
                 continue;
             }
             if (e == QLatin1String("panels closed?")) {
@@ -290,7 +290,7 @@ private Q_SLOTS:
             } else if (step == QLatin1String("+M")) {
                 QVERIFY(s->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
             } else if (step == QLatin1String("lock")) {
-                s->toggleLock();
+                s->controls()->toggleLock();
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(int(std::count_if(calls.cbegin(), calls.cend(),
                                    [](const QString &c) { return c == QLatin1String("play") || c == QLatin1String("pause"); })),
                  toggles);
-        QCOMPARE(s->levelText(), level);
+        QCOMPARE(s->controls()->levelText(), level);
         QCOMPARE(s->brightness(), brightness);
         QCOMPARE(s->volume(), volume);
         QCOMPARE(s->isMuted(), muted);
@@ -336,19 +336,19 @@ private Q_SLOTS:
         QVERIFY(s->controlsShown());
         s->toggleChat();
 
-        s->toggleLock();
-        QVERIFY(s->isLocked());
-        QVERIFY(s->lockButtonShown());
+        s->controls()->toggleLock();
+        QVERIFY(s->controls()->locked());
+        QVERIFY(s->controls()->lockButtonShown());
         room.clock.advance(2000);
-        QVERIFY(!s->lockButtonShown());
+        QVERIFY(!s->controls()->lockButtonShown());
         QVERIFY(!s->showControls());
         s->pointerMoved(200, 200);
-        QVERIFY(s->lockButtonShown());
+        QVERIFY(s->controls()->lockButtonShown());
         QVERIFY(!s->showControls());
         // Locked, the mouse's side buttons do nothing either.
         s->sideButtonPressed();
         QVERIFY(!s->isExiting());
-        s->toggleLock();
+        s->controls()->toggleLock();
         QVERIFY(s->showControls() && s->controlsShown());
     }
 
@@ -368,16 +368,16 @@ private Q_SLOTS:
         QCOMPARE(s->popupLeft(250, 38, 140, 300, 12), 152.0);
         QCOMPARE(s->popupLeft(250, 38, 200, 300, 20), 92.0);
 
-        QCOMPARE(s->speedOptions().size(), 7);
-        QCOMPARE(s->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
+        QCOMPARE(s->controls()->speedOptions().size(), 7);
+        QCOMPARE(s->controls()->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
         QCOMPARE(s->playbackSpeed(), 1.0);
-        s->toggleSpeedPicker();
-        QVERIFY(s->speedPickerOpen());
-        s->toggleAudioPicker();
-        QVERIFY(!s->speedPickerOpen() && s->audioPickerOpen());
-        s->toggleSpeedPicker();
+        s->controls()->toggleSpeedPicker();
+        QVERIFY(s->controls()->speedPickerOpen());
+        s->controls()->toggleAudioPicker();
+        QVERIFY(!s->controls()->speedPickerOpen() && s->controls()->audioPickerOpen());
+        s->controls()->toggleSpeedPicker();
         s->setSpeed(1.25);
-        QVERIFY(!s->speedPickerOpen());
+        QVERIFY(!s->controls()->speedPickerOpen());
         QCOMPARE(s->playbackSpeed(), 1.25);
         QVERIFY(player.engine()->calls().contains(QStringLiteral("speed 1.25")));
         QCOMPARE(room.fx.server().requestCount(QStringLiteral("wp_sync")), 0);
@@ -385,19 +385,19 @@ private Q_SLOTS:
         const MediaTrack video{1, MediaTrack::kVideo, {}, {}, QStringLiteral("h264"), true, false, true};
         const MediaTrack persian{2, MediaTrack::kAudio, QStringLiteral("دوبله"), QStringLiteral("per"), QStringLiteral("aac"), true, false, true};
         player.engine()->emitTracks({video, persian});
-        QVERIFY(!s->audioButtonShown());
+        QVERIFY(!s->controls()->audioButtonShown());
         const MediaTrack english{3, MediaTrack::kAudio, QString(), QStringLiteral("eng"), QStringLiteral("aac"), false, false, false};
         const MediaTrack bare{4, MediaTrack::kAudio, QString(), QStringLiteral("und"), QStringLiteral("aac"), false, false, false};
         player.engine()->emitTracks({video, persian, english, bare});
-        QTRY_VERIFY(s->audioButtonShown());
+        QTRY_VERIFY(s->controls()->audioButtonShown());
         QStringList labels;
-        for (const QVariant &t : s->audioTracks())
+        for (const QVariant &t : s->controls()->audioTracks())
             labels << t.toMap().value(QStringLiteral("label")).toString();
         QCOMPARE(labels, (QStringList{QStringLiteral("دوبله"), QStringLiteral("ENG"), QStringLiteral("UND")}));
-        QCOMPARE(s->currentAudioTrackId(), 2);
-        s->toggleAudioPicker();
-        s->selectAudioTrack(3);
-        QVERIFY(!s->audioPickerOpen());
+        QCOMPARE(s->controls()->currentAudioTrackId(), 2);
+        s->controls()->toggleAudioPicker();
+        s->controls()->selectAudioTrack(3);
+        QVERIFY(!s->controls()->audioPickerOpen());
         QVERIFY(player.engine()->calls().contains(QStringLiteral("aid 3")));
     }
 
@@ -413,9 +413,9 @@ private Q_SLOTS:
                              {3, MediaTrack::kAudio, {}, QStringLiteral("eng"), QStringLiteral("aac"), false, false, false}};
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(player.opened());
-        QTRY_VERIFY(s->audioButtonShown());
-        QCOMPARE(s->audioTracks().size(), 2);
-        QCOMPARE(s->currentAudioTrackId(), 2);
+        QTRY_VERIFY(s->controls()->audioButtonShown());
+        QCOMPARE(s->controls()->audioTracks().size(), 2);
+        QCOMPARE(s->controls()->currentAudioTrackId(), 2);
     }
 
     // A member ("host" or "guest") leaves the player by minimising or exiting, pressing it twice;

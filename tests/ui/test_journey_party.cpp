@@ -156,7 +156,7 @@ class TestJourneyParty : public QObject
         click(w, close);
         if (!QTest::qWaitFor([&] { return !shown(w->contentItem(), panel); }, kStepTimeoutMs))
             return false;
-        return !hostState->property("isLocked").toBool();
+        return !hostState->property("controls").value<QObject *>()->property("locked").toBool();
     }
 
 private Q_SLOTS:

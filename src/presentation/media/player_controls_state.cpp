@@ -119,8 +119,13 @@ void PlayerControlsState::start(Setup setup)
     m_routeName = setup.routeName;
     m_setFullscreen = std::move(setup.setFullscreen);
 
+    m_isActive = std::move(setup.isActive);
+    m_takesKeys = setup.takesKeys;
+
     Clock *clock = setup.clock ? setup.clock : m_session->clock();
-    m_controls = new PlayerControls(clock ? clock : Clock::system(), this);
+    m_controls = new PlayerControls(clock ? clock : Clock::system(), this, setup.fadeMs.value_or(PlayerControls::kFadeMs));
+    if (setup.holdShown)
+        m_controls->setHideHold(std::move(setup.holdShown));
     connect(m_controls, &PlayerControls::changed, this, &PlayerControlsState::controlsChanged);
     if (MediaEngine *engine = m_session->engine()) {
         m_volume = clampVolume(engine->volume());
@@ -128,8 +133,33 @@ void PlayerControlsState::start(Setup setup)
         m_currentTrackConnection = connect(engine, &MediaEngine::currentTracksChanged, this, &PlayerControlsState::refreshAudioTracks);
         refreshAudioTracks();
     }
-    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
+    if (setup.followsEngine)
+        connect(m_session, &PlaybackSession::engineChanged, this, &PlayerControlsState::followEngine);
+    if (m_takesKeys)
+        HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
     loadPlaybackPrefs();
+}
+
+void PlayerControlsState::followEngine()
+{
+    if (m_disposed)
+        return;
+    if (m_tracksConnection)
+        disconnect(m_tracksConnection);
+    if (m_currentTrackConnection)
+        disconnect(m_currentTrackConnection);
+    MediaEngine *engine = m_session->engine();
+    if (!engine) {
+        if (!m_audioTracks.isEmpty()) {
+            m_audioTracks.clear();
+            m_currentAudioTrackId = 0;
+            Q_EMIT audioTracksChanged();
+        }
+        return;
+    }
+    m_tracksConnection = connect(engine, &MediaEngine::tracksChanged, this, &PlayerControlsState::refreshAudioTracks);
+    m_currentTrackConnection = connect(engine, &MediaEngine::currentTracksChanged, this, &PlayerControlsState::refreshAudioTracks);
+    refreshAudioTracks();
 }
 
 void PlayerControlsState::dispose()
@@ -137,7 +167,8 @@ void PlayerControlsState::dispose()
     if (!m_started || m_disposed)
         return;
     m_disposed = true;
-    HardwareKeyboard::instance()->removeHandler(this);
+    if (m_takesKeys)
+        HardwareKeyboard::instance()->removeHandler(this);
     if (m_tracksConnection)
         disconnect(m_tracksConnection);
     if (m_currentTrackConnection)

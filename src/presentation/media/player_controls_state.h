@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 class Clock;
 class NavigationProvider;
@@ -113,6 +114,19 @@ public:
         // Puts the window into full screen (true) or out of it; false when the window manager
         // refused. Empty: full screen is not available.
         std::function<bool(bool)> setFullscreen;
+        // How long the overlay fades out before it leaves the layout. Unset: the overlay's own.
+        std::optional<qint64> fadeMs;
+        // While it answers true the overlay does not hide on its own (a side panel over it).
+        std::function<bool()> holdShown;
+        // Whether the controls take the player's keys themselves; false when the owner routes
+        // its keys on its own terms.
+        bool takesKeys = true;
+        // Whether the controls act now. Empty: while the session is active (a player whose
+        // engine comes later answers for itself).
+        std::function<bool()> isActive;
+        // The session replaces its engine (a room's episode switch or retry): the audio tracks
+        // follow each new engine and empty while there is none.
+        bool followsEngine = false;
     };
 
     // A row of the audio picker.
@@ -241,8 +255,9 @@ Q_SIGNALS:
     void exitRequested();
 
 private:
-    [[nodiscard]] bool active() const { return m_session->isActive(); }
+    [[nodiscard]] bool active() const { return m_isActive ? m_isActive() : m_session->isActive(); }
     void loadPlaybackPrefs();
+    void followEngine();
     void refreshAudioTracks();
     void setEngineVolume(double volume);
 
@@ -253,6 +268,8 @@ private:
     QString m_routeName;
     std::function<bool(bool)> m_setFullscreen;
     std::function<bool()> m_closeOpenPanel;
+    std::function<bool()> m_isActive;
+    bool m_takesKeys = true;
     bool m_started = false;
     bool m_disposed = false;
 

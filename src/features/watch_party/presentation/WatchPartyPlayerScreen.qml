@@ -74,7 +74,7 @@ Item {
 
         objectName: "roomVideoGestures"
         anchors.fill: parent
-        enabled: !roomState.hasError && !roomState.isLocked
+        enabled: !roomState.hasError && !roomState.controls.locked
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
@@ -328,8 +328,8 @@ Item {
 
                     objectName: "roomSpeedButton"
                     glyphName: "tachometer-fast"
-                    active: roomState.speedPickerOpen
-                    onTapped: roomState.toggleSpeedPicker()
+                    active: roomState.controls.speedPickerOpen
+                    onTapped: roomState.controls.toggleSpeedPicker()
                 }
                 PlayerCircleButton {
                     objectName: "roomSubtitleButton"
@@ -341,10 +341,10 @@ Item {
                     id: audioButton
 
                     objectName: "roomAudioButton"
-                    visible: roomState.audioButtonShown
+                    visible: roomState.controls.audioButtonShown
                     glyphName: "waveform"
-                    active: roomState.audioPickerOpen
-                    onTapped: roomState.toggleAudioPicker()
+                    active: roomState.controls.audioPickerOpen
+                    onTapped: roomState.controls.toggleAudioPicker()
                 }
                 PlayerLevelGroup {
                     objectName: "roomVolume"
@@ -684,9 +684,9 @@ Item {
     // ---- the level indicator: brightness at the left, volume at the right ----
     Rectangle {
         objectName: "roomLevelIndicator"
-        visible: roomState.levelShown && !roomState.hasError
+        visible: roomState.controls.levelShown && !roomState.hasError
         y: page.height / 2 - height / 2
-        x: roomState.levelIsBrightness ? 24 : page.width - 24 - width
+        x: roomState.controls.levelIsBrightness ? 24 : page.width - 24 - width
         width: 64
         height: levelColumn.implicitHeight + 20
         radius: 14
@@ -700,14 +700,14 @@ Item {
 
             KitIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: roomState.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
+                glyphName: roomState.controls.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
                 size: 22
                 color: "white"
             }
             Text {
                 objectName: "roomLevelText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: roomState.levelText
+                text: roomState.controls.levelText
                 textFormat: Text.PlainText
                 color: "white"
                 font.family: Theme.persianFamily
@@ -721,28 +721,28 @@ Item {
     MouseArea {
         objectName: "roomPopupCatcher"
         anchors.fill: parent
-        visible: controlsLayer.visible && (roomState.speedPickerOpen || roomState.audioPickerOpen)
-        onClicked: roomState.closePickers()
+        visible: controlsLayer.visible && (roomState.controls.speedPickerOpen || roomState.controls.audioPickerOpen)
+        onClicked: roomState.controls.closePickers()
     }
     PlayerSpeedPicker {
         objectName: "roomSpeedPicker"
-        visible: controlsLayer.visible && roomState.speedPickerOpen && speedButton.width > 0
+        visible: controlsLayer.visible && roomState.controls.speedPickerOpen && speedButton.width > 0
         x: visible ? roomState.popupLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
         y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
-        options: roomState.speedOptions
+        options: roomState.controls.speedOptions
         current: roomState.playbackSpeed
         onSelected: rate => roomState.setSpeed(rate)
-        onCloseRequested: roomState.closePickers()
+        onCloseRequested: roomState.controls.closePickers()
     }
     PlayerAudioPicker {
         objectName: "roomAudioPicker"
-        visible: controlsLayer.visible && roomState.audioPickerOpen && audioButton.visible && audioButton.width > 0
+        visible: controlsLayer.visible && roomState.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
         x: visible ? roomState.popupLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
         y: visible ? audioButton.mapToItem(page, 0, 0).y : 0
-        tracks: roomState.audioTracks
-        currentId: roomState.currentAudioTrackId
-        onSelected: id => roomState.selectAudioTrack(id)
-        onCloseRequested: roomState.closePickers()
+        tracks: roomState.controls.audioTracks
+        currentId: roomState.controls.currentAudioTrackId
+        onSelected: id => roomState.controls.selectAudioTrack(id)
+        onCloseRequested: roomState.controls.closePickers()
     }
 
     // ---- the lock, top left: with the controls while unlocked; while locked it shows for 2 s
@@ -753,13 +753,13 @@ Item {
         x: 16
         y: 17
         visible: !roomState.hasError
-        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.isLocked || roomState.showControls)
-        locked: roomState.isLocked
-        opacity: roomState.isLocked ? (roomState.lockButtonShown ? 1 : 0) : controlsLayer.opacity
-        onTapped: roomState.toggleLock()
+        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.controls.locked || roomState.showControls)
+        locked: roomState.controls.locked
+        opacity: roomState.controls.locked ? (roomState.controls.lockButtonShown ? 1 : 0) : controlsLayer.opacity
+        onTapped: roomState.controls.toggleLock()
 
         Behavior on opacity {
-            enabled: roomState.isLocked
+            enabled: roomState.controls.locked
             NumberAnimation { duration: 160 }
         }
     }

@@ -95,6 +95,7 @@ WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     : ScreenState(parent)
     , m_subtitleState(new SubtitleState(this))
     , m_session(new PlaybackSession(this))
+    , m_controlsState(new PlayerControlsState(m_session, this))
     , m_videoDrag({[this](double x) { swipeStarted(x); },
                    [this](double x, double w) { swipeMoved(x, w); },
                    [this] { swipeEnded(); },
@@ -154,8 +155,17 @@ void WatchPartyPlayerScreenState::started()
         return;
     // The controls fade out over 300 ms and never hide on their own under a side panel; they
     // hide 3 s after the player opens unless the pointer moves.
-    m_controls = new PlayerControls(clock(), this, kControlsFadeMs);
-    m_controls->setHideHold([this] { return m_isChatOpen || m_isMembersOpen; });
+    // The room routes its keys itself, and its controls act from the start, before the first
+    // engine is made.
+    PlayerControlsState::Setup controlsSetup;
+    controlsSetup.clock = clock();
+    controlsSetup.fadeMs = kControlsFadeMs;
+    controlsSetup.holdShown = [this] { return m_isChatOpen || m_isMembersOpen; };
+    controlsSetup.takesKeys = false;
+    controlsSetup.isActive = [this] { return !m_isDisposed; };
+    controlsSetup.followsEngine = true;
+    m_controlsState->start(std::move(controlsSetup));
+    m_controls = m_controlsState->overlay();
     connect(m_controls, &PlayerControls::changed, this, &WatchPartyPlayerScreenState::controlsChanged);
     m_controls->resetHideTimer();
     m_provider = m_env.provider;
@@ -198,8 +208,7 @@ void WatchPartyPlayerScreenState::dispose()
     clearProviderCallbacks();
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
-    if (m_controls)
-        m_controls->stop();
+    m_controlsState->dispose();
     // The window leaves full screen with the room player.
     if (m_isFullscreen && m_env.setFullscreen)
         m_env.setFullscreen(false);
@@ -244,11 +253,6 @@ void WatchPartyPlayerScreenState::disposePlayer()
     for (const QMetaObject::Connection &c : std::as_const(m_engineConnections))
         disconnect(c);
     m_engineConnections.clear();
-    if (!m_audioTracks.isEmpty()) {
-        m_audioTracks.clear();
-        m_currentAudioTrackId = 0;
-        Q_EMIT audioTracksChanged();
-    }
     m_hasError = false;
     m_errorMessage.clear();
 }
@@ -476,13 +480,6 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
-    m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
-        if (m_isDisposed || !m_session->engine())
-            return;
-        // The subtitle tracks are the subtitle state's: it picks the stream's own text track
-        // while the room has no file of its own, and mirrors the style again.
-        refreshAudioTracks();
-    });
     // What the engine reported before the listeners were in place.
     if (engine->duration() > 0)
         onDuration(engine->duration());
@@ -490,8 +487,6 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         m_position = engine->position();
         Q_EMIT positionChanged();
     }
-    // A stream reports its tracks while it opens, before the listener above existed.
-    refreshAudioTracks();
 }
 
 void WatchPartyPlayerScreenState::onEngineError(const QString &text)
@@ -1102,7 +1097,7 @@ bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
         toggleFullscreen();
         return true;
     case PlayerKeys::Action::Lock:
-        toggleLock();
+        m_controlsState->toggleLock();
         return true;
     }
     return false;
@@ -1343,60 +1338,9 @@ bool WatchPartyPlayerScreenState::hideTimerActive() const
     return m_controls && m_controls->hideTimerActive();
 }
 
-bool WatchPartyPlayerScreenState::isLocked() const
-{
-    return m_controls && m_controls->locked();
-}
-
-bool WatchPartyPlayerScreenState::lockButtonShown() const
-{
-    return m_controls ? m_controls->lockButtonShown() : true;
-}
-
-bool WatchPartyPlayerScreenState::speedPickerOpen() const
-{
-    return m_controls && m_controls->speedPickerOpen();
-}
-
-bool WatchPartyPlayerScreenState::audioPickerOpen() const
-{
-    return m_controls && m_controls->audioPickerOpen();
-}
-
-bool WatchPartyPlayerScreenState::levelShown() const
-{
-    return m_controls && (m_controls->levelVolume() || m_controls->levelBrightness());
-}
-
-bool WatchPartyPlayerScreenState::levelIsBrightness() const
-{
-    return m_controls && m_controls->levelBrightness().has_value();
-}
-
-QString WatchPartyPlayerScreenState::levelText() const
-{
-    return m_controls ? m_controls->levelText() : QString();
-}
-
 double WatchPartyPlayerScreenState::volume() const
 {
     return m_session->engine() ? std::clamp(m_session->engine()->volume(), 0.0, 100.0) : 100.0;
-}
-
-void WatchPartyPlayerScreenState::refreshAudioTracks()
-{
-    if (!m_session->engine())
-        return;
-    const QList<PlayerControlsState::AudioTrack> listed = PlayerControlsState::listedAudioTracks(*m_session->engine());
-    const int current = m_session->engine()->currentAudioTrack().id;
-    const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
-        && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
-                      [](const auto &a, const auto &b) { return a.id == b.id && a.label == b.label; });
-    if (same)
-        return;
-    m_audioTracks = listed;
-    m_currentAudioTrackId = current;
-    Q_EMIT audioTracksChanged();
 }
 
 void WatchPartyPlayerScreenState::resetHideTimer()
@@ -1497,12 +1441,6 @@ void WatchPartyPlayerScreenState::sideButtonPressed()
     minimizeRoom();
 }
 
-void WatchPartyPlayerScreenState::toggleLock()
-{
-    if (m_controls && !m_isDisposed)
-        m_controls->toggleLock();
-}
-
 void WatchPartyPlayerScreenState::toggleFullscreen()
 {
     if (m_isDisposed)
@@ -1522,27 +1460,9 @@ void WatchPartyPlayerScreenState::toggleFullscreen()
     });
 }
 
-void WatchPartyPlayerScreenState::toggleSpeedPicker()
-{
-    if (m_controls && !isLocked())
-        m_controls->toggleSpeedPicker();
-}
-
-void WatchPartyPlayerScreenState::toggleAudioPicker()
-{
-    if (m_controls && !isLocked())
-        m_controls->toggleAudioPicker();
-}
-
-void WatchPartyPlayerScreenState::closePickers()
-{
-    if (m_controls)
-        m_controls->closePickers();
-}
-
 void WatchPartyPlayerScreenState::setSpeed(double rate)
 {
-    closePickers();
+    m_controlsState->closePickers();
     if (!m_session->engine())
         return;
     const double clamped = PlayerControlRules::clampSpeed(rate);
@@ -1550,20 +1470,6 @@ void WatchPartyPlayerScreenState::setSpeed(double rate)
     if (m_shown)
         m_playbackSpeed = clamped;
     Q_EMIT levelsChanged();
-}
-
-void WatchPartyPlayerScreenState::selectAudioTrack(int id)
-{
-    if (!m_session->engine()) {
-        closePickers();
-        return;
-    }
-    if (std::any_of(m_audioTracks.cbegin(), m_audioTracks.cend(), [id](const auto &t) { return t.id == id; })) {
-        m_session->engine()->selectAudioTrack(id);
-        refreshAudioTracks();
-    }
-    closePickers();
-    resetHideTimer();
 }
 
 double WatchPartyPlayerScreenState::popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const

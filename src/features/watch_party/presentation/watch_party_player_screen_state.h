@@ -49,6 +49,9 @@ class WatchPartyPlayerScreenState : public ScreenState
     // The room's playback: its engine (rebuilt for every stream, closed at once), kept awake
     // while it plays; never null.
     Q_PROPERTY(PlaybackSession *session READ session CONSTANT)
+    // The controls over that session: the lock, the pickers, the audio tracks and the level
+    // indicator; never null.
+    Q_PROPERTY(PlayerControlsState *controls READ controls CONSTANT)
     Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int playerGeneration READ playerGeneration NOTIFY engineChanged)
     Q_PROPERTY(bool isHost READ isHost NOTIFY roomChanged)
@@ -89,25 +92,14 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY roomChanged)
     Q_PROPERTY(QString membersText READ membersText NOTIFY roomChanged)
     Q_PROPERTY(bool isExiting READ isExiting NOTIFY exitingChanged)
-    // The controls: laid out (until the fade-out ends), their fade target, the lock, the
-    // pickers, the level indicator, full screen and the side panels.
+    // The controls: laid out (until the fade-out ends), their fade target, full screen and the
+    // side panels.
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsChanged)
-    Q_PROPERTY(bool isLocked READ isLocked NOTIFY controlsChanged)
-    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY controlsChanged)
-    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY controlsChanged)
-    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY controlsChanged)
-    Q_PROPERTY(bool levelShown READ levelShown NOTIFY controlsChanged)
-    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY controlsChanged)
-    Q_PROPERTY(QString levelText READ levelText NOTIFY controlsChanged)
     Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
     Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY subtitleSheetChanged)
     Q_PROPERTY(double volume READ volume NOTIFY levelsChanged)
     Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY levelsChanged)
-    Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
-    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
-    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
-    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
     // The view is shown (its tab is current); keys reach the screen only then.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
@@ -137,6 +129,7 @@ public:
     [[nodiscard]] QVariantMap roomValue() const { return m_roomValue; }
     void setRoomValue(const QVariantMap &room);
     [[nodiscard]] PlaybackSession *session() const { return m_session; }
+    [[nodiscard]] PlayerControlsState *controls() const { return m_controlsState; }
     [[nodiscard]] MediaEngine *engine() const { return m_session->engine(); }
     [[nodiscard]] int playerGeneration() const { return m_playerGeneration; }
     // The provider's room, else the view's.
@@ -151,13 +144,6 @@ public:
     [[nodiscard]] bool showControls() const;
     [[nodiscard]] bool controlsShown() const;
     [[nodiscard]] bool hideTimerActive() const;
-    [[nodiscard]] bool isLocked() const;
-    [[nodiscard]] bool lockButtonShown() const;
-    [[nodiscard]] bool speedPickerOpen() const;
-    [[nodiscard]] bool audioPickerOpen() const;
-    [[nodiscard]] bool levelShown() const;
-    [[nodiscard]] bool levelIsBrightness() const;
-    [[nodiscard]] QString levelText() const;
     [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
     [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
     [[nodiscard]] bool isSubtitleModalOpen() const { return m_subtitleState->sheetOpen(); }
@@ -168,10 +154,6 @@ public:
     // The engine's volume (100 without a player).
     [[nodiscard]] double volume() const;
     [[nodiscard]] double playbackSpeed() const { return m_playbackSpeed; }
-    [[nodiscard]] static QVariantList speedOptions() { return PlayerControlsState::speedOptionMaps(); }
-    [[nodiscard]] QVariantList audioTracks() const { return PlayerControlsState::audioTrackMaps(m_audioTracks); }
-    [[nodiscard]] int currentAudioTrackId() const { return m_currentAudioTrackId; }
-    [[nodiscard]] bool audioButtonShown() const { return m_audioTracks.size() > 1; }
     [[nodiscard]] bool isConnected() const;
     [[nodiscard]] double brightness() const { return m_brightness; }
     [[nodiscard]] bool isMuted() const { return m_isMuted; }
@@ -250,15 +232,9 @@ public:
     // The mouse back and forward buttons: minimise, unless locked or already leaving.
     Q_INVOKABLE void sideButtonPressed();
     Q_INVOKABLE void resetHideTimer();
-    Q_INVOKABLE void toggleLock();
     Q_INVOKABLE void toggleFullscreen();
-    // The top bar's pickers: at most one open; both close when the controls hide.
-    Q_INVOKABLE void toggleSpeedPicker();
-    Q_INVOKABLE void toggleAudioPicker();
-    Q_INVOKABLE void closePickers();
     // The speed is this member's own: never sent to the room.
     Q_INVOKABLE void setSpeed(double rate);
-    Q_INVOKABLE void selectAudioTrack(int id);
     // Where a popup `popupWidth` wide opens beside its button, `gap` px away, kept 8 px inside.
     Q_INVOKABLE double popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const;
     // The side panels exclude each other; the chat button also clears the unread dot.
@@ -325,7 +301,6 @@ Q_SIGNALS:
     void shownChanged();
     void engineChanged();
     void positionChanged();
-    void audioTracksChanged();
     // The room closed or this user was removed: the view shows the dialog with `text`.
     void roomClosed(const QString &text);
     // The room was left from the error panel (after the provider's leave).
@@ -336,7 +311,7 @@ protected:
 
 private:
     void disposePlayer();
-    void refreshAudioTracks();
+    [[nodiscard]] bool isLocked() const { return m_controlsState->locked(); }
     // Escape: leaves full screen, else closes a side panel, else minimises.
     void escape();
     void setEngineVolume(double volume);
@@ -406,6 +381,7 @@ private:
     RoomMembersPanelState *m_membersPanel = nullptr;
 
     PlaybackSession *m_session;
+    PlayerControlsState *m_controlsState;
     QList<QMetaObject::Connection> m_engineConnections;
     int m_playerGeneration = 0;
 
@@ -415,8 +391,6 @@ private:
     bool m_isMembersOpen = false;
     bool m_isFullscreen = false;
     double m_playbackSpeed = 1.0;
-    QList<PlayerControlsState::AudioTrack> m_audioTracks;
-    int m_currentAudioTrackId = 0;
     bool m_vDragActive = false;
     bool m_vDragBrightness = false;
     double m_vDragStartY = 0;
