@@ -295,7 +295,7 @@ private Q_SLOTS:
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
         }
-        QCOMPARE(s->controlsShown(), shown);
+        QCOMPARE(s->controls()->controlsShown(), shown);
         const QStringList calls = player.engine()->calls();
         QCOMPARE(int(std::count_if(calls.cbegin(), calls.cend(),
                                    [](const QString &c) { return c == QLatin1String("play") || c == QLatin1String("pause"); })),
@@ -318,22 +318,22 @@ private Q_SLOTS:
         RoomPlayer player(room.guest, room.clock);
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(player.opened());
-        s->pointerMoved(10, 10);
+        s->controls()->pointerMoved(10, 10);
         room.clock.advance(2999);
-        QVERIFY(s->controlsShown());
+        QVERIFY(s->controls()->controlsShown());
         room.clock.advance(1);
-        QVERIFY(!s->controlsShown());
-        QVERIFY(s->showControls());
+        QVERIFY(!s->controls()->controlsShown());
+        QVERIFY(s->controls()->controlsVisible());
         room.clock.advance(300);
-        QVERIFY(!s->showControls());
+        QVERIFY(!s->controls()->controlsVisible());
 
-        s->pointerMoved(11, 10); // under the 2 px that wake them
-        QVERIFY(!s->showControls());
-        s->pointerMoved(20, 10);
-        QVERIFY(s->showControls() && s->controlsShown());
+        s->controls()->pointerMoved(11, 10); // under the 2 px that wake them
+        QVERIFY(!s->controls()->controlsVisible());
+        s->controls()->pointerMoved(20, 10);
+        QVERIFY(s->controls()->controlsVisible() && s->controls()->controlsShown());
         s->toggleChat();
         room.clock.advance(10000);
-        QVERIFY(s->controlsShown());
+        QVERIFY(s->controls()->controlsShown());
         s->toggleChat();
 
         s->controls()->toggleLock();
@@ -341,15 +341,15 @@ private Q_SLOTS:
         QVERIFY(s->controls()->lockButtonShown());
         room.clock.advance(2000);
         QVERIFY(!s->controls()->lockButtonShown());
-        QVERIFY(!s->showControls());
-        s->pointerMoved(200, 200);
+        QVERIFY(!s->controls()->controlsVisible());
+        s->controls()->pointerMoved(200, 200);
         QVERIFY(s->controls()->lockButtonShown());
-        QVERIFY(!s->showControls());
+        QVERIFY(!s->controls()->controlsVisible());
         // Locked, the mouse's side buttons do nothing either.
         s->sideButtonPressed();
         QVERIFY(!s->isExiting());
         s->controls()->toggleLock();
-        QVERIFY(s->showControls() && s->controlsShown());
+        QVERIFY(s->controls()->controlsVisible() && s->controls()->controlsShown());
     }
 
     // The speed and audio popups: their places in a narrow window, the rows and the current one,

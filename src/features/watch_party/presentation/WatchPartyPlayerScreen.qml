@@ -63,7 +63,7 @@ Item {
         visible: !roomState.hasError
         subtitles: roomState.subtitles
         videoItem: video
-        controlsVisible: roomState.showControls
+        controlsVisible: roomState.controls.controlsVisible
     }
 
     // Taps toggle the controls (a double tap also plays or pauses for the host); vertical drags
@@ -133,8 +133,8 @@ Item {
 
         objectName: "roomControls"
         anchors.fill: parent
-        visible: roomState.showControls && !roomState.hasError
-        opacity: roomState.controlsShown ? 1 : 0
+        visible: roomState.controls.controlsVisible && !roomState.hasError
+        opacity: roomState.controls.controlsShown ? 1 : 0
 
         Behavior on opacity {
             NumberAnimation { duration: 300 }
@@ -352,7 +352,7 @@ Item {
                     from: 0
                     to: 100
                     value: roomState.isMuted ? 0 : roomState.volume
-                    onEntered: roomState.resetHideTimer()
+                    onEntered: roomState.controls.resetHideTimer()
                     onDragStarted: roomState.volumeSliderStarted()
                     onMoved: v => roomState.volumeSliderMoved(v)
                     onReleased: v => roomState.volumeSliderReleased(v)
@@ -364,7 +364,7 @@ Item {
                     from: 0
                     to: 1
                     value: roomState.brightness
-                    onEntered: roomState.resetHideTimer()
+                    onEntered: roomState.controls.resetHideTimer()
                     onDragStarted: roomState.brightnessSliderStarted()
                     onMoved: v => roomState.brightnessSliderMoved(v)
                     onReleased: v => roomState.brightnessSliderReleased(v)
@@ -753,7 +753,7 @@ Item {
         x: 16
         y: 17
         visible: !roomState.hasError
-        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.controls.locked || roomState.showControls)
+        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.controls.locked || roomState.controls.controlsVisible)
         locked: roomState.controls.locked
         opacity: roomState.controls.locked ? (roomState.controls.lockButtonShown ? 1 : 0) : controlsLayer.opacity
         onTapped: roomState.controls.toggleLock()
@@ -899,6 +899,6 @@ Item {
     HoverHandler {
         objectName: "roomHover"
         cursorShape: Qt.ArrowCursor
-        onPointChanged: roomState.pointerMoved(point.position.x, point.position.y)
+        onPointChanged: roomState.controls.pointerMoved(point.position.x, point.position.y)
     }
 }

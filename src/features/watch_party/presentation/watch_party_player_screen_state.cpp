@@ -166,7 +166,6 @@ void WatchPartyPlayerScreenState::started()
     controlsSetup.followsEngine = true;
     m_controlsState->start(std::move(controlsSetup));
     m_controls = m_controlsState->overlay();
-    connect(m_controls, &PlayerControls::changed, this, &WatchPartyPlayerScreenState::controlsChanged);
     m_controls->resetHideTimer();
     m_provider = m_env.provider;
     if (m_env.preferences)
@@ -1323,36 +1322,9 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
 // ---------------------------------------------------------------------------------------------
 // The controls: visibility, pointer, lock, full screen, pickers, panels and the drawers
 
-bool WatchPartyPlayerScreenState::showControls() const
-{
-    return m_controls ? m_controls->visible() : true;
-}
-
-bool WatchPartyPlayerScreenState::controlsShown() const
-{
-    return m_controls ? m_controls->shown() : true;
-}
-
-bool WatchPartyPlayerScreenState::hideTimerActive() const
-{
-    return m_controls && m_controls->hideTimerActive();
-}
-
 double WatchPartyPlayerScreenState::volume() const
 {
     return m_session->engine() ? std::clamp(m_session->engine()->volume(), 0.0, 100.0) : 100.0;
-}
-
-void WatchPartyPlayerScreenState::resetHideTimer()
-{
-    if (m_controls)
-        m_controls->resetHideTimer();
-}
-
-void WatchPartyPlayerScreenState::pointerMoved(double x, double y)
-{
-    if (m_controls && !m_isDisposed)
-        m_controls->pointerMoved(QPointF(x, y));
 }
 
 void WatchPartyPlayerScreenState::videoPressed(double x, double y)
@@ -1424,7 +1396,7 @@ void WatchPartyPlayerScreenState::verticalDragEnded()
     if (!m_vDragActive)
         return;
     m_vDragActive = false;
-    resetHideTimer();
+    m_controlsState->resetHideTimer();
     if (!m_prefs)
         return;
     if (m_session->engine()) {
@@ -1534,7 +1506,7 @@ void WatchPartyPlayerScreenState::volumeSliderMoved(double volume)
 void WatchPartyPlayerScreenState::volumeSliderReleased(double volume)
 {
     volumeSliderMoved(volume);
-    resetHideTimer();
+    m_controlsState->resetHideTimer();
     if (m_prefs) {
         const double v = PlayerControlRules::clampVolume(volume);
         m_prefs->setVolume(v);
@@ -1559,7 +1531,7 @@ void WatchPartyPlayerScreenState::brightnessSliderMoved(double brightness)
 void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
 {
     brightnessSliderMoved(brightness);
-    resetHideTimer();
+    m_controlsState->resetHideTimer();
     if (m_prefs)
         m_prefs->setBrightness(m_brightness);
 }

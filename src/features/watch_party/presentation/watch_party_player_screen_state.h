@@ -49,8 +49,8 @@ class WatchPartyPlayerScreenState : public ScreenState
     // The room's playback: its engine (rebuilt for every stream, closed at once), kept awake
     // while it plays; never null.
     Q_PROPERTY(PlaybackSession *session READ session CONSTANT)
-    // The controls over that session: the lock, the pickers, the audio tracks and the level
-    // indicator; never null.
+    // The controls over that session: their visibility and fade, the lock, the pickers, the
+    // audio tracks and the level indicator; never null.
     Q_PROPERTY(PlayerControlsState *controls READ controls CONSTANT)
     Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int playerGeneration READ playerGeneration NOTIFY engineChanged)
@@ -60,7 +60,6 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY playbackChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY playbackChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY playbackChanged)
-    Q_PROPERTY(bool showControls READ showControls NOTIFY controlsChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionChanged)
     Q_PROPERTY(double brightness READ brightness NOTIFY levelsChanged)
     Q_PROPERTY(bool isMuted READ isMuted NOTIFY levelsChanged)
@@ -92,9 +91,7 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY roomChanged)
     Q_PROPERTY(QString membersText READ membersText NOTIFY roomChanged)
     Q_PROPERTY(bool isExiting READ isExiting NOTIFY exitingChanged)
-    // The controls: laid out (until the fade-out ends), their fade target, full screen and the
-    // side panels.
-    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY controlsChanged)
+    // Full screen and the side panels (the controls' visibility is the composed controls').
     Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
     Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY subtitleSheetChanged)
@@ -141,9 +138,6 @@ public:
     [[nodiscard]] bool hasError() const { return m_hasError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
-    [[nodiscard]] bool showControls() const;
-    [[nodiscard]] bool controlsShown() const;
-    [[nodiscard]] bool hideTimerActive() const;
     [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
     [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
     [[nodiscard]] bool isSubtitleModalOpen() const { return m_subtitleState->sheetOpen(); }
@@ -216,9 +210,6 @@ public:
     // Leaves the player but keeps the membership; the host pauses the whole room first.
     Q_INVOKABLE void minimizeRoom();
     Q_INVOKABLE void copyRoomLink();
-    // Pointer input on the screen and the video, in window coordinates (none acts while
-    // locked but the movement, which shows the lock button).
-    Q_INVOKABLE void pointerMoved(double x, double y);
     // The pointer on the video, sorted by the players' drag classifier into the tap, the
     // host's swipe and the vertical drags; a drag counts from the press point.
     Q_INVOKABLE void videoPressed(double x, double y);
@@ -231,7 +222,6 @@ public:
     Q_INVOKABLE void verticalDragEnded();
     // The mouse back and forward buttons: minimise, unless locked or already leaving.
     Q_INVOKABLE void sideButtonPressed();
-    Q_INVOKABLE void resetHideTimer();
     Q_INVOKABLE void toggleFullscreen();
     // The speed is this member's own: never sent to the room.
     Q_INVOKABLE void setSpeed(double rate);
@@ -287,11 +277,9 @@ public:
 
 Q_SIGNALS:
     // One signal per group of properties, so that a change re-evaluates only the bindings that
-    // read it: the room and its host, playback, the controls' visibility and pickers, the
-    // connection, the levels, full screen, the side panels, the subtitle sheet, leaving, shown.
+    // read it: the room and its host, playback, the connection, the levels, full screen, the side panels, the subtitle sheet, leaving, shown.
     void roomChanged();
     void playbackChanged();
-    void controlsChanged();
     void connectionChanged();
     void levelsChanged();
     void fullscreenChanged();
