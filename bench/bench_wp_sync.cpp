@@ -13,6 +13,7 @@
 #include "data/api/api_service.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "platform/keep_awake.h"
+#include "presentation/shell/screen_context.h"
 #include "realtime.h"
 #include "libmpv_engines.h"
 #include "ui_test_support.h"
@@ -41,13 +42,13 @@ struct Player
     explicit Player(PartyMember &m)
         : member(m)
     {
-        WatchPartyPlayerEnvironment env;
-        env.api = &member.api;
-        env.provider = member.provider.get();
-        env.preferences = &member.prefs;
-        env.keepAwake = &lock;
+        ScreenContext context;
+        context.apiObject = &member.api;
+        context.watchPartyObject = member.provider.get();
+        context.preferencesObject = &member.prefs;
+        context.keepAwake = &lock;
         // No picture (vo=null) and no sound: the screen alone has no video item to draw into.
-        env.createEngine = [this] {
+        context.createEngine = [this] {
             LibmpvEngine::Options options;
             options.video = LibmpvEngine::VideoOutput::None;
             options.audioOutput = QStringLiteral("null");
@@ -55,8 +56,8 @@ struct Player
             engines.made << engine;
             return engine;
         };
+        ScreenContextScope scope(context);
         state = std::make_unique<WatchPartyPlayerScreenState>();
-        state->setEnvironment(env);
         state->start();
     }
     [[nodiscard]] MediaEngine *engine() const { return state->engine(); }

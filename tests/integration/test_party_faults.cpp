@@ -17,11 +17,6 @@ const QString kVideo = QStringLiteral("https://cdn.example/e55.mp4");
 const QString kVideo2 = QStringLiteral("https://cdn.example/e56.mp4");
 const QString kForeignVideo = QStringLiteral("https://evil.example/x.mp4");
 
-QString roomChannelOf(const QString &code)
-{
-    return QStringLiteral("watch_party_room:") + code;
-}
-
 // The host's app goes away, and the server drops it from the room but keeps naming it in the
 // room's `creator_id`: the members hand the role over among themselves.
 void hostVanishes(DevServerFixture &fx, PartyMember &host)

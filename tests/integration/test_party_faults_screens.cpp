@@ -19,10 +19,6 @@
 
 using namespace nivra::test;
 
-namespace {
-const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
-} // namespace
-
 class TestPartyFaultsScreens : public QObject
 {
     Q_OBJECT
@@ -50,7 +46,7 @@ private Q_SLOTS:
         QTRY_VERIFY(h.opened());
         QTRY_VERIFY(s->episodesLoaded());
         const QString video = host.p().currentRoom()->videoUrl;
-        AppToast::instance()->dismiss();
+        h.toast.dismiss();
 
         devserver::Fault slow;
         slow.delayMs = 400;
@@ -60,18 +56,16 @@ private Q_SLOTS:
         QVERIFY(s->isSwitchingEpisode());
         // Meanwhile the host hands the room to a member who joined.
         const QString code = host.code();
-        host.p().handleEvent({QStringLiteral("member_joined"),
-                              QJsonObject{{QStringLiteral("type"), QStringLiteral("member_joined")}, {QStringLiteral("user_id"), 77},
-                                          {QStringLiteral("username"), QStringLiteral("u77")}, {QStringLiteral("status"), QStringLiteral("watching")}},
-                              QStringLiteral("watch_party_room:") + code});
-        host.p().handleEvent({QStringLiteral("chat_message"),
-                              QJsonObject{{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), 5},
-                                          {QStringLiteral("user_id"), host.id}, {QStringLiteral("message"), QStringLiteral("__WP_HOST__{\"host_user_id\":77}")}},
-                              QStringLiteral("watch_party_chat:") + code});
+        pushRoomEvent(host, QStringLiteral("room"),
+                      QJsonObject{{QStringLiteral("type"), QStringLiteral("member_joined")}, {QStringLiteral("user_id"), 77},
+                                  {QStringLiteral("username"), QStringLiteral("u77")}, {QStringLiteral("status"), QStringLiteral("watching")}});
+        pushRoomEvent(host, QStringLiteral("chat"),
+                      QJsonObject{{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), 5},
+                                  {QStringLiteral("user_id"), host.id}, {QStringLiteral("message"), QStringLiteral("__WP_HOST__{\"host_user_id\":77}")}});
         QVERIFY(!host.p().isHost());
         QTRY_VERIFY_WITH_TIMEOUT(!s->isSwitchingEpisode(), 5000);
-        QCOMPARE(AppToast::instance()->message(), QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید"));
-        QCOMPARE(AppToast::instance()->type(), AppToast::ToastType::Error);
+        QCOMPARE(h.toast.message(), QStringLiteral("خطا در تغییر قسمت — دوباره تلاش کنید"));
+        QCOMPARE(h.toast.type(), AppToast::ToastType::Error);
         QCOMPARE(h.engines.size(), 1); // the player did not start over
         QCOMPARE(host.p().currentEpisodeId(), std::optional<qint64>(episodes[0].id));
         QCOMPARE(host.p().currentRoom()->videoUrl, video);
@@ -107,7 +101,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QTRY_VERIFY(host.listening());
         RoomPlayer hp(host, clock);
@@ -150,7 +144,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{fx.server().userId(QStringLiteral("sara"))}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{fx.server().userId(QStringLiteral("sara"))}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         RoomPlayer player(host, clock);
         WatchPartyPlayerScreenState *s = player.open();
@@ -170,7 +164,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer player(guest, clock);
         WatchPartyPlayerScreenState *s = player.open();

@@ -31,7 +31,6 @@ using namespace nivra::test;
 
 namespace {
 
-const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
 
 // A room of the demo user (host) and sara (guest) on the dev server, both joined.
 struct TwoMembers
@@ -44,7 +43,7 @@ struct TwoMembers
 
     bool join()
     {
-        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         return await(host.p().joinRoom(code)) && await(guest.p().joinRoom(code));
     }
     PartyMember &member(const QString &role) { return role == QLatin1String("host") ? host : guest; }
@@ -126,7 +125,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -145,7 +144,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e == QLatin1String("lock button")) {
-                s->toggleLock();
+                s->controls()->toggleLock();
                 continue;
             }
             if (e == QLatin1String("chat")) {
@@ -161,7 +160,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e == QLatin1String("locked?") || e == QLatin1String("unlocked?")) {
-                QCOMPARE(s->isLocked(), e == QLatin1String("locked?"));
+                QCOMPARE(s->controls()->locked(), e == QLatin1String("locked?"));
                 continue;
             }
             if (e == QLatin1String("panels closed?")) {
@@ -291,17 +290,17 @@ private Q_SLOTS:
             } else if (step == QLatin1String("+M")) {
                 QVERIFY(s->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
             } else if (step == QLatin1String("lock")) {
-                s->toggleLock();
+                s->controls()->toggleLock();
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
         }
-        QCOMPARE(s->controlsShown(), shown);
+        QCOMPARE(s->controls()->controlsShown(), shown);
         const QStringList calls = player.engine()->calls();
         QCOMPARE(int(std::count_if(calls.cbegin(), calls.cend(),
                                    [](const QString &c) { return c == QLatin1String("play") || c == QLatin1String("pause"); })),
                  toggles);
-        QCOMPARE(s->levelText(), level);
+        QCOMPARE(s->controls()->levelText(), level);
         QCOMPARE(s->brightness(), brightness);
         QCOMPARE(s->volume(), volume);
         QCOMPARE(s->isMuted(), muted);
@@ -319,38 +318,38 @@ private Q_SLOTS:
         RoomPlayer player(room.guest, room.clock);
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(player.opened());
-        s->pointerMoved(10, 10);
+        s->controls()->pointerMoved(10, 10);
         room.clock.advance(2999);
-        QVERIFY(s->controlsShown());
+        QVERIFY(s->controls()->controlsShown());
         room.clock.advance(1);
-        QVERIFY(!s->controlsShown());
-        QVERIFY(s->showControls());
+        QVERIFY(!s->controls()->controlsShown());
+        QVERIFY(s->controls()->controlsVisible());
         room.clock.advance(300);
-        QVERIFY(!s->showControls());
+        QVERIFY(!s->controls()->controlsVisible());
 
-        s->pointerMoved(11, 10); // under the 2 px that wake them
-        QVERIFY(!s->showControls());
-        s->pointerMoved(20, 10);
-        QVERIFY(s->showControls() && s->controlsShown());
+        s->controls()->pointerMoved(11, 10); // under the 2 px that wake them
+        QVERIFY(!s->controls()->controlsVisible());
+        s->controls()->pointerMoved(20, 10);
+        QVERIFY(s->controls()->controlsVisible() && s->controls()->controlsShown());
         s->toggleChat();
         room.clock.advance(10000);
-        QVERIFY(s->controlsShown());
+        QVERIFY(s->controls()->controlsShown());
         s->toggleChat();
 
-        s->toggleLock();
-        QVERIFY(s->isLocked());
-        QVERIFY(s->lockButtonShown());
+        s->controls()->toggleLock();
+        QVERIFY(s->controls()->locked());
+        QVERIFY(s->controls()->lockButtonShown());
         room.clock.advance(2000);
-        QVERIFY(!s->lockButtonShown());
-        QVERIFY(!s->showControls());
-        s->pointerMoved(200, 200);
-        QVERIFY(s->lockButtonShown());
-        QVERIFY(!s->showControls());
+        QVERIFY(!s->controls()->lockButtonShown());
+        QVERIFY(!s->controls()->controlsVisible());
+        s->controls()->pointerMoved(200, 200);
+        QVERIFY(s->controls()->lockButtonShown());
+        QVERIFY(!s->controls()->controlsVisible());
         // Locked, the mouse's side buttons do nothing either.
         s->sideButtonPressed();
         QVERIFY(!s->isExiting());
-        s->toggleLock();
-        QVERIFY(s->showControls() && s->controlsShown());
+        s->controls()->toggleLock();
+        QVERIFY(s->controls()->controlsVisible() && s->controls()->controlsShown());
     }
 
     // The speed and audio popups: their places in a narrow window, the rows and the current one,
@@ -369,16 +368,16 @@ private Q_SLOTS:
         QCOMPARE(s->popupLeft(250, 38, 140, 300, 12), 152.0);
         QCOMPARE(s->popupLeft(250, 38, 200, 300, 20), 92.0);
 
-        QCOMPARE(s->speedOptions().size(), 7);
-        QCOMPARE(s->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
+        QCOMPARE(s->controls()->speedOptions().size(), 7);
+        QCOMPARE(s->controls()->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
         QCOMPARE(s->playbackSpeed(), 1.0);
-        s->toggleSpeedPicker();
-        QVERIFY(s->speedPickerOpen());
-        s->toggleAudioPicker();
-        QVERIFY(!s->speedPickerOpen() && s->audioPickerOpen());
-        s->toggleSpeedPicker();
+        s->controls()->toggleSpeedPicker();
+        QVERIFY(s->controls()->speedPickerOpen());
+        s->controls()->toggleAudioPicker();
+        QVERIFY(!s->controls()->speedPickerOpen() && s->controls()->audioPickerOpen());
+        s->controls()->toggleSpeedPicker();
         s->setSpeed(1.25);
-        QVERIFY(!s->speedPickerOpen());
+        QVERIFY(!s->controls()->speedPickerOpen());
         QCOMPARE(s->playbackSpeed(), 1.25);
         QVERIFY(player.engine()->calls().contains(QStringLiteral("speed 1.25")));
         QCOMPARE(room.fx.server().requestCount(QStringLiteral("wp_sync")), 0);
@@ -386,19 +385,19 @@ private Q_SLOTS:
         const MediaTrack video{1, MediaTrack::kVideo, {}, {}, QStringLiteral("h264"), true, false, true};
         const MediaTrack persian{2, MediaTrack::kAudio, QStringLiteral("دوبله"), QStringLiteral("per"), QStringLiteral("aac"), true, false, true};
         player.engine()->emitTracks({video, persian});
-        QVERIFY(!s->audioButtonShown());
+        QVERIFY(!s->controls()->audioButtonShown());
         const MediaTrack english{3, MediaTrack::kAudio, QString(), QStringLiteral("eng"), QStringLiteral("aac"), false, false, false};
         const MediaTrack bare{4, MediaTrack::kAudio, QString(), QStringLiteral("und"), QStringLiteral("aac"), false, false, false};
         player.engine()->emitTracks({video, persian, english, bare});
-        QTRY_VERIFY(s->audioButtonShown());
+        QTRY_VERIFY(s->controls()->audioButtonShown());
         QStringList labels;
-        for (const QVariant &t : s->audioTracks())
+        for (const QVariant &t : s->controls()->audioTracks())
             labels << t.toMap().value(QStringLiteral("label")).toString();
         QCOMPARE(labels, (QStringList{QStringLiteral("دوبله"), QStringLiteral("ENG"), QStringLiteral("UND")}));
-        QCOMPARE(s->currentAudioTrackId(), 2);
-        s->toggleAudioPicker();
-        s->selectAudioTrack(3);
-        QVERIFY(!s->audioPickerOpen());
+        QCOMPARE(s->controls()->currentAudioTrackId(), 2);
+        s->controls()->toggleAudioPicker();
+        s->controls()->selectAudioTrack(3);
+        QVERIFY(!s->controls()->audioPickerOpen());
         QVERIFY(player.engine()->calls().contains(QStringLiteral("aid 3")));
     }
 
@@ -414,9 +413,9 @@ private Q_SLOTS:
                              {3, MediaTrack::kAudio, {}, QStringLiteral("eng"), QStringLiteral("aac"), false, false, false}};
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(player.opened());
-        QTRY_VERIFY(s->audioButtonShown());
-        QCOMPARE(s->audioTracks().size(), 2);
-        QCOMPARE(s->currentAudioTrackId(), 2);
+        QTRY_VERIFY(s->controls()->audioButtonShown());
+        QCOMPARE(s->controls()->audioTracks().size(), 2);
+        QCOMPARE(s->controls()->currentAudioTrackId(), 2);
     }
 
     // A member ("host" or "guest") leaves the player by minimising or exiting, pressing it twice;
@@ -446,7 +445,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -555,7 +554,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember sara(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(sara.p().joinRoom(code)));
         RoomPlayer player(host, clock);

@@ -32,7 +32,6 @@ using namespace nivra::test;
 
 namespace {
 
-const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
 const QString kRoomSubs = QStringLiteral("https://subs.example/room.srt");
 const QString kSrt = QStringLiteral("1\n00:00:10,000 --> 00:00:12,000\nاز فایل روم\n");
 
@@ -48,7 +47,7 @@ struct Room
 
     bool join(const QString &subtitleUrl = {})
     {
-        devserver::DevSeed::Room r = seededRoom(9, host.id, QList<qint64>{sara.id, ali.id}, true, 0.0, kStream);
+        devserver::DevSeed::Room r = seededRoom(9, host.id, QList<qint64>{sara.id, ali.id}, true, 0.0, kRoomStream);
         r.subtitleUrl = subtitleUrl;
         code = fx.server().seed().addRoom(r);
         return await(host.p().joinRoom(code)) && await(sara.p().joinRoom(code)) && await(ali.p().joinRoom(code));
@@ -575,7 +574,7 @@ private Q_SLOTS:
         PartyMember host = PartyMember::demo(fx);
         PartyMember sara(fx, QStringLiteral("sara"), kSamplePassword);
         PartyMember ali(fx, QStringLiteral("ali"), kSamplePassword);
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id, ali.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{sara.id, ali.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(sara.p().joinRoom(code)));
         QVERIFY(await(ali.p().joinRoom(code)));

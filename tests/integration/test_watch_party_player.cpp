@@ -19,36 +19,6 @@
 
 using namespace nivra::test;
 
-namespace {
-
-const QString kStream = QStringLiteral("https://cdn.example/room.mp4");
-
-QString paramOf(const devserver::LoggedRequest &r, const QString &name)
-{
-    for (const auto &[k, v] : r.form + r.query) {
-        if (k == name)
-            return v;
-    }
-    return {};
-}
-
-void pushSync(PartyMember &m, qint64 host, const QString &type, double position)
-{
-    const QJsonObject data{{QStringLiteral("type"), type}, {QStringLiteral("position"), position}, {QStringLiteral("user_id"), host}};
-    m.p().handleEvent(CentrifugoEvent{type, data, QStringLiteral("watch_party_room:") + m.code()});
-}
-
-void pushChat(PartyMember &m, qint64 from, qint64 id, const QString &text)
-{
-    const QJsonObject data{{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), id},
-                           {QStringLiteral("user_id"), from}, {QStringLiteral("username"), QStringLiteral("u%1").arg(from)},
-                           {QStringLiteral("message"), text}, {QStringLiteral("created_at"), QStringLiteral("2026-12-16 20:00:00")},
-                           {QStringLiteral("avatar"), QString()}};
-    m.p().handleEvent(CentrifugoEvent{QStringLiteral("chat_message"), data, QStringLiteral("watch_party_chat:") + m.code()});
-}
-
-} // namespace
-
 class TestWatchPartyPlayer : public QObject
 {
     Q_OBJECT
@@ -120,7 +90,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, playing, at, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, playing, at, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         PartyMember &me = role == QLatin1String("host") ? host : guest;
@@ -162,7 +132,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer player(guest, clock);
         player.open();
@@ -172,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(fx.server().requestCount(QStringLiteral("wp_heartbeat")), 0);
         clock.advance(1);
         QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_heartbeat")), 1);
-        QCOMPARE(paramOf(fx.server().requestsFor(QStringLiteral("wp_heartbeat")).constLast(), QStringLiteral("position")).toDouble(), 12.345);
+        QCOMPARE(requestParam(fx.server().requestsFor(QStringLiteral("wp_heartbeat")).constLast(), QStringLiteral("position")).toDouble(), 12.345);
         clock.advance(30000);
         QTRY_COMPARE(fx.server().requestCount(QStringLiteral("wp_heartbeat")), 2);
     }
@@ -185,7 +155,7 @@ private Q_SLOTS:
         guest.prefs.setBool(QStringLiteral("player_muted"), true);
         guest.prefs.setDouble(QStringLiteral("player_volume"), 40.0);
         guest.prefs.setDouble(QStringLiteral("player_brightness"), 0.6);
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer player(guest, clock);
         WatchPartyPlayerScreenState *s = player.open();
@@ -202,7 +172,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer player(guest, clock);
         WatchPartyPlayerScreenState *s = player.open();
@@ -238,7 +208,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer player(guest, clock);
         WatchPartyPlayerScreenState *s = player.open();
@@ -254,7 +224,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         // The room without a stream (the view's own room when the provider has none).
         guest.p().signOut();
@@ -269,7 +239,7 @@ private Q_SLOTS:
 
         // Retry builds a fresh player and lets the old one go first.
         QPointer<FakeMediaEngine> first = player.engine();
-        s->setRoomValue(QVariantMap{{QStringLiteral("id"), code}, {QStringLiteral("video_url"), kStream}});
+        s->setRoomValue(QVariantMap{{QStringLiteral("id"), code}, {QStringLiteral("video_url"), kRoomStream}});
         s->retry();
         QTRY_VERIFY(player.engines.size() == 2 && !player.engine()->calls().filter(QStringLiteral("open ")).isEmpty());
         QVERIFY(!first);
@@ -298,7 +268,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         fx.server().clearRequestLog();
@@ -342,7 +312,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer player(role == QLatin1String("host") ? host : guest, clock);
@@ -370,7 +340,7 @@ private Q_SLOTS:
         DevServerFixture fx;
         FakeClock clock;
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, fx.demoUserId(), QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(guest.p().joinRoom(code)));
         RoomPlayer first(guest, clock, 0);
         first.open();
@@ -397,7 +367,7 @@ private Q_SLOTS:
         FakeClock clock;
         PartyMember host = PartyMember::demo(fx, {.clock = &clock, .realtime = false});
         PartyMember guest(fx, QStringLiteral("sara"), kSamplePassword, {.clock = &clock, .realtime = false});
-        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kStream));
+        const QString code = fx.server().seed().addRoom(seededRoom(9, host.id, QList<qint64>{guest.id}, true, 0.0, kRoomStream));
         QVERIFY(await(host.p().joinRoom(code)));
         QVERIFY(await(guest.p().joinRoom(code)));
 
@@ -421,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(hs->isHost());
         auto lastSync = [&fx] {
             const auto requests = fx.server().requestsFor(QStringLiteral("wp_sync"));
-            return requests.isEmpty() ? QString() : paramOf(requests.constLast(), QStringLiteral("position"));
+            return requests.isEmpty() ? QString() : requestParam(requests.constLast(), QStringLiteral("position"));
         };
         // −10 s at 0:05 goes to 0 and tells the room 0.
         h.engine()->emitPosition(5000);
@@ -523,7 +493,7 @@ private Q_SLOTS:
         WatchPartyPlayerScreenState *s = h.open();
         QTRY_VERIFY(h.opened());
         QTRY_VERIFY(s->episodesLoaded());
-        AppToast *toast = AppToast::instance();
+        AppToast *toast = &h.toast;
 
         // The links request fails: the error toast, playback goes on.
         devserver::Fault refused;
@@ -542,7 +512,7 @@ private Q_SLOTS:
         downloadOnly.dataReplacement = QJsonObject{
             {QStringLiteral("links"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("download")},
                                                              {QStringLiteral("quality"), QStringLiteral("720p")},
-                                                             {QStringLiteral("url"), kStream}}}},
+                                                             {QStringLiteral("url"), kRoomStream}}}},
             {QStringLiteral("subtitle_url"), QString()}};
         downloadOnly.times = 1;
         fx.server().setFault(QStringLiteral("get_episode_links"), downloadOnly);

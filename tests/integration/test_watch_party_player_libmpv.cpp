@@ -6,6 +6,7 @@
 #include "data/api/api_service.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "platform/keep_awake.h"
+#include "presentation/shell/screen_context.h"
 #include "libmpv_engines.h"
 #include "ui_test_support.h"
 #include "watch_party_rig.h"
@@ -29,13 +30,13 @@ struct LivePlayer
     }
     WatchPartyPlayerScreenState *open()
     {
-        WatchPartyPlayerEnvironment env;
-        env.api = &member.api;
-        env.provider = member.provider.get();
-        env.preferences = &member.prefs;
-        env.keepAwake = &lock;
+        ScreenContext context;
+        context.apiObject = &member.api;
+        context.watchPartyObject = member.provider.get();
+        context.preferencesObject = &member.prefs;
+        context.keepAwake = &lock;
         // No picture (vo=null) and no sound: the screen alone has no video item to draw into.
-        env.createEngine = [this] {
+        context.createEngine = [this] {
             LibmpvEngine::Options options;
             options.video = LibmpvEngine::VideoOutput::None;
             options.audioOutput = QStringLiteral("null");
@@ -43,8 +44,8 @@ struct LivePlayer
             engines.made << engine;
             return engine;
         };
+        ScreenContextScope scope(context);
         state = std::make_unique<WatchPartyPlayerScreenState>();
-        state->setEnvironment(env);
         state->start();
         return state.get();
     }

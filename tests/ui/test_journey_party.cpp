@@ -96,14 +96,14 @@ struct Guest
     // The room player, as the lobby shows it once it is in a room.
     WatchPartyPlayerScreenState *openPlayer()
     {
-        WatchPartyPlayerEnvironment env = WatchPartyPlayerEnvironment::from(context());
-        env.keepAwake = &lock;
-        env.lifecycle = nullptr;
-        env.setFullscreen = {};
+        ScreenContext ctx = context();
+        ctx.keepAwake = &lock;
+        ctx.lifecycle = nullptr;
+        ctx.setFullscreen = {};
         // No window here: libmpv decodes without drawing, and plays silently.
-        env.createEngine = [] { return MediaModule::instance()->createEngine({false, QStringLiteral("null")}); };
+        ctx.createEngine = [] { return MediaModule::instance()->createEngine({false, QStringLiteral("null")}); };
+        ScreenContextScope scope(ctx);
         player = std::make_unique<WatchPartyPlayerScreenState>();
-        player->setEnvironment(env);
         player->setShown(false);
         player->start();
         return player.get();
@@ -156,7 +156,7 @@ class TestJourneyParty : public QObject
         click(w, close);
         if (!QTest::qWaitFor([&] { return !shown(w->contentItem(), panel); }, kStepTimeoutMs))
             return false;
-        return !hostState->property("isLocked").toBool();
+        return !hostState->property("controls").value<QObject *>()->property("locked").toBool();
     }
 
 private Q_SLOTS:

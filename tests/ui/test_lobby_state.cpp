@@ -7,6 +7,7 @@
 #include "presentation/kit/app_toast.h"
 #include "presentation/kit/snack_bar.h"
 #include "ui_test_support.h"
+#include "watch_party_rig.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,25 +16,9 @@ using namespace nivra::test;
 
 namespace {
 
-LocalRoomRecord record(const QString &id, const QDateTime &createdAt, bool series = false, qint64 season = 0, qint64 episode = 0)
-{
-    LocalRoomRecord r;
-    r.roomId = id;
-    r.title = QStringLiteral(u"فیلم ") + id;
-    r.movieId = 3;
-    r.isSeries = series;
-    r.seasonNumber = season;
-    r.episodeNumber = episode;
-    r.createdAt = createdAt.toString(Qt::ISODateWithMs);
-    return r;
-}
-
 QStringList roomIds(const NivraTogetherScreenState &state)
 {
-    QStringList ids;
-    for (int row = 0; row < state.rooms()->rowCount(); ++row)
-        ids.append(roleValue(state.rooms(), row, "roomId").toString());
-    return ids;
+    return roomIdsOf(*state.rooms());
 }
 
 QVariantMap card(const NivraTogetherScreenState &state, const QString &id)
@@ -108,7 +93,7 @@ private Q_SLOTS:
     {
         QVERIFY(world->start());
         const QString code = world->openRoom(world->user("sara"), {world->user("ali"), world->user("neda")});
-        track(record(code, now()));
+        track(localRoom(code, now()));
         world->app->navigation()->setCurrentIndex(0);
         auto state = openLobby();
         // Another tab: the timer ticks, no room is asked for.
@@ -138,8 +123,8 @@ private Q_SLOTS:
         // Rooms of another host: the demo user has no room of its own to be shown minimised.
         const QString kept = world->openRoom(world->user("sara"));
         const QString stale = world->openRoom(world->user("sara"), {}, 4);
-        track(record(kept, now().addSecs(-12 * 3600)));
-        track(record(stale, now().addSecs(-12 * 3600 - 1)));
+        track(localRoom(kept, now().addSecs(-12 * 3600)));
+        track(localRoom(stale, now().addSecs(-12 * 3600 - 1)));
         auto state = openLobby();
         QVERIFY(roomIds(*state).contains(kept));
         QVERIFY(!roomIds(*state).contains(stale));
@@ -151,7 +136,7 @@ private Q_SLOTS:
     {
         QVERIFY(world->start());
         const QString code = world->openRoom(world->demo(), {world->user("sara")});
-        track(record(code, now()));
+        track(localRoom(code, now()));
         auto state = openLobby();
         // The server names the demo user's room: it is the minimised one, listed once.
         QTRY_VERIFY(world->party()->hasRoom());
@@ -163,8 +148,8 @@ private Q_SLOTS:
     void badgesOfTrackedRooms()
     {
         QVERIFY(world->start());
-        track(record(QStringLiteral("SER001"), now(), true, 0, 5));
-        track(record(QStringLiteral("MOV001"), now().addSecs(-60)));
+        track(localRoom(QStringLiteral("SER001"), now(), true, 0, 5));
+        track(localRoom(QStringLiteral("MOV001"), now().addSecs(-60)));
         auto state = openLobby();
         QCOMPARE(card(*state, QStringLiteral("SER001")).value(QStringLiteral("badge")).toString(), QStringLiteral(u"ف ۱ · ق ۵"));
         QCOMPARE(card(*state, QStringLiteral("SER001")).value(QStringLiteral("line")).toString(), QStringLiteral(u"سریال"));
@@ -176,7 +161,7 @@ private Q_SLOTS:
     void aRoomThatIsGoneLeavesTheList()
     {
         QVERIFY(world->start());
-        track(record(QStringLiteral("GONE99"), now()));
+        track(localRoom(QStringLiteral("GONE99"), now()));
         auto state = openLobby();
         QVERIFY(roomIds(*state).contains(QStringLiteral("GONE99")));
         await(state->continueRoomById(QStringLiteral("GONE99")));
@@ -191,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(world->start());
         const QString first = world->openRoom(world->demo(), {}, 3);
         const QString second = world->openRoom(world->demo(), {}, 4);
-        track(record(first, now().addSecs(-10)));
-        track(record(second, now()));
+        track(localRoom(first, now().addSecs(-10)));
+        track(localRoom(second, now()));
         auto state = openLobby();
         // One of them is the demo user's active room, shown minimised.
         QTRY_VERIFY(world->party()->hasRoom());
@@ -218,8 +203,8 @@ private Q_SLOTS:
         QVERIFY(world->start());
         const QString first = world->openRoom(world->demo(), {}, 3);
         const QString second = world->openRoom(world->demo(), {}, 4);
-        track(record(first, now().addSecs(-10)));
-        track(record(second, now()));
+        track(localRoom(first, now().addSecs(-10)));
+        track(localRoom(second, now()));
         auto state = openLobby();
         QTRY_VERIFY(world->party()->hasRoom());
         QSignalSpy done(state.get(), &NivraTogetherScreenState::closeAllFinished);
@@ -236,7 +221,7 @@ private Q_SLOTS:
     void cancellingTheDialogClosesNothing()
     {
         QVERIFY(world->start());
-        track(record(QStringLiteral("KEEP01"), now()));
+        track(localRoom(QStringLiteral("KEEP01"), now()));
         auto state = openLobby();
         state->askClose(QStringLiteral("KEEP01"));
         QCOMPARE(state->dialog(), QStringLiteral("one"));

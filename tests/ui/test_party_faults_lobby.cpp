@@ -8,6 +8,7 @@
 #include "presentation/kit/app_toast.h"
 #include "ui_test_support.h"
 #include "watch_party.h"
+#include "watch_party_rig.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,22 +17,9 @@ using namespace nivra::test;
 
 namespace {
 
-LocalRoomRecord record(const QString &id, const QDateTime &createdAt)
-{
-    LocalRoomRecord r;
-    r.roomId = id;
-    r.title = QStringLiteral(u"فیلم ") + id;
-    r.movieId = 3;
-    r.createdAt = createdAt.toString(Qt::ISODateWithMs);
-    return r;
-}
-
 QStringList roomIds(const NivraTogetherScreenState &state)
 {
-    QStringList ids;
-    for (int row = 0; row < state.rooms()->rowCount(); ++row)
-        ids.append(roleValue(state.rooms(), row, "roomId").toString());
-    return ids;
+    return roomIdsOf(*state.rooms());
 }
 
 } // namespace
@@ -54,7 +42,7 @@ class TestPartyFaultsLobby : public QObject
     void track(const QString &id, qint64 ageSeconds = 0)
     {
         world->party()->localRooms()->init(world->demo());
-        world->party()->localRooms()->add(world->demo(), record(id, now().addSecs(-ageSeconds)));
+        world->party()->localRooms()->add(world->demo(), localRoom(id, now().addSecs(-ageSeconds)));
     }
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(world->clock->nowMs(), Qt::UTC); }
     void closeOnServer(const QString &code) { world->server().watchParty().room(code)->status = QStringLiteral("closed"); }

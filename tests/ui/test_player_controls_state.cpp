@@ -16,7 +16,9 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +151,70 @@ private Q_SLOTS:
         QVERIFY(rig.controls->controlsShown());
         QVERIFY(!rig.engine->isPlaying());
         QVERIFY(!rig.session->isPlaying());
+    }
+
+    // A press on the video and its moves: under the system's drag distance a tap; the first
+    // direction past it fixes the drag until release, which starts where the pointer passed
+    // the distance (the title player) or where it was pressed (the room's option). A cancel
+    // ends a drag and is never a tap.
+    void theDragClassifierSortsTapsAndDrags_data()
+    {
+        QTest::addColumn<QList<QPointF>>("moves");
+        QTest::addColumn<bool>("startsAtPress");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("calls");
+        const double d = QGuiApplication::styleHints()->startDragDistance();
+        const QString past = QString::number(100 + d);
+        const QList<QPointF> across{{100 + d, 101}, {160, 101}};
+        const QList<QPointF> down{{101, 100 + d}, {101, 200}};
+        QTest::newRow("tap") << QList<QPointF>{{101, 101}} << false << false << QStringList{QStringLiteral("tap")};
+        QTest::newRow("cancelled tap") << QList<QPointF>{{101, 101}} << false << true << QStringList{};
+        QTest::newRow("seek from the threshold") << across << false << false
+                                                 << QStringList{"h-start " + past, "h " + past, QStringLiteral("h 160"), QStringLiteral("h-end")};
+        QTest::newRow("seek from the press") << across << true << false
+                                             << QStringList{QStringLiteral("h-start 100"), "h " + past, QStringLiteral("h 160"), QStringLiteral("h-end")};
+        QTest::newRow("cancelled seek") << across << true << true
+                                        << QStringList{QStringLiteral("h-start 100"), "h " + past, QStringLiteral("h 160"), QStringLiteral("h-end")};
+        QTest::newRow("level from the threshold") << down << false << false
+                                                  << QStringList{"v-start 101," + past, "v " + past, QStringLiteral("v 200"), QStringLiteral("v-end")};
+        QTest::newRow("level from the press") << down << true << false
+                                              << QStringList{QStringLiteral("v-start 100,100"), "v " + past, QStringLiteral("v 200"), QStringLiteral("v-end")};
+    }
+
+    void theDragClassifierSortsTapsAndDrags()
+    {
+        QFETCH(QList<QPointF>, moves);
+        QFETCH(bool, startsAtPress);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, calls);
+        QStringList seen;
+        const auto n = [](double v) { return QString::number(v); };
+        VideoDragClassifier drag({[&](double x) { seen << "h-start " + n(x); },
+                                  [&](double x, double w) {
+                                      QCOMPARE(w, 1000.0);
+                                      seen << "h " + n(x);
+                                  },
+                                  [&] { seen << QStringLiteral("h-end"); },
+                                  [&](double x, double y, double w) {
+                                      QCOMPARE(w, 1000.0);
+                                      seen << "v-start " + n(x) + "," + n(y);
+                                  },
+                                  [&](double y, double h) {
+                                      QCOMPARE(h, 800.0);
+                                      seen << "v " + n(y);
+                                  },
+                                  [&] { seen << QStringLiteral("v-end"); },
+                                  [&] { seen << QStringLiteral("tap"); }},
+                                 startsAtPress);
+        drag.pressed(100, 100);
+        for (const QPointF &p : std::as_const(moves))
+            drag.moved(p.x(), p.y(), 1000, 800);
+        if (cancel)
+            drag.canceled();
+        else
+            drag.released();
+        QCOMPARE(seen, calls);
+        QCOMPARE(drag.mode(), VideoDragClassifier::Mode::None);
     }
 
     // ---- the lock ----

@@ -67,6 +67,8 @@ void PlaybackSession::start(Setup setup)
         return;
     m_started = true;
     m_clock = setup.clock ? setup.clock : Clock::system();
+    m_createEngine = std::move(setup.createEngine);
+    m_closeAtOnce = setup.closeAtOnce;
     m_borrowsEngine = setup.borrowsEngine;
     m_followsBuffering = setup.followsBuffering;
     m_showsErrors = setup.showsErrors;
@@ -80,13 +82,7 @@ void PlaybackSession::start(Setup setup)
     }
     if (m_borrowsEngine)
         return;
-
-    MediaEngine *engine = createEngine(setup.createEngine);
-    m_engine = engine;
-    Q_EMIT engineChanged();
-    if (m_lock)
-        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
-    m_playingSubscription = followPlaying(engine);
+    attachEngine(createEngine(m_createEngine));
 }
 
 QMetaObject::Connection PlaybackSession::followPlaying(MediaEngine *engine)
@@ -97,6 +93,27 @@ QMetaObject::Connection PlaybackSession::followPlaying(MediaEngine *engine)
         m_isPlaying = playing;
         Q_EMIT changed();
     });
+}
+
+void PlaybackSession::attachEngine(MediaEngine *engine)
+{
+    m_engine = engine;
+    Q_EMIT engineChanged();
+    if (m_lock)
+        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
+    m_playingSubscription = followPlaying(engine);
+}
+
+void PlaybackSession::replaceEngine()
+{
+    if (!isActive() || m_borrowsEngine)
+        return;
+    stopListening();
+    if (m_playingSubscription)
+        disconnect(m_playingSubscription);
+    m_keepAwakeFollower.reset();
+    closeEngine();
+    attachEngine(createEngine(m_createEngine));
 }
 
 void PlaybackSession::follow(MediaEngine *engine)
@@ -150,9 +167,27 @@ void PlaybackSession::dispose()
 
     m_disposed = true;
     m_keepAwakeFollower.reset();
+    closeEngine();
+}
 
+void PlaybackSession::closeEngine()
+{
     // A borrowed engine stays with its owner, playing or not.
-    if (MediaEngine *engine = m_borrowsEngine ? nullptr : m_engine.data()) {
+    MediaEngine *engine = m_borrowsEngine ? nullptr : m_engine.data();
+    if (m_closeAtOnce) {
+        m_engine = nullptr;
+        Q_EMIT engineChanged();
+        if (!engine)
+            return;
+        try {
+            engine->stop();
+        } catch (const std::exception &e) {
+            qCWarning(lcPlayer).noquote() << "player: stopping the engine failed:" << failureText(e);
+        }
+        delete engine;
+        return;
+    }
+    if (engine) {
         engine->pause();
         // libmpv is closed a moment later, off the path of the closing screen; should the event
         // loop end first (the window was closed), the application object closes it on exit.

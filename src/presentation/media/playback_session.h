@@ -23,8 +23,9 @@ class PlaybackKeepAwake;
 // with its fixed request headers), mirrors the engine's events (position, duration, buffered
 // end, buffering, playing), applies the engine's error rules (transient errors waited out,
 // others shown two seconds later, in their texts), keeps the system awake while it plays, and
-// closes the engine a moment after the player. What is played, from where it resumes and what
-// is saved belong to the screen that owns the session (the title player, a room, the reels).
+// closes the engine a moment after the player (or at once, for a player that rebuilds its engine
+// for every stream). What is played, from where it resumes and what is saved belong to the
+// screen that owns the session (the title player, a room, the reels).
 // A session may also borrow engines its owner makes, opens and closes (a reel card shows the
 // engine of its pool entry, opened ahead of the card): it then only follows them.
 class PlaybackSession : public QObject
@@ -73,6 +74,10 @@ public:
         // its pool entry, which first applies the feed's mute, so reels play muted or not as the
         // feed says. Empty: the engine plays.
         std::function<void()> play;
+        // An engine is closed at once (stopped, then deleted) instead of a moment later: a
+        // player that rebuilds its engine (a room, on an episode switch or a retry) never keeps
+        // two alive.
+        bool closeAtOnce = false;
     };
 
     struct OpenRequest
@@ -110,8 +115,12 @@ public:
     // values stay shown). An engine that goes is let go of by itself.
     void follow(MediaEngine *engine);
     // Stops following the engine, pauses it and closes it kEngineDisposeDelayMs later (or when
-    // the application ends first); once only. The destructor runs it when nobody did.
+    // the application ends first, or at once with `closeAtOnce`); once only. The destructor
+    // runs it when nobody did.
     void dispose();
+    // Closes the engine and makes another from the same factory, kept awake and followed as
+    // the first was (engineChanged() says so twice: none, then the new one). Only while active.
+    void replaceEngine();
     // Started and not disposed.
     [[nodiscard]] bool isActive() const { return m_started && !m_disposed; }
 
@@ -166,6 +175,8 @@ Q_SIGNALS:
     void completed();
 
 private:
+    void attachEngine(MediaEngine *engine);
+    void closeEngine();
     void startListening();
     void stopListening();
     void onPosition(qint64 ms);
@@ -174,6 +185,8 @@ private:
     void letGoOfEngine();
 
     Clock *m_clock = nullptr;
+    std::function<MediaEngine *()> m_createEngine;
+    bool m_closeAtOnce = false;
     bool m_started = false;
     bool m_disposed = false;
     QPointer<MediaEngine> m_engine;

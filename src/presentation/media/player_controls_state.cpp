@@ -12,6 +12,7 @@
 #include "presentation/navigation/navigation_provider.h"
 
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QKeyEvent>
 #include <QMetaObject>
 
@@ -20,9 +21,82 @@
 
 using namespace PlayerControlRules;
 
+VideoDragClassifier::VideoDragClassifier(Handlers handlers, bool startsAtPress)
+    : m_handlers(std::move(handlers))
+    , m_startsAtPress(startsAtPress)
+{
+}
+
+void VideoDragClassifier::pressed(double x, double y)
+{
+    m_pressed = true;
+    m_pressX = x;
+    m_pressY = y;
+    m_mode = Mode::None;
+}
+
+void VideoDragClassifier::moved(double x, double y, double windowWidth, double windowHeight)
+{
+    if (!m_pressed)
+        return;
+    if (m_mode == Mode::None) {
+        const double dx = x - m_pressX;
+        const double dy = y - m_pressY;
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        if (std::abs(dx) < threshold && std::abs(dy) < threshold)
+            return;
+        m_mode = std::abs(dx) >= std::abs(dy) ? Mode::Horizontal : Mode::Vertical;
+        const double startX = m_startsAtPress ? m_pressX : x;
+        const double startY = m_startsAtPress ? m_pressY : y;
+        if (m_mode == Mode::Horizontal)
+            m_handlers.horizontalStarted(startX);
+        else
+            m_handlers.verticalStarted(startX, startY, windowWidth);
+    }
+    if (m_mode == Mode::Horizontal)
+        m_handlers.horizontalMoved(x, windowWidth);
+    else
+        m_handlers.verticalMoved(y, windowHeight);
+}
+
+void VideoDragClassifier::released()
+{
+    if (!m_pressed)
+        return;
+    if (m_mode == Mode::None)
+        m_handlers.tapped();
+    else
+        end();
+    m_pressed = false;
+    m_mode = Mode::None;
+}
+
+void VideoDragClassifier::canceled()
+{
+    if (m_pressed && m_mode != Mode::None)
+        end();
+    m_pressed = false;
+    m_mode = Mode::None;
+}
+
+void VideoDragClassifier::end()
+{
+    if (m_mode == Mode::Horizontal)
+        m_handlers.horizontalEnded();
+    else if (m_mode == Mode::Vertical)
+        m_handlers.verticalEnded();
+}
+
 PlayerControlsState::PlayerControlsState(PlaybackSession *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_videoDrag({[this](double x) { horizontalDragStarted(x); },
+                   [this](double x, double w) { horizontalDragMoved(x, w); },
+                   [this] { horizontalDragEnded(); },
+                   [this](double x, double y, double w) { verticalDragStarted(x, y, w); },
+                   [this](double y, double h) { verticalDragMoved(y, h); },
+                   [this] { verticalDragEnded(); },
+                   [this] { videoTapped(); }})
 {
     connect(m_session, &PlaybackSession::positionChanged, this, &PlayerControlsState::positionChanged);
 }
@@ -45,8 +119,13 @@ void PlayerControlsState::start(Setup setup)
     m_routeName = setup.routeName;
     m_setFullscreen = std::move(setup.setFullscreen);
 
+    m_isActive = std::move(setup.isActive);
+    m_takesKeys = setup.takesKeys;
+
     Clock *clock = setup.clock ? setup.clock : m_session->clock();
-    m_controls = new PlayerControls(clock ? clock : Clock::system(), this);
+    m_controls = new PlayerControls(clock ? clock : Clock::system(), this, setup.fadeMs.value_or(PlayerControls::kFadeMs));
+    if (setup.holdShown)
+        m_controls->setHideHold(std::move(setup.holdShown));
     connect(m_controls, &PlayerControls::changed, this, &PlayerControlsState::controlsChanged);
     if (MediaEngine *engine = m_session->engine()) {
         m_volume = clampVolume(engine->volume());
@@ -54,8 +133,33 @@ void PlayerControlsState::start(Setup setup)
         m_currentTrackConnection = connect(engine, &MediaEngine::currentTracksChanged, this, &PlayerControlsState::refreshAudioTracks);
         refreshAudioTracks();
     }
-    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
+    if (setup.followsEngine)
+        connect(m_session, &PlaybackSession::engineChanged, this, &PlayerControlsState::followEngine);
+    if (m_takesKeys)
+        HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
     loadPlaybackPrefs();
+}
+
+void PlayerControlsState::followEngine()
+{
+    if (m_disposed)
+        return;
+    if (m_tracksConnection)
+        disconnect(m_tracksConnection);
+    if (m_currentTrackConnection)
+        disconnect(m_currentTrackConnection);
+    MediaEngine *engine = m_session->engine();
+    if (!engine) {
+        if (!m_audioTracks.isEmpty()) {
+            m_audioTracks.clear();
+            m_currentAudioTrackId = 0;
+            Q_EMIT audioTracksChanged();
+        }
+        return;
+    }
+    m_tracksConnection = connect(engine, &MediaEngine::tracksChanged, this, &PlayerControlsState::refreshAudioTracks);
+    m_currentTrackConnection = connect(engine, &MediaEngine::currentTracksChanged, this, &PlayerControlsState::refreshAudioTracks);
+    refreshAudioTracks();
 }
 
 void PlayerControlsState::dispose()
@@ -63,7 +167,8 @@ void PlayerControlsState::dispose()
     if (!m_started || m_disposed)
         return;
     m_disposed = true;
-    HardwareKeyboard::instance()->removeHandler(this);
+    if (m_takesKeys)
+        HardwareKeyboard::instance()->removeHandler(this);
     if (m_tracksConnection)
         disconnect(m_tracksConnection);
     if (m_currentTrackConnection)
@@ -345,6 +450,26 @@ void PlayerControlsState::pointerMoved(double x, double y)
 {
     if (m_controls && active())
         m_controls->pointerMoved(QPointF(x, y));
+}
+
+void PlayerControlsState::videoPressed(double x, double y)
+{
+    m_videoDrag.pressed(x, y);
+}
+
+void PlayerControlsState::videoMoved(double x, double y, double windowWidth, double windowHeight)
+{
+    m_videoDrag.moved(x, y, windowWidth, windowHeight);
+}
+
+void PlayerControlsState::videoReleased()
+{
+    m_videoDrag.released();
+}
+
+void PlayerControlsState::videoCanceled()
+{
+    m_videoDrag.canceled();
 }
 
 void PlayerControlsState::videoTapped()

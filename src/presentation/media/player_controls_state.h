@@ -10,12 +10,55 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 class Clock;
 class NavigationProvider;
 class PlayerControls;
 class PlayerPrefs;
 class QKeyEvent;
+
+// Sorts the pointer on a player's video into a tap, a horizontal drag (a seek) or a vertical one
+// (brightness or volume): the first direction a move passes the system's drag distance in fixes
+// the drag until release. A player hands it what each gesture does, in window coordinates.
+class VideoDragClassifier
+{
+public:
+    enum class Mode { None, Horizontal, Vertical };
+    struct Handlers
+    {
+        std::function<void(double x)> horizontalStarted;
+        std::function<void(double x, double windowWidth)> horizontalMoved;
+        std::function<void()> horizontalEnded;
+        std::function<void(double x, double y, double windowWidth)> verticalStarted;
+        std::function<void(double y, double windowHeight)> verticalMoved;
+        std::function<void()> verticalEnded;
+        std::function<void()> tapped;
+    };
+
+    // `startsAtPress`: the drag starts from the press point (the room player's swipe, whose
+    // seek counts from where the finger went down); otherwise from the point that passed the
+    // drag distance (the title player).
+    explicit VideoDragClassifier(Handlers handlers, bool startsAtPress = false);
+
+    void pressed(double x, double y);
+    void moved(double x, double y, double windowWidth, double windowHeight);
+    // A release without a drag is a tap.
+    void released();
+    // The pointer was taken away: a drag ends, no tap.
+    void canceled();
+    [[nodiscard]] Mode mode() const { return m_mode; }
+
+private:
+    void end();
+
+    Handlers m_handlers;
+    bool m_startsAtPress = false;
+    bool m_pressed = false;
+    double m_pressX = 0;
+    double m_pressY = 0;
+    Mode m_mode = Mode::None;
+};
 
 // What a player's controls do over its playback session, and all the controls' QML binds to:
 // the overlay's visibility and auto-hide, the pointer gestures on the video (taps, seek drags,
@@ -71,6 +114,19 @@ public:
         // Puts the window into full screen (true) or out of it; false when the window manager
         // refused. Empty: full screen is not available.
         std::function<bool(bool)> setFullscreen;
+        // How long the overlay fades out before it leaves the layout. Unset: the overlay's own.
+        std::optional<qint64> fadeMs;
+        // While it answers true the overlay does not hide on its own (a side panel over it).
+        std::function<bool()> holdShown;
+        // Whether the controls take the player's keys themselves; false when the owner routes
+        // its keys on its own terms.
+        bool takesKeys = true;
+        // Whether the controls act now. Empty: while the session is active (a player whose
+        // engine comes later answers for itself).
+        std::function<bool()> isActive;
+        // The session replaces its engine (a room's episode switch or retry): the audio tracks
+        // follow each new engine and empty while there is none.
+        bool followsEngine = false;
     };
 
     // A row of the audio picker.
@@ -152,6 +208,11 @@ public:
     Q_INVOKABLE void seekBy(qint64 offsetMs);
     // Pointer input on the whole screen and the video area, in window coordinates.
     Q_INVOKABLE void pointerMoved(double x, double y);
+    // The pointer on the video, sorted by the drag classifier into the tap and the drags below.
+    Q_INVOKABLE void videoPressed(double x, double y);
+    Q_INVOKABLE void videoMoved(double x, double y, double windowWidth, double windowHeight);
+    Q_INVOKABLE void videoReleased();
+    Q_INVOKABLE void videoCanceled();
     Q_INVOKABLE void videoTapped();
     Q_INVOKABLE void horizontalDragStarted(double x);
     Q_INVOKABLE void horizontalDragMoved(double x, double windowWidth);
@@ -196,8 +257,9 @@ Q_SIGNALS:
     void exitRequested();
 
 private:
-    [[nodiscard]] bool active() const { return m_session->isActive(); }
+    [[nodiscard]] bool active() const { return m_isActive ? m_isActive() : m_session->isActive(); }
     void loadPlaybackPrefs();
+    void followEngine();
     void refreshAudioTracks();
     void setEngineVolume(double volume);
 
@@ -208,6 +270,8 @@ private:
     QString m_routeName;
     std::function<bool(bool)> m_setFullscreen;
     std::function<bool()> m_closeOpenPanel;
+    std::function<bool()> m_isActive;
+    bool m_takesKeys = true;
     bool m_started = false;
     bool m_disposed = false;
 
@@ -231,4 +295,5 @@ private:
     double m_vDragStartBrightness = 1.0;
     QMetaObject::Connection m_tracksConnection;
     QMetaObject::Connection m_currentTrackConnection;
+    VideoDragClassifier m_videoDrag;
 };

@@ -51,7 +51,16 @@ Clock *ScreenContext::clock() const
 
 ApiService *ScreenContext::api() const
 {
+    if (apiObject)
+        return apiObject;
     return services ? services->api() : nullptr;
+}
+
+Preferences *ScreenContext::preferences() const
+{
+    if (preferencesObject)
+        return preferencesObject;
+    return services ? services->preferences() : nullptr;
 }
 
 ServerConfig ScreenContext::server() const

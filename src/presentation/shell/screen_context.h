@@ -24,6 +24,7 @@ class LinksCache;
 class MediaEngine;
 class NavigationProvider;
 class PlaylistEvents;
+class Preferences;
 class QQuickItem;
 class ReelsEvents;
 class ScreenCache;
@@ -72,6 +73,10 @@ struct ScreenContext
     FilePicker *filePicker = nullptr;
     // Null: the system's folder dialog.
     FolderPicker *folderPicker = nullptr;
+    // A screen's own API client and preference file in place of the services' (a test with one
+    // signed-in client per member, no composition root). Null: the services'.
+    ApiService *apiObject = nullptr;
+    Preferences *preferencesObject = nullptr;
 
     // The signed-in user's id, read at the moment of use. Empty: the session's.
     std::function<std::optional<qint64>()> currentUserId;
@@ -104,6 +109,7 @@ struct ScreenContext
     // `clockObject`, else the services' clock.
     [[nodiscard]] Clock *clock() const;
     [[nodiscard]] ApiService *api() const;
+    [[nodiscard]] Preferences *preferences() const;
     [[nodiscard]] ScreenCache *cache() const;
     // The services' server settings, else those of the environment (a context without services).
     [[nodiscard]] ServerConfig server() const;

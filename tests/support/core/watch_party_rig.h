@@ -12,6 +12,9 @@
 #include "services/watch_party_provider.h"
 #include "test_support.h"
 
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <memory>
@@ -118,6 +121,73 @@ inline QStringList syncsSent(DevServerFixture &fx)
         out << action + QLatin1Char('@') + position;
     }
     return out;
+}
+
+// The stream the seeded rooms of the room player's tests play (never opened: the fake engine
+// only records it).
+inline const QString kRoomStream = QStringLiteral("https://cdn.example/room.mp4");
+
+// A room's channel of the real-time endpoint: "room", "chat" or "personal".
+inline QString roomChannelOf(const QString &code, const QString &channel = QStringLiteral("room"))
+{
+    return QStringLiteral("watch_party_%1:").arg(channel) + code;
+}
+
+// An event of the member's room channels as the real-time client hands it on.
+inline void pushRoomEvent(PartyMember &m, const QString &channel, const QJsonObject &data)
+{
+    m.p().handleEvent(CentrifugoEvent{data.value(QStringLiteral("type")).toString(), data, roomChannelOf(m.code(), channel)});
+}
+
+// The host's play, pause or seek command as the room's channel carries it.
+inline void pushSync(PartyMember &m, qint64 host, const QString &type, double position)
+{
+    pushRoomEvent(m, QStringLiteral("room"),
+                  QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("position"), position}, {QStringLiteral("user_id"), host}});
+}
+
+// A chat line of user `from` (named "u<from>") as the chat channel carries it.
+inline void pushChat(PartyMember &m, qint64 from, qint64 id, const QString &text)
+{
+    pushRoomEvent(m, QStringLiteral("chat"),
+                  QJsonObject{{QStringLiteral("type"), QStringLiteral("chat_message")}, {QStringLiteral("id"), id},
+                              {QStringLiteral("user_id"), from}, {QStringLiteral("username"), QStringLiteral("u%1").arg(from)},
+                              {QStringLiteral("message"), text}, {QStringLiteral("created_at"), QStringLiteral("2026-12-16 20:00:00")},
+                              {QStringLiteral("avatar"), QString()}});
+}
+
+// A form or query field of a request the server logged; empty when it has none.
+inline QString requestParam(const devserver::LoggedRequest &r, const QString &name)
+{
+    for (const auto &[k, v] : r.form + r.query) {
+        if (k == name)
+            return v;
+    }
+    return {};
+}
+
+// A room of the device's lobby list, created at `createdAt`.
+inline LocalRoomRecord localRoom(const QString &id, const QDateTime &createdAt, bool series = false, qint64 season = 0, qint64 episode = 0)
+{
+    LocalRoomRecord r;
+    r.roomId = id;
+    r.title = QStringLiteral(u"فیلم ") + id;
+    r.movieId = 3;
+    r.isSeries = series;
+    r.seasonNumber = season;
+    r.episodeNumber = episode;
+    r.createdAt = createdAt.toString(Qt::ISODateWithMs);
+    return r;
+}
+
+// The room ids of a lobby's list model, in its order.
+inline QStringList roomIdsOf(const QAbstractItemModel &rooms)
+{
+    const int role = rooms.roleNames().key(QByteArrayLiteral("roomId"), -1);
+    QStringList ids;
+    for (int row = 0; row < rooms.rowCount(); ++row)
+        ids.append(rooms.data(rooms.index(row, 0), role).toString());
+    return ids;
 }
 
 } // namespace nivra::test

@@ -6,6 +6,8 @@
 #include "fake_media_engine.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "platform/keep_awake.h"
+#include "presentation/kit/app_toast.h"
+#include "presentation/shell/screen_context.h"
 #include "watch_party_rig.h"
 
 #include <QList>
@@ -21,6 +23,8 @@ struct RoomPlayer
     PartyMember &member;
     FakeClock &clock;
     NullKeepAwake lock;
+    // The toasts this member's room player shows.
+    AppToast toast;
     QList<QPointer<FakeMediaEngine>> engines;
     // The duration each new engine reports once it opens a stream.
     qint64 openDuration = 60000;
@@ -33,31 +37,34 @@ struct RoomPlayer
     RoomPlayer(PartyMember &m, FakeClock &c, qint64 duration = 60000)
         : member(m)
         , clock(c)
+        , toast(&c)
         , openDuration(duration)
     {
     }
 
     WatchPartyPlayerScreenState *open()
     {
-        WatchPartyPlayerEnvironment env;
-        env.clock = &clock;
-        env.api = &member.api;
-        env.provider = member.provider.get();
-        env.preferences = &member.prefs;
-        env.keepAwake = &lock;
-        env.setFullscreen = [this](bool on) {
+        ScreenContext context;
+        context.clockObject = &clock;
+        context.apiObject = &member.api;
+        context.watchPartyObject = member.provider.get();
+        context.preferencesObject = &member.prefs;
+        context.keepAwake = &lock;
+        context.toast = &toast;
+        context.setFullscreen = [this](bool on) {
             fullscreen = on;
             return true;
         };
-        env.createEngine = [this] {
+        context.createEngine = [this] {
             auto *e = new FakeMediaEngine;
             e->openDuration = openDuration;
             e->openTracks = openTracks;
             engines << e;
             return e;
         };
+        // The state reads its context once, when it is made.
+        ScreenContextScope scope(context);
         state = std::make_unique<WatchPartyPlayerScreenState>();
-        state->setEnvironment(env);
         state->start();
         return state.get();
     }

@@ -134,16 +134,12 @@ Item {
         }
     }
 
-    // Taps and drags anywhere on the video: a tap toggles the controls (a second one within
-    // 300 ms also play/pause), a horizontal drag previews a seek, a vertical one changes the
-    // brightness (left half) or the volume (right half). Nothing while locked.
+    // Taps and drags anywhere on the video, sorted by the controls' drag classifier: a tap
+    // toggles the controls (a second one within 300 ms also play/pause), a horizontal drag
+    // previews a seek, a vertical one changes the brightness (left half) or the volume (right
+    // half). Nothing while locked.
     MouseArea {
         id: videoGestures
-
-        property real pressX: 0
-        property real pressY: 0
-        // "", "h" or "v": fixed by the first direction that passes the drag threshold.
-        property string mode: ""
 
         objectName: "playerVideoGestures"
         anchors.fill: parent
@@ -151,47 +147,15 @@ Item {
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            pressX = p.x;
-            pressY = p.y;
-            mode = "";
+            page.controls.videoPressed(p.x, p.y);
         }
         onPositionChanged: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            const w = page.Window.width > 0 ? page.Window.width : page.width;
-            const h = page.Window.height > 0 ? page.Window.height : page.height;
-            if (mode === "") {
-                const dx = p.x - pressX;
-                const dy = p.y - pressY;
-                const threshold = Application.styleHints.startDragDistance;
-                if (Math.abs(dx) < threshold && Math.abs(dy) < threshold)
-                    return;
-                mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
-                if (mode === "h")
-                    page.controls.horizontalDragStarted(p.x);
-                else
-                    page.controls.verticalDragStarted(p.x, p.y, w);
-            }
-            if (mode === "h")
-                page.controls.horizontalDragMoved(p.x, w);
-            else
-                page.controls.verticalDragMoved(p.y, h);
+            page.controls.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
+                                     page.Window.height > 0 ? page.Window.height : page.height);
         }
-        onReleased: {
-            if (mode === "h")
-                page.controls.horizontalDragEnded();
-            else if (mode === "v")
-                page.controls.verticalDragEnded();
-            else
-                page.controls.videoTapped();
-            mode = "";
-        }
-        onCanceled: {
-            if (mode === "h")
-                page.controls.horizontalDragEnded();
-            else if (mode === "v")
-                page.controls.verticalDragEnded();
-            mode = "";
-        }
+        onReleased: page.controls.videoReleased()
+        onCanceled: page.controls.videoCanceled()
     }
 
     // The previewed target of a seek drag, a little below the middle.

@@ -4,33 +4,21 @@ import QtQuick
 import QtQuick.Controls
 import Nivra
 
-// The room chat: a full-height panel that slides in from the right edge over the video, with the
-// messages (the host's marked), the emoji picker and the input row. It stays in the room
-// player's stack while closed, so the typed text and the picker survive closing; closed, it is
-// out of view and takes no input.
-Item {
+// The room chat: a side panel against the right edge, with the messages (the host's marked),
+// the emoji picker and the input row. It stays in the room player's stack while closed, so the
+// typed text and the picker survive closing.
+RoomSidePanel {
     id: root
 
     required property WatchPartyPlayerScreenState roomState
     readonly property RoomChatPanelState chat: root.roomState.chat
-    property bool isOpen: false
-    // The close button; the room player closes the panel.
-    signal closeRequested()
 
     objectName: "chatPanel"
     width: Math.max(300, Math.min(600, (parent ? parent.width : 0) * 0.94))
-    height: parent ? parent.height : 0
-    // Against the right edge whatever the layout direction; closed, one width further right.
-    x: (parent ? parent.width : 0) - root.width + root.slide * root.width
-    property real slide: root.isOpen ? 0 : 1
-    Behavior on slide {
-        NumberAnimation {
-            duration: 280
-            easing.type: Easing.OutCubic
-        }
-    }
-    visible: root.slide < 1
-    enabled: root.isOpen
+    atRightEdge: true
+    glyphName: "comments"
+    title: "چت"
+    closeObjectName: "chatClose"
 
     onIsOpenChanged: {
         if (!root.isOpen)
@@ -52,92 +40,11 @@ Item {
         field.forceActiveFocus();
     }
 
-    // Taps and wheel turns on the panel stay on it.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        onWheel: function (wheel) { wheel.accepted = true; }
-    }
-
-    Rectangle {
-        id: backdrop
-
-        anchors.fill: parent
-        radius: 24
-        color: Qt.rgba(0.06, 0.06, 0.07, 0.93)
-        border.width: 1
-        border.color: "#26262A"
-
-        // Square corners on the screen's edge.
-        Rectangle {
-            x: backdrop.width - 30
-            width: 30
-            height: backdrop.height
-            color: backdrop.color
-        }
-    }
-
-    Item {
-        id: header
-
-        width: root.width
-        height: 60
-
-        Row {
-            anchors.left: parent.left
-            anchors.leftMargin: 18
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-
-            KitIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                glyphName: "comments"
-                size: 18
-                color: Theme.accent
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "چت"
-                textFormat: Text.PlainText
-                color: Theme.textPrimary
-                font.family: Theme.persianFamily
-                font.pixelSize: 17
-                font.weight: Font.Bold
-            }
-        }
-        Rectangle {
-            objectName: "chatClose"
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            width: 32
-            height: 32
-            radius: 16
-            color: "#222226"
-
-            KitIcon {
-                anchors.centerIn: parent
-                glyph: 0xE579
-                size: 14
-                color: Theme.textPrimary
-            }
-            TapHandler {
-                onTapped: root.closeRequested()
-            }
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: "#1F1F23"
-        }
-    }
-
     ListView {
         id: list
 
         objectName: "chatMessages"
-        anchors.top: header.bottom
+        anchors.top: parent.top
         anchors.bottom: emojiBox.top
         width: root.width
         clip: true

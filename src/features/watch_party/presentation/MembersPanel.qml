@@ -3,125 +3,36 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Nivra
 
-// The room's members: a full-height panel that slides in from the left edge over the video, with
-// every member (the disconnected too), its status, the own row "شما", the host's badge and, for
-// the host alone, a button that asks to remove a member. It stays in the room player's stack
-// while closed, out of view and taking no input.
-Item {
+// The room's members: a side panel against the left edge, with every member (the disconnected
+// too), its status, the own row "شما", the host's badge and, for the host alone, a button that
+// asks to remove a member.
+RoomSidePanel {
     id: root
 
     required property WatchPartyPlayerScreenState roomState
     readonly property RoomMembersPanelState panel: root.roomState.membersPanel
-    property bool isOpen: false
-    // The close button; the room player closes the panel.
-    signal closeRequested()
     // The kick button of a row: the room player asks before it removes the member.
     signal kickRequested(double userId, string username)
 
     objectName: "membersPanel"
     width: Math.max(280, Math.min(360, (parent ? parent.width : 0) * 0.7))
-    height: parent ? parent.height : 0
-    // Against the left edge whatever the layout direction; closed, one width further left.
-    x: -root.slide * root.width
-    property real slide: root.isOpen ? 0 : 1
-    Behavior on slide {
-        NumberAnimation {
-            duration: 280
-            easing.type: Easing.OutCubic
-        }
-    }
-    visible: root.slide < 1
-    enabled: root.isOpen
-
-    // Taps and wheel turns on the panel stay on it.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        onWheel: function (wheel) { wheel.accepted = true; }
-    }
-
-    Rectangle {
-        id: backdrop
-
-        anchors.fill: parent
-        radius: 24
-        color: Qt.rgba(0.06, 0.06, 0.07, 0.93)
-        border.width: 1
-        border.color: "#26262A"
-
-        // Square corners on the screen's edge.
-        Rectangle {
-            width: 30
-            height: backdrop.height
-            color: backdrop.color
-        }
-    }
-
-    Item {
-        id: header
-
-        width: root.width
-        height: 60
-
-        Row {
-            anchors.left: parent.left
-            anchors.leftMargin: 18
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-
-            KitIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                glyphName: "users"
-                size: 18
-                color: Theme.accent
-            }
-            Text {
-                objectName: "membersTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                // The count in Western digits, kept left to right after the title.
-                text: "اعضا " + "\u2066" + root.panel.countText.trim() + "\u2069"
-                textFormat: Text.PlainText
-                color: Theme.textPrimary
-                font.family: Theme.persianFamily
-                font.pixelSize: 17
-                font.weight: Font.Bold
-            }
-        }
-        Rectangle {
-            objectName: "membersClose"
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            width: 30
-            height: 30
-            radius: 15
-            color: Qt.rgba(1, 1, 1, 0.1)
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.12)
-
-            KitIcon {
-                anchors.centerIn: parent
-                glyph: 0xE579
-                size: 13
-                color: Theme.textPrimary
-            }
-            TapHandler {
-                onTapped: root.closeRequested()
-            }
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: "#1F1F23"
-        }
-    }
+    atRightEdge: false
+    glyphName: "users"
+    // The count in Western digits, kept left to right after the title.
+    title: "اعضا " + "\u2066" + root.panel.countText.trim() + "\u2069"
+    titleObjectName: "membersTitle"
+    closeObjectName: "membersClose"
+    closeSize: 30
+    closeGlyphSize: 13
+    closeColor: Qt.rgba(1, 1, 1, 0.1)
+    closeBorderWidth: 1
+    closeBorderColor: Qt.rgba(1, 1, 1, 0.12)
 
     ListView {
         id: list
 
         objectName: "membersList"
-        anchors.top: header.bottom
+        anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: root.width
         clip: true

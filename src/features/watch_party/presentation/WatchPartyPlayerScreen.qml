@@ -63,7 +63,7 @@ Item {
         visible: !roomState.hasError
         subtitles: roomState.subtitles
         videoItem: video
-        controlsVisible: roomState.showControls
+        controlsVisible: roomState.controls.controlsVisible
     }
 
     // Taps toggle the controls (a double tap also plays or pauses for the host); vertical drags
@@ -72,56 +72,21 @@ Item {
     MouseArea {
         id: gestures
 
-        property real pressX: 0
-        property real pressY: 0
-        property string mode: ""
-
         objectName: "roomVideoGestures"
         anchors.fill: parent
-        enabled: !roomState.hasError && !roomState.isLocked
+        enabled: !roomState.hasError && !roomState.controls.locked
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            pressX = p.x;
-            pressY = p.y;
-            mode = "";
+            roomState.videoPressed(p.x, p.y);
         }
         onPositionChanged: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            const w = page.Window.width > 0 ? page.Window.width : page.width;
-            if (mode === "") {
-                const dx = p.x - pressX;
-                const dy = p.y - pressY;
-                const threshold = Application.styleHints.startDragDistance;
-                if (Math.abs(dx) < threshold && Math.abs(dy) < threshold)
-                    return;
-                mode = Math.abs(dx) >= Math.abs(dy) ? "h" : "v";
-                if (mode === "h")
-                    roomState.swipeStarted(pressX);
-                else
-                    roomState.verticalDragStarted(pressX, pressY, w);
-            }
-            if (mode === "h")
-                roomState.swipeMoved(p.x, w);
-            else
-                roomState.verticalDragMoved(p.y, page.Window.height > 0 ? page.Window.height : page.height);
+            roomState.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
+                                 page.Window.height > 0 ? page.Window.height : page.height);
         }
-        onReleased: {
-            if (mode === "h")
-                roomState.swipeEnded();
-            else if (mode === "v")
-                roomState.verticalDragEnded();
-            else
-                roomState.videoTapped();
-            mode = "";
-        }
-        onCanceled: {
-            if (mode === "h")
-                roomState.swipeEnded();
-            else if (mode === "v")
-                roomState.verticalDragEnded();
-            mode = "";
-        }
+        onReleased: roomState.videoReleased()
+        onCanceled: roomState.videoCanceled()
     }
 
     Rectangle {
@@ -168,8 +133,8 @@ Item {
 
         objectName: "roomControls"
         anchors.fill: parent
-        visible: roomState.showControls && !roomState.hasError
-        opacity: roomState.controlsShown ? 1 : 0
+        visible: roomState.controls.controlsVisible && !roomState.hasError
+        opacity: roomState.controls.controlsShown ? 1 : 0
 
         Behavior on opacity {
             NumberAnimation { duration: 300 }
@@ -363,8 +328,8 @@ Item {
 
                     objectName: "roomSpeedButton"
                     glyphName: "tachometer-fast"
-                    active: roomState.speedPickerOpen
-                    onTapped: roomState.toggleSpeedPicker()
+                    active: roomState.controls.speedPickerOpen
+                    onTapped: roomState.controls.toggleSpeedPicker()
                 }
                 PlayerCircleButton {
                     objectName: "roomSubtitleButton"
@@ -376,10 +341,10 @@ Item {
                     id: audioButton
 
                     objectName: "roomAudioButton"
-                    visible: roomState.audioButtonShown
+                    visible: roomState.controls.audioButtonShown
                     glyphName: "waveform"
-                    active: roomState.audioPickerOpen
-                    onTapped: roomState.toggleAudioPicker()
+                    active: roomState.controls.audioPickerOpen
+                    onTapped: roomState.controls.toggleAudioPicker()
                 }
                 PlayerLevelGroup {
                     objectName: "roomVolume"
@@ -387,7 +352,7 @@ Item {
                     from: 0
                     to: 100
                     value: roomState.isMuted ? 0 : roomState.volume
-                    onEntered: roomState.resetHideTimer()
+                    onEntered: roomState.controls.resetHideTimer()
                     onDragStarted: roomState.volumeSliderStarted()
                     onMoved: v => roomState.volumeSliderMoved(v)
                     onReleased: v => roomState.volumeSliderReleased(v)
@@ -399,7 +364,7 @@ Item {
                     from: 0
                     to: 1
                     value: roomState.brightness
-                    onEntered: roomState.resetHideTimer()
+                    onEntered: roomState.controls.resetHideTimer()
                     onDragStarted: roomState.brightnessSliderStarted()
                     onMoved: v => roomState.brightnessSliderMoved(v)
                     onReleased: v => roomState.brightnessSliderReleased(v)
@@ -490,7 +455,7 @@ Item {
                 Connections {
                     target: roomState
 
-                    function onChanged() {
+                    function onPlaybackChanged() {
                         if (playIcon.glyphName !== (roomState.isPlaying ? "pause" : "play"))
                             iconSwap.restart();
                     }
@@ -719,9 +684,9 @@ Item {
     // ---- the level indicator: brightness at the left, volume at the right ----
     Rectangle {
         objectName: "roomLevelIndicator"
-        visible: roomState.levelShown && !roomState.hasError
+        visible: roomState.controls.levelShown && !roomState.hasError
         y: page.height / 2 - height / 2
-        x: roomState.levelIsBrightness ? 24 : page.width - 24 - width
+        x: roomState.controls.levelIsBrightness ? 24 : page.width - 24 - width
         width: 64
         height: levelColumn.implicitHeight + 20
         radius: 14
@@ -735,14 +700,14 @@ Item {
 
             KitIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: roomState.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
+                glyphName: roomState.controls.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
                 size: 22
                 color: "white"
             }
             Text {
                 objectName: "roomLevelText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: roomState.levelText
+                text: roomState.controls.levelText
                 textFormat: Text.PlainText
                 color: "white"
                 font.family: Theme.persianFamily
@@ -756,28 +721,28 @@ Item {
     MouseArea {
         objectName: "roomPopupCatcher"
         anchors.fill: parent
-        visible: controlsLayer.visible && (roomState.speedPickerOpen || roomState.audioPickerOpen)
-        onClicked: roomState.closePickers()
+        visible: controlsLayer.visible && (roomState.controls.speedPickerOpen || roomState.controls.audioPickerOpen)
+        onClicked: roomState.controls.closePickers()
     }
     PlayerSpeedPicker {
         objectName: "roomSpeedPicker"
-        visible: controlsLayer.visible && roomState.speedPickerOpen && speedButton.width > 0
+        visible: controlsLayer.visible && roomState.controls.speedPickerOpen && speedButton.width > 0
         x: visible ? roomState.popupLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
         y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
-        options: roomState.speedOptions
+        options: roomState.controls.speedOptions
         current: roomState.playbackSpeed
         onSelected: rate => roomState.setSpeed(rate)
-        onCloseRequested: roomState.closePickers()
+        onCloseRequested: roomState.controls.closePickers()
     }
     PlayerAudioPicker {
         objectName: "roomAudioPicker"
-        visible: controlsLayer.visible && roomState.audioPickerOpen && audioButton.visible && audioButton.width > 0
+        visible: controlsLayer.visible && roomState.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
         x: visible ? roomState.popupLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
         y: visible ? audioButton.mapToItem(page, 0, 0).y : 0
-        tracks: roomState.audioTracks
-        currentId: roomState.currentAudioTrackId
-        onSelected: id => roomState.selectAudioTrack(id)
-        onCloseRequested: roomState.closePickers()
+        tracks: roomState.controls.audioTracks
+        currentId: roomState.controls.currentAudioTrackId
+        onSelected: id => roomState.controls.selectAudioTrack(id)
+        onCloseRequested: roomState.controls.closePickers()
     }
 
     // ---- the lock, top left: with the controls while unlocked; while locked it shows for 2 s
@@ -788,13 +753,13 @@ Item {
         x: 16
         y: 17
         visible: !roomState.hasError
-        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.isLocked || roomState.showControls)
-        locked: roomState.isLocked
-        opacity: roomState.isLocked ? (roomState.lockButtonShown ? 1 : 0) : controlsLayer.opacity
-        onTapped: roomState.toggleLock()
+        enabled: !roomState.isChatOpen && !roomState.isMembersOpen && (roomState.controls.locked || roomState.controls.controlsVisible)
+        locked: roomState.controls.locked
+        opacity: roomState.controls.locked ? (roomState.controls.lockButtonShown ? 1 : 0) : controlsLayer.opacity
+        onTapped: roomState.controls.toggleLock()
 
         Behavior on opacity {
-            enabled: roomState.isLocked
+            enabled: roomState.controls.locked
             NumberAnimation { duration: 160 }
         }
     }
@@ -934,6 +899,6 @@ Item {
     HoverHandler {
         objectName: "roomHover"
         cursorShape: Qt.ArrowCursor
-        onPointChanged: roomState.pointerMoved(point.position.x, point.position.y)
+        onPointChanged: roomState.controls.pointerMoved(point.position.x, point.position.y)
     }
 }

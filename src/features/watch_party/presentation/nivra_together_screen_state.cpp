@@ -672,7 +672,7 @@ Clock *NivraTogetherScreenState::clock() const
 
 AppToast *NivraTogetherScreenState::toast() const
 {
-    return screenContext().toast ? screenContext().toast : AppToast::instance();
+    return screenContext().toast;
 }
 
 QString NivraTogetherScreenState::posterUrl(const QString &path) const

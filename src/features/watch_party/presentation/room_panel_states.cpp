@@ -1,6 +1,5 @@
 #include "room_panel_states.h"
 
-#include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "foundation/detached.h"
 #include "services/watch_party_provider.h"
 
@@ -9,22 +8,21 @@
 // ---------------------------------------------------------------------------------------------
 // Chat
 
-RoomChatPanelState::RoomChatPanelState(WatchPartyPlayerScreenState *owner)
-    : QObject(owner)
-    , m_owner(owner)
+RoomChatPanelState::RoomChatPanelState(RoomPanelSource source, QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
 {
-    connect(owner, &WatchPartyPlayerScreenState::changed, this, &RoomChatPanelState::changed);
 }
 
 QAbstractListModel *RoomChatPanelState::messages() const
 {
-    WatchPartyProvider *provider = m_owner->provider();
+    WatchPartyProvider *provider = m_source.provider();
     return provider ? provider->messagesList() : nullptr;
 }
 
 std::optional<qint64> RoomChatPanelState::hostUserId() const
 {
-    const std::optional<WatchPartyRoom> room = m_owner->room();
+    const std::optional<WatchPartyRoom> room = m_source.room();
     if (!room)
         return std::nullopt;
     return room->creatorId;
@@ -50,7 +48,7 @@ bool RoomChatPanelState::send(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    if (WatchPartyProvider *provider = m_owner->provider())
+    if (WatchPartyProvider *provider = m_source.provider())
         runDetached(provider->sendMessage(trimmed));
     return true;
 }
@@ -138,22 +136,21 @@ const QList<QStringList> &RoomChatPanelState::emojiGroups()
 // ---------------------------------------------------------------------------------------------
 // Members
 
-RoomMembersPanelState::RoomMembersPanelState(WatchPartyPlayerScreenState *owner)
-    : QObject(owner)
-    , m_owner(owner)
+RoomMembersPanelState::RoomMembersPanelState(RoomPanelSource source, QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
 {
-    connect(owner, &WatchPartyPlayerScreenState::changed, this, &RoomMembersPanelState::changed);
 }
 
 QAbstractListModel *RoomMembersPanelState::members() const
 {
-    WatchPartyProvider *provider = m_owner->provider();
+    WatchPartyProvider *provider = m_source.provider();
     return provider ? provider->membersList() : nullptr;
 }
 
 QString RoomMembersPanelState::countText() const
 {
-    WatchPartyProvider *provider = m_owner->provider();
+    WatchPartyProvider *provider = m_source.provider();
     const qsizetype count = provider ? provider->members().size() : 0;
     const std::optional<WatchPartyRoom> &room = provider ? provider->currentRoom() : std::optional<WatchPartyRoom>();
     const int max = room ? room->maxMembers : kDefaultMaxMembers;
@@ -162,18 +159,18 @@ QString RoomMembersPanelState::countText() const
 
 double RoomMembersPanelState::currentUserIdValue() const
 {
-    WatchPartyProvider *provider = m_owner->provider();
+    WatchPartyProvider *provider = m_source.provider();
     return provider && provider->currentUserId() ? double(*provider->currentUserId()) : -1.0;
 }
 
 bool RoomMembersPanelState::kickAllowed() const
 {
-    return m_owner->isHost();
+    return m_source.isHost();
 }
 
 bool RoomMembersPanelState::canKick(double userId, bool isCreator) const
 {
-    WatchPartyProvider *provider = m_owner->provider();
+    WatchPartyProvider *provider = m_source.provider();
     if (!provider || !provider->currentUserId() || isCreator || !kickAllowed())
         return false;
     return qint64(userId) != *provider->currentUserId();
@@ -214,13 +211,13 @@ bool RoomMembersPanelState::kick(double userId)
 {
     // Judged on the room as it is now: the dialog may have stayed open over a hand-over, or the
     // member may have become the creator or left meanwhile.
-    WatchPartyProvider *provider = m_owner->provider();
+    WatchPartyProvider *provider = m_source.provider();
     if (!provider)
         return false;
     const QList<WatchPartyMember> &rows = provider->members();
     const auto it = std::find_if(rows.cbegin(), rows.cend(), [userId](const WatchPartyMember &m) { return m.userId == qint64(userId); });
     if (it == rows.cend() || !canKick(userId, it->isCreator))
         return false;
-    runDetached(m_owner->provider()->kickUser(qint64(userId)));
+    runDetached(m_source.provider()->kickUser(qint64(userId)));
     return true;
 }

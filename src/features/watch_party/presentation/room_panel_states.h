@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/watch_party/domain/watch_party_records.h"
+
 #include <QAbstractListModel>
 #include <QColor>
 #include <QObject>
@@ -7,9 +9,21 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
-class WatchPartyPlayerScreenState;
+class WatchPartyProvider;
+
+// What the side panels read of the room player that owns them, asked afresh at every read; the
+// owner also tells each panel when its rows may have changed (the panels' changed()).
+struct RoomPanelSource
+{
+    std::function<WatchPartyProvider *()> provider;
+    // The room as the player sees it (the provider's, else the one the view was opened with).
+    std::function<std::optional<WatchPartyRoom>()> room;
+    // The signed-in user is the room's host now.
+    std::function<bool()> isHost;
+};
 
 // The room player's chat panel (ChatPanel.qml): the provider's chat rows, whose sender is the
 // host, sending the typed text and the fixed emoji table with its insertion rule. The typed text
@@ -28,7 +42,7 @@ class RoomChatPanelState : public QObject
     Q_PROPERTY(QVariantList emojiGroups READ emojiGroupsValue CONSTANT)
 
 public:
-    explicit RoomChatPanelState(WatchPartyPlayerScreenState *owner);
+    RoomChatPanelState(RoomPanelSource source, QObject *parent);
 
     [[nodiscard]] QAbstractListModel *messages() const;
     [[nodiscard]] std::optional<qint64> hostUserId() const;
@@ -51,7 +65,7 @@ Q_SIGNALS:
     void showEmojisChanged();
 
 private:
-    WatchPartyPlayerScreenState *m_owner;
+    RoomPanelSource m_source;
     bool m_showEmojis = false;
 };
 
@@ -73,7 +87,7 @@ class RoomMembersPanelState : public QObject
 public:
     static constexpr int kDefaultMaxMembers = 6;
 
-    explicit RoomMembersPanelState(WatchPartyPlayerScreenState *owner);
+    RoomMembersPanelState(RoomPanelSource source, QObject *parent);
 
     [[nodiscard]] QAbstractListModel *members() const;
     [[nodiscard]] QString countText() const;
@@ -95,5 +109,5 @@ Q_SIGNALS:
     void changed();
 
 private:
-    WatchPartyPlayerScreenState *m_owner;
+    RoomPanelSource m_source;
 };

@@ -7,16 +7,13 @@
 #include "features/watch_party/domain/room_playback_rules.h"
 #include "foundation/clock.h"
 #include "foundation/persian_utils.h"
-#include "platform/keep_awake.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/media/mpv_properties.h"
-#include "presentation/media/playback_keep_awake.h"
 #include "presentation/media/playback_session.h"
 #include "presentation/media/media_module.h"
 #include "presentation/navigation/hardware_keyboard.h"
 #include "presentation/navigation/key_scope.h"
 #include "presentation/navigation/navigation_provider.h"
-#include "services/app_services.h"
 #include "services/watch_party_provider.h"
 #include "foundation/detached.h"
 
@@ -77,15 +74,15 @@ QList<QPair<QString, QString>> roomHeaders()
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Environment
+// Services
 
-WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContext &context)
+WatchPartyPlayerScreenState::Services WatchPartyPlayerScreenState::servicesOf(const ScreenContext &context)
 {
-    WatchPartyPlayerEnvironment env;
+    Services env;
     env.clock = context.clock();
     env.api = context.api();
     env.provider = context.watchParty();
-    env.preferences = context.services ? context.services->preferences() : nullptr;
+    env.preferences = context.preferences();
     env.lifecycle = context.lifecycle;
     env.keepAwake = context.keepAwake;
     env.toast = context.toast;
@@ -97,12 +94,27 @@ WatchPartyPlayerEnvironment WatchPartyPlayerEnvironment::from(const ScreenContex
 WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     : ScreenState(parent)
     , m_subtitleState(new SubtitleState(this))
-    , m_chat(new RoomChatPanelState(this))
-    , m_membersPanel(new RoomMembersPanelState(this))
+    , m_session(new PlaybackSession(this))
+    , m_controlsState(new PlayerControlsState(m_session, this))
+    , m_videoDrag({[this](double x) { swipeStarted(x); },
+                   [this](double x, double w) { swipeMoved(x, w); },
+                   [this] { swipeEnded(); },
+                   [this](double x, double y, double w) { verticalDragStarted(x, y, w); },
+                   [this](double y, double h) { verticalDragMoved(y, h); },
+                   [this] { verticalDragEnded(); },
+                   [this] { videoTapped(); }},
+                  true)
 {
+    const RoomPanelSource panelSource{[this] { return m_provider.data(); }, [this] { return room(); }, [this] { return isHost(); }};
+    m_chat = new RoomChatPanelState(panelSource, this);
+    m_membersPanel = new RoomMembersPanelState(panelSource, this);
+    // The panels' rows, the host's badge and the kick buttons follow the room.
+    connect(this, &WatchPartyPlayerScreenState::roomChanged, m_chat, &RoomChatPanelState::changed);
+    connect(this, &WatchPartyPlayerScreenState::roomChanged, m_membersPanel, &RoomMembersPanelState::changed);
+    connect(m_session, &PlaybackSession::engineChanged, this, &WatchPartyPlayerScreenState::engineChanged);
     // The room mirrors the style again 200 ms after a track report.
     m_subtitleState->setTrackMirrorDelay(kSubtitleTrackMirrorMs);
-    connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::changed);
+    connect(m_subtitleState, &SubtitleState::sheetOpenChanged, this, &WatchPartyPlayerScreenState::subtitleSheetChanged);
 }
 
 WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
@@ -110,16 +122,10 @@ WatchPartyPlayerScreenState::~WatchPartyPlayerScreenState()
     dispose();
 }
 
-void WatchPartyPlayerScreenState::setEnvironment(WatchPartyPlayerEnvironment environment)
-{
-    m_env = std::move(environment);
-    m_envSet = true;
-}
-
 void WatchPartyPlayerScreenState::setViewRoom(std::optional<WatchPartyRoom> room)
 {
     m_viewRoom = std::move(room);
-    Q_EMIT changed();
+    Q_EMIT roomChanged();
 }
 
 void WatchPartyPlayerScreenState::setRoomValue(const QVariantMap &room)
@@ -131,7 +137,7 @@ void WatchPartyPlayerScreenState::setRoomValue(const QVariantMap &room)
         qCWarning(lcWatchParty) << "WatchParty: the view's room does not read:" << e.what();
         m_viewRoom.reset();
     }
-    Q_EMIT changed();
+    Q_EMIT roomChanged();
 }
 
 Clock *WatchPartyPlayerScreenState::clock() const
@@ -144,15 +150,22 @@ Clock *WatchPartyPlayerScreenState::clock() const
 
 void WatchPartyPlayerScreenState::started()
 {
-    if (!m_envSet)
-        m_env = WatchPartyPlayerEnvironment::from(screenContext());
+    m_env = servicesOf(screenContext());
     if (m_isDisposed)
         return;
     // The controls fade out over 300 ms and never hide on their own under a side panel; they
     // hide 3 s after the player opens unless the pointer moves.
-    m_controls = new PlayerControls(clock(), this, kControlsFadeMs);
-    m_controls->setHideHold([this] { return m_isChatOpen || m_isMembersOpen; });
-    connect(m_controls, &PlayerControls::changed, this, &WatchPartyPlayerScreenState::changed);
+    // The room routes its keys itself, and its controls act from the start, before the first
+    // engine is made.
+    PlayerControlsState::Setup controlsSetup;
+    controlsSetup.clock = clock();
+    controlsSetup.fadeMs = kControlsFadeMs;
+    controlsSetup.holdShown = [this] { return m_isChatOpen || m_isMembersOpen; };
+    controlsSetup.takesKeys = false;
+    controlsSetup.isActive = [this] { return !m_isDisposed; };
+    controlsSetup.followsEngine = true;
+    m_controlsState->start(std::move(controlsSetup));
+    m_controls = m_controlsState->overlay();
     m_controls->resetHideTimer();
     m_provider = m_env.provider;
     if (m_env.preferences)
@@ -164,7 +177,7 @@ void WatchPartyPlayerScreenState::started()
         m_providerConnection = connect(m_provider, &WatchPartyProvider::changed, this, &WatchPartyPlayerScreenState::onProviderChanged);
         m_arrivalConnection = connect(m_provider, &WatchPartyProvider::memberArrived, this, &WatchPartyPlayerScreenState::welcomeMember);
         if (CentrifugoService *rt = m_provider->centrifugo())
-            m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::changed);
+            m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::connectionChanged);
     }
 
     HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
@@ -194,13 +207,13 @@ void WatchPartyPlayerScreenState::dispose()
     clearProviderCallbacks();
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
-    if (m_controls)
-        m_controls->stop();
+    m_controlsState->dispose();
     // The window leaves full screen with the room player.
     if (m_isFullscreen && m_env.setFullscreen)
         m_env.setFullscreen(false);
     m_isFullscreen = false;
     disposePlayer();
+    m_session->dispose();
     m_subtitleState->detach();
 }
 
@@ -239,24 +252,6 @@ void WatchPartyPlayerScreenState::disposePlayer()
     for (const QMetaObject::Connection &c : std::as_const(m_engineConnections))
         disconnect(c);
     m_engineConnections.clear();
-    m_keepAwakeFollower.reset();
-    if (!m_audioTracks.isEmpty()) {
-        m_audioTracks.clear();
-        m_currentAudioTrackId = 0;
-        Q_EMIT audioTracksChanged();
-    }
-    if (MediaEngine *engine = m_engine) {
-        m_engine = nullptr;
-        Q_EMIT engineChanged();
-        try {
-            engine->stop();
-        } catch (const std::exception &e) {
-            qCWarning(lcWatchParty) << "WatchParty: stopping the player failed:" << e.what();
-        }
-        // Released before the next player starts: an episode switch or a retry never leaves
-        // two players alive.
-        delete engine;
-    }
     m_hasError = false;
     m_errorMessage.clear();
 }
@@ -301,14 +296,13 @@ QString WatchPartyPlayerScreenState::absoluteUrl(const QString &url) const
     // (and refused later unless it is a network stream).
     if (url.isEmpty() || url.contains(QLatin1String("://")))
         return url;
-    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
-    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(url);
+    return avatarUrl(url);
 }
 
 QString WatchPartyPlayerScreenState::avatarUrl(const QString &avatar) const
 {
-    const QString origin = !m_env.origin.isEmpty() ? m_env.origin : (m_env.api ? m_env.api->server().origin() : QString());
-    return ServerConfig(origin, m_env.api ? m_env.api->server().apiFolder() : QString()).absoluteMediaUrl(avatar);
+    return ServerConfig(m_env.api ? m_env.api->server().origin() : QString(), m_env.api ? m_env.api->server().apiFolder() : QString())
+        .absoluteMediaUrl(avatar);
 }
 
 QString WatchPartyPlayerScreenState::initialOf(const QString &name)
@@ -344,15 +338,19 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
 
     QPointer<MediaEngine> engine;
     try {
-        engine = m_env.createEngine ? m_env.createEngine() : MediaModule::instance()->createEngine();
-        m_engine = engine;
-        KeepAwake *lock = m_env.keepAwake;
-        if (!lock) {
-            if (!m_ownKeepAwake)
-                m_ownKeepAwake = KeepAwake::createSystem();
-            lock = m_ownKeepAwake.get();
+        // The player before is released first: an episode switch or a retry never leaves two
+        // players alive.
+        if (m_session->isActive()) {
+            m_session->replaceEngine();
+        } else {
+            PlaybackSession::Setup setup;
+            setup.clock = clock();
+            setup.keepAwake = m_env.keepAwake;
+            setup.createEngine = m_env.createEngine;
+            setup.closeAtOnce = true;
+            m_session->start(std::move(setup));
         }
-        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, lock);
+        engine = m_session->engine();
         // The style is read afresh at every set-up: the last one either player saved holds.
         // Every load mirrors it (and again 500 ms later) and reads the room's own subtitle file,
         // whose path is handed on as the room gives it.
@@ -360,7 +358,6 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
             const std::optional<WatchPartyRoom> r = room();
             return r ? r->subtitleUrl : QString();
         });
-        Q_EMIT engineChanged();
 
         const QString url = absoluteUrl(current ? current->videoUrl : QString());
 
@@ -381,13 +378,14 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 engine->setVolume(*v);
             }
         }
-        Q_EMIT changed();
+        Q_EMIT levelsChanged();
+            Q_EMIT playbackChanged();
 
         if (url.isEmpty()) {
             m_hasError = true;
             m_errorMessage = kEmptyUrlText;
             m_isBuffering = false;
-            Q_EMIT changed();
+            Q_EMIT playbackChanged();
         } else {
             // Another member's URL must never reach local files.
             if (!isRoomStreamUrl(url))
@@ -410,7 +408,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
                 runDetached(m_provider->play(startSeconds));
             if (!engine->isBuffering()) {
                 m_isBuffering = false;
-                Q_EMIT changed();
+                Q_EMIT playbackChanged();
             }
             runDetached(setMpvProperty(engine, QStringLiteral("sub-visibility"), QStringLiteral("no")));
         }
@@ -435,7 +433,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
         m_hasError = true;
         m_errorMessage = kInitFailedText;
         m_isBuffering = false;
-        Q_EMIT changed();
+        Q_EMIT playbackChanged();
     }
 }
 
@@ -444,7 +442,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
 
 void WatchPartyPlayerScreenState::setupPlayerListeners()
 {
-    MediaEngine *engine = m_engine;
+    MediaEngine *engine = m_session->engine();
     if (!engine)
         return;
     m_engineConnections << connect(engine, &MediaEngine::positionChanged, this, [this](qint64 ms) {
@@ -470,24 +468,17 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
     m_engineConnections << connect(engine, &MediaEngine::playingChanged, this, [this] {
         if (m_isDisposed)
             return;
-        Q_EMIT changed();
+        Q_EMIT playbackChanged();
         reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::bufferingChanged, this, [this](bool buffering) {
         if (m_isDisposed)
             return;
         m_isBuffering = buffering;
-        Q_EMIT changed();
+        Q_EMIT playbackChanged();
         reportWatching();
     });
     m_engineConnections << connect(engine, &MediaEngine::errorOccurred, this, &WatchPartyPlayerScreenState::onEngineError);
-    m_engineConnections << connect(engine, &MediaEngine::tracksChanged, this, [this] {
-        if (m_isDisposed || !m_engine)
-            return;
-        // The subtitle tracks are the subtitle state's: it picks the stream's own text track
-        // while the room has no file of its own, and mirrors the style again.
-        refreshAudioTracks();
-    });
     // What the engine reported before the listeners were in place.
     if (engine->duration() > 0)
         onDuration(engine->duration());
@@ -495,8 +486,6 @@ void WatchPartyPlayerScreenState::setupPlayerListeners()
         m_position = engine->position();
         Q_EMIT positionChanged();
     }
-    // A stream reports its tracks while it opens, before the listener above existed.
-    refreshAudioTracks();
 }
 
 void WatchPartyPlayerScreenState::onEngineError(const QString &text)
@@ -507,12 +496,12 @@ void WatchPartyPlayerScreenState::onEngineError(const QString &text)
     qCInfo(lcWatchParty) << "WatchParty: engine error:" << shown;
     if (text.isEmpty() || isTransientError(text))
         return;
-    if (m_isBuffering && m_engine && m_engine->isPlaying())
+    if (m_isBuffering && m_session->engine() && m_session->engine()->isPlaying())
         return;
     m_hasError = true;
     m_errorMessage = kPlaybackFailedText;
     m_isBuffering = false;
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,7 +509,7 @@ void WatchPartyPlayerScreenState::onEngineError(const QString &text)
 
 void WatchPartyPlayerScreenState::handleSyncEvent(const SyncEvent &event)
 {
-    if (m_isDisposed || !m_engine || isHost())
+    if (m_isDisposed || !m_session->engine() || isHost())
         return;
     if (m_isInitialized)
         applySyncEvent(event);
@@ -530,7 +519,7 @@ void WatchPartyPlayerScreenState::handleSyncEvent(const SyncEvent &event)
 
 void WatchPartyPlayerScreenState::whenInitialized(std::function<void()> step)
 {
-    if (m_isDisposed || !m_engine)
+    if (m_isDisposed || !m_session->engine())
         return;
     if (m_isInitialized) {
         step();
@@ -538,7 +527,7 @@ void WatchPartyPlayerScreenState::whenInitialized(std::function<void()> step)
     }
     const int generation = m_playerGeneration;
     clock()->singleShot(kInitPollMs, this, [this, generation, step = std::move(step)]() mutable {
-        if (m_isDisposed || !m_engine || generation != m_playerGeneration)
+        if (m_isDisposed || !m_session->engine() || generation != m_playerGeneration)
             return;
         whenInitialized(std::move(step));
     });
@@ -561,9 +550,9 @@ void WatchPartyPlayerScreenState::waitForPlayerAndSeek(double seconds)
 void WatchPartyPlayerScreenState::waitForPlayerAndPause()
 {
     whenInitialized([this] {
-        if (!m_engine)
+        if (!m_session->engine())
             return;
-        m_engine->pause();
+        m_session->engine()->pause();
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
     });
@@ -574,10 +563,10 @@ void WatchPartyPlayerScreenState::welcomeMember(qint64 userId)
     Q_UNUSED(userId)
     // The host says where the room stands, in a command of the protocol every member follows:
     // the newcomer starts in step, and the others, already there, have nothing to change.
-    if (m_isDisposed || !m_engine || !m_isInitialized || !m_provider || !isHost())
+    if (m_isDisposed || !m_session->engine() || !m_isInitialized || !m_provider || !isHost())
         return;
     const double at = secondsOf(m_position);
-    if (m_engine->isPlaying())
+    if (m_session->engine()->isPlaying())
         runDetached(m_provider->play(at));
     else
         runDetached(m_provider->pause(at));
@@ -587,21 +576,21 @@ void WatchPartyPlayerScreenState::reportWatching()
 {
     // A stream that starts at once never reports the end of a buffering: its start counts too,
     // or the members would see this one loading for as long as it plays.
-    if (m_engine && m_engine->isPlaying() && !m_isBuffering && m_provider && m_provider->myStatus() != WatchPartyUserStatus::Watching)
+    if (m_session->engine() && m_session->engine()->isPlaying() && !m_isBuffering && m_provider && m_provider->myStatus() != WatchPartyUserStatus::Watching)
         runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
 }
 
 void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     if (event.type == QLatin1String("sync_play")) {
         forceSeekToPosition(event.position);
-        m_engine->play();
+        m_session->engine()->play();
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
     } else if (event.type == QLatin1String("sync_pause")) {
-        m_engine->pause();
+        m_session->engine()->pause();
         forceSeekToPosition(event.position);
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
@@ -612,7 +601,7 @@ void WatchPartyPlayerScreenState::applySyncEvent(const SyncEvent &event)
 
 void WatchPartyPlayerScreenState::forceSeekToPosition(double seconds)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const qint64 target = msOf(seconds);
     if (needsSyncSeek(target, m_position))
@@ -621,7 +610,7 @@ void WatchPartyPlayerScreenState::forceSeekToPosition(double seconds)
 
 void WatchPartyPlayerScreenState::seekEngine(qint64 ms)
 {
-    QPointer<MediaEngine> engine = m_engine;
+    QPointer<MediaEngine> engine = m_session->engine();
     if (!engine)
         return;
     m_position = ms;
@@ -672,11 +661,14 @@ void WatchPartyPlayerScreenState::onProviderChanged()
         m_lastSeenMessageCount = n;
     } else {
         m_lastSeenMessageCount = n;
-        if (!m_isChatOpen && !m_hasUnreadChat)
+        if (!m_isChatOpen && !m_hasUnreadChat) {
             m_hasUnreadChat = true;
+            Q_EMIT panelsChanged();
+        }
     }
     // Host, connection and episode neighbours are read afresh by the view.
-    Q_EMIT changed();
+    Q_EMIT roomChanged();
+    Q_EMIT connectionChanged();
 }
 
 void WatchPartyPlayerScreenState::setChatOpen(bool open)
@@ -686,7 +678,7 @@ void WatchPartyPlayerScreenState::setChatOpen(bool open)
     m_isChatOpen = open;
     if (open)
         m_hasUnreadChat = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
@@ -699,16 +691,16 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
         // A hidden window pauses this member alone, host or guest: the others watch on, and
         // the members panel shows this one paused. The room's own minimise button is what
         // pauses the whole room.
-        if (m_engine)
-            m_engine->pause();
+        if (m_session->engine())
+            m_session->engine()->pause();
         if (m_provider)
             runDetached(m_provider->updateStatus(WatchPartyUserStatus::Paused));
         break;
     case AppLifecycle::State::Resumed:
         runDetached(recoverVideoSurface());
         if (m_provider && m_provider->currentRoom() && m_provider->currentRoom()->isPlaying) {
-            if (m_engine)
-                m_engine->play();
+            if (m_session->engine())
+                m_session->engine()->play();
             if (isHost())
                 runDetached(m_provider->updateStatus(WatchPartyUserStatus::Watching));
         }
@@ -722,7 +714,7 @@ void WatchPartyPlayerScreenState::onLifecycle(AppLifecycle::State state)
 QCoro::Task<> WatchPartyPlayerScreenState::recoverVideoSurface()
 {
     QPointer<WatchPartyPlayerScreenState> self(this);
-    QPointer<MediaEngine> engine = m_engine;
+    QPointer<MediaEngine> engine = m_session->engine();
     if (!engine || m_hasError || m_isDisposed)
         co_return;
     try {
@@ -730,14 +722,14 @@ QCoro::Task<> WatchPartyPlayerScreenState::recoverVideoSurface()
         if (engine->isPlaying()) {
             engine->pause();
             co_await clock()->sleep(200);
-            if (!self || !engine || engine != m_engine || m_isDisposed)
+            if (!self || !engine || engine != m_session->engine() || m_isDisposed)
                 co_return;
             engine->play();
         } else {
             const qint64 at = engine->position();
             co_await engine->seek(at + 50);
             co_await clock()->sleep(100);
-            if (!self || !engine || engine != m_engine || m_isDisposed)
+            if (!self || !engine || engine != m_session->engine() || m_isDisposed)
                 co_return;
             co_await engine->seek(at);
         }
@@ -774,7 +766,7 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
     m_isInitialized = false;
     // No cue, text or track of the episode before; the next set-up reads the style again.
     m_subtitleState->resetForEpisode();
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
     Q_EMIT positionChanged();
     runDetached(initPlayer());
 }
@@ -784,22 +776,22 @@ void WatchPartyPlayerScreenState::reinitForNewEpisode()
 
 void WatchPartyPlayerScreenState::togglePlayPause()
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const double at = secondsOf(m_position);
     const bool host = isHost();
-    if (m_engine->isPlaying()) {
-        m_engine->pause();
+    if (m_session->engine()->isPlaying()) {
+        m_session->engine()->pause();
         if (m_provider && host)
             runDetached(m_provider->pause(at));
     } else {
-        m_engine->play();
+        m_session->engine()->play();
         if (m_provider && host)
             runDetached(m_provider->play(at));
     }
     if (m_controls)
         m_controls->resetHideTimer();
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
 }
 
 void WatchPartyPlayerScreenState::centerButtonTapped()
@@ -810,7 +802,7 @@ void WatchPartyPlayerScreenState::centerButtonTapped()
 
 void WatchPartyPlayerScreenState::seekRelative(qint64 offsetMs)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     const qint64 target = clampTarget(m_position + offsetMs, m_duration);
     seekEngine(target);
@@ -819,7 +811,7 @@ void WatchPartyPlayerScreenState::seekRelative(qint64 offsetMs)
 
 void WatchPartyPlayerScreenState::timelineTapped(double x, double width)
 {
-    if (!m_engine || !isHost() || width <= 0)
+    if (!m_session->engine() || !isHost() || width <= 0)
         return;
     const double fraction = std::clamp(x / width, 0.0, 1.0);
     const qint64 max = std::max<qint64>(1, m_duration);
@@ -849,7 +841,7 @@ void WatchPartyPlayerScreenState::timelineDragEnded()
     if (!m_isSeekPreviewing)
         return;
     const qint64 target = qint64(std::trunc(m_seekPreviewMs));
-    if (m_engine) {
+    if (m_session->engine()) {
         seekEngine(target);
         sendSeek(target);
     }
@@ -905,47 +897,47 @@ void WatchPartyPlayerScreenState::unmute()
     if (!m_isMuted)
         return;
     m_isMuted = false;
-    if (m_engine)
-        m_engine->setVolume(m_volumeBeforeMute);
+    if (m_session->engine())
+        m_session->engine()->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
     if (m_prefs)
         m_prefs->setMuted(false);
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::toggleMute()
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
     if (m_isMuted) {
-        m_engine->setVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : 100.0);
+        m_session->engine()->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
         m_isMuted = false;
     } else {
-        m_volumeBeforeMute = m_engine->volume();
-        m_engine->setVolume(0);
+        m_volumeBeforeMute = m_session->engine()->volume();
+        m_session->engine()->setVolume(0);
         m_isMuted = true;
     }
     if (m_prefs) {
         m_prefs->setMuted(m_isMuted);
         if (!m_isMuted)
-            m_prefs->setVolume(m_engine->volume());
+            m_prefs->setVolume(m_session->engine()->volume());
     }
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::adjustVolume(double step)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
-    const double base = m_isMuted ? 0.0 : m_engine->volume();
+    const double base = m_isMuted ? 0.0 : m_session->engine()->volume();
     const double volume = std::clamp(base + step, 0.0, 100.0);
-    m_engine->setVolume(volume);
+    m_session->engine()->setVolume(volume);
     if (volume > 0 && m_isMuted)
         m_isMuted = false;
     else if (volume <= 0 && !m_isMuted)
         m_isMuted = true;
     if (m_controls && m_shown)
         m_controls->showVolumeLevel(volume);
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::retry()
@@ -954,7 +946,7 @@ void WatchPartyPlayerScreenState::retry()
         return;
     m_hasError = false;
     m_isBuffering = true;
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
     runDetached(initPlayer());
 }
 
@@ -963,7 +955,7 @@ void WatchPartyPlayerScreenState::exitRoom()
     if (m_isDisposed || m_isExiting)
         return;
     m_isExiting = true;
-    Q_EMIT changed();
+    Q_EMIT exitingChanged();
     runDetached(exitRoomTask());
 }
 
@@ -972,7 +964,7 @@ void WatchPartyPlayerScreenState::minimizeRoom()
     if (m_isDisposed || m_isExiting)
         return;
     m_isExiting = true;
-    Q_EMIT changed();
+    Q_EMIT exitingChanged();
     runDetached(minimizeRoomTask());
 }
 
@@ -989,7 +981,7 @@ void WatchPartyPlayerScreenState::stopForLeaving()
 
 void WatchPartyPlayerScreenState::haltEngine()
 {
-    MediaEngine *engine = m_engine;
+    MediaEngine *engine = m_session->engine();
     if (!engine)
         return;
     try {
@@ -1011,7 +1003,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::minimizeRoomTask()
     stopForLeaving();
     QPointer<WatchPartyProvider> provider = m_provider;
     const double at = secondsOf(m_position);
-    if (MediaEngine *engine = m_engine) {
+    if (MediaEngine *engine = m_session->engine()) {
         try {
             engine->pause();
         } catch (const std::exception &e) {
@@ -1048,7 +1040,7 @@ void WatchPartyPlayerScreenState::setShown(bool shown)
     if (m_shown == shown)
         return;
     m_shown = shown;
-    Q_EMIT changed();
+    Q_EMIT shownChanged();
 }
 
 bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
@@ -1104,7 +1096,7 @@ bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
         toggleFullscreen();
         return true;
     case PlayerKeys::Action::Lock:
-        toggleLock();
+        m_controlsState->toggleLock();
         return true;
     }
     return false;
@@ -1141,7 +1133,7 @@ void WatchPartyPlayerScreenState::copyRoomLink()
         screenContext().copyText(link);
     else if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(link);
-    if (AppToast *toast = m_env.toast ? m_env.toast : AppToast::instance())
+    if (AppToast *toast = m_env.toast)
         toast->success(kLinkCopiedText);
 }
 
@@ -1225,7 +1217,7 @@ QCoro::Task<> WatchPartyPlayerScreenState::loadSeriesEpisodes()
             co_return;
         m_seriesEpisodes = entries;
         m_episodesLoaded = true;
-        Q_EMIT changed();
+        Q_EMIT roomChanged();
     } catch (const std::exception &e) {
         // Without the list there are simply no previous and next buttons.
         qCInfo(lcWatchParty) << "WatchParty: the episode list did not load:" << e.what();
@@ -1277,12 +1269,12 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
     if (!isHost())
         co_return;
     QPointer<WatchPartyPlayerScreenState> self(this);
-    AppToast *toast = m_env.toast ? m_env.toast : AppToast::instance();
+    AppToast *toast = m_env.toast;
     m_isSwitchingEpisode = true;
     m_isBuffering = true;
     m_hasError = false;
     m_errorMessage.clear();
-    Q_EMIT changed();
+    Q_EMIT playbackChanged();
 
     bool switched = false;
     try {
@@ -1297,8 +1289,9 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
         if (videoUrl.isEmpty()) {
             m_isBuffering = false;
             m_isSwitchingEpisode = false;
-            Q_EMIT changed();
-            toast->info(kNoLinkText);
+            Q_EMIT playbackChanged();
+            if (toast)
+                toast->info(kNoLinkText);
             co_return;
         }
         const QString subtitleUrl = absoluteUrl(answer.value(QLatin1String("subtitle_url")).toVariant().toString());
@@ -1320,95 +1313,38 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
         reinitForNewEpisode();
     } else if (!m_isDisposed) {
         m_isBuffering = false;
-        Q_EMIT changed();
-        toast->error(kSwitchFailedText);
+        Q_EMIT playbackChanged();
+        if (toast)
+            toast->error(kSwitchFailedText);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The controls: visibility, pointer, lock, full screen, pickers, panels and the drawers
 
-bool WatchPartyPlayerScreenState::showControls() const
-{
-    return m_controls ? m_controls->visible() : true;
-}
-
-bool WatchPartyPlayerScreenState::controlsShown() const
-{
-    return m_controls ? m_controls->shown() : true;
-}
-
-bool WatchPartyPlayerScreenState::hideTimerActive() const
-{
-    return m_controls && m_controls->hideTimerActive();
-}
-
-bool WatchPartyPlayerScreenState::isLocked() const
-{
-    return m_controls && m_controls->locked();
-}
-
-bool WatchPartyPlayerScreenState::lockButtonShown() const
-{
-    return m_controls ? m_controls->lockButtonShown() : true;
-}
-
-bool WatchPartyPlayerScreenState::speedPickerOpen() const
-{
-    return m_controls && m_controls->speedPickerOpen();
-}
-
-bool WatchPartyPlayerScreenState::audioPickerOpen() const
-{
-    return m_controls && m_controls->audioPickerOpen();
-}
-
-bool WatchPartyPlayerScreenState::levelShown() const
-{
-    return m_controls && (m_controls->levelVolume() || m_controls->levelBrightness());
-}
-
-bool WatchPartyPlayerScreenState::levelIsBrightness() const
-{
-    return m_controls && m_controls->levelBrightness().has_value();
-}
-
-QString WatchPartyPlayerScreenState::levelText() const
-{
-    return m_controls ? m_controls->levelText() : QString();
-}
-
 double WatchPartyPlayerScreenState::volume() const
 {
-    return m_engine ? std::clamp(m_engine->volume(), 0.0, 100.0) : 100.0;
+    return m_session->engine() ? std::clamp(m_session->engine()->volume(), 0.0, 100.0) : 100.0;
 }
 
-void WatchPartyPlayerScreenState::refreshAudioTracks()
+void WatchPartyPlayerScreenState::videoPressed(double x, double y)
 {
-    if (!m_engine)
-        return;
-    const QList<PlayerControlsState::AudioTrack> listed = PlayerControlsState::listedAudioTracks(*m_engine);
-    const int current = m_engine->currentAudioTrack().id;
-    const bool same = current == m_currentAudioTrackId && listed.size() == m_audioTracks.size()
-        && std::equal(listed.cbegin(), listed.cend(), m_audioTracks.cbegin(),
-                      [](const auto &a, const auto &b) { return a.id == b.id && a.label == b.label; });
-    if (same)
-        return;
-    m_audioTracks = listed;
-    m_currentAudioTrackId = current;
-    Q_EMIT audioTracksChanged();
+    m_videoDrag.pressed(x, y);
 }
 
-void WatchPartyPlayerScreenState::resetHideTimer()
+void WatchPartyPlayerScreenState::videoMoved(double x, double y, double windowWidth, double windowHeight)
 {
-    if (m_controls)
-        m_controls->resetHideTimer();
+    m_videoDrag.moved(x, y, windowWidth, windowHeight);
 }
 
-void WatchPartyPlayerScreenState::pointerMoved(double x, double y)
+void WatchPartyPlayerScreenState::videoReleased()
 {
-    if (m_controls && !m_isDisposed)
-        m_controls->pointerMoved(QPointF(x, y));
+    m_videoDrag.released();
+}
+
+void WatchPartyPlayerScreenState::videoCanceled()
+{
+    m_videoDrag.canceled();
 }
 
 void WatchPartyPlayerScreenState::videoTapped()
@@ -1441,10 +1377,10 @@ void WatchPartyPlayerScreenState::verticalDragMoved(double y, double windowHeigh
         m_brightness = PlayerControlRules::dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
         m_controls->showBrightnessLevel(m_brightness * 100.0);
     } else {
-        if (!m_engine)
+        if (!m_session->engine())
             return;
         const double v = PlayerControlRules::dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight);
-        m_engine->setVolume(v);
+        m_session->engine()->setVolume(v);
         if (v <= 0)
             m_isMuted = true;
         else if (m_isMuted)
@@ -1452,7 +1388,7 @@ void WatchPartyPlayerScreenState::verticalDragMoved(double y, double windowHeigh
         if (m_shown)
             m_controls->showVolumeLevel(v);
     }
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::verticalDragEnded()
@@ -1460,11 +1396,11 @@ void WatchPartyPlayerScreenState::verticalDragEnded()
     if (!m_vDragActive)
         return;
     m_vDragActive = false;
-    resetHideTimer();
+    m_controlsState->resetHideTimer();
     if (!m_prefs)
         return;
-    if (m_engine) {
-        m_prefs->setVolume(m_engine->volume());
+    if (m_session->engine()) {
+        m_prefs->setVolume(m_session->engine()->volume());
         m_prefs->setMuted(m_isMuted);
     }
     m_prefs->setBrightness(m_brightness);
@@ -1475,12 +1411,6 @@ void WatchPartyPlayerScreenState::sideButtonPressed()
     if (isLocked() || m_isExiting)
         return;
     minimizeRoom();
-}
-
-void WatchPartyPlayerScreenState::toggleLock()
-{
-    if (m_controls && !m_isDisposed)
-        m_controls->toggleLock();
 }
 
 void WatchPartyPlayerScreenState::toggleFullscreen()
@@ -1494,7 +1424,7 @@ void WatchPartyPlayerScreenState::toggleFullscreen()
         return;
     }
     m_isFullscreen = wanted;
-    Q_EMIT changed();
+    Q_EMIT fullscreenChanged();
     QPointer<WatchPartyPlayerScreenState> self(this);
     clock()->singleShot(kSurfaceRecoverMs, this, [self] {
         if (self && self->m_shown && !self->m_isDisposed)
@@ -1502,48 +1432,16 @@ void WatchPartyPlayerScreenState::toggleFullscreen()
     });
 }
 
-void WatchPartyPlayerScreenState::toggleSpeedPicker()
-{
-    if (m_controls && !isLocked())
-        m_controls->toggleSpeedPicker();
-}
-
-void WatchPartyPlayerScreenState::toggleAudioPicker()
-{
-    if (m_controls && !isLocked())
-        m_controls->toggleAudioPicker();
-}
-
-void WatchPartyPlayerScreenState::closePickers()
-{
-    if (m_controls)
-        m_controls->closePickers();
-}
-
 void WatchPartyPlayerScreenState::setSpeed(double rate)
 {
-    closePickers();
-    if (!m_engine)
+    m_controlsState->closePickers();
+    if (!m_session->engine())
         return;
     const double clamped = PlayerControlRules::clampSpeed(rate);
-    m_engine->setSpeed(clamped);
+    m_session->engine()->setSpeed(clamped);
     if (m_shown)
         m_playbackSpeed = clamped;
-    Q_EMIT changed();
-}
-
-void WatchPartyPlayerScreenState::selectAudioTrack(int id)
-{
-    if (!m_engine) {
-        closePickers();
-        return;
-    }
-    if (std::any_of(m_audioTracks.cbegin(), m_audioTracks.cend(), [id](const auto &t) { return t.id == id; })) {
-        m_engine->selectAudioTrack(id);
-        refreshAudioTracks();
-    }
-    closePickers();
-    resetHideTimer();
+    Q_EMIT levelsChanged();
 }
 
 double WatchPartyPlayerScreenState::popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const
@@ -1556,14 +1454,14 @@ void WatchPartyPlayerScreenState::toggleChat()
     m_isChatOpen = !m_isChatOpen;
     m_isMembersOpen = false;
     m_hasUnreadChat = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::toggleMembers()
 {
     m_isMembersOpen = !m_isMembersOpen;
     m_isChatOpen = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::closePanels()
@@ -1572,7 +1470,7 @@ void WatchPartyPlayerScreenState::closePanels()
         return;
     m_isChatOpen = false;
     m_isMembersOpen = false;
-    Q_EMIT changed();
+    Q_EMIT panelsChanged();
 }
 
 void WatchPartyPlayerScreenState::openSubtitleModal()
@@ -1582,14 +1480,14 @@ void WatchPartyPlayerScreenState::openSubtitleModal()
 
 void WatchPartyPlayerScreenState::setEngineVolume(double volume)
 {
-    if (!m_engine)
+    if (!m_session->engine())
         return;
-    m_engine->setVolume(PlayerControlRules::clampVolume(volume));
-    if (m_engine->volume() > 0 && m_isMuted)
+    m_session->engine()->setVolume(PlayerControlRules::clampVolume(volume));
+    if (m_session->engine()->volume() > 0 && m_isMuted)
         m_isMuted = false;
-    else if (m_engine->volume() <= 0 && !m_isMuted)
+    else if (m_session->engine()->volume() <= 0 && !m_isMuted)
         m_isMuted = true;
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::volumeSliderStarted()
@@ -1608,7 +1506,7 @@ void WatchPartyPlayerScreenState::volumeSliderMoved(double volume)
 void WatchPartyPlayerScreenState::volumeSliderReleased(double volume)
 {
     volumeSliderMoved(volume);
-    resetHideTimer();
+    m_controlsState->resetHideTimer();
     if (m_prefs) {
         const double v = PlayerControlRules::clampVolume(volume);
         m_prefs->setVolume(v);
@@ -1627,13 +1525,13 @@ void WatchPartyPlayerScreenState::brightnessSliderMoved(double brightness)
     if (m_controls)
         m_controls->cancelHideTimer();
     m_brightness = PlayerControlRules::clampBrightness(brightness);
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }
 
 void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
 {
     brightnessSliderMoved(brightness);
-    resetHideTimer();
+    m_controlsState->resetHideTimer();
     if (m_prefs)
         m_prefs->setBrightness(m_brightness);
 }
@@ -1641,5 +1539,5 @@ void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
 void WatchPartyPlayerScreenState::resetBrightness()
 {
     m_brightness = 1.0;
-    Q_EMIT changed();
+    Q_EMIT levelsChanged();
 }

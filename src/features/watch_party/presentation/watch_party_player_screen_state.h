@@ -3,6 +3,7 @@
 #include "features/watch_party/domain/watch_party_records.h"
 #include "features/watch_party/presentation/room_panel_states.h"
 #include "presentation/media/media_engine.h"
+#include "presentation/media/playback_session.h"
 #include "presentation/media/player_controls_state.h"
 #include "presentation/media/subtitle_state.h"
 #include "presentation/shell/app_lifecycle.h"
@@ -25,38 +26,11 @@ class AppToast;
 class Clock;
 class ClockTimer;
 class KeepAwake;
-class PlaybackKeepAwake;
 class PlayerControls;
 class PlayerPrefs;
 class QKeyEvent;
 class Preferences;
 class WatchPartyProvider;
-
-// What a room player uses of the app, taken from its screen context; tests fill one with their
-// own (fake clock, fake engine, a provider of their rig).
-struct WatchPartyPlayerEnvironment
-{
-    Clock *clock = nullptr;
-    ApiService *api = nullptr;
-    WatchPartyProvider *provider = nullptr;
-    // May be null: the levels are not restored, subtitles are not cached.
-    Preferences *preferences = nullptr;
-    // May be null: no pause on minimising.
-    AppLifecycle *lifecycle = nullptr;
-    // May be null: the system's own lock.
-    KeepAwake *keepAwake = nullptr;
-    // May be null: the app's toast.
-    AppToast *toast = nullptr;
-    // Makes the room's engine (parentless; the screen owns it). Empty: the media module's.
-    std::function<MediaEngine *()> createEngine;
-    // The server origin that relative stream paths are read against. Empty: the API client's.
-    QString origin;
-    // Puts the window into full screen (true) or out of it; false when the window manager
-    // refused. Empty: full screen is not available.
-    std::function<bool(bool)> setFullscreen;
-
-    static WatchPartyPlayerEnvironment from(const ScreenContext &context);
-};
 
 // The room player's state (WatchPartyPlayerScreen): one engine for the room's current stream,
 // rebuilt on an episode change and on retry; the guests follow the host's sync events, the host's
@@ -71,24 +45,29 @@ class WatchPartyPlayerScreenState : public ScreenState
 
     // The room the view was opened with (a room record's JSON as a map); the provider's room
     // wins whenever it has one.
-    Q_PROPERTY(QVariantMap room READ roomValue WRITE setRoomValue NOTIFY changed)
+    Q_PROPERTY(QVariantMap room READ roomValue WRITE setRoomValue NOTIFY roomChanged)
+    // The room's playback: its engine (rebuilt for every stream, closed at once), kept awake
+    // while it plays; never null.
+    Q_PROPERTY(PlaybackSession *session READ session CONSTANT)
+    // The controls over that session: their visibility and fade, the lock, the pickers, the
+    // audio tracks and the level indicator; never null.
+    Q_PROPERTY(PlayerControlsState *controls READ controls CONSTANT)
     Q_PROPERTY(MediaEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(int playerGeneration READ playerGeneration NOTIFY engineChanged)
-    Q_PROPERTY(bool isHost READ isHost NOTIFY changed)
-    Q_PROPERTY(bool isSeries READ isSeries NOTIFY changed)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(bool showControls READ showControls NOTIFY changed)
-    Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
-    Q_PROPERTY(double brightness READ brightness NOTIFY changed)
-    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
-    Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY changed)
-    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY changed)
-    Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY changed)
-    Q_PROPERTY(bool hasUnreadChat READ hasUnreadChat NOTIFY changed)
-    Q_PROPERTY(bool isChatOpen READ isChatOpen WRITE setChatOpen NOTIFY changed)
+    Q_PROPERTY(bool isHost READ isHost NOTIFY roomChanged)
+    Q_PROPERTY(bool isSeries READ isSeries NOTIFY roomChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playbackChanged)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY playbackChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY playbackChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY playbackChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionChanged)
+    Q_PROPERTY(double brightness READ brightness NOTIFY levelsChanged)
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY levelsChanged)
+    Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY roomChanged)
+    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY roomChanged)
+    Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY playbackChanged)
+    Q_PROPERTY(bool hasUnreadChat READ hasUnreadChat NOTIFY panelsChanged)
+    Q_PROPERTY(bool isChatOpen READ isChatOpen WRITE setChatOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool isSeekPreviewing READ isSeekPreviewing NOTIFY positionChanged)
     Q_PROPERTY(double seekPreviewMs READ seekPreviewMs NOTIFY positionChanged)
     Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
@@ -108,31 +87,18 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(RoomMembersPanelState *membersPanel READ membersPanel CONSTANT)
     // The top bar's title block: the title, the episode chip (empty for a movie) and the count
     // of members still connected.
-    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
-    Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY changed)
-    Q_PROPERTY(QString membersText READ membersText NOTIFY changed)
-    Q_PROPERTY(bool isExiting READ isExiting NOTIFY changed)
-    // The controls: laid out (until the fade-out ends), their fade target, the lock, the
-    // pickers, the level indicator, full screen and the side panels.
-    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY changed)
-    Q_PROPERTY(bool isLocked READ isLocked NOTIFY changed)
-    Q_PROPERTY(bool lockButtonShown READ lockButtonShown NOTIFY changed)
-    Q_PROPERTY(bool speedPickerOpen READ speedPickerOpen NOTIFY changed)
-    Q_PROPERTY(bool audioPickerOpen READ audioPickerOpen NOTIFY changed)
-    Q_PROPERTY(bool levelShown READ levelShown NOTIFY changed)
-    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY changed)
-    Q_PROPERTY(QString levelText READ levelText NOTIFY changed)
-    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY changed)
-    Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY changed)
-    Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY changed)
-    Q_PROPERTY(double volume READ volume NOTIFY changed)
-    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY changed)
-    Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
-    Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
-    Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
-    Q_PROPERTY(bool audioButtonShown READ audioButtonShown NOTIFY audioTracksChanged)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY roomChanged)
+    Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY roomChanged)
+    Q_PROPERTY(QString membersText READ membersText NOTIFY roomChanged)
+    Q_PROPERTY(bool isExiting READ isExiting NOTIFY exitingChanged)
+    // Full screen and the side panels (the controls' visibility is the composed controls').
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
+    Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY panelsChanged)
+    Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY subtitleSheetChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY levelsChanged)
+    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY levelsChanged)
     // The view is shown (its tab is current); keys reach the screen only then.
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     static inline const QString kEmptyUrlText = QStringLiteral("URL ویدیو خالی است");
@@ -151,8 +117,6 @@ public:
     explicit WatchPartyPlayerScreenState(QObject *parent = nullptr);
     ~WatchPartyPlayerScreenState() override;
 
-    // Before start(): the services to use instead of the screen context's.
-    void setEnvironment(WatchPartyPlayerEnvironment environment);
     // The room the view was opened with.
     void setViewRoom(std::optional<WatchPartyRoom> room);
     // Stops everything: engine, timers, listeners, the provider's callbacks. The destructor runs it.
@@ -161,27 +125,19 @@ public:
     // ---- what the view reads ----
     [[nodiscard]] QVariantMap roomValue() const { return m_roomValue; }
     void setRoomValue(const QVariantMap &room);
-    [[nodiscard]] MediaEngine *engine() const { return m_engine; }
+    [[nodiscard]] PlaybackSession *session() const { return m_session; }
+    [[nodiscard]] PlayerControlsState *controls() const { return m_controlsState; }
+    [[nodiscard]] MediaEngine *engine() const { return m_session->engine(); }
     [[nodiscard]] int playerGeneration() const { return m_playerGeneration; }
     // The provider's room, else the view's.
     [[nodiscard]] std::optional<WatchPartyRoom> room() const;
     [[nodiscard]] bool isHost() const;
     [[nodiscard]] bool isSeries() const;
-    [[nodiscard]] bool isPlaying() const { return m_engine && m_engine->isPlaying(); }
+    [[nodiscard]] bool isPlaying() const { return engine() && engine()->isPlaying(); }
     [[nodiscard]] bool isBuffering() const { return m_isBuffering; }
     [[nodiscard]] bool hasError() const { return m_hasError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
-    [[nodiscard]] bool showControls() const;
-    [[nodiscard]] bool controlsShown() const;
-    [[nodiscard]] bool hideTimerActive() const;
-    [[nodiscard]] bool isLocked() const;
-    [[nodiscard]] bool lockButtonShown() const;
-    [[nodiscard]] bool speedPickerOpen() const;
-    [[nodiscard]] bool audioPickerOpen() const;
-    [[nodiscard]] bool levelShown() const;
-    [[nodiscard]] bool levelIsBrightness() const;
-    [[nodiscard]] QString levelText() const;
     [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
     [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
     [[nodiscard]] bool isSubtitleModalOpen() const { return m_subtitleState->sheetOpen(); }
@@ -192,10 +148,6 @@ public:
     // The engine's volume (100 without a player).
     [[nodiscard]] double volume() const;
     [[nodiscard]] double playbackSpeed() const { return m_playbackSpeed; }
-    [[nodiscard]] static QVariantList speedOptions() { return PlayerControlsState::speedOptionMaps(); }
-    [[nodiscard]] QVariantList audioTracks() const { return PlayerControlsState::audioTrackMaps(m_audioTracks); }
-    [[nodiscard]] int currentAudioTrackId() const { return m_currentAudioTrackId; }
-    [[nodiscard]] bool audioButtonShown() const { return m_audioTracks.size() > 1; }
     [[nodiscard]] bool isConnected() const;
     [[nodiscard]] double brightness() const { return m_brightness; }
     [[nodiscard]] bool isMuted() const { return m_isMuted; }
@@ -258,25 +210,21 @@ public:
     // Leaves the player but keeps the membership; the host pauses the whole room first.
     Q_INVOKABLE void minimizeRoom();
     Q_INVOKABLE void copyRoomLink();
-    // Pointer input on the screen and the video, in window coordinates (none acts while
-    // locked but the movement, which shows the lock button).
-    Q_INVOKABLE void pointerMoved(double x, double y);
+    // The pointer on the video, sorted by the players' drag classifier into the tap, the
+    // host's swipe and the vertical drags; a drag counts from the press point.
+    Q_INVOKABLE void videoPressed(double x, double y);
+    Q_INVOKABLE void videoMoved(double x, double y, double windowWidth, double windowHeight);
+    Q_INVOKABLE void videoReleased();
+    Q_INVOKABLE void videoCanceled();
     Q_INVOKABLE void videoTapped();
     Q_INVOKABLE void verticalDragStarted(double x, double y, double windowWidth);
     Q_INVOKABLE void verticalDragMoved(double y, double windowHeight);
     Q_INVOKABLE void verticalDragEnded();
     // The mouse back and forward buttons: minimise, unless locked or already leaving.
     Q_INVOKABLE void sideButtonPressed();
-    Q_INVOKABLE void resetHideTimer();
-    Q_INVOKABLE void toggleLock();
     Q_INVOKABLE void toggleFullscreen();
-    // The top bar's pickers: at most one open; both close when the controls hide.
-    Q_INVOKABLE void toggleSpeedPicker();
-    Q_INVOKABLE void toggleAudioPicker();
-    Q_INVOKABLE void closePickers();
     // The speed is this member's own: never sent to the room.
     Q_INVOKABLE void setSpeed(double rate);
-    Q_INVOKABLE void selectAudioTrack(int id);
     // Where a popup `popupWidth` wide opens beside its button, `gap` px away, kept 8 px inside.
     Q_INVOKABLE double popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const;
     // The side panels exclude each other; the chat button also clears the unread dot.
@@ -328,10 +276,19 @@ public:
     void welcomeMember(qint64 userId);
 
 Q_SIGNALS:
-    void changed();
+    // One signal per group of properties, so that a change re-evaluates only the bindings that
+    // read it: the room and its host, playback, the connection, the levels, full screen, the side panels, the subtitle sheet, leaving, shown.
+    void roomChanged();
+    void playbackChanged();
+    void connectionChanged();
+    void levelsChanged();
+    void fullscreenChanged();
+    void panelsChanged();
+    void subtitleSheetChanged();
+    void exitingChanged();
+    void shownChanged();
     void engineChanged();
     void positionChanged();
-    void audioTracksChanged();
     // The room closed or this user was removed: the view shows the dialog with `text`.
     void roomClosed(const QString &text);
     // The room was left from the error panel (after the provider's leave).
@@ -342,7 +299,7 @@ protected:
 
 private:
     void disposePlayer();
-    void refreshAudioTracks();
+    [[nodiscard]] bool isLocked() const { return m_controlsState->locked(); }
     // Escape: leaves full screen, else closes a side panel, else minimises.
     void escape();
     void setEngineVolume(double volume);
@@ -377,8 +334,28 @@ private:
     [[nodiscard]] Clock *clock() const;
     [[nodiscard]] bool alive() const { return !m_isDisposed; }
 
-    WatchPartyPlayerEnvironment m_env;
-    bool m_envSet = false;
+    // What the room player uses of its screen context, read once it starts.
+    struct Services
+    {
+        Clock *clock = nullptr;
+        ApiService *api = nullptr;
+        WatchPartyProvider *provider = nullptr;
+        // May be null: the levels are not restored, subtitles are not cached.
+        Preferences *preferences = nullptr;
+        // May be null: no pause on minimising.
+        AppLifecycle *lifecycle = nullptr;
+        // May be null: the system's own lock.
+        KeepAwake *keepAwake = nullptr;
+        // May be null: no toast.
+        AppToast *toast = nullptr;
+        // Makes the room's engine (parentless; the screen owns it). Empty: the media module's.
+        std::function<MediaEngine *()> createEngine;
+        // Empty: full screen is not available.
+        std::function<bool(bool)> setFullscreen;
+    };
+    static Services servicesOf(const ScreenContext &context);
+
+    Services m_env;
     QVariantMap m_roomValue;
     std::optional<WatchPartyRoom> m_viewRoom;
     QPointer<WatchPartyProvider> m_provider;
@@ -388,12 +365,11 @@ private:
     QMetaObject::Connection m_arrivalConnection;
     std::unique_ptr<PlayerPrefs> m_prefs;
     SubtitleState *m_subtitleState;
-    RoomChatPanelState *m_chat;
-    RoomMembersPanelState *m_membersPanel;
+    RoomChatPanelState *m_chat = nullptr;
+    RoomMembersPanelState *m_membersPanel = nullptr;
 
-    QPointer<MediaEngine> m_engine;
-    std::unique_ptr<PlaybackKeepAwake> m_keepAwakeFollower;
-    std::unique_ptr<KeepAwake> m_ownKeepAwake;
+    PlaybackSession *m_session;
+    PlayerControlsState *m_controlsState;
     QList<QMetaObject::Connection> m_engineConnections;
     int m_playerGeneration = 0;
 
@@ -403,8 +379,6 @@ private:
     bool m_isMembersOpen = false;
     bool m_isFullscreen = false;
     double m_playbackSpeed = 1.0;
-    QList<PlayerControlsState::AudioTrack> m_audioTracks;
-    int m_currentAudioTrackId = 0;
     bool m_vDragActive = false;
     bool m_vDragBrightness = false;
     double m_vDragStartY = 0;
@@ -435,4 +409,5 @@ private:
     bool m_isSwitchingEpisode = false;
     bool m_hasUnreadChat = false;
     qint64 m_lastSeenMessageCount = -1;
+    VideoDragClassifier m_videoDrag;
 };
