@@ -25,19 +25,6 @@ Item {
     // How far the page must be pulled down for a reload.
     readonly property real pullThreshold: 80
 
-    ProfileScreenState {
-        id: profile
-
-        staging.sectionCount: 3
-    }
-    StagedPlanner {
-        staging: profile.staging
-        sections: [cwSection, activitiesSection, playlistsSection]
-        ready: !profile.showSkeleton && page.width > 0 && page.height > 0
-        // From the top of the tabs' contents, about a row beyond the first screen.
-        reach: flick.contentY + flick.height + 300 - (tabSlot.y + tabSlot.height)
-    }
-
     // The selected tab's content is built with the first screen, at once; the two hidden ones
     // after the page's first frame, in the background. A tab chosen before its content's turn is
     // built at once. The source is given only then: a loader given its source while inactive
@@ -51,6 +38,19 @@ Item {
     function sectionDone(section: Loader, index: int) {
         if (section.status === Loader.Ready || section.status === Loader.Error)
             profile.staging.sectionBuilt(index);
+    }
+
+    ProfileScreenState {
+        id: profile
+
+        staging.sectionCount: 3
+    }
+    StagedPlanner {
+        staging: profile.staging
+        sections: [cwSection, activitiesSection, playlistsSection]
+        ready: !profile.showSkeleton && page.width > 0 && page.height > 0
+        // From the top of the tabs' contents, about a row beyond the first screen.
+        reach: flick.contentY + flick.height + 300 - (tabSlot.y + tabSlot.height)
     }
 
     onWidthChanged: profile.windowResized(page.width, page.height)
