@@ -179,6 +179,8 @@ private Q_SLOTS:
         auto shown = openScreen();
         QVERIFY2(shown->root(), qPrintable(shown->errors()));
         ProfileScreenState *state = stateOf(*shown);
+        // The tabs not shown are built after the page's first frame.
+        QTRY_VERIFY(shown->find("playlistCard0") && shown->find("cwTile0"));
         QPointer<QQuickItem> card = shown->find("playlistCard0");
         QPointer<QQuickItem> tile = shown->find("cwTile0");
         QVERIFY(card && tile);

@@ -335,11 +335,11 @@ private Q_SLOTS:
         FollowListState empty;
         empty.setUserId(11);
         empty.start();
-        QTRY_COMPARE(empty.mode(), QStringLiteral("empty"));
+        QTRY_COMPARE(empty.status(), FollowListState::Status::Empty);
 
         FollowListState followers;
         followers.start();
-        QTRY_COMPARE(followers.mode(), QStringLiteral("items"));
+        QTRY_COMPARE(followers.status(), FollowListState::Status::Ready);
         const auto *rows = followers.property("rows").value<QAbstractItemModel *>();
         QVERIFY(rows);
         QCOMPARE(rows->rowCount(), 5);

@@ -93,7 +93,7 @@ class TestPublicProfileScreen : public QObject
         auto screen = open({{QStringLiteral("userId"), userId}});
         if (screen->root()) {
             PublicProfileScreenState *state = stateOf(*screen);
-            if (!QTest::qWaitFor([state] { return state->mode() == QLatin1String("loaded") && state->followersText() != QString(); }))
+            if (!QTest::qWaitFor([state] { return state->status() == PublicProfileScreenState::Status::Ready && state->followersText() != QString(); }))
                 qWarning() << "the profile did not load";
         }
         return screen;
@@ -131,11 +131,11 @@ private Q_SLOTS:
         auto shown = open(route->properties);
         QVERIFY2(shown->root(), qPrintable(shown->errors()));
         PublicProfileScreenState *state = stateOf(*shown);
-        QTRY_COMPARE(state->mode(), QStringLiteral("error"));
+        QTRY_COMPARE(state->status(), PublicProfileScreenState::Status::Error);
         QCOMPARE(shown->find("publicProfileErrorText")->property("text").toString(), QStringLiteral("شناسه کاربر نامعتبر است"));
         QVERIFY(shown->find("publicProfileRetry")->isVisible());
         click(*shown, shown->find("publicProfileRetry"));
-        QTRY_COMPARE(state->mode(), QStringLiteral("error"));
+        QTRY_COMPARE(state->status(), PublicProfileScreenState::Status::Error);
         QCOMPARE(requests("public_profile"), 0);
         QCOMPARE(requests("get_followers"), 0);
     }
@@ -147,9 +147,9 @@ private Q_SLOTS:
         {
             auto shown = open({{QStringLiteral("userId"), 5}});
             PublicProfileScreenState *state = stateOf(*shown);
-            QCOMPARE(state->mode(), QStringLiteral("loading"));
+            QCOMPARE(state->status(), PublicProfileScreenState::Status::Loading);
             QVERIFY(shown->find("publicProfileSkeleton")->isVisible());
-            QTRY_COMPARE(state->mode(), QStringLiteral("loaded"));
+            QTRY_COMPARE(state->status(), PublicProfileScreenState::Status::Ready);
             QCOMPARE(state->displayName(), QStringLiteral("رضا فیلم‌باز"));
             QCOMPARE(state->actionLabel(), QStringLiteral("دنبال کردن"));
             QVERIFY(state->contentVisible());
@@ -163,16 +163,16 @@ private Q_SLOTS:
             // Cached: shown at once, the refresh fails quietly.
             auto shown = open({{QStringLiteral("userId"), 5}});
             PublicProfileScreenState *state = stateOf(*shown);
-            QCOMPARE(state->mode(), QStringLiteral("loaded"));
+            QCOMPARE(state->status(), PublicProfileScreenState::Status::Ready);
             QSignalSpy loaded(state, &PublicProfileScreenState::loadFinished);
             QVERIFY(loaded.wait());
-            QCOMPARE(state->mode(), QStringLiteral("loaded"));
+            QCOMPARE(state->status(), PublicProfileScreenState::Status::Ready);
             QCOMPARE(state->error(), QString());
         }
         {
             auto shown = open({{QStringLiteral("userId"), 7}});
             PublicProfileScreenState *state = stateOf(*shown);
-            QTRY_COMPARE(state->mode(), QStringLiteral("error"));
+            QTRY_COMPARE(state->status(), PublicProfileScreenState::Status::Error);
             QCOMPARE(shown->find("publicProfileErrorText")->property("text").toString(), QStringLiteral("کاربر پیدا نشد"));
         }
     }
@@ -270,7 +270,7 @@ private Q_SLOTS:
         if (settled == QLatin1String("following")) {
             // The "following" answer reloads the profile.
             QTRY_VERIFY(requests("public_profile") >= 1);
-            QTRY_COMPARE(state->mode(), QStringLiteral("loaded"));
+            QTRY_COMPARE(state->status(), PublicProfileScreenState::Status::Ready);
         }
     }
 
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QSignalSpy loaded(state, &PublicProfileScreenState::loadFinished);
         state->toggleFollow();
         QVERIFY(loaded.wait(20000));
-        QCOMPARE(state->mode(), QStringLiteral("loaded"));
+        QCOMPARE(state->status(), PublicProfileScreenState::Status::Ready);
         QCOMPARE(state->followStatus(), QStringLiteral("following"));
     }
 
@@ -331,8 +331,8 @@ private Q_SLOTS:
         const QString oldBio = state->bio();
         QVERIFY(!oldBio.isEmpty());
         QSignalSpy entrance(state, &PublicProfileScreenState::entranceRequested);
-        QStringList seen;
-        connect(state, &PublicProfileScreenState::viewChanged, state, [&] { seen.append(state->mode()); });
+        QList<PublicProfileScreenState::Status> seen;
+        connect(state, &PublicProfileScreenState::viewChanged, state, [&] { seen.append(state->status()); });
         server().clearRequestLog();
 
         app->auth()->setUnreadNotifications(app->auth()->unreadNotifications() + 3);
@@ -345,9 +345,9 @@ private Q_SLOTS:
         QTRY_COMPARE(state->bio(), newBio);
         // Only the own profile asked again.
         QCOMPARE(requests("public_profile"), 1);
-        QVERIFY2(!seen.contains(QStringLiteral("loading")), qPrintable(seen.join(u',')));
+        QVERIFY2(!seen.contains(PublicProfileScreenState::Status::Loading), qPrintable(QString::number(seen.size())));
         QCOMPARE(entrance.count(), 0);
-        QCOMPARE(state->mode(), QStringLiteral("loaded"));
+        QCOMPARE(state->status(), PublicProfileScreenState::Status::Ready);
     }
 
     // A like in the viewer opened from the profile's reels lands in the profile's list and in

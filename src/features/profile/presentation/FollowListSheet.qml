@@ -50,15 +50,15 @@ PremiumSheet {
             SkeletonListItems {
                 objectName: "followListSkeleton"
                 width: parent.width
-                visible: list.mode === "loading"
+                visible: list.status === FollowListState.Loading
                 count: 5
                 avatar: true
             }
             Text {
                 objectName: "followListMessage"
                 anchors.centerIn: parent
-                visible: list.mode === "error" || list.mode === "empty"
-                text: list.mode === "error" ? "خطا در بارگذاری" : "هنوز کسی نیست"
+                visible: list.status === FollowListState.Error || list.status === FollowListState.Empty
+                text: list.statusText
                 textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.family: Theme.persianFamily
@@ -67,7 +67,7 @@ PremiumSheet {
             ListView {
                 objectName: "followListRows"
                 anchors.fill: parent
-                visible: list.mode === "items"
+                visible: list.status === FollowListState.Ready
                 boundsBehavior: Flickable.StopAtBounds
                 model: list.rows
 

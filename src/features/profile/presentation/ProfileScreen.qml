@@ -25,8 +25,32 @@ Item {
     // How far the page must be pulled down for a reload.
     readonly property real pullThreshold: 80
 
+    // The selected tab's content is built with the first screen, at once; the two hidden ones
+    // after the page's first frame, in the background. A tab chosen before its content's turn is
+    // built at once. The source is given only then: a loader given its source while inactive
+    // loses the initial properties (Qt 6.4).
+    function buildSection(section: Loader, shown: bool, due: bool, url: string, name: string) {
+        if (section.status !== Loader.Null || !due)
+            return;
+        section.asynchronous = !shown;
+        section.setSource(url, { objectName: name, profile: profile, margin: page.margin });
+    }
+    function sectionDone(section: Loader, index: int) {
+        if (section.status === Loader.Ready || section.status === Loader.Error)
+            profile.staging.sectionBuilt(index);
+    }
+
     ProfileScreenState {
         id: profile
+
+        staging.sectionCount: 3
+    }
+    StagedPlanner {
+        staging: profile.staging
+        sections: [cwSection, activitiesSection, playlistsSection]
+        ready: !profile.showSkeleton && page.width > 0 && page.height > 0
+        // From the top of the tabs' contents, about a row beyond the first screen.
+        reach: flick.contentY + flick.height + 300 - (tabSlot.y + tabSlot.height)
     }
 
     onWidthChanged: profile.windowResized(page.width, page.height)
@@ -340,30 +364,70 @@ Item {
                     height: 68
                 }
 
-                ProfileMediaGrid {
-                    objectName: "profileMediaGrid"
+                // The three tabs' contents, in stages (see buildSection()).
+                Loader {
+                    id: cwSection
+
+                    readonly property bool shown: profile.tab === 0
+                    // A hidden tab waits for the rest's turn.
+                    readonly property bool due: 0 < profile.staging.dueSections && (cwSection.shown || profile.staging.restMayBuild)
+
+                    function build() {
+                        page.buildSection(cwSection, cwSection.shown, cwSection.due, "qrc:/Nivra/ProfileMediaGrid.qml", "profileMediaGrid");
+                    }
+
                     width: content.width
-                    height: implicitHeight
-                    visible: profile.tab === 0
-                    profile: profile
-                    margin: page.margin
+                    visible: cwSection.shown
+                    onShownChanged: cwSection.build()
+                    onDueChanged: cwSection.build()
+                    onStatusChanged: page.sectionDone(cwSection, 0)
+                    onLoaded: {
+                        const tab = cwSection.item as ProfileMediaGrid;
+                        tab.margin = Qt.binding(() => page.margin);
+                    }
                 }
-                ProfileActivitiesGrid {
-                    objectName: "profileActivities"
+                Loader {
+                    id: activitiesSection
+
+                    readonly property bool shown: profile.tab === 1
+                    // A hidden tab waits for the rest's turn.
+                    readonly property bool due: 1 < profile.staging.dueSections && (activitiesSection.shown || profile.staging.restMayBuild)
+
+                    function build() {
+                        page.buildSection(activitiesSection, activitiesSection.shown, activitiesSection.due, "qrc:/Nivra/ProfileActivitiesGrid.qml", "profileActivities");
+                    }
+
                     width: content.width
-                    height: implicitHeight
-                    visible: profile.tab === 1
-                    profile: profile
-                    margin: page.margin
-                    onRequestTapped: page.openRequestSheet()
+                    visible: activitiesSection.shown
+                    onShownChanged: activitiesSection.build()
+                    onDueChanged: activitiesSection.build()
+                    onStatusChanged: page.sectionDone(activitiesSection, 1)
+                    onLoaded: {
+                        const tab = activitiesSection.item as ProfileActivitiesGrid;
+                        tab.margin = Qt.binding(() => page.margin);
+                        tab.requestTapped.connect(page.openRequestSheet);
+                    }
                 }
-                ProfilePlaylistsRow {
-                    objectName: "profilePlaylists"
+                Loader {
+                    id: playlistsSection
+
+                    readonly property bool shown: profile.tab === 2
+                    // A hidden tab waits for the rest's turn.
+                    readonly property bool due: 2 < profile.staging.dueSections && (playlistsSection.shown || profile.staging.restMayBuild)
+
+                    function build() {
+                        page.buildSection(playlistsSection, playlistsSection.shown, playlistsSection.due, "qrc:/Nivra/ProfilePlaylistsRow.qml", "profilePlaylists");
+                    }
+
                     width: content.width
-                    height: implicitHeight
-                    visible: profile.tab === 2
-                    profile: profile
-                    margin: page.margin
+                    visible: playlistsSection.shown
+                    onShownChanged: playlistsSection.build()
+                    onDueChanged: playlistsSection.build()
+                    onStatusChanged: page.sectionDone(playlistsSection, 2)
+                    onLoaded: {
+                        const tab = playlistsSection.item as ProfilePlaylistsRow;
+                        tab.margin = Qt.binding(() => page.margin);
+                    }
                 }
 
                 Item {

@@ -70,7 +70,7 @@ Item {
         objectName: "publicProfileSkeleton"
         anchors.fill: parent
         anchors.topMargin: 70
-        visible: profile.mode === "loading"
+        visible: profile.status === PublicProfileScreenState.Loading
     }
 
     Column {
@@ -78,7 +78,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(420, parent.width - 48)
         spacing: 14
-        visible: profile.mode === "error"
+        visible: profile.status === PublicProfileScreenState.Error
 
         KitIcon {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -91,7 +91,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: profile.error
+            text: profile.statusText
             textFormat: Text.PlainText
             color: Theme.textSecondary
             font.family: Theme.persianFamily
@@ -110,7 +110,7 @@ Item {
     AmbientPage {
         objectName: "publicProfileLoaded"
         anchors.fill: parent
-        visible: profile.mode === "loaded"
+        visible: profile.status === PublicProfileScreenState.Ready
         intensity: 0.8
         zones: ["topRight", "bottomLeft"]
 
@@ -553,7 +553,7 @@ Item {
         objectName: "publicProfileMenuButton"
         x: 16
         y: 8
-        visible: profile.mode === "loaded"
+        visible: profile.status === PublicProfileScreenState.Ready
         glyph: 60426
         size: 40
         onTapped: menuSheet.openSheet(null)

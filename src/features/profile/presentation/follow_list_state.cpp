@@ -9,15 +9,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const QString kLoading = QStringLiteral("loading");
-const QString kError = QStringLiteral("error");
-const QString kEmpty = QStringLiteral("empty");
-const QString kItems = QStringLiteral("items");
-
-} // namespace
-
 FollowListState::FollowListState(QObject *parent)
     : ScreenState(parent)
     , m_rows(new UserListModel(this))
@@ -58,10 +49,25 @@ QString FollowListState::title() const
     return m_followers ? QStringLiteral("دنبال‌کننده") : QStringLiteral("دنبال‌شده");
 }
 
-void FollowListState::setMode(const QString &mode)
+QString FollowListState::statusText() const
 {
-    m_mode = mode;
-    Q_EMIT modeChanged();
+    switch (m_status) {
+    case Status::Loading:
+        return QStringLiteral("در حال بارگذاری");
+    case Status::Ready:
+        return {};
+    case Status::Empty:
+        return QStringLiteral("هنوز کسی نیست");
+    case Status::Error:
+        return QStringLiteral("خطا در بارگذاری");
+    }
+    return {};
+}
+
+void FollowListState::setStatus(Status status)
+{
+    m_status = status;
+    Q_EMIT statusChanged();
 }
 
 void FollowListState::started()
@@ -76,7 +82,7 @@ QCoro::Task<> FollowListState::load()
     const qint64 user = m_userId > 0 ? m_userId : screenContext().userId().value_or(0);
     // The sheet shows what became of its one request; without a user or a client there is none.
     if (!api || user <= 0) {
-        setMode(kError);
+        setStatus(Status::Error);
         co_return;
     }
     QList<QJsonObject> users;
@@ -92,7 +98,7 @@ QCoro::Task<> FollowListState::load()
     if (!self)
         co_return;
     if (failed) {
-        setMode(kError);
+        setStatus(Status::Error);
         co_return;
     }
     const ServerConfig server = screenContext().services ? screenContext().services->server() : ServerConfig::fromEnvironment();
@@ -104,7 +110,7 @@ QCoro::Task<> FollowListState::load()
     for (const QJsonObject &map : users)
         rows.append(UserListRows::row(map, reading, imageUrl));
     m_rows->setUsers(std::move(rows));
-    setMode(m_rows->rowCount() == 0 ? kEmpty : kItems);
+    setStatus(m_rows->rowCount() == 0 ? Status::Empty : Status::Ready);
 }
 
 void FollowListState::openProfile(int index)

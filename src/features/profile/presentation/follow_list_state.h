@@ -30,12 +30,16 @@ class FollowListState : public ScreenState
     Q_PROPERTY(bool nameFromUsername MEMBER m_nameFromUsername NOTIFY readingChanged)
     Q_PROPERTY(bool httpPrefixUrls MEMBER m_httpPrefixUrls NOTIFY readingChanged)
     Q_PROPERTY(QString title READ title NOTIFY followersChanged)
-    // "loading", "error", "empty" or "items".
-    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    // Where the one request stands, and what the sheet says of it (nothing over the list).
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     // Roles "userId" (0 when the map names no user), "name", "initial", "imageUrl", "verified".
     Q_PROPERTY(QAbstractItemModel *rows READ rowsModel CONSTANT)
 
 public:
+    enum class Status { Loading, Ready, Empty, Error };
+    Q_ENUM(Status)
+
     explicit FollowListState(QObject *parent = nullptr);
     // Tests hand in their own services and signed-in user.
     explicit FollowListState(ScreenContext context, QObject *parent = nullptr);
@@ -48,7 +52,8 @@ public:
     [[nodiscard]] double userIdValue() const { return double(m_userId); }
     void setUserIdValue(double userId) { setUserId(qint64(userId)); }
     [[nodiscard]] QString title() const;
-    [[nodiscard]] QString mode() const { return m_mode; }
+    [[nodiscard]] Status status() const { return m_status; }
+    [[nodiscard]] QString statusText() const;
     [[nodiscard]] UserListModel *rows() const { return m_rows; }
     [[nodiscard]] QAbstractItemModel *rowsModel() const;
 
@@ -59,7 +64,7 @@ Q_SIGNALS:
     void followersChanged();
     void userIdChanged();
     void readingChanged();
-    void modeChanged();
+    void statusChanged();
     void closeRequested();
 
 protected:
@@ -67,12 +72,12 @@ protected:
 
 private:
     QCoro::Task<> load();
-    void setMode(const QString &mode);
+    void setStatus(Status status);
 
     bool m_followers = true;
     qint64 m_userId = 0;
     bool m_nameFromUsername = false;
     bool m_httpPrefixUrls = false;
-    QString m_mode = QStringLiteral("loading");
+    Status m_status = Status::Loading;
     UserListModel *m_rows;
 };

@@ -5,6 +5,7 @@
 #include "features/profile/domain/own_profile_view.h"
 #include "foundation/list_model.h"
 #include "foundation/load_generation.h"
+#include "foundation/staged_build.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -97,6 +98,9 @@ class ProfileScreenState : public ScreenState
     // "loading", "error", "items" or "empty": what the continue-watching tab shows.
     Q_PROPERTY(QString cwMode READ cwMode NOTIFY viewChanged)
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    // When the tabs' contents are built: the one on the first screen at once, the others after
+    // the page's first frame. Runs on the screen's clock.
+    Q_PROPERTY(StagedBuild *staging READ staging CONSTANT)
 
     Q_PROPERTY(QString displayName READ displayName NOTIFY headerChanged)
     Q_PROPERTY(QString usernameText READ usernameText NOTIFY headerChanged)
@@ -132,6 +136,7 @@ public:
     [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
     [[nodiscard]] bool showSkeleton() const { return m_loading && !m_profile; }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
+    [[nodiscard]] StagedBuild *staging() const { return m_staging; }
     [[nodiscard]] QString cwMode() const;
     [[nodiscard]] int tab() const { return m_tab; }
     void setTab(int tab);
@@ -262,4 +267,6 @@ private:
     ProfileCwModel *m_cwModel;
     ProfilePlaylistsModel *m_playlistsModel;
     UserListModel *m_similarUsers;
+    // Asks for the clock when it first needs one: the screen learns its clock when it starts.
+    StagedBuild *m_staging = new StagedBuild([this] { return clock(); }, this);
 };

@@ -228,13 +228,27 @@ void PublicProfileScreenState::push(const QString &route, const QVariant &argume
 // ---------------------------------------------------------------------------------------------
 // What the screen shows
 
-QString PublicProfileScreenState::mode() const
+PublicProfileScreenState::Status PublicProfileScreenState::status() const
 {
     if (m_loading)
-        return QStringLiteral("loading");
+        return Status::Loading;
     if (m_error)
-        return QStringLiteral("error");
-    return m_user ? QStringLiteral("loaded") : QStringLiteral("loading");
+        return Status::Error;
+    return m_user ? Status::Ready : Status::Loading;
+}
+
+QString PublicProfileScreenState::statusText() const
+{
+    switch (status()) {
+    case Status::Loading:
+        return QStringLiteral("در حال بارگذاری پروفایل");
+    case Status::Error:
+        return error();
+    case Status::Ready:
+    case Status::Empty:
+        return {};
+    }
+    return {};
 }
 
 bool PublicProfileScreenState::ownProfile() const

@@ -64,8 +64,11 @@ class PublicProfileScreenState : public ScreenState
 
     // A double for QML, which has no 64-bit integer; ids stay far below 2^53.
     Q_PROPERTY(double userId READ userIdValue WRITE setUserIdValue NOTIFY userIdChanged)
-    // "loading", "error" or "loaded".
-    Q_PROPERTY(QString mode READ mode NOTIFY viewChanged)
+    // Where the profile's request stands. Never Empty: a user's page always has its header, and
+    // a tab without tiles shows its own notice. statusText is what the screen says of it: the
+    // reason on an error, nothing over the page.
+    Q_PROPERTY(Status status READ status NOTIFY viewChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY viewChanged)
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(bool contentVisible READ contentVisible NOTIFY viewChanged)
     Q_PROPERTY(bool ownProfile READ ownProfile NOTIFY viewChanged)
@@ -96,6 +99,9 @@ class PublicProfileScreenState : public ScreenState
     Q_PROPERTY(double headerCollapse READ headerCollapse NOTIFY scrollChanged)
 
 public:
+    enum class Status { Loading, Ready, Empty, Error };
+    Q_ENUM(Status)
+
     static constexpr double kCollapseDistance = 220;
 
     explicit PublicProfileScreenState(QObject *parent = nullptr);
@@ -107,7 +113,8 @@ public:
     void setUserIdValue(double id);
     void setUserId(qint64 id);
 
-    [[nodiscard]] QString mode() const;
+    [[nodiscard]] Status status() const;
+    [[nodiscard]] QString statusText() const;
     [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool contentVisible() const { return m_canSeeContent || ownProfile(); }
