@@ -139,10 +139,12 @@ QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs, 
     QPointer<QObject> from(root ? root : window->contentItem());
     QElapsedTimer waited;
     waited.start();
+    bool seen = false;
     while (waited.elapsed() < timeoutMs && from) {
         QQuickItem *item = nullptr;
         if (!QTest::qWaitFor([&] { return from && (item = shown(from, name)) != nullptr; }, int(timeoutMs - waited.elapsed())))
             break;
+        seen = true;
         // Then until it has come to rest: a page sliding in is pressed, and pictured, where it
         // stops. An item replaced meanwhile is looked for again.
         QPointer<QQuickItem> guard(item);
@@ -162,7 +164,10 @@ QQuickItem *waitShown(QQuickWindow *window, const QString &name, int timeoutMs, 
         if (guard && isShown(guard) && still.elapsed() >= kRestMs)
             return guard;
     }
-    qWarning().noquote() << "journey: nothing named" << name << "was shown in time";
+    if (seen)
+        qWarning().noquote() << "journey:" << name << "was shown but did not come to rest in time";
+    else
+        qWarning().noquote() << "journey: nothing named" << name << "was shown in time";
     return nullptr;
 }
 
@@ -403,12 +408,16 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
     }
     if (!scrollUntilShown(window, scroll, section, QStringLiteral("homeRowCard0"))) {
         qWarning("journey: the best series row did not come into view");
+        shots.take(window, QStringLiteral("failed-no-best-series-row"));
         return {};
     }
     // Its cards too are built a few per frame.
     QQuickItem *card = waitShown(window, QStringLiteral("homeRowCard0"), kSectionBuiltTimeoutMs, section);
-    if (!card)
+    if (!card) {
+        // What the window showed instead: the card's place, whether it was still moving.
+        shots.take(window, QStringLiteral("failed-no-best-series-card"));
         return {};
+    }
     shots.take(window, QStringLiteral("home-best-series"));
     click(window, card);
 
