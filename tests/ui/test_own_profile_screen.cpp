@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->tab(), 0);
         QVERIFY(shown->find("profileMediaGrid")->isVisible());
         QVERIFY(!shown->find("profileActivities")->isVisible());
-        QCOMPARE(state->cwMode(), QStringLiteral("items"));
+        QCOMPARE(state->cwStatus(), ProfileScreenState::CwStatus::Ready);
         QVERIFY(shown->find("cwTile0"));
         saveShot(*shown, "continue-watching.png");
 
