@@ -107,7 +107,8 @@ private Q_SLOTS:
         fault("get_profile", refusal());
         await(s->loadData(true));
         QCOMPARE(s->error(), QStringLiteral("سرور در دسترس نیست"));
-        QCOMPARE(s->cwMode(), QStringLiteral("error"));
+        QCOMPARE(s->cwStatus(), ProfileScreenState::CwStatus::Error);
+        QCOMPARE(s->cwStatusText(), s->error());
         QCOMPARE(s->displayName(), name);
         QCOMPARE(s->playlistCount(), playlists);
         QVERIFY(s->loaded());
@@ -117,7 +118,7 @@ private Q_SLOTS:
         server().clearFaults();
         await(s->loadData(true, true));
         QCOMPARE(s->error(), QString());
-        QVERIFY(s->cwMode() != QStringLiteral("error"));
+        QVERIFY(s->cwStatus() != ProfileScreenState::CwStatus::Error);
     }
 
     void continueWatchingAloneNeverFailsTheLoad()
@@ -126,7 +127,7 @@ private Q_SLOTS:
         auto s = openScreen();
         QVERIFY(s->loaded());
         QCOMPARE(s->error(), QString());
-        QCOMPARE(s->cwMode(), QStringLiteral("empty"));
+        QCOMPARE(s->cwStatus(), ProfileScreenState::CwStatus::Empty);
     }
 
     void failedCountKeepsTheSeededOne()

@@ -1,6 +1,6 @@
 // The own profile's QML against the dev server, signed in as the demo user: the skeleton of a
-// stalled first load, the header, the tiles and pills and where they lead, the three tabs, the
-// request sheet from its tile, the tab kept by the shell, and pictures of each state.
+// stalled first load, the header, the tiles and pills and where they lead, the three tabs, the pull
+// that reloads, the request sheet from its tile, the tab kept by the shell, and pictures of each state.
 #include "data/session/auth_provider.h"
 #include "features/profile/presentation/profile_screen_state.h"
 #include "presentation/kit/app_toast.h"
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->tab(), 0);
         QVERIFY(shown->find("profileMediaGrid")->isVisible());
         QVERIFY(!shown->find("profileActivities")->isVisible());
-        QCOMPARE(state->cwMode(), QStringLiteral("items"));
+        QCOMPARE(state->cwStatus(), ProfileScreenState::CwStatus::Ready);
         QVERIFY(shown->find("cwTile0"));
         saveShot(*shown, "continue-watching.png");
 
@@ -191,6 +191,39 @@ private Q_SLOTS:
         QVERIFY(tile);
         QCOMPARE(shown->find("playlistCard0"), card.data());
         QCOMPARE(shown->find("cwTile0"), tile.data());
+    }
+
+    // A pull past the ring's distance reloads the profile once; a short one does not.
+    void pullReloadsThePage_data()
+    {
+        QTest::addColumn<int>("drag");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("past the distance") << 400 << 1;
+        QTest::newRow("short of it") << 60 << 0;
+    }
+    void pullReloadsThePage()
+    {
+        QFETCH(int, drag);
+        QFETCH(int, reloads);
+        auto shown = openScreen();
+        QVERIFY2(shown->root(), qPrintable(shown->errors()));
+        ProfileScreenState *state = stateOf(*shown);
+        QQuickItem *list = shown->find("profileList");
+        QQuickItem *avatar = shown->find("profileAvatar");
+        QVERIFY(list && avatar);
+        QVERIFY(waitFrames(shown->view(), 2));
+        const int before = server().requestCount(QStringLiteral("get_profile"));
+
+        const QPoint start = avatar->mapToScene(QPointF(avatar->width() / 2, avatar->height() / 2)).toPoint();
+        QTest::mousePress(shown->view(), Qt::LeftButton, {}, start);
+        for (int y = 10; y <= drag; y += 10)
+            QTest::mouseMove(shown->view(), start + QPoint(0, y));
+        QTRY_VERIFY(list->property("dragging").toBool());
+        QTest::mouseRelease(shown->view(), Qt::LeftButton, {}, start + QPoint(0, drag));
+        QTRY_VERIFY(!list->property("dragging").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toReal(), 0.0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->refreshing(), 15000);
+        QCOMPARE(server().requestCount(QStringLiteral("get_profile")) - before, reloads);
     }
 
     void userWithoutPlaylists()

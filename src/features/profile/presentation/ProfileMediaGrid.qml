@@ -15,13 +15,13 @@ Item {
     readonly property real tileWidth: (width - 2 * margin - (columns - 1) * 16) / columns
     readonly property real tileHeight: tileWidth / 0.66
 
+    readonly property int status: root.profile ? root.profile.cwStatus : ProfileScreenState.Loading
+
     implicitHeight: {
-        switch (root.profile ? root.profile.cwMode : "loading") {
-        case "loading":
-            return 240;
-        case "error":
+        switch (root.status) {
+        case ProfileScreenState.Error:
             return 200;
-        case "items":
+        case ProfileScreenState.Ready:
             return 16 + grid.height;
         default:
             return 240;
@@ -31,7 +31,7 @@ Item {
     BusyIndicator {
         objectName: "cwSpinner"
         anchors.centerIn: parent
-        visible: root.profile !== null && root.profile.cwMode === "loading"
+        visible: root.profile !== null && root.status === ProfileScreenState.Loading
         running: visible
         palette.dark: Theme.accent
     }
@@ -40,8 +40,8 @@ Item {
         objectName: "cwError"
         anchors.centerIn: parent
         width: parent.width - 2 * root.margin
-        visible: root.profile !== null && root.profile.cwMode === "error"
-        text: root.profile ? root.profile.error : ""
+        visible: root.status === ProfileScreenState.Error
+        text: root.profile ? root.profile.cwStatusText : ""
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -53,7 +53,7 @@ Item {
     Column {
         objectName: "cwEmpty"
         anchors.centerIn: parent
-        visible: root.profile !== null && root.profile.cwMode === "empty"
+        visible: root.status === ProfileScreenState.Empty
         spacing: 10
 
         KitIcon {
@@ -63,7 +63,7 @@ Item {
             color: Theme.textMuted
         }
         Text {
-            text: "هنوز فیلمی تماشا نکرده‌اید"
+            text: root.profile ? root.profile.cwStatusText : ""
             textFormat: Text.PlainText
             color: Theme.textMuted
             font.family: Theme.persianFamily
@@ -78,7 +78,7 @@ Item {
         x: root.margin
         y: 16
         width: root.width - 2 * root.margin
-        visible: root.profile !== null && root.profile.cwMode === "items"
+        visible: root.status === ProfileScreenState.Ready
         columns: root.columns
         columnSpacing: 16
         rowSpacing: 18

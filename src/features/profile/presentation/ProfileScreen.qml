@@ -22,8 +22,6 @@ Item {
     // The shell's navigation bar floats over the top of a wide window: the header starts below
     // it and the tab bar pins under it.
     readonly property real shellBar: Kit.useDesktopLayout(page.width) ? 84 : 0
-    // How far the page must be pulled down for a reload.
-    readonly property real pullThreshold: 80
 
     // The selected tab's content is built with the first screen, at once; the two hidden ones
     // after the page's first frame, in the background. A tab chosen before its content's turn is
@@ -95,358 +93,334 @@ Item {
             zones: ["topLeft", "bottomRight"]
         }
 
-        Flickable {
+        KitPullFlickable {
             id: flick
 
             objectName: "profileList"
             anchors.fill: parent
-            contentWidth: width
-            contentHeight: content.height
-            boundsBehavior: Flickable.DragAndOvershootBounds
+            refreshing: profile.refreshing
             flickableDirection: Flickable.VerticalFlick
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
             }
+            onPulled: profile.refresh()
 
-            onDragEnded: {
-                if (flick.contentY < -page.pullThreshold)
-                    profile.refresh();
+            Item {
+                width: 1
+                height: Math.max(page.topInset + 64, page.shellBar + 8)
             }
 
+            // Header: the avatar and the name.
+            Item {
+                id: avatar
+
+                objectName: "profileAvatar"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 124
+                height: 124
+
+                VioletBox {
+                    anchors.fill: parent
+                    radius: width / 2
+                }
+                Text {
+                    objectName: "profileAvatarLetter"
+                    anchors.centerIn: parent
+                    visible: profile.avatarUrl.length === 0 || !picture.ready
+                    text: profile.avatarLetter
+                    textFormat: Text.PlainText
+                    color: "black"
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 46
+                    font.weight: Font.Bold
+                }
+                RoundedImage {
+                    id: picture
+
+                    anchors.fill: parent
+                    radius: width / 2
+                    decodeWidth: 256
+                    url: profile.avatarUrl
+                    visible: profile.avatarUrl.length > 0 && ready
+                }
+            }
+            Item {
+                width: 1
+                height: 14
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                layoutDirection: Qt.RightToLeft
+                spacing: 6
+
+                Text {
+                    objectName: "profileName"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, flick.width - 2 * page.margin - 26)
+                    text: profile.displayName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.textPrimary
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
+                VerifiedTick {
+                    objectName: "profileVerified"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: profile.verified
+                    size: 20
+                }
+            }
+            Item {
+                width: 1
+                height: 20
+            }
+
+            // The four counts, followers at the right.
+            Row {
+                id: counts
+
+                x: page.margin
+                width: flick.width - 2 * page.margin
+                layoutDirection: Qt.RightToLeft
+                spacing: 10
+
+                readonly property real pillWidth: (width - 3 * spacing) / 4
+
+                ProfileStatPill {
+                    objectName: "followersPill"
+                    width: counts.pillWidth
+                    value: profile.followersText
+                    label: "دنبال‌کننده"
+                    onTapped: profile.openFollowers()
+                }
+                ProfileStatPill {
+                    objectName: "followingPill"
+                    width: counts.pillWidth
+                    value: profile.followingText
+                    label: "دنبال‌شده"
+                    onTapped: profile.openFollowing()
+                }
+                ProfileStatPill {
+                    objectName: "reelsPill"
+                    width: counts.pillWidth
+                    value: profile.reelsText
+                    label: "ریلزها"
+                    onTapped: profile.openReels()
+                }
+                ProfileStatPill {
+                    objectName: "playlistsPill"
+                    width: counts.pillWidth
+                    value: profile.playlistsText
+                    label: "پلی‌لیست"
+                    onTapped: profile.openPlaylistManager()
+                }
+            }
+            Item {
+                width: 1
+                height: 20
+            }
+
+            // Friend search.
             Column {
-                id: content
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(540, flick.width - 2 * page.margin)
+                spacing: 8
 
-                width: flick.width
+                Rectangle {
+                    width: parent.width
+                    height: 50
+                    radius: 16
+                    color: Qt.rgba(1, 1, 1, 0.05)
+                    border.width: 1
+                    border.color: searchField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.07)
 
-                Item {
-                    width: 1
-                    height: Math.max(page.topInset + 64, page.shellBar + 8)
-                }
+                    KitIcon {
+                        id: searchGlyph
 
-                // Header: the avatar and the name.
-                Item {
-                    id: avatar
-
-                    objectName: "profileAvatar"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 124
-                    height: 124
-
-                    VioletBox {
-                        anchors.fill: parent
-                        radius: width / 2
-                    }
-                    Text {
-                        objectName: "profileAvatarLetter"
-                        anchors.centerIn: parent
-                        visible: profile.avatarUrl.length === 0 || !picture.ready
-                        text: profile.avatarLetter
-                        textFormat: Text.PlainText
-                        color: "black"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 46
-                        font.weight: Font.Bold
-                    }
-                    RoundedImage {
-                        id: picture
-
-                        anchors.fill: parent
-                        radius: width / 2
-                        decodeWidth: 256
-                        url: profile.avatarUrl
-                        visible: profile.avatarUrl.length > 0 && ready
-                    }
-                }
-                Item {
-                    width: 1
-                    height: 14
-                }
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    layoutDirection: Qt.RightToLeft
-                    spacing: 6
-
-                    Text {
-                        objectName: "profileName"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, content.width - 2 * page.margin - 26)
-                        text: profile.displayName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        glyph: 0xF015
+                        size: 17
+                        color: Theme.textMuted
+                    }
+                    TextField {
+                        id: searchField
+
+                        objectName: "friendSearchField"
+                        anchors.right: searchGlyph.left
+                        anchors.rightMargin: 8
+                        anchors.left: searchButton.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        placeholderText: "جستجوی دوستان..."
+                        placeholderTextColor: Theme.textMuted
                         color: Theme.textPrimary
                         font.family: Theme.persianFamily
-                        font.pixelSize: 22
-                        font.weight: Font.Bold
+                        font.pixelSize: 14
+                        horizontalAlignment: TextInput.AlignRight
+                        background: null
+                        onAccepted: profile.searchFriend(searchField.text)
                     }
-                    VerifiedTick {
-                        objectName: "profileVerified"
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: profile.verified
-                        size: 20
-                    }
-                }
-                Item {
-                    width: 1
-                    height: 20
-                }
-
-                // The four counts, followers at the right.
-                Row {
-                    id: counts
-
-                    x: page.margin
-                    width: content.width - 2 * page.margin
-                    layoutDirection: Qt.RightToLeft
-                    spacing: 10
-
-                    readonly property real pillWidth: (width - 3 * spacing) / 4
-
-                    ProfileStatPill {
-                        objectName: "followersPill"
-                        width: counts.pillWidth
-                        value: profile.followersText
-                        label: "دنبال‌کننده"
-                        onTapped: profile.openFollowers()
-                    }
-                    ProfileStatPill {
-                        objectName: "followingPill"
-                        width: counts.pillWidth
-                        value: profile.followingText
-                        label: "دنبال‌شده"
-                        onTapped: profile.openFollowing()
-                    }
-                    ProfileStatPill {
-                        objectName: "reelsPill"
-                        width: counts.pillWidth
-                        value: profile.reelsText
-                        label: "ریلزها"
-                        onTapped: profile.openReels()
-                    }
-                    ProfileStatPill {
-                        objectName: "playlistsPill"
-                        width: counts.pillWidth
-                        value: profile.playlistsText
-                        label: "پلی‌لیست"
-                        onTapped: profile.openPlaylistManager()
-                    }
-                }
-                Item {
-                    width: 1
-                    height: 20
-                }
-
-                // Friend search.
-                Column {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(540, content.width - 2 * page.margin)
-                    spacing: 8
-
                     Rectangle {
-                        width: parent.width
-                        height: 50
-                        radius: 16
-                        color: Qt.rgba(1, 1, 1, 0.05)
-                        border.width: 1
-                        border.color: searchField.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.07)
+                        id: searchButton
+
+                        objectName: "friendSearchButton"
+                        anchors.left: parent.left
+                        anchors.leftMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 38
+                        height: 38
+                        radius: 12
+                        color: Theme.accent
 
                         KitIcon {
-                            id: searchGlyph
-
-                            anchors.right: parent.right
-                            anchors.rightMargin: 14
-                            anchors.verticalCenter: parent.verticalCenter
-                            glyph: 0xF015
-                            size: 17
-                            color: Theme.textMuted
+                            anchors.centerIn: parent
+                            glyph: 0xE08F
+                            size: 16
+                            color: "black"
                         }
-                        TextField {
-                            id: searchField
-
-                            objectName: "friendSearchField"
-                            anchors.right: searchGlyph.left
-                            anchors.rightMargin: 8
-                            anchors.left: searchButton.right
-                            anchors.leftMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            placeholderText: "جستجوی دوستان..."
-                            placeholderTextColor: Theme.textMuted
-                            color: Theme.textPrimary
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 14
-                            horizontalAlignment: TextInput.AlignRight
-                            background: null
-                            onAccepted: profile.searchFriend(searchField.text)
-                        }
-                        Rectangle {
-                            id: searchButton
-
-                            objectName: "friendSearchButton"
-                            anchors.left: parent.left
-                            anchors.leftMargin: 6
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 38
-                            height: 38
-                            radius: 12
-                            color: Theme.accent
-
-                            KitIcon {
-                                anchors.centerIn: parent
-                                glyph: 0xE08F
-                                size: 16
-                                color: "black"
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: profile.searchFriend(searchField.text)
-                            }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: profile.searchFriend(searchField.text)
                         }
                     }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "با جستجوی نام کاربری دوستت رو پیدا کن"
-                        textFormat: Text.PlainText
-                        color: Theme.textMuted
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 12
-                    }
                 }
-                Item {
-                    width: 1
-                    height: 18
-                }
-
-                // Username and bio.
-                Row {
-                    id: boxes
-
+                Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(860, content.width - 2 * page.margin)
-                    layoutDirection: Qt.RightToLeft
-                    spacing: 12
-
-                    readonly property real boxWidth: (width - spacing) / 2
-                    readonly property real boxHeight: Math.max(usernameBox.implicitHeight, bioBox.implicitHeight)
-
-                    ProfileInfoBox {
-                        id: usernameBox
-
-                        objectName: "usernameBox"
-                        width: boxes.boxWidth
-                        height: boxes.boxHeight
-                        label: "یوزرنیم"
-                        value: profile.usernameText
-                        valueColor: Theme.accent
-                        maxLines: 1
-                        glyph: 0xE53C
-                        onIconTapped: profile.copyUsername()
-                    }
-                    ProfileInfoBox {
-                        id: bioBox
-
-                        objectName: "bioBox"
-                        width: boxes.boxWidth
-                        height: boxes.boxHeight
-                        label: "بیوگرافی"
-                        value: profile.bio.length > 0 ? profile.bio : "هنوز بیوگرافی نداری"
-                        valueColor: profile.bio.length > 0 ? Theme.textPrimary : Theme.textMuted
-                        maxLines: 2
-                    }
-                }
-
-                // The tab bar's place; the bar itself is drawn above, pinned once it reaches
-                // the top.
-                Item {
-                    id: tabSlot
-
-                    width: content.width
-                    height: 68
-                }
-
-                // The three tabs' contents, in stages (see buildSection()).
-                Loader {
-                    id: cwSection
-
-                    readonly property bool shown: profile.tab === 0
-                    // A hidden tab waits for the rest's turn.
-                    readonly property bool due: 0 < profile.staging.dueSections && (cwSection.shown || profile.staging.restMayBuild)
-
-                    function build() {
-                        page.buildSection(cwSection, cwSection.shown, cwSection.due, "qrc:/Nivra/ProfileMediaGrid.qml", "profileMediaGrid");
-                    }
-
-                    width: content.width
-                    visible: cwSection.shown
-                    onShownChanged: cwSection.build()
-                    onDueChanged: cwSection.build()
-                    onStatusChanged: page.sectionDone(cwSection, 0)
-                    onLoaded: {
-                        const tab = cwSection.item as ProfileMediaGrid;
-                        tab.margin = Qt.binding(() => page.margin);
-                    }
-                }
-                Loader {
-                    id: activitiesSection
-
-                    readonly property bool shown: profile.tab === 1
-                    // A hidden tab waits for the rest's turn.
-                    readonly property bool due: 1 < profile.staging.dueSections && (activitiesSection.shown || profile.staging.restMayBuild)
-
-                    function build() {
-                        page.buildSection(activitiesSection, activitiesSection.shown, activitiesSection.due, "qrc:/Nivra/ProfileActivitiesGrid.qml", "profileActivities");
-                    }
-
-                    width: content.width
-                    visible: activitiesSection.shown
-                    onShownChanged: activitiesSection.build()
-                    onDueChanged: activitiesSection.build()
-                    onStatusChanged: page.sectionDone(activitiesSection, 1)
-                    onLoaded: {
-                        const tab = activitiesSection.item as ProfileActivitiesGrid;
-                        tab.margin = Qt.binding(() => page.margin);
-                        tab.requestTapped.connect(page.openRequestSheet);
-                    }
-                }
-                Loader {
-                    id: playlistsSection
-
-                    readonly property bool shown: profile.tab === 2
-                    // A hidden tab waits for the rest's turn.
-                    readonly property bool due: 2 < profile.staging.dueSections && (playlistsSection.shown || profile.staging.restMayBuild)
-
-                    function build() {
-                        page.buildSection(playlistsSection, playlistsSection.shown, playlistsSection.due, "qrc:/Nivra/ProfilePlaylistsRow.qml", "profilePlaylists");
-                    }
-
-                    width: content.width
-                    visible: playlistsSection.shown
-                    onShownChanged: playlistsSection.build()
-                    onDueChanged: playlistsSection.build()
-                    onStatusChanged: page.sectionDone(playlistsSection, 2)
-                    onLoaded: {
-                        const tab = playlistsSection.item as ProfilePlaylistsRow;
-                        tab.margin = Qt.binding(() => page.margin);
-                    }
-                }
-
-                Item {
-                    width: 1
-                    height: 130
+                    text: "با جستجوی نام کاربری دوستت رو پیدا کن"
+                    textFormat: Text.PlainText
+                    color: Theme.textMuted
+                    font.family: Theme.persianFamily
+                    font.pixelSize: 12
                 }
             }
-        }
+            Item {
+                width: 1
+                height: 18
+            }
 
-        // The pull-to-refresh spinner.
-        BusyIndicator {
-            objectName: "refreshIndicator"
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 12 + Math.min(60, Math.max(0, -flick.contentY) / 2)
-            width: 36
-            height: 36
-            visible: profile.refreshing || flick.contentY < -20
-            running: visible
-            palette.dark: Theme.accent
+            // Username and bio.
+            Row {
+                id: boxes
+
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(860, flick.width - 2 * page.margin)
+                layoutDirection: Qt.RightToLeft
+                spacing: 12
+
+                readonly property real boxWidth: (width - spacing) / 2
+                readonly property real boxHeight: Math.max(usernameBox.implicitHeight, bioBox.implicitHeight)
+
+                ProfileInfoBox {
+                    id: usernameBox
+
+                    objectName: "usernameBox"
+                    width: boxes.boxWidth
+                    height: boxes.boxHeight
+                    label: "یوزرنیم"
+                    value: profile.usernameText
+                    valueColor: Theme.accent
+                    maxLines: 1
+                    glyph: 0xE53C
+                    onIconTapped: profile.copyUsername()
+                }
+                ProfileInfoBox {
+                    id: bioBox
+
+                    objectName: "bioBox"
+                    width: boxes.boxWidth
+                    height: boxes.boxHeight
+                    label: "بیوگرافی"
+                    value: profile.bio.length > 0 ? profile.bio : "هنوز بیوگرافی نداری"
+                    valueColor: profile.bio.length > 0 ? Theme.textPrimary : Theme.textMuted
+                    maxLines: 2
+                }
+            }
+
+            // The tab bar's place; the bar itself is drawn above, pinned once it reaches
+            // the top.
+            Item {
+                id: tabSlot
+
+                width: flick.width
+                height: 68
+            }
+
+            // The three tabs' contents, in stages (see buildSection()).
+            Loader {
+                id: cwSection
+
+                readonly property bool shown: profile.tab === 0
+                // A hidden tab waits for the rest's turn.
+                readonly property bool due: 0 < profile.staging.dueSections && (cwSection.shown || profile.staging.restMayBuild)
+
+                function build() {
+                    page.buildSection(cwSection, cwSection.shown, cwSection.due, "qrc:/Nivra/ProfileMediaGrid.qml", "profileMediaGrid");
+                }
+
+                width: flick.width
+                visible: cwSection.shown
+                onShownChanged: cwSection.build()
+                onDueChanged: cwSection.build()
+                onStatusChanged: page.sectionDone(cwSection, 0)
+                onLoaded: {
+                    const tab = cwSection.item as ProfileMediaGrid;
+                    tab.margin = Qt.binding(() => page.margin);
+                }
+            }
+            Loader {
+                id: activitiesSection
+
+                readonly property bool shown: profile.tab === 1
+                // A hidden tab waits for the rest's turn.
+                readonly property bool due: 1 < profile.staging.dueSections && (activitiesSection.shown || profile.staging.restMayBuild)
+
+                function build() {
+                    page.buildSection(activitiesSection, activitiesSection.shown, activitiesSection.due, "qrc:/Nivra/ProfileActivitiesGrid.qml", "profileActivities");
+                }
+
+                width: flick.width
+                visible: activitiesSection.shown
+                onShownChanged: activitiesSection.build()
+                onDueChanged: activitiesSection.build()
+                onStatusChanged: page.sectionDone(activitiesSection, 1)
+                onLoaded: {
+                    const tab = activitiesSection.item as ProfileActivitiesGrid;
+                    tab.margin = Qt.binding(() => page.margin);
+                    tab.requestTapped.connect(page.openRequestSheet);
+                }
+            }
+            Loader {
+                id: playlistsSection
+
+                readonly property bool shown: profile.tab === 2
+                // A hidden tab waits for the rest's turn.
+                readonly property bool due: 2 < profile.staging.dueSections && (playlistsSection.shown || profile.staging.restMayBuild)
+
+                function build() {
+                    page.buildSection(playlistsSection, playlistsSection.shown, playlistsSection.due, "qrc:/Nivra/ProfilePlaylistsRow.qml", "profilePlaylists");
+                }
+
+                width: flick.width
+                visible: playlistsSection.shown
+                onShownChanged: playlistsSection.build()
+                onDueChanged: playlistsSection.build()
+                onStatusChanged: page.sectionDone(playlistsSection, 2)
+                onLoaded: {
+                    const tab = playlistsSection.item as ProfilePlaylistsRow;
+                    tab.margin = Qt.binding(() => page.margin);
+                }
+            }
+
+            Item {
+                width: 1
+                height: 130
+            }
         }
 
         // Once pinned, the bar and the band above it are opaque, so the page never shows

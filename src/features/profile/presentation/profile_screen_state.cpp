@@ -557,13 +557,27 @@ QString ProfileScreenState::avatarLetter() const
     return m_auth ? m_auth->initial() : UserSession::initialOf(std::nullopt, std::nullopt);
 }
 
-QString ProfileScreenState::cwMode() const
+ProfileScreenState::CwStatus ProfileScreenState::cwStatus() const
 {
     if (m_loading)
-        return QStringLiteral("loading");
+        return CwStatus::Loading;
     if (m_error)
-        return QStringLiteral("error");
-    return m_cwItems.isEmpty() ? QStringLiteral("empty") : QStringLiteral("items");
+        return CwStatus::Error;
+    return m_cwItems.isEmpty() ? CwStatus::Empty : CwStatus::Ready;
+}
+
+QString ProfileScreenState::cwStatusText() const
+{
+    switch (cwStatus()) {
+    case CwStatus::Loading:
+    case CwStatus::Ready:
+        return {};
+    case CwStatus::Empty:
+        return QStringLiteral("هنوز فیلمی تماشا نکرده‌اید");
+    case CwStatus::Error:
+        return error();
+    }
+    return {};
 }
 
 void ProfileScreenState::setTab(int tab)

@@ -95,8 +95,10 @@ class ProfileScreenState : public ScreenState
     Q_PROPERTY(bool showSkeleton READ showSkeleton NOTIFY viewChanged)
     // True from a pull-to-refresh until its load ends.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
-    // "loading", "error", "items" or "empty": what the continue-watching tab shows.
-    Q_PROPERTY(QString cwMode READ cwMode NOTIFY viewChanged)
+    // What the continue-watching tab shows, and its sentence when that is the failure or the
+    // empty line (nothing while loading or with tiles).
+    Q_PROPERTY(CwStatus cwStatus READ cwStatus NOTIFY viewChanged)
+    Q_PROPERTY(QString cwStatusText READ cwStatusText NOTIFY viewChanged)
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
     // When the tabs' contents are built: the one on the first screen at once, the others after
     // the page's first frame. Runs on the screen's clock.
@@ -123,6 +125,10 @@ class ProfileScreenState : public ScreenState
     Q_PROPERTY(QString removeDialogText READ removeDialogText NOTIFY removeDialogChanged)
 
 public:
+    // Ready: there are tiles to show; Empty: the profile loaded with none.
+    enum class CwStatus { Loading, Ready, Empty, Error };
+    Q_ENUM(CwStatus)
+
     // A burst of window-size changes becomes one reload this long after the last.
     static constexpr qint64 kResizeReloadMs = 300;
 
@@ -137,7 +143,8 @@ public:
     [[nodiscard]] bool showSkeleton() const { return m_loading && !m_profile; }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
     [[nodiscard]] StagedBuild *staging() const { return m_staging; }
-    [[nodiscard]] QString cwMode() const;
+    [[nodiscard]] CwStatus cwStatus() const;
+    [[nodiscard]] QString cwStatusText() const;
     [[nodiscard]] int tab() const { return m_tab; }
     void setTab(int tab);
 
