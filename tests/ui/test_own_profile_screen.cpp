@@ -153,8 +153,9 @@ private Q_SLOTS:
 
         click(*shown, shown->find("profileTab0"));
         QTRY_COMPARE(state->tab(), 0);
-        QVERIFY(shown->find("profileMediaGrid")->isVisible());
-        QVERIFY(!shown->find("profileActivities")->isVisible());
+        // The tabs' contents are built in stages once the profile is in: the chosen one first.
+        QTRY_VERIFY(shown->find("profileMediaGrid") && shown->find("profileMediaGrid")->isVisible());
+        QVERIFY(!shown->find("profileActivities") || !shown->find("profileActivities")->isVisible());
         QCOMPARE(state->cwStatus(), ProfileScreenState::CwStatus::Ready);
         QVERIFY(shown->find("cwTile0"));
         saveShot(*shown, "continue-watching.png");
@@ -162,8 +163,8 @@ private Q_SLOTS:
         click(*shown, shown->find("profileTab2"));
         QTRY_COMPARE(state->tab(), 2);
         QCOMPARE(state->playlistCount(), 7);
-        QVERIFY(shown->find("playlistCard6"));
-        QVERIFY(!shown->find("playlistsEmpty")->isVisible());
+        QTRY_VERIFY(shown->find("playlistCard6"));
+        QVERIFY(shown->find("playlistsEmpty") && !shown->find("playlistsEmpty")->isVisible());
         saveShot(*shown, "playlists.png");
         // The first card stands at the right.
         QVERIFY(shown->find("playlistCard0")->x() > shown->find("playlistCard1")->x());
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QVERIFY2(shown->root(), qPrintable(shown->errors()));
         click(*shown, shown->find("profileTab2"));
         QTRY_COMPARE(stateOf(*shown)->tab(), 2);
-        QVERIFY(shown->find("playlistsEmpty")->isVisible());
+        QTRY_VERIFY(shown->find("playlistsEmpty") && shown->find("playlistsEmpty")->isVisible());
         QVERIFY(!shown->find("playlistGrid")->isVisible());
         // No bio: the grey line in its place.
         QCOMPARE(stateOf(*shown)->bio(), QString());

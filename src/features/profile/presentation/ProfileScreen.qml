@@ -28,6 +28,10 @@ Item {
     // built at once. The source is given only then: a loader given its source while inactive
     // loses the initial properties (Qt 6.4).
     function buildSection(section: Loader, shown: bool, due: bool, url: string, name: string) {
+        // A hidden tab still being built in the background when it is chosen is built again
+        // at once, in the foreground, rather than shown empty until the background build ends.
+        if (section.status === Loader.Loading && shown)
+            section.source = "";
         if (section.status !== Loader.Null || !due)
             return;
         section.asynchronous = !shown;
@@ -356,8 +360,8 @@ Item {
                 id: cwSection
 
                 readonly property bool shown: profile.tab === 0
-                // A hidden tab waits for the rest's turn.
-                readonly property bool due: 0 < profile.staging.dueSections && (cwSection.shown || profile.staging.restMayBuild)
+                // The chosen tab is built at once; a hidden one waits for the rest's turn.
+                readonly property bool due: cwSection.shown || (0 < profile.staging.dueSections && profile.staging.restMayBuild)
 
                 function build() {
                     page.buildSection(cwSection, cwSection.shown, cwSection.due, "qrc:/Nivra/ProfileMediaGrid.qml", "profileMediaGrid");
@@ -377,8 +381,8 @@ Item {
                 id: activitiesSection
 
                 readonly property bool shown: profile.tab === 1
-                // A hidden tab waits for the rest's turn.
-                readonly property bool due: 1 < profile.staging.dueSections && (activitiesSection.shown || profile.staging.restMayBuild)
+                // The chosen tab is built at once; a hidden one waits for the rest's turn.
+                readonly property bool due: activitiesSection.shown || (1 < profile.staging.dueSections && profile.staging.restMayBuild)
 
                 function build() {
                     page.buildSection(activitiesSection, activitiesSection.shown, activitiesSection.due, "qrc:/Nivra/ProfileActivitiesGrid.qml", "profileActivities");
@@ -399,8 +403,8 @@ Item {
                 id: playlistsSection
 
                 readonly property bool shown: profile.tab === 2
-                // A hidden tab waits for the rest's turn.
-                readonly property bool due: 2 < profile.staging.dueSections && (playlistsSection.shown || profile.staging.restMayBuild)
+                // The chosen tab is built at once; a hidden one waits for the rest's turn.
+                readonly property bool due: playlistsSection.shown || (2 < profile.staging.dueSections && profile.staging.restMayBuild)
 
                 function build() {
                     page.buildSection(playlistsSection, playlistsSection.shown, playlistsSection.due, "qrc:/Nivra/ProfilePlaylistsRow.qml", "profilePlaylists");
