@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -85,8 +87,11 @@ std::unique_ptr<DevServerFixture> journeyServer(QString *why)
 }
 
 Shots::Shots(const QString &journey)
-    : m_dir(QStringLiteral(NIVRA_JOURNEY_SHOTS_DIR "/") + journey)
+    : m_dir((qEnvironmentVariableIsSet("NIVRA_JOURNEY_SHOTS") ? qEnvironmentVariable("NIVRA_JOURNEY_SHOTS")
+                                                                : QStringLiteral(NIVRA_JOURNEY_SHOTS_DIR))
+            + QLatin1Char('/') + journey)
 {
+    // NIVRA_JOURNEY_SHOTS: a folder of one's own, for copies of a journey run side by side.
     QDir old(m_dir);
     for (const QString &png : old.entryList({QStringLiteral("*.png")}, QDir::Files))
         old.remove(png);
@@ -180,10 +185,30 @@ QPointF visibleCentre(QQuickWindow *window, QQuickItem *item)
     return inScene.center();
 }
 
-// Waits until the item has not moved or changed size for a while (or is gone).
+// The first view around the item that is still moving its content (a flick, a wheel's glide,
+// the return from an overshoot): a press there stops the motion and never reaches the item.
+const QQuickItem *movingAround(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->property("moving").toBool())
+            return i;
+    }
+    return nullptr;
+}
+
+// Waits until the item has not moved or changed size for a while and no view around it is
+// still moving (or the item is gone). "A while" counts frames as well as time: on a busy machine
+// the frames of an animation (a card widening under the pointer, its row holding its place) come
+// further apart than any fixed rest, so a place is taken as final only once two frames have shown
+// it unchanged; with nothing animating no frame comes, and a longer quiet time stands in.
 void waitAtRest(QQuickItem *item, int timeoutMs)
 {
+    constexpr int kQuietMs = 600;
     QPointer<QQuickItem> guard(item);
+    int frames = 0;
+    QMetaObject::Connection counting;
+    if (QQuickWindow *window = item ? item->window() : nullptr)
+        counting = QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     QRectF last;
     QElapsedTimer still;
     still.start();
@@ -191,12 +216,14 @@ void waitAtRest(QQuickItem *item, int timeoutMs)
         if (!guard)
             return true;
         const QRectF now = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
-        if (movedFrom(last, now)) {
+        if (movedFrom(last, now) || movingAround(guard)) {
             last = now;
             still.restart();
+            frames = 0;
         }
-        return still.elapsed() >= kRestMs;
+        return (still.elapsed() >= kRestMs && frames >= 2) || still.elapsed() >= kQuietMs;
     }, timeoutMs);
+    QObject::disconnect(counting);
 }
 } // namespace
 
@@ -206,9 +233,16 @@ void click(QQuickWindow *window, QQuickItem *item)
     // it) settles, then the button goes down and up at the same place.
     QPointer<QQuickItem> guard(item);
     QTest::mouseMove(window, visibleCentre(window, item).toPoint());
-    waitAtRest(item, 3000);
+    waitAtRest(item, kStepTimeoutMs);
     if (!guard)
         return;
+    if (const QQuickItem *moving = movingAround(guard))
+        qWarning().noquote() << "journey: clicked" << guard->objectName() << "while" << moving->objectName() << "was still moving";
+    const QRectF box = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
+    if (!box.intersects(QRectF(0, 0, window->width(), window->height()))) {
+        qWarning().noquote() << "journey:" << guard->objectName() << "was not in the window to be clicked:" << box;
+        return;
+    }
     const QPoint p = visibleCentre(window, item).toPoint();
     QTest::mouseMove(window, p);
     QTest::mouseClick(window, Qt::LeftButton, {}, p);
@@ -399,6 +433,25 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
     QQuickItem *scroll = waitShown(window, QStringLiteral("home_scroll"));
     if (!scroll)
         return {};
+    // What moved the feed while the journey looked for the card: every change of its scroll
+    // place or height, said when the card is not found.
+    QStringList moves;
+    QElapsedTimer since;
+    since.start();
+    QPointer<QQuickItem> watched(scroll);
+    QTimer tracer;
+    QObject::connect(&tracer, &QTimer::timeout, [&, lastY = -1.0, lastH = -1.0]() mutable {
+        if (!watched)
+            return;
+        const qreal y = watched->property("contentY").toReal();
+        const qreal h = watched->property("contentHeight").toReal();
+        if (y != lastY || h != lastH)
+            moves << QStringLiteral("%1 ms: y %2 h %3").arg(since.elapsed()).arg(y).arg(h);
+        lastY = y;
+        lastH = h;
+    });
+    tracer.start(5);
+    const auto sayMoves = [&] { qWarning().noquote() << "journey: the feed's moves:" << moves.join(QStringLiteral("; ")); };
     // The section's row is built in the background after the first screen's.
     QQuickItem *section = nullptr;
     if (!QTest::qWaitFor([&] { return (section = itemsNamed(scroll, QStringLiteral("home_best_series_row")).value(0)); },
@@ -408,6 +461,7 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
     }
     if (!scrollUntilShown(window, scroll, section, QStringLiteral("homeRowCard0"))) {
         qWarning("journey: the best series row did not come into view");
+        sayMoves();
         shots.take(window, QStringLiteral("failed-no-best-series-row"));
         return {};
     }
@@ -415,16 +469,23 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
     QQuickItem *card = waitShown(window, QStringLiteral("homeRowCard0"), kSectionBuiltTimeoutMs, section);
     if (!card) {
         // What the window showed instead: the card's place, whether it was still moving.
+        sayMoves();
         shots.take(window, QStringLiteral("failed-no-best-series-card"));
         return {};
     }
+    tracer.stop();
     shots.take(window, QStringLiteral("home-best-series"));
+    const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
     click(window, card);
 
     QQuickItem *name = waitShown(window, QStringLiteral("titleName"));
     QQuickItem *episodes = waitShown(window, QStringLiteral("episodesButton"));
-    if (!name || !episodes)
+    if (!name || !episodes) {
+        qWarning().noquote() << "journey: the card clicked at" << cardBox << "opened no title page";
+        sayMoves();
+        shots.take(window, QStringLiteral("failed-no-title-page"));
         return {};
+    }
     (void)QTest::qWaitFor([name] { return !textOf(name).isEmpty(); }, kStepTimeoutMs);
     shots.take(window, QStringLiteral("series-page"));
     QString seriesName = textOf(name);
