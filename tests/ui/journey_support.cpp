@@ -227,6 +227,11 @@ void waitAtRest(QQuickItem *item, int timeoutMs)
 }
 } // namespace
 
+namespace {
+// The last click, as a failure describes it.
+QString lastClick;
+} // namespace
+
 void click(QQuickWindow *window, QQuickItem *item)
 {
     // As a person does: the pointer goes there first, what it wakes (a card widening under
@@ -244,6 +249,14 @@ void click(QQuickWindow *window, QQuickItem *item)
         return;
     }
     const QPoint p = visibleCentre(window, item).toPoint();
+    lastClick = QStringLiteral("%1 at %2,%3 while it stood at %4,%5 %6x%7")
+                    .arg(guard->objectName())
+                    .arg(p.x())
+                    .arg(p.y())
+                    .arg(box.x())
+                    .arg(box.y())
+                    .arg(box.width())
+                    .arg(box.height());
     QTest::mouseMove(window, p);
     QTest::mouseClick(window, Qt::LeftButton, {}, p);
 }
@@ -476,12 +489,18 @@ QString openBestSeriesEpisodes(QQuickWindow *window, Shots &shots)
     tracer.stop();
     shots.take(window, QStringLiteral("home-best-series"));
     const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    // As a person does: the pointer rests on the card, which widens under it, and the click
+    // comes once it has opened out (a press while it widens and its row holds its place may be
+    // let go over another spot of the row).
+    hover(window, card);
+    (void)QTest::qWaitFor([card = QPointer<QQuickItem>(card)] { return !card || card->property("t").toReal() >= 1; },
+                          kStepTimeoutMs);
     click(window, card);
 
     QQuickItem *name = waitShown(window, QStringLiteral("titleName"));
     QQuickItem *episodes = waitShown(window, QStringLiteral("episodesButton"));
     if (!name || !episodes) {
-        qWarning().noquote() << "journey: the card clicked at" << cardBox << "opened no title page";
+        qWarning().noquote() << "journey: the card found at" << cardBox << "opened no title page; clicked" << lastClick;
         sayMoves();
         shots.take(window, QStringLiteral("failed-no-title-page"));
         return {};
