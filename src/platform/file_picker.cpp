@@ -47,18 +47,5 @@ QCoro::Task<std::optional<QString>> QuickFilePicker::pickFile(QString title, QSt
     dialog->setProperty("nameFilters", nameFilters);
     if (context && context->window())
         dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow *>(context->window())));
-    DialogEndRelay relay;
-    QObject::connect(dialog, SIGNAL(accepted()), &relay, SIGNAL(ended()));
-    QObject::connect(dialog, SIGNAL(rejected()), &relay, SIGNAL(ended()));
-    QObject::connect(dialog, &QObject::destroyed, &relay, &DialogEndRelay::ended);
-    QMetaObject::invokeMethod(dialog, "open");
-    co_await qCoro(&relay, &DialogEndRelay::ended);
-    if (!dialog)
-        co_return std::nullopt;
-    const int result = dialog->property("result").toInt();
-    const QUrl chosen = dialog->property("selectedFile").toUrl();
-    dialog->deleteLater();
-    if (result != 1 || !chosen.isLocalFile())
-        co_return std::nullopt;
-    co_return chosen.toLocalFile();
+    co_return co_await runQuickDialog(dialog, "selectedFile");
 }

@@ -11,6 +11,25 @@
 
 #include <QCoroSignal>
 
+QCoro::Task<std::optional<QString>> runQuickDialog(QObject *dialogIn, const char *chosenProperty)
+{
+    QPointer<QObject> dialog(dialogIn);
+    DialogEndRelay relay;
+    QObject::connect(dialog, SIGNAL(accepted()), &relay, SIGNAL(ended()));
+    QObject::connect(dialog, SIGNAL(rejected()), &relay, SIGNAL(ended()));
+    QObject::connect(dialog, &QObject::destroyed, &relay, &DialogEndRelay::ended);
+    QMetaObject::invokeMethod(dialog, "open");
+    co_await qCoro(&relay, &DialogEndRelay::ended);
+    if (!dialog)
+        co_return std::nullopt;
+    const int result = dialog->property("result").toInt();
+    const QUrl chosen = dialog->property(chosenProperty).toUrl();
+    dialog->deleteLater();
+    if (result != 1 || !chosen.isLocalFile())
+        co_return std::nullopt;
+    co_return chosen.toLocalFile();
+}
+
 FolderPicker *FolderPicker::standard()
 {
     static QuickFolderPicker system;
@@ -35,18 +54,5 @@ QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString title,
         dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow *>(context->window())));
     if (!startFolder.isEmpty())
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(startFolder));
-    DialogEndRelay relay;
-    QObject::connect(dialog, SIGNAL(accepted()), &relay, SIGNAL(ended()));
-    QObject::connect(dialog, SIGNAL(rejected()), &relay, SIGNAL(ended()));
-    QObject::connect(dialog, &QObject::destroyed, &relay, &DialogEndRelay::ended);
-    QMetaObject::invokeMethod(dialog, "open");
-    co_await qCoro(&relay, &DialogEndRelay::ended);
-    if (!dialog)
-        co_return std::nullopt;
-    const int result = dialog->property("result").toInt();
-    const QUrl chosen = dialog->property("selectedFolder").toUrl();
-    dialog->deleteLater();
-    if (result != 1 || !chosen.isLocalFile())
-        co_return std::nullopt;
-    co_return chosen.toLocalFile();
+    co_return co_await runQuickDialog(dialog, "selectedFolder");
 }

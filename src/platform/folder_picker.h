@@ -35,6 +35,11 @@ Q_SIGNALS:
     void ended();
 };
 
+// Opens `dialog` (a Qt Quick Dialogs dialog, its properties set) and waits until it ends: the
+// local path its property `chosenProperty` holds once accepted, else nothing. The dialog is
+// deleted afterwards.
+QCoro::Task<std::optional<QString>> runQuickDialog(QObject *dialog, const char *chosenProperty);
+
 // The system dialog through Qt Quick Dialogs' FolderDialog, which is the native picker on
 // Windows and the portal or Qt's own on Linux.
 class QuickFolderPicker final : public FolderPicker

@@ -817,6 +817,24 @@ QCoro::Task<> WatchPartyProvider::leaveRoom()
     cleanup();
 }
 
+namespace {
+// Closes the room on the server, or, where that fails (a guest may not close it), leaves it;
+// a failed leave is let be: the caller forgets the room either way. `caller` names it in the log.
+QCoro::Task<> closeElseLeave(std::shared_ptr<WatchPartyApi> api, QString roomId, const char *caller)
+{
+    try {
+        co_await api->closeRoom(roomId);
+        co_return;
+    } catch (const std::exception &e) {
+        qCWarning(lcWatchParty).noquote() << "WatchParty:" << caller << "close failed, leaving instead:" << WatchPartyException::textOf(e);
+    }
+    try {
+        co_await api->leaveRoom(roomId);
+    } catch (const std::exception &) {
+    }
+}
+} // namespace
+
 QCoro::Task<> WatchPartyProvider::forceLeaveActiveRoom()
 {
     QPointer<WatchPartyProvider> self(this);
@@ -824,19 +842,7 @@ QCoro::Task<> WatchPartyProvider::forceLeaveActiveRoom()
     std::shared_ptr<LocalRoomsStore> rooms = m_with.rooms;
     if (m_room && api) {
         const QString roomId = m_room->id;
-        bool closed = true;
-        try {
-            co_await api->closeRoom(roomId);
-        } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: forceLeaveActiveRoom close failed, leaving instead:" << WatchPartyException::textOf(e);
-            closed = false;
-        }
-        if (!closed) {
-            try {
-                co_await api->leaveRoom(roomId);
-            } catch (const std::exception &) {
-            }
-        }
+        co_await closeElseLeave(api, roomId, "forceLeaveActiveRoom");
         if (!self)
             co_return;
         if (m_currentUserId && rooms)
@@ -853,19 +859,7 @@ QCoro::Task<> WatchPartyProvider::closeRoomById(QString roomId)
     std::shared_ptr<WatchPartyApi> api = m_with.api;
     std::shared_ptr<LocalRoomsStore> rooms = m_with.rooms;
     if (api) {
-        bool closed = true;
-        try {
-            co_await api->closeRoom(roomId);
-        } catch (const std::exception &e) {
-            qCWarning(lcWatchParty).noquote() << "WatchParty: closeRoomById close failed, leaving instead:" << WatchPartyException::textOf(e);
-            closed = false;
-        }
-        if (!closed) {
-            try {
-                co_await api->leaveRoom(roomId);
-            } catch (const std::exception &) {
-            }
-        }
+        co_await closeElseLeave(api, roomId, "closeRoomById");
         if (!self)
             co_return;
     }

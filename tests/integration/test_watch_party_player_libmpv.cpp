@@ -8,6 +8,7 @@
 #include "platform/keep_awake.h"
 #include "presentation/shell/screen_context.h"
 #include "libmpv_engines.h"
+#include "live_room_context.h"
 #include "ui_test_support.h"
 #include "watch_party_rig.h"
 
@@ -30,21 +31,7 @@ struct LivePlayer
     }
     WatchPartyPlayerScreenState *open()
     {
-        ScreenContext context;
-        context.apiObject = &member.api;
-        context.watchPartyObject = member.provider.get();
-        context.preferencesObject = &member.prefs;
-        context.keepAwake = &lock;
-        // No picture (vo=null) and no sound: the screen alone has no video item to draw into.
-        context.createEngine = [this] {
-            LibmpvEngine::Options options;
-            options.video = LibmpvEngine::VideoOutput::None;
-            options.audioOutput = QStringLiteral("null");
-            auto *engine = new LibmpvEngine(options);
-            engines.made << engine;
-            return engine;
-        };
-        ScreenContextScope scope(context);
+        ScreenContextScope scope(liveRoomContext(member, lock, engines));
         state = std::make_unique<WatchPartyPlayerScreenState>();
         state->start();
         return state.get();

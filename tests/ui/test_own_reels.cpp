@@ -243,14 +243,7 @@ private Q_SLOTS:
         QmlScreen shell(QStringLiteral("MainApp"), {}, QSize(1280, 800));
         QVERIFY2(shell.root(), qPrintable(shell.errors()));
         QQuickWindow *window = shell.view();
-        auto visibleNamed = [&shell](const QString &name) -> QQuickItem * {
-            QQuickItem *found = nullptr;
-            for (QQuickItem *item : itemsNamed(shell.root(), name)) {
-                if (item->isVisible() && item->width() > 0)
-                    found = item;
-            }
-            return found;
-        };
+        auto visibleNamed = [&shell](const QString &name) { return lastShownNamed(shell.root(), name); };
         auto clickNamed = [&](const QString &name, const QString &route) {
             for (int attempt = 0; attempt < 10 && nav()->pushedRouteText() != route; ++attempt) {
                 QQuickItem *item = nullptr;

@@ -159,7 +159,7 @@ class TestPlaylistEdit : public QObject
         st->setName(name);
         st->setCover(coverFile);
         st->next();
-        if (!QTest::qWaitFor([st] { return st->bodyMode() == QLatin1String("list"); }, 10000))
+        if (!QTest::qWaitFor([st] { return st->bodyMode() == CreatePlaylistScreenState::BodyMode::BodyList; }, 10000))
             return nullptr;
         for (int i = 0; i < count; ++i)
             st->toggle(i);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         click(shownItem(QStringLiteral("createPlaylistNext")));
         QTRY_COMPARE(st->step(), 2);
         QCOMPARE(st->title(), QStringLiteral("افزودن فیلم و سریال"));
-        QTRY_COMPARE(st->bodyMode(), QStringLiteral("list"));
+        QTRY_COMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodyList);
         st->toggle(1);
         st->setSearchText(QStringLiteral("xyz"));
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
         };
         server().clearRequestLog();
         st->next();
-        QTRY_COMPARE(st->bodyMode(), QStringLiteral("list"));
+        QTRY_COMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodyList);
         QList<devserver::LoggedRequest> pages = kindPages();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.last().queryValue(QStringLiteral("category")), QStringLiteral("movies"));
@@ -368,14 +368,14 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.last().queryValue(QStringLiteral("category")), QStringLiteral("series"));
         st->setKind(0);
-        QTRY_COMPARE(st->bodyMode(), QStringLiteral("list"));
+        QTRY_COMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodyList);
         QCOMPARE(kindPages().size(), 2);
 
         // One title chosen in each kind's search, one from the films page.
         for (int kind : {0, 1}) {
             st->setKind(kind);
             st->setSearchText(query);
-            QCOMPARE(st->bodyMode(), QStringLiteral("spinner"));
+            QCOMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodySpinner);
             QTRY_VERIFY_WITH_TIMEOUT(!st->searching(), 15000);
             QVERIFY(st->titles()->rowCount() > 0);
             for (const Movie &m : st->titles()->rows())
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(st->selectedCount(), 2);
         st->setKind(0);
         QCOMPARE(st->searchText(), QString());
-        QTRY_COMPARE(st->bodyMode(), QStringLiteral("list"));
+        QTRY_COMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodyList);
         int free = 0;
         while (free < st->titles()->rowCount() && roleValue(st->titles(), free, "selected").toBool())
             ++free;
@@ -409,7 +409,7 @@ private Q_SLOTS:
         // A search that finds nothing.
         st->setSearchText(QStringLiteral("zzqqxx"));
         QTRY_VERIFY_WITH_TIMEOUT(!st->searching(), 15000);
-        QCOMPARE(st->bodyMode(), QStringLiteral("empty"));
+        QCOMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodyEmpty);
         QCOMPARE(st->bodyText(), QStringLiteral("موردی یافت نشد"));
     }
 
@@ -428,7 +428,7 @@ private Q_SLOTS:
         st->setSearchText(QStringLiteral("zzqqxx"));
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 2, 20000);
         QCOMPARE(st->searchText(), QStringLiteral("zzqqxx"));
-        QCOMPARE(st->bodyMode(), QStringLiteral("empty"));
+        QCOMPARE(st->bodyMode(), CreatePlaylistScreenState::BodyMode::BodyEmpty);
     }
 
     // The creation against the answers of older servers, a time-out after the server created
@@ -734,7 +734,7 @@ private Q_SLOTS:
         st->removeItem(0);
         st->setName(QStringLiteral("  نام تازه "));
         st->setSearchText(query);
-        QCOMPARE(st->searchMode(), QStringLiteral("spinner"));
+        QCOMPARE(st->searchMode(), EditPlaylistScreenState::SearchMode::SearchSpinner);
         QTRY_VERIFY_WITH_TIMEOUT(st->search()->searched(), 15000);
         QVERIFY(st->results()->rowCount() >= 2);
         for (const Movie &m : st->results()->rows())
@@ -743,7 +743,7 @@ private Q_SLOTS:
         st->toggleResult(1);
         st->toggleResult(0);
         st->setKind(1);
-        QCOMPARE(st->searchMode(), QStringLiteral("spinner"));
+        QCOMPARE(st->searchMode(), EditPlaylistScreenState::SearchMode::SearchSpinner);
         QTRY_VERIFY_WITH_TIMEOUT(st->search()->searched(), 15000);
         QVERIFY(st->results()->rowCount() >= 1);
         for (const Movie &m : st->results()->rows())
@@ -891,7 +891,10 @@ private Q_SLOTS:
         st->setSearchText(QStringLiteral("abc"));
         escape();
         QTRY_COMPARE(st->searchText(), QString());
-        QCOMPARE(st->searchMode(), QStringLiteral("hint"));
+        QCOMPARE(st->searchMode(), EditPlaylistScreenState::SearchMode::SearchHint);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = shownItem(QStringLiteral("editPlaylistSearchText"))) != nullptr);
+        QCOMPARE(note->property("text").toString(), QStringLiteral("برای افزودن فیلم/سریال، جستجو کنید"));
         QCOMPARE(nav()->pushedRouteText(), QStringLiteral("/edit-playlist"));
         escape();
         QTRY_COMPARE(nav()->pushedRouteText(), QString());
@@ -905,14 +908,7 @@ private Q_SLOTS:
         QmlScreen shell(QStringLiteral("MainApp"), {}, QSize(1280, 800));
         QVERIFY2(shell.root(), qPrintable(shell.errors()));
         QQuickWindow *w = shell.view();
-        auto visibleNamed = [&shell](const QString &name) -> QQuickItem * {
-            QQuickItem *found = nullptr;
-            for (QQuickItem *item : itemsNamed(shell.root(), name)) {
-                if (item->isVisible() && item->width() > 0)
-                    found = item;
-            }
-            return found;
-        };
+        auto visibleNamed = [&shell](const QString &name) { return lastShownNamed(shell.root(), name); };
         auto clickNamed = [&](const QString &name) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY((item = visibleNamed(name)) != nullptr);

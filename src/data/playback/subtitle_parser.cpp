@@ -197,6 +197,29 @@ qint64 parseAssTime(const QString &text)
     return boundedTime(double(h), double(m), double(s) + double(ms) / 1000.0);
 }
 
+namespace {
+
+// The cue of a block whose timing line is `lines[timingLine]` and whose text follows it; none
+// when the timing does not match, the text is empty or a time cannot be read.
+void appendCue(QList<SubtitleCue> &cues, const QStringList &lines, qsizetype timingLine, const QRegularExpression &timing)
+{
+    const auto m = timing.match(lines[timingLine]);
+    if (!m.hasMatch())
+        return;
+    const QString text = joinedText(lines, timingLine + 1);
+    if (text.isEmpty())
+        return;
+    const qint64 start = parseTimecode(m.captured(1));
+    const qint64 end = parseTimecode(m.captured(2));
+    if (start < 0 || end < 0) {
+        logSkippedTime(lines[timingLine]);
+        return;
+    }
+    cues.append({start, end, text});
+}
+
+} // namespace
+
 QList<SubtitleCue> parseSrt(const QString &source)
 {
     static const QRegularExpression timing(QStringLiteral("(\\d{1,2}:\\d{2}:\\d{2}[,.]\\d{1,3})[\\s\\x{FEFF}]*-->[\\s\\x{FEFF}]*(\\d{1,2}:\\d{2}:\\d{2}[,.]\\d{1,3})"),
@@ -209,19 +232,7 @@ QList<SubtitleCue> parseSrt(const QString &source)
         const qsizetype timingLine = isInteger(trimmed(lines[0])) ? 1 : 0;
         if (timingLine >= lines.size())
             continue;
-        const auto m = timing.match(lines[timingLine]);
-        if (!m.hasMatch())
-            continue;
-        const QString text = joinedText(lines, timingLine + 1);
-        if (text.isEmpty())
-            continue;
-        const qint64 start = parseTimecode(m.captured(1));
-        const qint64 end = parseTimecode(m.captured(2));
-        if (start < 0 || end < 0) {
-            logSkippedTime(lines[timingLine]);
-            continue;
-        }
-        cues.append({start, end, text});
+        appendCue(cues, lines, timingLine, timing);
     }
     return cues;
 }
@@ -248,19 +259,7 @@ QList<SubtitleCue> parseVtt(const QString &source)
                 continue;
             timingLine = 1;
         }
-        const auto m = timing.match(lines[timingLine]);
-        if (!m.hasMatch())
-            continue;
-        const QString cueText = joinedText(lines, timingLine + 1);
-        if (cueText.isEmpty())
-            continue;
-        const qint64 start = parseTimecode(m.captured(1));
-        const qint64 end = parseTimecode(m.captured(2));
-        if (start < 0 || end < 0) {
-            logSkippedTime(lines[timingLine]);
-            continue;
-        }
-        cues.append({start, end, cueText});
+        appendCue(cues, lines, timingLine, timing);
     }
     return cues;
 }

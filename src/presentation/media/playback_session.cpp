@@ -85,9 +85,12 @@ void PlaybackSession::start(Setup setup)
     attachEngine(createEngine(m_createEngine));
 }
 
-QMetaObject::Connection PlaybackSession::followPlaying(MediaEngine *engine)
+// The lock is taken before the session hears of playing: both follow playingChanged, in this order.
+void PlaybackSession::followPlaying(MediaEngine *engine)
 {
-    return connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
+    if (m_lock)
+        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
+    m_playingSubscription = connect(engine, &MediaEngine::playingChanged, this, [this](bool playing) {
         if (playing == m_isPlaying)
             return;
         m_isPlaying = playing;
@@ -95,23 +98,27 @@ QMetaObject::Connection PlaybackSession::followPlaying(MediaEngine *engine)
     });
 }
 
+void PlaybackSession::stopFollowing()
+{
+    stopListening();
+    if (m_playingSubscription)
+        disconnect(m_playingSubscription);
+    m_playingSubscription = {};
+    m_keepAwakeFollower.reset();
+}
+
 void PlaybackSession::attachEngine(MediaEngine *engine)
 {
     m_engine = engine;
     Q_EMIT engineChanged();
-    if (m_lock)
-        m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
-    m_playingSubscription = followPlaying(engine);
+    followPlaying(engine);
 }
 
 void PlaybackSession::replaceEngine()
 {
     if (!isActive() || m_borrowsEngine)
         return;
-    stopListening();
-    if (m_playingSubscription)
-        disconnect(m_playingSubscription);
-    m_keepAwakeFollower.reset();
+    stopFollowing();
     closeEngine();
     attachEngine(createEngine(m_createEngine));
 }
@@ -121,7 +128,7 @@ void PlaybackSession::follow(MediaEngine *engine)
     // An engine that went has already cleared m_engine, while its subscriptions are still listed.
     if (!m_borrowsEngine || !isActive() || (engine == m_engine && (engine || m_subscriptions.isEmpty())))
         return;
-    letGoOfEngine();
+    stopFollowing();
     m_engine = engine;
     if (engine) {
         m_position = engine->position();
@@ -132,24 +139,13 @@ void PlaybackSession::follow(MediaEngine *engine)
         m_lastKnownPosition = m_position >= 1000 ? m_position : 0;
         m_errorRetryCount = 0;
         startListening();
-        m_playingSubscription = followPlaying(engine);
+        // Before the lock's own: the lock is let go of once, as the engine goes.
         m_subscriptions << connect(engine, &QObject::destroyed, this, [this] { follow(nullptr); });
-        if (m_lock)
-            m_keepAwakeFollower = std::make_unique<PlaybackKeepAwake>(engine, m_lock);
+        followPlaying(engine);
     }
     Q_EMIT engineChanged();
     Q_EMIT changed();
     Q_EMIT positionChanged();
-}
-
-void PlaybackSession::letGoOfEngine()
-{
-    stopListening();
-    if (m_playingSubscription)
-        disconnect(m_playingSubscription);
-    m_playingSubscription = {};
-    m_keepAwakeFollower.reset();
-    m_engine = nullptr;
 }
 
 int PlaybackSession::engineSubscriptions() const
@@ -161,12 +157,8 @@ void PlaybackSession::dispose()
 {
     if (!m_started || m_disposed)
         return;
-    stopListening();
-    if (m_playingSubscription)
-        disconnect(m_playingSubscription);
-
+    stopFollowing();
     m_disposed = true;
-    m_keepAwakeFollower.reset();
     closeEngine();
 }
 

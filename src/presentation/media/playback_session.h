@@ -181,8 +181,10 @@ private:
     void stopListening();
     void onPosition(qint64 ms);
     void onEngineError(const QString &message);
-    QMetaObject::Connection followPlaying(MediaEngine *engine);
-    void letGoOfEngine();
+    // Holds the lock while `engine` plays and mirrors its playing.
+    void followPlaying(MediaEngine *engine);
+    // Undoes startListening() and followPlaying(): the engine stays, unheard.
+    void stopFollowing();
 
     Clock *m_clock = nullptr;
     std::function<MediaEngine *()> m_createEngine;

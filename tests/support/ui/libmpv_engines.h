@@ -16,10 +16,12 @@ struct SilentLibmpvEngines
 {
     QList<QPointer<MediaEngine>> made;
 
-    std::function<MediaEngine *()> factory()
+    // `video` None: no picture, for a screen that has no video item to draw into.
+    std::function<MediaEngine *()> factory(LibmpvEngine::VideoOutput video = LibmpvEngine::VideoOutput::RenderApi)
     {
-        return [this] {
+        return [this, video] {
             LibmpvEngine::Options options;
+            options.video = video;
             options.audioOutput = QStringLiteral("null");
             auto *engine = new LibmpvEngine(options);
             made << engine;

@@ -99,6 +99,16 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &name)
     return found;
 }
 
+QQuickItem *lastShownNamed(QObject *root, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    for (QQuickItem *item : itemsNamed(root, name)) {
+        if (item->isVisible() && item->width() > 0)
+            found = item;
+    }
+    return found;
+}
+
 bool isOpenGlRun()
 {
     return qEnvironmentVariableIntValue("NIVRA_GL_RUN") == 1;

@@ -44,6 +44,9 @@ QList<T *> allBelow(QObject *root)
 }
 // Every item below `root` named `name`.
 QList<QQuickItem *> itemsNamed(QObject *root, const QString &name);
+// The last of them that is visible and has a width (in a shell, the screen on top holds the
+// last copy); null when none is.
+QQuickItem *lastShownNamed(QObject *root, const QString &name);
 // Has `window` render and present `frames` frames (each asked for); false if one does not come.
 bool waitFrames(QQuickWindow *window, int frames);
 // Clicks the centre of `item` once it stands still (a screen sliding in, or a page still growing

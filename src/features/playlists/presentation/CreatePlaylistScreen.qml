@@ -307,19 +307,19 @@ Rectangle {
                     Item {
                         width: parent.width
                         height: 200
-                        visible: st.bodyMode !== "list"
+                        visible: st.bodyMode !== CreatePlaylistScreenState.BodyList
 
                         BusyIndicator {
                             objectName: "createPlaylistSpinner"
                             anchors.centerIn: parent
-                            visible: st.bodyMode === "spinner"
+                            visible: st.bodyMode === CreatePlaylistScreenState.BodySpinner
                             running: visible
                         }
                         Text {
                             objectName: "createPlaylistBodyText"
                             anchors.centerIn: parent
                             width: parent.width - 40
-                            visible: st.bodyMode === "failure" || st.bodyMode === "empty"
+                            visible: st.bodyMode === CreatePlaylistScreenState.BodyFailure || st.bodyMode === CreatePlaylistScreenState.BodyEmpty
                             text: st.bodyText
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignHCenter
@@ -333,7 +333,7 @@ Rectangle {
                         objectName: "createPlaylistTitles"
                         width: parent.width
                         spacing: 14
-                        visible: st.bodyMode === "list"
+                        visible: st.bodyMode === CreatePlaylistScreenState.BodyList
 
                         Repeater {
                             model: st.titles

@@ -353,20 +353,20 @@ Rectangle {
                 }
                 Item {
                     width: parent.width
-                    height: st.searchMode === "spinner" ? 200 : st.searchMode === "none" ? 100 : st.searchMode === "hint" ? 140 : 0
-                    visible: st.searchMode !== "list"
+                    height: st.searchMode === EditPlaylistScreenState.SearchSpinner ? 200 : st.searchMode === EditPlaylistScreenState.SearchNoResults ? 100 : st.searchMode === EditPlaylistScreenState.SearchHint ? 140 : 0
+                    visible: st.searchMode !== EditPlaylistScreenState.SearchList
 
                     BusyIndicator {
                         objectName: "editPlaylistSpinner"
                         anchors.centerIn: parent
-                        visible: st.searchMode === "spinner"
+                        visible: st.searchMode === EditPlaylistScreenState.SearchSpinner
                         running: visible
                     }
                     Text {
                         objectName: "editPlaylistSearchText"
                         anchors.centerIn: parent
-                        visible: st.searchMode === "none" || st.searchMode === "hint"
-                        text: st.searchMode === "none" ? "موردی یافت نشد" : "برای افزودن فیلم/سریال، جستجو کنید"
+                        visible: st.searchMode === EditPlaylistScreenState.SearchNoResults || st.searchMode === EditPlaylistScreenState.SearchHint
+                        text: st.searchNote
                         textFormat: Text.PlainText
                         color: "#9E9E9E"
                         font.family: Theme.persianFamily
@@ -377,7 +377,7 @@ Rectangle {
                     objectName: "editPlaylistResults"
                     width: parent.width
                     spacing: 14
-                    visible: st.searchMode === "list"
+                    visible: st.searchMode === EditPlaylistScreenState.SearchList
 
                     Repeater {
                         model: st.results

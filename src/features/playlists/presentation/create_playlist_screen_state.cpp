@@ -277,22 +277,26 @@ QCoro::Task<> CreatePlaylistScreenState::loadPage(int k)
     Q_EMIT pageLoaded();
 }
 
-QString CreatePlaylistScreenState::bodyMode() const
+CreatePlaylistScreenState::BodyMode CreatePlaylistScreenState::bodyMode() const
 {
     if (m_pageLoading > 0 || search()->searching())
-        return QStringLiteral("spinner");
+        return BodyMode::BodySpinner;
     if (m_pageFailure)
-        return QStringLiteral("failure");
-    return m_titles->rowCount() == 0 ? QStringLiteral("empty") : QStringLiteral("list");
+        return BodyMode::BodyFailure;
+    return m_titles->rowCount() == 0 ? BodyMode::BodyEmpty : BodyMode::BodyList;
 }
 
 QString CreatePlaylistScreenState::bodyText() const
 {
-    const QString mode = bodyMode();
-    if (mode == QLatin1String("failure"))
+    switch (bodyMode()) {
+    case BodyMode::BodyFailure:
         return *m_pageFailure;
-    if (mode == QLatin1String("empty"))
+    case BodyMode::BodyEmpty:
         return search()->hasQuery() ? QStringLiteral("موردی یافت نشد") : QStringLiteral("موردی موجود نیست");
+    case BodyMode::BodySpinner:
+    case BodyMode::BodyList:
+        break;
+    }
     return {};
 }
 

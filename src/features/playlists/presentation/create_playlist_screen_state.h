@@ -36,8 +36,7 @@ class CreatePlaylistScreenState : public PlaylistFormState
 
     // Step 1 (the name, the description and the cover) is PlaylistFormState's. Step 2.
     Q_PROPERTY(int kind READ kind NOTIFY titlesChanged)
-    // "spinner", "failure", "empty" or "list".
-    Q_PROPERTY(QString bodyMode READ bodyMode NOTIFY titlesChanged)
+    Q_PROPERTY(BodyMode bodyMode READ bodyMode NOTIFY titlesChanged)
     Q_PROPERTY(QString bodyText READ bodyText NOTIFY titlesChanged)
     Q_PROPERTY(QAbstractItemModel *titles READ titlesModel CONSTANT)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
@@ -49,6 +48,10 @@ class CreatePlaylistScreenState : public PlaylistFormState
 public:
     enum class Status { Loading, Ready, Empty, Error };
     Q_ENUM(Status)
+    // What step 2 shows below the search: the spinner, the failure's or the no-titles sentence
+    // (bodyText), or the titles. Its own names, since QML reads every key as the type's.
+    enum class BodyMode { BodySpinner, BodyFailure, BodyEmpty, BodyList };
+    Q_ENUM(BodyMode)
 
     static constexpr int kPageLimit = 10;
     static constexpr qint64 kLookupPauseMs = 400;
@@ -72,7 +75,7 @@ public:
 
 
     [[nodiscard]] int kind() const;
-    [[nodiscard]] QString bodyMode() const;
+    [[nodiscard]] BodyMode bodyMode() const;
     [[nodiscard]] QString bodyText() const;
     [[nodiscard]] PlaylistPickModel *titles() const { return m_titles; }
     [[nodiscard]] QAbstractItemModel *titlesModel() const;

@@ -207,16 +207,31 @@ void EditPlaylistScreenState::refreshResults()
     Q_EMIT resultsChanged();
 }
 
-QString EditPlaylistScreenState::searchMode() const
+EditPlaylistScreenState::SearchMode EditPlaylistScreenState::searchMode() const
 {
     if (search()->searching())
-        return QStringLiteral("spinner");
+        return SearchMode::SearchSpinner;
     if (search()->hasQuery()) {
         if (m_results->rowCount() > 0)
-            return QStringLiteral("list");
-        return search()->searched() ? QStringLiteral("none") : QStringLiteral("blank");
+            return SearchMode::SearchList;
+        return search()->searched() ? SearchMode::SearchNoResults : SearchMode::SearchBlank;
     }
-    return QStringLiteral("hint");
+    return SearchMode::SearchHint;
+}
+
+QString EditPlaylistScreenState::searchNote() const
+{
+    switch (searchMode()) {
+    case SearchMode::SearchNoResults:
+        return QStringLiteral("موردی یافت نشد");
+    case SearchMode::SearchHint:
+        return QStringLiteral("برای افزودن فیلم/سریال، جستجو کنید");
+    case SearchMode::SearchSpinner:
+    case SearchMode::SearchList:
+    case SearchMode::SearchBlank:
+        break;
+    }
+    return {};
 }
 
 void EditPlaylistScreenState::setKind(int kind)

@@ -38,8 +38,9 @@ class EditPlaylistScreenState : public PlaylistFormState
     Q_PROPERTY(int addedCount READ addedCount NOTIFY resultsChanged)
     Q_PROPERTY(QString addedChip READ addedChip NOTIFY resultsChanged)
     Q_PROPERTY(int kind READ kind NOTIFY resultsChanged)
-    // "spinner", "none", "list", "blank" (a text whose search has not ended) or "hint".
-    Q_PROPERTY(QString searchMode READ searchMode NOTIFY resultsChanged)
+    Q_PROPERTY(SearchMode searchMode READ searchMode NOTIFY resultsChanged)
+    // The sentence under the search field with SearchNoResults and SearchHint.
+    Q_PROPERTY(QString searchNote READ searchNote NOTIFY resultsChanged)
     Q_PROPERTY(QAbstractItemModel *results READ resultsModel CONSTANT)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
@@ -47,6 +48,11 @@ public:
     // No Empty status: a playlist without titles is edited like any other.
     enum class Status { Loading, Ready, Error };
     Q_ENUM(Status)
+    // What shows under the search field: the spinner, no results, the results, nothing (a text
+    // whose search has not ended) or the hint to search. Its own names, since QML reads every
+    // key as the type's.
+    enum class SearchMode { SearchSpinner, SearchNoResults, SearchList, SearchBlank, SearchHint };
+    Q_ENUM(SearchMode)
 
     static inline const QString &kInvalidId = PlaylistFetch::kInvalidId;
 
@@ -73,7 +79,8 @@ public:
     [[nodiscard]] int addedCount() const { return int(m_added.size()); }
     [[nodiscard]] QString addedChip() const;
     [[nodiscard]] int kind() const;
-    [[nodiscard]] QString searchMode() const;
+    [[nodiscard]] SearchMode searchMode() const;
+    [[nodiscard]] QString searchNote() const;
     [[nodiscard]] PlaylistPickModel *results() const { return m_results; }
     [[nodiscard]] QAbstractItemModel *resultsModel() const;
     [[nodiscard]] bool saving() const { return m_saving; }
