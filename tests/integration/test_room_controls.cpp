@@ -178,7 +178,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e.endsWith(QLatin1Char('?'))) {
-                QCOMPARE(s->isMuted(), e == QLatin1String("muted?"));
+                QCOMPARE(s->controls()->muted(), e == QLatin1String("muted?"));
                 continue;
             }
             const QEvent::Type type = e.startsWith(QLatin1Char('-')) ? QEvent::KeyRelease : QEvent::KeyPress;
@@ -269,22 +269,22 @@ private Q_SLOTS:
         for (const QString &step : std::as_const(steps)) {
             const QStringList w = step.split(QLatin1Char(' '));
             if (step == QLatin1String("tap")) {
-                s->videoTapped();
+                s->controls()->videoTapped();
             } else if (w[0] == QLatin1String("wait")) {
                 room.clock.advance(w[1].toLongLong());
             } else if (w[0] == QLatin1String("vdrag")) {
-                s->verticalDragStarted(w[1].toDouble(), w[2].toDouble(), 1280);
-                s->verticalDragMoved((w[2].toDouble() + w[3].toDouble()) / 2, 800);
-                s->verticalDragMoved(w[3].toDouble(), 800);
-                s->verticalDragEnded();
+                s->controls()->verticalDragStarted(w[1].toDouble(), w[2].toDouble(), 1280);
+                s->controls()->verticalDragMoved((w[2].toDouble() + w[3].toDouble()) / 2, 800);
+                s->controls()->verticalDragMoved(w[3].toDouble(), 800);
+                s->controls()->verticalDragEnded();
             } else if (step.startsWith(QLatin1String("volume slider"))) {
-                s->volumeSliderStarted();
-                s->volumeSliderMoved(w[2].toDouble());
-                s->volumeSliderReleased(w[2].toDouble());
+                s->controls()->volumeSliderStarted();
+                s->controls()->volumeSliderMoved(w[2].toDouble());
+                s->controls()->volumeSliderReleased(w[2].toDouble());
             } else if (step.startsWith(QLatin1String("brightness slider"))) {
-                s->brightnessSliderStarted();
-                s->brightnessSliderMoved(w[2].toDouble());
-                s->brightnessSliderReleased(w[2].toDouble());
+                s->controls()->brightnessSliderStarted();
+                s->controls()->brightnessSliderMoved(w[2].toDouble());
+                s->controls()->brightnessSliderReleased(w[2].toDouble());
             } else if (w[0] == QLatin1String("volume")) {
                 player.engine()->setVolume(w[1].toDouble());
             } else if (step == QLatin1String("+M")) {
@@ -301,9 +301,9 @@ private Q_SLOTS:
                                    [](const QString &c) { return c == QLatin1String("play") || c == QLatin1String("pause"); })),
                  toggles);
         QCOMPARE(s->controls()->levelText(), level);
-        QCOMPARE(s->brightness(), brightness);
-        QCOMPARE(s->volume(), volume);
-        QCOMPARE(s->isMuted(), muted);
+        QCOMPARE(s->controls()->brightness(), brightness);
+        QCOMPARE(s->controls()->volume(), volume);
+        QCOMPARE(s->controls()->muted(), muted);
         PlayerPrefs prefs(&me.prefs);
         const auto text = [](const auto &v) { return v ? QVariant(*v).toString() : QStringLiteral("-"); };
         QCOMPARE(text(prefs.volume()) + QLatin1Char('/') + text(prefs.muted()) + QLatin1Char('/') + text(prefs.brightness()), stored);

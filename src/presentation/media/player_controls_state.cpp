@@ -121,6 +121,12 @@ void PlayerControlsState::start(Setup setup)
 
     m_isActive = std::move(setup.isActive);
     m_takesKeys = setup.takesKeys;
+    m_levelsPerEngine = setup.levelsPerEngine;
+    m_storesVolumeOnUnmute = setup.storesVolumeOnUnmute;
+    m_takesGestures = std::move(setup.takesGestures);
+    m_playPause = std::move(setup.playPause);
+    m_horizontalDrag = std::move(setup.horizontalDrag);
+    m_videoDrag.setStartsAtPress(setup.dragsFromPress);
 
     Clock *clock = setup.clock ? setup.clock : m_session->clock();
     m_controls = new PlayerControls(clock ? clock : Clock::system(), this, setup.fadeMs.value_or(PlayerControls::kFadeMs));
@@ -137,7 +143,8 @@ void PlayerControlsState::start(Setup setup)
         connect(m_session, &PlaybackSession::engineChanged, this, &PlayerControlsState::followEngine);
     if (m_takesKeys)
         HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
-    loadPlaybackPrefs();
+    if (!m_levelsPerEngine)
+        loadPlaybackPrefs();
 }
 
 void PlayerControlsState::followEngine()
@@ -206,6 +213,30 @@ void PlayerControlsState::loadPlaybackPrefs()
     qCDebug(lcPlayer).noquote() << "player: playback prefs: vol=" + text(volume) + " muted="
             + (muted ? QString::fromLatin1(*muted ? "true" : "false") : QStringLiteral("null")) + " brightness=" + text(brightness);
     Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::restoreLevels()
+{
+    MediaEngine *engine = m_session->engine();
+    if (m_prefs && engine) {
+        if (const std::optional<double> brightness = m_prefs->brightness())
+            m_brightness = *brightness;
+        if (m_prefs->muted().value_or(false)) {
+            m_muted = true;
+            setEngineVolume(0);
+        } else if (const std::optional<double> volume = m_prefs->volume()) {
+            setEngineVolume(*volume);
+        }
+    }
+    Q_EMIT controlsChanged();
+}
+
+double PlayerControlsState::volume() const
+{
+    if (!m_levelsPerEngine)
+        return m_volume;
+    const MediaEngine *engine = m_session->engine();
+    return engine ? clampVolume(engine->volume()) : 100.0;
 }
 
 void PlayerControlsState::setEngineVolume(double volume)
@@ -429,6 +460,10 @@ void PlayerControlsState::resetHideTimer()
 
 void PlayerControlsState::playPause()
 {
+    if (m_playPause) {
+        m_playPause();
+        return;
+    }
     m_session->togglePlay();
     resetHideTimer();
 }
@@ -474,7 +509,7 @@ void PlayerControlsState::videoCanceled()
 
 void PlayerControlsState::videoTapped()
 {
-    if (!m_controls || locked() || !active())
+    if (!m_controls || locked() || !active() || !takesGestures())
         return;
     if (m_controls->tap())
         playPause();
@@ -482,6 +517,10 @@ void PlayerControlsState::videoTapped()
 
 void PlayerControlsState::horizontalDragStarted(double x)
 {
+    if (m_horizontalDrag) {
+        m_horizontalDrag->started(x);
+        return;
+    }
     if (!m_controls || locked() || !active())
         return;
     m_controls->cancelHideTimer();
@@ -492,6 +531,10 @@ void PlayerControlsState::horizontalDragStarted(double x)
 
 void PlayerControlsState::horizontalDragMoved(double x, double windowWidth)
 {
+    if (m_horizontalDrag) {
+        m_horizontalDrag->moved(x, windowWidth);
+        return;
+    }
     if (!m_hDragActive || locked())
         return;
     m_controls->cancelHideTimer();
@@ -502,6 +545,10 @@ void PlayerControlsState::horizontalDragMoved(double x, double windowWidth)
 
 void PlayerControlsState::horizontalDragEnded()
 {
+    if (m_horizontalDrag) {
+        m_horizontalDrag->ended();
+        return;
+    }
     if (m_hDragActive) {
         m_hDragActive = false;
         if (m_seekDragging) {
@@ -515,11 +562,11 @@ void PlayerControlsState::horizontalDragEnded()
 
 void PlayerControlsState::verticalDragStarted(double x, double y, double windowWidth)
 {
-    if (!m_controls || locked() || !active())
+    if (!m_controls || locked() || !active() || !takesGestures())
         return;
     m_controls->cancelHideTimer();
     m_vDragStartY = y;
-    m_vDragStartVolume = m_muted ? 0.0 : m_volume;
+    m_vDragStartVolume = volume();
     m_vDragStartBrightness = m_brightness;
     m_vDragAdjustsBrightness = dragAdjustsBrightness(x, windowWidth);
     m_vDragActive = true;
@@ -534,6 +581,8 @@ void PlayerControlsState::verticalDragMoved(double y, double windowHeight)
         m_brightness = dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
         m_controls->showBrightnessLevel(m_brightness * 100.0);
     } else {
+        if (!hasVolume())
+            return;
         setEngineVolume(dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight));
         m_muted = mutedAfter(m_volume);
         m_controls->showVolumeLevel(m_volume);
@@ -548,12 +597,20 @@ void PlayerControlsState::verticalDragEnded()
     resetHideTimer();
     if (!wasActive)
         return;
-    if (m_prefs) {
+    if (!m_prefs)
+        return;
+    if (m_levelsPerEngine) {
+        // The engine's volume and the mute flag as they are.
+        if (m_session->engine()) {
+            m_prefs->setVolume(volume());
+            m_prefs->setMuted(m_muted);
+        }
+    } else {
         const double volume = m_muted ? 0.0 : m_volume;
         m_prefs->setVolume(volume);
         m_prefs->setMuted(volume <= 0);
-        m_prefs->setBrightness(m_brightness);
     }
+    m_prefs->setBrightness(m_brightness);
 }
 
 void PlayerControlsState::timelineTapped(double x, double width)
@@ -597,26 +654,29 @@ void PlayerControlsState::timelineDragEnded()
 
 void PlayerControlsState::toggleMute()
 {
-    if (!active())
+    if (!active() || !hasVolume())
         return;
     if (m_muted) {
         setEngineVolume(unmuteVolume(m_volumeBeforeMute));
         m_muted = false;
     } else {
-        m_volumeBeforeMute = m_volume;
+        m_volumeBeforeMute = volume();
         setEngineVolume(0);
         m_muted = true;
     }
-    if (m_prefs)
+    if (m_prefs) {
         m_prefs->setMuted(m_muted);
+        if (!m_muted && m_storesVolumeOnUnmute)
+            m_prefs->setVolume(volume());
+    }
     Q_EMIT controlsChanged();
 }
 
 void PlayerControlsState::adjustVolume(double step)
 {
-    if (!active() || !m_controls)
+    if (!active() || !m_controls || !hasVolume())
         return;
-    setEngineVolume(adjustedVolume(m_volume, m_muted, step));
+    setEngineVolume(adjustedVolume(volume(), m_muted, step));
     m_muted = mutedAfter(m_volume);
     m_controls->showVolumeLevel(m_volume);
     Q_EMIT controlsChanged();
@@ -638,7 +698,10 @@ void PlayerControlsState::volumeSliderMoved(double volume)
     if (!active() || !m_controls)
         return;
     m_controls->cancelHideTimer();
+    // Without an engine to hold it, the volume is only remembered, for the store on release.
     setEngineVolume(volume);
+    if (!hasVolume())
+        return;
     m_muted = mutedAfter(m_volume);
     Q_EMIT controlsChanged();
 }

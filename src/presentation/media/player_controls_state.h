@@ -40,6 +40,7 @@ public:
     // seek counts from where the finger went down); otherwise from the point that passed the
     // drag distance (the title player).
     explicit VideoDragClassifier(Handlers handlers, bool startsAtPress = false);
+    void setStartsAtPress(bool startsAtPress) { m_startsAtPress = startsAtPress; }
 
     void pressed(double x, double y);
     void moved(double x, double y, double windowWidth, double windowHeight);
@@ -127,6 +128,30 @@ public:
         // The session replaces its engine (a room's episode switch or retry): the audio tracks
         // follow each new engine and empty while there is none.
         bool followsEngine = false;
+        // The volume is the current engine's own (a room, whose engine is rebuilt): read from
+        // it, 100 without one, and left alone while there is none. The stored levels are not
+        // read at start: the owner applies them to each new engine (restoreLevels()).
+        bool levelsPerEngine = false;
+        // Unmuting also stores the volume it returns to.
+        bool storesVolumeOnUnmute = false;
+        // While it answers false the pointer on the video does nothing (an error panel covers
+        // it). Empty: always.
+        std::function<bool()> takesGestures;
+        // Play/pause from the video's double tap and the play button. Empty: the session's
+        // toggle (a room lets its host alone play, and tells the room).
+        std::function<void()> playPause;
+        // A drag on the video counts from the press point (a room's swipe) rather than from
+        // where it passed the drag distance.
+        bool dragsFromPress = false;
+        // The horizontal drag on the video when the owner seeks by it on its own terms (a
+        // room's host-only swipe). Empty: the controls' own seek drag.
+        struct HorizontalDrag
+        {
+            std::function<void(double x)> started;
+            std::function<void(double x, double windowWidth)> moved;
+            std::function<void()> ended;
+        };
+        std::optional<HorizontalDrag> horizontalDrag;
     };
 
     // A row of the audio picker.
@@ -152,6 +177,10 @@ public:
     void start(Setup setup);
     // Gives the keys back, stops the timers and leaves full screen; once only.
     void dispose();
+    // The stored brightness and volume onto the session's current engine, for a player whose
+    // levels are per engine: a stored mute only silences the engine, so unmuting it returns to
+    // the volume before the mute (full volume unless one was muted here).
+    void restoreLevels();
     // A panel of the owner's own over the controls (the subtitle sheet) that Escape closes
     // before it leaves: answers true when it closed one.
     void setPanelCloser(std::function<bool()> closeOpenPanel) { m_closeOpenPanel = std::move(closeOpenPanel); }
@@ -175,7 +204,8 @@ public:
     [[nodiscard]] double positionMsValue() const { return double(m_session->position()); }
     [[nodiscard]] double durationMsValue() const { return double(m_session->duration()); }
     [[nodiscard]] double bufferedMsValue() const { return double(m_session->buffered()); }
-    [[nodiscard]] double volume() const { return m_volume; }
+    // Per engine: the engine's (100 without one); otherwise the controls' own.
+    [[nodiscard]] double volume() const;
     [[nodiscard]] bool muted() const { return m_muted; }
     [[nodiscard]] double volumeBeforeMute() const { return m_volumeBeforeMute; }
     [[nodiscard]] double brightness() const { return m_brightness; }
@@ -258,6 +288,9 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] bool active() const { return m_isActive ? m_isActive() : m_session->isActive(); }
+    [[nodiscard]] bool takesGestures() const { return !m_takesGestures || m_takesGestures(); }
+    // Whether there is a volume to change: per engine, only while there is an engine.
+    [[nodiscard]] bool hasVolume() const { return !m_levelsPerEngine || m_session->engine(); }
     void loadPlaybackPrefs();
     void followEngine();
     void refreshAudioTracks();
@@ -272,6 +305,11 @@ private:
     std::function<bool()> m_closeOpenPanel;
     std::function<bool()> m_isActive;
     bool m_takesKeys = true;
+    bool m_levelsPerEngine = false;
+    bool m_storesVolumeOnUnmute = false;
+    std::function<bool()> m_takesGestures;
+    std::function<void()> m_playPause;
+    std::optional<Setup::HorizontalDrag> m_horizontalDrag;
     bool m_started = false;
     bool m_disposed = false;
 

@@ -51,9 +51,9 @@ Item {
     Rectangle {
         objectName: "roomBrightnessVeil"
         anchors.fill: parent
-        visible: roomState.brightness < 1
+        visible: roomState.controls.brightness < 1
         color: "black"
-        opacity: 1 - roomState.brightness
+        opacity: 1 - roomState.controls.brightness
     }
 
     // The subtitles in the user's style, 40 px higher while the controls show.
@@ -78,15 +78,15 @@ Item {
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            roomState.videoPressed(p.x, p.y);
+            roomState.controls.videoPressed(p.x, p.y);
         }
         onPositionChanged: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            roomState.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
+            roomState.controls.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
                                  page.Window.height > 0 ? page.Window.height : page.height);
         }
-        onReleased: roomState.videoReleased()
-        onCanceled: roomState.videoCanceled()
+        onReleased: roomState.controls.videoReleased()
+        onCanceled: roomState.controls.videoCanceled()
     }
 
     Rectangle {
@@ -348,27 +348,27 @@ Item {
                 }
                 PlayerLevelGroup {
                     objectName: "roomVolume"
-                    glyphName: roomState.isMuted ? "volume-mute" : "volume"
+                    glyphName: roomState.controls.muted ? "volume-mute" : "volume"
                     from: 0
                     to: 100
-                    value: roomState.isMuted ? 0 : roomState.volume
+                    value: roomState.controls.muted ? 0 : roomState.controls.volume
                     onEntered: roomState.controls.resetHideTimer()
-                    onDragStarted: roomState.volumeSliderStarted()
-                    onMoved: v => roomState.volumeSliderMoved(v)
-                    onReleased: v => roomState.volumeSliderReleased(v)
-                    onButtonTapped: roomState.toggleMute()
+                    onDragStarted: roomState.controls.volumeSliderStarted()
+                    onMoved: v => roomState.controls.volumeSliderMoved(v)
+                    onReleased: v => roomState.controls.volumeSliderReleased(v)
+                    onButtonTapped: roomState.controls.toggleMute()
                 }
                 PlayerLevelGroup {
                     objectName: "roomBrightness"
                     glyphName: "brightness"
                     from: 0
                     to: 1
-                    value: roomState.brightness
+                    value: roomState.controls.brightness
                     onEntered: roomState.controls.resetHideTimer()
-                    onDragStarted: roomState.brightnessSliderStarted()
-                    onMoved: v => roomState.brightnessSliderMoved(v)
-                    onReleased: v => roomState.brightnessSliderReleased(v)
-                    onButtonTapped: roomState.resetBrightness()
+                    onDragStarted: roomState.controls.brightnessSliderStarted()
+                    onMoved: v => roomState.controls.brightnessSliderMoved(v)
+                    onReleased: v => roomState.controls.brightnessSliderReleased(v)
+                    onButtonTapped: roomState.controls.resetBrightness()
                 }
                 PlayerCircleButton {
                     objectName: "roomChatButton"
@@ -700,7 +700,7 @@ Item {
 
             KitIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: roomState.controls.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
+                glyphName: roomState.controls.levelIsBrightness ? "brightness" : (roomState.controls.muted ? "volume-mute" : "volume")
                 size: 22
                 color: "white"
             }
