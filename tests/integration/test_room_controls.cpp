@@ -168,7 +168,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e == QLatin1String("full screen?") || e == QLatin1String("window?")) {
-                QCOMPARE(s->isFullscreen(), e == QLatin1String("full screen?"));
+                QCOMPARE(s->controls()->isFullscreen(), e == QLatin1String("full screen?"));
                 QCOMPARE(player.fullscreen, e == QLatin1String("full screen?"));
                 continue;
             }
@@ -183,7 +183,7 @@ private Q_SLOTS:
             }
             const QEvent::Type type = e.startsWith(QLatin1Char('-')) ? QEvent::KeyRelease : QEvent::KeyPress;
             const QKeyEvent event(type, keyCodes().value(e.mid(1)), Qt::NoModifier, QString(), e.startsWith(QLatin1Char('*')));
-            got += s->handleKey(event) ? QLatin1Char('1') : QLatin1Char('0');
+            got += s->controls()->handleKey(event) ? QLatin1Char('1') : QLatin1Char('0');
         }
         QCOMPARE(got, taken);
         if (minimised)
@@ -288,7 +288,7 @@ private Q_SLOTS:
             } else if (w[0] == QLatin1String("volume")) {
                 player.engine()->setVolume(w[1].toDouble());
             } else if (step == QLatin1String("+M")) {
-                QVERIFY(s->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
+                QVERIFY(s->controls()->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
             } else if (step == QLatin1String("lock")) {
                 s->controls()->toggleLock();
             } else {
@@ -370,15 +370,15 @@ private Q_SLOTS:
 
         QCOMPARE(s->controls()->speedOptions().size(), 7);
         QCOMPARE(s->controls()->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
-        QCOMPARE(s->playbackSpeed(), 1.0);
+        QCOMPARE(s->controls()->speed(), 1.0);
         s->controls()->toggleSpeedPicker();
         QVERIFY(s->controls()->speedPickerOpen());
         s->controls()->toggleAudioPicker();
         QVERIFY(!s->controls()->speedPickerOpen() && s->controls()->audioPickerOpen());
         s->controls()->toggleSpeedPicker();
-        s->setSpeed(1.25);
+        s->controls()->setSpeed(1.25);
         QVERIFY(!s->controls()->speedPickerOpen());
-        QCOMPARE(s->playbackSpeed(), 1.25);
+        QCOMPARE(s->controls()->speed(), 1.25);
         QVERIFY(player.engine()->calls().contains(QStringLiteral("speed 1.25")));
         QCOMPARE(room.fx.server().requestCount(QStringLiteral("wp_sync")), 0);
 

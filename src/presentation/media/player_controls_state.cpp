@@ -127,6 +127,10 @@ void PlayerControlsState::start(Setup setup)
     m_playPause = std::move(setup.playPause);
     m_horizontalDrag = std::move(setup.horizontalDrag);
     m_videoDrag.setStartsAtPress(setup.dragsFromPress);
+    m_inFront = std::move(setup.inFront);
+    m_ownKey = std::move(setup.ownKey);
+    m_seekBy = std::move(setup.seekBy);
+    m_escape = std::move(setup.escape);
 
     Clock *clock = setup.clock ? setup.clock : m_session->clock();
     m_controls = new PlayerControls(clock ? clock : Clock::system(), this, setup.fadeMs.value_or(PlayerControls::kFadeMs));
@@ -375,18 +379,32 @@ QString PlayerControlsState::durationText() const
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+bool PlayerControlsState::inFront() const
+{
+    if (!active())
+        return false;
+    if (m_inFront ? !m_inFront() : m_navigation && m_navigation->pushedRouteText() != m_routeName)
+        return false;
+    return !RootNavigator::instance()->canPop();
+}
+
 bool PlayerControlsState::keysActive() const
 {
-    return KeyScope::keysActive(
-        [this] { return active() && (!m_navigation || m_navigation->pushedRouteText() == m_routeName); });
+    return inFront() && !KeyScope::textInputFocused();
 }
 
 bool PlayerControlsState::handleKey(const QKeyEvent &event)
 {
-    if (!keysActive())
+    // A release is never the player's: its press was.
+    if (event.type() != QEvent::KeyPress || !inFront())
         return false;
-    const PlayerKeys::Decision decision
-        = PlayerKeys::decide(event.key(), event.type() == QEvent::KeyPress, event.isAutoRepeat(), locked());
+    if (m_ownKey) {
+        if (const std::optional<bool> taken = m_ownKey(event))
+            return *taken;
+    }
+    if (KeyScope::textInputFocused())
+        return false;
+    const PlayerKeys::Decision decision = PlayerKeys::decide(event.key(), true, event.isAutoRepeat(), locked());
     switch (decision.action) {
     case PlayerKeys::Action::None:
         break;
@@ -415,7 +433,10 @@ bool PlayerControlsState::handleKey(const QKeyEvent &event)
         // An open panel over the controls closes first; the next Escape leaves the player.
         if (m_closeOpenPanel && m_closeOpenPanel())
             break;
-        escape();
+        if (m_escape)
+            m_escape();
+        else
+            escape();
         break;
     case PlayerKeys::Action::Lock:
         toggleLock();
@@ -475,6 +496,10 @@ void PlayerControlsState::seekTo(qint64 ms)
 
 void PlayerControlsState::seekBy(qint64 offsetMs)
 {
+    if (m_seekBy) {
+        m_seekBy(offsetMs);
+        return;
+    }
     seekTo(seekByTarget(m_session->position(), offsetMs, m_session->duration()));
 }
 
@@ -751,6 +776,10 @@ void PlayerControlsState::resetBrightness()
 
 void PlayerControlsState::setSpeed(double rate)
 {
+    if (!hasVolume()) {
+        closePickers();
+        return;
+    }
     m_session->setSpeed(clampSpeed(rate));
     if (m_controls)
         m_controls->closePickers();
@@ -795,7 +824,7 @@ void PlayerControlsState::toggleFullscreen()
         return;
     }
     m_isFullscreen = wanted;
-    Q_EMIT controlsChanged();
+    Q_EMIT fullscreenChanged();
 }
 
 void PlayerControlsState::toggleLock()

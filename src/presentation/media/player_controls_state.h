@@ -89,7 +89,7 @@ class PlayerControlsState : public QObject
     Q_PROPERTY(bool muted READ muted NOTIFY controlsChanged)
     Q_PROPERTY(double brightness READ brightness NOTIFY controlsChanged)
     Q_PROPERTY(double speed READ speed NOTIFY controlsChanged)
-    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY controlsChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
     Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
     Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
     Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
@@ -129,8 +129,9 @@ public:
         // follow each new engine and empty while there is none.
         bool followsEngine = false;
         // The volume is the current engine's own (a room, whose engine is rebuilt): read from
-        // it, 100 without one, and left alone while there is none. The stored levels are not
-        // read at start: the owner applies them to each new engine (restoreLevels()).
+        // it, 100 without one, and left alone while there is none, as is the speed. The stored
+        // levels are not read at start: the owner applies them to each new engine
+        // (restoreLevels()).
         bool levelsPerEngine = false;
         // Unmuting also stores the volume it returns to.
         bool storesVolumeOnUnmute = false;
@@ -152,6 +153,20 @@ public:
             std::function<void()> ended;
         };
         std::optional<HorizontalDrag> horizontalDrag;
+        // Whether the player is in front for its keys (a room: shown, nothing pushed over it,
+        // not leaving). Empty: its route is the top pushed one.
+        std::function<bool()> inFront;
+        // The owner's say on a key before a text field's and the player's table: true takes it,
+        // false lets it pass, nothing leaves it to the controls (a room's lock takes every
+        // key, its side panels all but Escape).
+        std::function<std::optional<bool>(const QKeyEvent &)> ownKey;
+        // Seeking by the keys and the ±10 s buttons. Empty: the session's, within the media (a
+        // room lets its host alone seek, and tells the room).
+        std::function<void(qint64 offsetMs)> seekBy;
+        // What Escape does once an open panel is closed. Empty: leaves full screen, pauses and
+        // asks to leave (exitRequested()); a room leaves full screen, else closes its side
+        // panels, else minimises.
+        std::function<void()> escape;
     };
 
     // A row of the audio picker.
@@ -283,14 +298,18 @@ Q_SIGNALS:
     // The listed audio tracks or the current one changed (the picker's rows are rebuilt only then).
     void audioTracksChanged();
     void positionChanged();
+    // Full screen came or went at the window manager's word.
+    void fullscreenChanged();
     // Escape asked to leave the player.
     void exitRequested();
 
 private:
     [[nodiscard]] bool active() const { return m_isActive ? m_isActive() : m_session->isActive(); }
     [[nodiscard]] bool takesGestures() const { return !m_takesGestures || m_takesGestures(); }
-    // Whether there is a volume to change: per engine, only while there is an engine.
+    // Whether there is a volume and a speed to change: per engine, only while there is an engine.
     [[nodiscard]] bool hasVolume() const { return !m_levelsPerEngine || m_session->engine(); }
+    // Active, in front and not under the root navigator's dialogs, sheets and menus.
+    [[nodiscard]] bool inFront() const;
     void loadPlaybackPrefs();
     void followEngine();
     void refreshAudioTracks();
@@ -310,6 +329,10 @@ private:
     std::function<bool()> m_takesGestures;
     std::function<void()> m_playPause;
     std::optional<Setup::HorizontalDrag> m_horizontalDrag;
+    std::function<bool()> m_inFront;
+    std::function<std::optional<bool>(const QKeyEvent &)> m_ownKey;
+    std::function<void(qint64)> m_seekBy;
+    std::function<void()> m_escape;
     bool m_started = false;
     bool m_disposed = false;
 

@@ -395,8 +395,8 @@ Item {
                 }
                 PlayerCircleButton {
                     objectName: "roomFullscreenButton"
-                    glyphName: roomState.isFullscreen ? "compress" : "expand"
-                    onTapped: roomState.toggleFullscreen()
+                    glyphName: roomState.controls.isFullscreen ? "compress" : "expand"
+                    onTapped: roomState.controls.toggleFullscreen()
                 }
             }
         }
@@ -730,8 +730,8 @@ Item {
         x: visible ? roomState.popupLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
         y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
         options: roomState.controls.speedOptions
-        current: roomState.playbackSpeed
-        onSelected: rate => roomState.setSpeed(rate)
+        current: roomState.controls.speed
+        onSelected: rate => roomState.controls.setSpeed(rate)
         onCloseRequested: roomState.controls.closePickers()
     }
     PlayerAudioPicker {

@@ -11,8 +11,6 @@
 #include "presentation/media/mpv_properties.h"
 #include "presentation/media/playback_session.h"
 #include "presentation/media/media_module.h"
-#include "presentation/navigation/hardware_keyboard.h"
-#include "presentation/navigation/key_scope.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/watch_party_provider.h"
 #include "foundation/detached.h"
@@ -149,16 +147,18 @@ void WatchPartyPlayerScreenState::started()
         m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
     // The controls fade out over 300 ms and never hide on their own under a side panel; they
     // hide 3 s after the player opens unless the pointer moves.
-    // The room routes its keys itself, and its controls act from the start, before the first
-    // engine is made. The volume is each engine's, the saved levels are applied to each new
-    // one, and unmuting saves the volume too. The error panel takes the pointer; a tap's play
-    // and the swipe are the host's, the swipe counted from the press point.
+    // The controls act from the start, before the first engine is made. The volume and speed
+    // are each engine's, the saved levels are applied to each new one, and unmuting saves the
+    // volume too. The error panel takes the pointer; playing and seeking, by a tap, a swipe or
+    // a key, are the host's, the swipe counted from the press point. Keys count while the view
+    // is shown with nothing pushed over it; the lock and the side panels have their say first,
+    // and Escape leaves full screen, then closes a panel, then minimises.
     PlayerControlsState::Setup controlsSetup;
     controlsSetup.clock = clock();
     controlsSetup.prefs = m_prefs.get();
     controlsSetup.fadeMs = kControlsFadeMs;
     controlsSetup.holdShown = [this] { return m_isChatOpen || m_isMembersOpen; };
-    controlsSetup.takesKeys = false;
+    controlsSetup.setFullscreen = m_env.setFullscreen;
     controlsSetup.isActive = [this] { return !m_isDisposed; };
     controlsSetup.followsEngine = true;
     controlsSetup.levelsPerEngine = true;
@@ -171,9 +171,26 @@ void WatchPartyPlayerScreenState::started()
     controlsSetup.dragsFromPress = true;
     controlsSetup.horizontalDrag = PlayerControlsState::Setup::HorizontalDrag{
         [this](double x) { swipeStarted(x); }, [this](double x, double w) { swipeMoved(x, w); }, [this] { swipeEnded(); }};
+    controlsSetup.inFront = [this] {
+        const NavigationProvider *nav = screenContext().navigation();
+        return !m_isExiting && m_shown && !(nav && nav->pushedRoute());
+    };
+    controlsSetup.ownKey = [this](const QKeyEvent &event) { return ownKey(event); };
+    controlsSetup.seekBy = [this](qint64 offsetMs) {
+        if (isHost())
+            seekRelative(offsetMs);
+    };
+    controlsSetup.escape = [this] { escape(); };
     m_controlsState->start(std::move(controlsSetup));
     m_controls = m_controlsState->overlay();
     m_controls->resetHideTimer();
+    connect(m_controlsState, &PlayerControlsState::fullscreenChanged, this, [this] {
+        QPointer<WatchPartyPlayerScreenState> self(this);
+        clock()->singleShot(kSurfaceRecoverMs, this, [self] {
+            if (self && self->m_shown && !self->m_isDisposed)
+                runDetached(self->recoverVideoSurface());
+        });
+    });
     m_provider = m_env.provider;
     if (m_env.lifecycle)
         m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &WatchPartyPlayerScreenState::onLifecycle);
@@ -184,8 +201,6 @@ void WatchPartyPlayerScreenState::started()
         if (CentrifugoService *rt = m_provider->centrifugo())
             m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::connectionChanged);
     }
-
-    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
 
     PlaybackSession::Setup setup;
     setup.createEngine = m_env.createEngine;
@@ -208,15 +223,11 @@ void WatchPartyPlayerScreenState::dispose()
     disconnect(m_arrivalConnection);
     disconnect(m_connectionConnection);
     disconnect(m_lifecycleConnection);
-    HardwareKeyboard::instance()->removeHandler(this);
     clearProviderCallbacks();
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
-    m_controlsState->dispose();
     // The window leaves full screen with the room player.
-    if (m_isFullscreen && m_env.setFullscreen)
-        m_env.setFullscreen(false);
-    m_isFullscreen = false;
+    m_controlsState->dispose();
     disposePlayer();
     m_session->dispose();
     m_subtitleState->detach();
@@ -990,15 +1001,8 @@ void WatchPartyPlayerScreenState::setShown(bool shown)
     Q_EMIT shownChanged();
 }
 
-bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
+std::optional<bool> WatchPartyPlayerScreenState::ownKey(const QKeyEvent &event)
 {
-    if (m_isDisposed || m_isExiting || event.type() != QEvent::KeyPress)
-        return false;
-    // Shown, no route pushed over the shell, nothing of the root navigator open: a key that
-    // closes a dialog never also reaches the room.
-    const NavigationProvider *nav = screenContext().navigation();
-    if (!m_shown || (nav && nav->pushedRoute()) || RootNavigator::instance()->canPop())
-        return false;
     if (isLocked())
         return true;
     // Over a side panel only Escape is the room's: the panel's field takes every other key.
@@ -1008,51 +1012,13 @@ bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
         escape();
         return true;
     }
-    if (KeyScope::textInputFocused())
-        return false;
-    const PlayerKeys::Decision decision = PlayerKeys::decide(event.key(), true, event.isAutoRepeat(), false);
-    // A guest's playback keys are taken and do nothing: the room follows its host alone.
-    switch (decision.action) {
-    case PlayerKeys::Action::None:
-        return decision.consumed;
-    case PlayerKeys::Action::TogglePlay:
-        if (isHost())
-            togglePlayPause();
-        return true;
-    case PlayerKeys::Action::SeekBack:
-        if (isHost())
-            seekRelative(-10000);
-        return true;
-    case PlayerKeys::Action::SeekForward:
-        if (isHost())
-            seekRelative(10000);
-        return true;
-    case PlayerKeys::Action::Leave:
-        escape();
-        return true;
-    case PlayerKeys::Action::ToggleMute:
-        m_controlsState->toggleMute();
-        return true;
-    case PlayerKeys::Action::VolumeUp:
-        m_controlsState->adjustVolume(5);
-        return true;
-    case PlayerKeys::Action::VolumeDown:
-        m_controlsState->adjustVolume(-5);
-        return true;
-    case PlayerKeys::Action::Fullscreen:
-        toggleFullscreen();
-        return true;
-    case PlayerKeys::Action::Lock:
-        m_controlsState->toggleLock();
-        return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 void WatchPartyPlayerScreenState::escape()
 {
-    if (m_isFullscreen)
-        toggleFullscreen();
+    if (m_controlsState->isFullscreen())
+        m_controlsState->toggleFullscreen();
     else if (m_isChatOpen || m_isMembersOpen)
         closePanels();
     else
@@ -1274,37 +1240,6 @@ void WatchPartyPlayerScreenState::sideButtonPressed()
     if (isLocked() || m_isExiting)
         return;
     minimizeRoom();
-}
-
-void WatchPartyPlayerScreenState::toggleFullscreen()
-{
-    if (m_isDisposed)
-        return;
-    const bool wanted = !m_isFullscreen;
-    // The flag follows the window manager's answer, so the icon shows the real window state.
-    if (!m_env.setFullscreen || !m_env.setFullscreen(wanted)) {
-        qCWarning(lcWatchParty) << "WatchParty: the window manager refused full screen";
-        return;
-    }
-    m_isFullscreen = wanted;
-    Q_EMIT fullscreenChanged();
-    QPointer<WatchPartyPlayerScreenState> self(this);
-    clock()->singleShot(kSurfaceRecoverMs, this, [self] {
-        if (self && self->m_shown && !self->m_isDisposed)
-            runDetached(self->recoverVideoSurface());
-    });
-}
-
-void WatchPartyPlayerScreenState::setSpeed(double rate)
-{
-    m_controlsState->closePickers();
-    if (!m_session->engine())
-        return;
-    const double clamped = PlayerControlRules::clampSpeed(rate);
-    m_session->engine()->setSpeed(clamped);
-    if (m_shown)
-        m_playbackSpeed = clamped;
-    Q_EMIT levelsChanged();
 }
 
 double WatchPartyPlayerScreenState::popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const

@@ -89,11 +89,9 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY roomChanged)
     Q_PROPERTY(QString membersText READ membersText NOTIFY roomChanged)
     Q_PROPERTY(bool isExiting READ isExiting NOTIFY exitingChanged)
-    // Full screen and the side panels (the controls' visibility is the composed controls').
-    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
+    // The side panels (full screen and the controls' visibility are the composed controls').
     Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY subtitleSheetChanged)
-    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY levelsChanged)
     // The view is shown (its tab is current); keys reach the screen only then.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
@@ -135,14 +133,12 @@ public:
     [[nodiscard]] bool hasError() const { return m_hasError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
-    [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
     [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
     [[nodiscard]] bool isSubtitleModalOpen() const { return m_subtitleState->sheetOpen(); }
     [[nodiscard]] SubtitleState *subtitles() const { return m_subtitleState; }
     [[nodiscard]] RoomChatPanelState *chat() const { return m_chat; }
     [[nodiscard]] RoomMembersPanelState *membersPanel() const { return m_membersPanel; }
     [[nodiscard]] WatchPartyProvider *provider() const { return m_provider; }
-    [[nodiscard]] double playbackSpeed() const { return m_playbackSpeed; }
     [[nodiscard]] bool isConnected() const;
     [[nodiscard]] bool hasPrevEpisode() const { return prevEpisode().has_value(); }
     [[nodiscard]] bool hasNextEpisode() const { return nextEpisode().has_value(); }
@@ -205,9 +201,6 @@ public:
     Q_INVOKABLE void copyRoomLink();
     // The mouse back and forward buttons: minimise, unless locked or already leaving.
     Q_INVOKABLE void sideButtonPressed();
-    Q_INVOKABLE void toggleFullscreen();
-    // The speed is this member's own: never sent to the room.
-    Q_INVOKABLE void setSpeed(double rate);
     // Where a popup `popupWidth` wide opens beside its button, `gap` px away, kept 8 px inside.
     Q_INVOKABLE double popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const;
     // The side panels exclude each other; the chat button also clears the unread dot.
@@ -226,8 +219,6 @@ public:
     Q_INVOKABLE static QString initialOf(const QString &name);
 
     // ---- also driven by tests ----
-    // A key of the application-wide keyboard; true when it was the room player's and stops here.
-    bool handleKey(const QKeyEvent &event);
     // Plays or pauses the engine and sends it (no host check: the callers make it).
     void togglePlayPause();
     // Builds or rebuilds the player for the room's current stream.
@@ -244,12 +235,11 @@ public:
 
 Q_SIGNALS:
     // One signal per group of properties, so that a change re-evaluates only the bindings that
-    // read it: the room and its host, playback, the connection, the levels, full screen, the side panels, the subtitle sheet, leaving, shown.
+    // read it: the room and its host, playback, the connection, the side panels, the subtitle
+    // sheet, leaving, shown.
     void roomChanged();
     void playbackChanged();
     void connectionChanged();
-    void levelsChanged();
-    void fullscreenChanged();
     void panelsChanged();
     void subtitleSheetChanged();
     void exitingChanged();
@@ -269,6 +259,9 @@ private:
     [[nodiscard]] bool isLocked() const { return m_controlsState->locked(); }
     // Escape: leaves full screen, else closes a side panel, else minimises.
     void escape();
+    // The room's say on a key before the controls' table: while locked every key is taken,
+    // over a side panel only Escape.
+    std::optional<bool> ownKey(const QKeyEvent &event);
     // What minimising and exiting stop before they talk to the provider.
     void stopForLeaving();
     // Pauses and then stops the engine; a failed pause skips the stop.
@@ -343,8 +336,6 @@ private:
     PlayerControls *m_controls = nullptr;
     bool m_isChatOpen = false;
     bool m_isMembersOpen = false;
-    bool m_isFullscreen = false;
-    double m_playbackSpeed = 1.0;
     bool m_isBuffering = true;
     bool m_isDisposed = false;
     bool m_isExiting = false;
