@@ -681,40 +681,13 @@ Item {
         }
     }
 
-    // ---- the level indicator: brightness at the left, volume at the right ----
-    Rectangle {
+    // ---- the level indicator ----
+    PlayerLevelIndicator {
         objectName: "roomLevelIndicator"
+        textObjectName: "roomLevelText"
         visible: roomState.controls.levelShown && !roomState.hasError
         y: page.height / 2 - height / 2
-        x: roomState.controls.levelIsBrightness ? 24 : page.width - 24 - width
-        width: 64
-        height: levelColumn.implicitHeight + 20
-        radius: 14
-        color: Qt.rgba(0, 0, 0, 0.66)
-
-        Column {
-            id: levelColumn
-
-            anchors.centerIn: parent
-            spacing: 6
-
-            KitIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: roomState.controls.levelIsBrightness ? "brightness" : (roomState.controls.muted ? "volume-mute" : "volume")
-                size: 22
-                color: "white"
-            }
-            Text {
-                objectName: "roomLevelText"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: roomState.controls.levelText
-                textFormat: Text.PlainText
-                color: "white"
-                font.family: Theme.persianFamily
-                font.pixelSize: 13
-                font.weight: Font.Bold
-            }
-        }
+        controls: roomState.controls
     }
 
     // ---- the speed and audio popups beside their buttons, over a catcher that closes them ----
