@@ -363,10 +363,10 @@ private Q_SLOTS:
         QTRY_VERIFY(player.opened());
 
         // left = button's left + width + 12 (speed) or 20 (audio), within 8 .. width - 148 / - 208.
-        QCOMPARE(s->popupLeft(100, 38, 140, 1280, 12), 150.0);
-        QCOMPARE(s->popupLeft(-60, 38, 140, 300, 12), 8.0);
-        QCOMPARE(s->popupLeft(250, 38, 140, 300, 12), 152.0);
-        QCOMPARE(s->popupLeft(250, 38, 200, 300, 20), 92.0);
+        QCOMPARE(s->controls()->pickerLeft(100, 38, 140, 1280, 12), 150.0);
+        QCOMPARE(s->controls()->pickerLeft(-60, 38, 140, 300, 12), 8.0);
+        QCOMPARE(s->controls()->pickerLeft(250, 38, 140, 300, 12), 152.0);
+        QCOMPARE(s->controls()->pickerLeft(250, 38, 200, 300, 20), 92.0);
 
         QCOMPARE(s->controls()->speedOptions().size(), 7);
         QCOMPARE(s->controls()->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));

@@ -361,9 +361,9 @@ QString PlayerControlsState::timeText(double ms) const
     return PlayerRules::resumeTimeText(std::isfinite(ms) ? std::max<qint64>(qint64(ms), 0) : 0);
 }
 
-double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const
+double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap) const
 {
-    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, pickerWidth, screenWidth);
+    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, pickerWidth, screenWidth, gap);
 }
 
 QString PlayerControlsState::positionText() const

@@ -235,8 +235,9 @@ public:
     [[nodiscard]] QString durationText() const;
     // A time as the controls write it: "mm:ss", "h:mm:ss" at an hour or more, Persian digits.
     Q_INVOKABLE QString timeText(double ms) const;
-    // Where a picker `pickerWidth` wide opens beside its button, kept 8 px inside the screen.
-    Q_INVOKABLE double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const;
+    // Where a picker `pickerWidth` wide opens beside its button, `gap` px away, kept 8 px inside
+    // the screen.
+    Q_INVOKABLE double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap = 20) const;
 
     // Whether the player's keys act now: its route is the top pushed route, nothing is open on
     // the root navigator (dialog, sheet, menu or full screen) and no text field has the focus.

@@ -700,7 +700,7 @@ Item {
     PlayerSpeedPicker {
         objectName: "roomSpeedPicker"
         visible: controlsLayer.visible && roomState.controls.speedPickerOpen && speedButton.width > 0
-        x: visible ? roomState.popupLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
+        x: visible ? roomState.controls.pickerLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
         y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
         options: roomState.controls.speedOptions
         current: roomState.controls.speed
@@ -710,7 +710,7 @@ Item {
     PlayerAudioPicker {
         objectName: "roomAudioPicker"
         visible: controlsLayer.visible && roomState.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
-        x: visible ? roomState.popupLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
+        x: visible ? roomState.controls.pickerLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
         y: visible ? audioButton.mapToItem(page, 0, 0).y : 0
         tracks: roomState.controls.audioTracks
         currentId: roomState.controls.currentAudioTrackId

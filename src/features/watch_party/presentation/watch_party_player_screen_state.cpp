@@ -1242,11 +1242,6 @@ void WatchPartyPlayerScreenState::sideButtonPressed()
     minimizeRoom();
 }
 
-double WatchPartyPlayerScreenState::popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const
-{
-    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, popupWidth, screenWidth, gap);
-}
-
 void WatchPartyPlayerScreenState::toggleChat()
 {
     m_isChatOpen = !m_isChatOpen;

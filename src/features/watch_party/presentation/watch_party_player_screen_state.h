@@ -201,8 +201,6 @@ public:
     Q_INVOKABLE void copyRoomLink();
     // The mouse back and forward buttons: minimise, unless locked or already leaving.
     Q_INVOKABLE void sideButtonPressed();
-    // Where a popup `popupWidth` wide opens beside its button, `gap` px away, kept 8 px inside.
-    Q_INVOKABLE double popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const;
     // The side panels exclude each other; the chat button also clears the unread dot.
     Q_INVOKABLE void toggleChat();
     Q_INVOKABLE void toggleMembers();
