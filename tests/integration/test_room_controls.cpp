@@ -168,7 +168,7 @@ private Q_SLOTS:
                 continue;
             }
             if (e == QLatin1String("full screen?") || e == QLatin1String("window?")) {
-                QCOMPARE(s->isFullscreen(), e == QLatin1String("full screen?"));
+                QCOMPARE(s->controls()->isFullscreen(), e == QLatin1String("full screen?"));
                 QCOMPARE(player.fullscreen, e == QLatin1String("full screen?"));
                 continue;
             }
@@ -178,12 +178,12 @@ private Q_SLOTS:
                 continue;
             }
             if (e.endsWith(QLatin1Char('?'))) {
-                QCOMPARE(s->isMuted(), e == QLatin1String("muted?"));
+                QCOMPARE(s->controls()->muted(), e == QLatin1String("muted?"));
                 continue;
             }
             const QEvent::Type type = e.startsWith(QLatin1Char('-')) ? QEvent::KeyRelease : QEvent::KeyPress;
             const QKeyEvent event(type, keyCodes().value(e.mid(1)), Qt::NoModifier, QString(), e.startsWith(QLatin1Char('*')));
-            got += s->handleKey(event) ? QLatin1Char('1') : QLatin1Char('0');
+            got += s->controls()->handleKey(event) ? QLatin1Char('1') : QLatin1Char('0');
         }
         QCOMPARE(got, taken);
         if (minimised)
@@ -269,26 +269,26 @@ private Q_SLOTS:
         for (const QString &step : std::as_const(steps)) {
             const QStringList w = step.split(QLatin1Char(' '));
             if (step == QLatin1String("tap")) {
-                s->videoTapped();
+                s->controls()->videoTapped();
             } else if (w[0] == QLatin1String("wait")) {
                 room.clock.advance(w[1].toLongLong());
             } else if (w[0] == QLatin1String("vdrag")) {
-                s->verticalDragStarted(w[1].toDouble(), w[2].toDouble(), 1280);
-                s->verticalDragMoved((w[2].toDouble() + w[3].toDouble()) / 2, 800);
-                s->verticalDragMoved(w[3].toDouble(), 800);
-                s->verticalDragEnded();
+                s->controls()->verticalDragStarted(w[1].toDouble(), w[2].toDouble(), 1280);
+                s->controls()->verticalDragMoved((w[2].toDouble() + w[3].toDouble()) / 2, 800);
+                s->controls()->verticalDragMoved(w[3].toDouble(), 800);
+                s->controls()->verticalDragEnded();
             } else if (step.startsWith(QLatin1String("volume slider"))) {
-                s->volumeSliderStarted();
-                s->volumeSliderMoved(w[2].toDouble());
-                s->volumeSliderReleased(w[2].toDouble());
+                s->controls()->volumeSliderStarted();
+                s->controls()->volumeSliderMoved(w[2].toDouble());
+                s->controls()->volumeSliderReleased(w[2].toDouble());
             } else if (step.startsWith(QLatin1String("brightness slider"))) {
-                s->brightnessSliderStarted();
-                s->brightnessSliderMoved(w[2].toDouble());
-                s->brightnessSliderReleased(w[2].toDouble());
+                s->controls()->brightnessSliderStarted();
+                s->controls()->brightnessSliderMoved(w[2].toDouble());
+                s->controls()->brightnessSliderReleased(w[2].toDouble());
             } else if (w[0] == QLatin1String("volume")) {
                 player.engine()->setVolume(w[1].toDouble());
             } else if (step == QLatin1String("+M")) {
-                QVERIFY(s->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
+                QVERIFY(s->controls()->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier)));
             } else if (step == QLatin1String("lock")) {
                 s->controls()->toggleLock();
             } else {
@@ -301,9 +301,9 @@ private Q_SLOTS:
                                    [](const QString &c) { return c == QLatin1String("play") || c == QLatin1String("pause"); })),
                  toggles);
         QCOMPARE(s->controls()->levelText(), level);
-        QCOMPARE(s->brightness(), brightness);
-        QCOMPARE(s->volume(), volume);
-        QCOMPARE(s->isMuted(), muted);
+        QCOMPARE(s->controls()->brightness(), brightness);
+        QCOMPARE(s->controls()->volume(), volume);
+        QCOMPARE(s->controls()->muted(), muted);
         PlayerPrefs prefs(&me.prefs);
         const auto text = [](const auto &v) { return v ? QVariant(*v).toString() : QStringLiteral("-"); };
         QCOMPARE(text(prefs.volume()) + QLatin1Char('/') + text(prefs.muted()) + QLatin1Char('/') + text(prefs.brightness()), stored);
@@ -363,22 +363,22 @@ private Q_SLOTS:
         QTRY_VERIFY(player.opened());
 
         // left = button's left + width + 12 (speed) or 20 (audio), within 8 .. width - 148 / - 208.
-        QCOMPARE(s->popupLeft(100, 38, 140, 1280, 12), 150.0);
-        QCOMPARE(s->popupLeft(-60, 38, 140, 300, 12), 8.0);
-        QCOMPARE(s->popupLeft(250, 38, 140, 300, 12), 152.0);
-        QCOMPARE(s->popupLeft(250, 38, 200, 300, 20), 92.0);
+        QCOMPARE(s->controls()->pickerLeft(100, 38, 140, 1280, 12), 150.0);
+        QCOMPARE(s->controls()->pickerLeft(-60, 38, 140, 300, 12), 8.0);
+        QCOMPARE(s->controls()->pickerLeft(250, 38, 140, 300, 12), 152.0);
+        QCOMPARE(s->controls()->pickerLeft(250, 38, 200, 300, 20), 92.0);
 
         QCOMPARE(s->controls()->speedOptions().size(), 7);
         QCOMPARE(s->controls()->speedOptions().at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("1.0x"));
-        QCOMPARE(s->playbackSpeed(), 1.0);
+        QCOMPARE(s->controls()->speed(), 1.0);
         s->controls()->toggleSpeedPicker();
         QVERIFY(s->controls()->speedPickerOpen());
         s->controls()->toggleAudioPicker();
         QVERIFY(!s->controls()->speedPickerOpen() && s->controls()->audioPickerOpen());
         s->controls()->toggleSpeedPicker();
-        s->setSpeed(1.25);
+        s->controls()->setSpeed(1.25);
         QVERIFY(!s->controls()->speedPickerOpen());
-        QCOMPARE(s->playbackSpeed(), 1.25);
+        QCOMPARE(s->controls()->speed(), 1.25);
         QVERIFY(player.engine()->calls().contains(QStringLiteral("speed 1.25")));
         QCOMPARE(room.fx.server().requestCount(QStringLiteral("wp_sync")), 0);
 

@@ -160,10 +160,10 @@ private Q_SLOTS:
         RoomPlayer player(guest, clock);
         WatchPartyPlayerScreenState *s = player.open();
         QTRY_VERIFY(player.opened());
-        QVERIFY(s->isMuted());
+        QVERIFY(s->controls()->muted());
         QCOMPARE(player.engine()->calls().filter(QStringLiteral("volume")), QStringList{QStringLiteral("volume 0")});
-        QCOMPARE(s->brightness(), 0.6);
-        s->unmute();
+        QCOMPARE(s->controls()->brightness(), 0.6);
+        s->controls()->toggleMute();
         QCOMPARE(player.engine()->volume(), 100.0);
     }
 

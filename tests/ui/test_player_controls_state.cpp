@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -45,8 +46,15 @@ struct Rig
     QPointer<FakeMediaEngine> engine;
     std::unique_ptr<PlaybackSession> session;
     std::unique_ptr<PlayerControlsState> controls;
+    // What a player sets beyond the common setup (a room's options).
+    std::function<void(PlayerControlsState::Setup &)> configure;
 
     Rig() { open(); }
+    explicit Rig(std::function<void(PlayerControlsState::Setup &)> options)
+        : configure(std::move(options))
+    {
+        open();
+    }
 
     void open()
     {
@@ -71,6 +79,8 @@ struct Rig
             fullscreenRequests << on;
             return true;
         };
+        if (configure)
+            configure(setup);
         controls->start(setup);
         if (nav.pushedRouteText() != kRoute)
             nav.push(kRoute, {});
@@ -363,6 +373,122 @@ private Q_SLOTS:
         QCOMPARE(rig.engine->volume(), 60.0);
         // The speed is the session's: a new one starts at the normal rate.
         QCOMPARE(rig.controls->speed(), 1.0);
+    }
+
+    // A player whose engine is replaced (a room) keeps its volume in the engine and applies the
+    // stored levels to each new engine; the title player keeps its own. Steps: "stored V" and
+    // "stored mute V" (the store before the player opens), "reopen" (a new player), "restore",
+    // "engine V" (the engine's volume set elsewhere), "new engine" (replaced, then restored),
+    // "M" (mute), "up" (+5). Then the engine's volume calls after opening, the controls'
+    // volume and mute, and the stored "volume/muted".
+    void levelsPerEngineOrTheControlsOwn_data()
+    {
+        QTest::addColumn<bool>("perEngine");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("per engine: a stored mute only silences; unmuting goes to full volume and stores it")
+            << true << QStringList{"stored mute 40", "reopen", "restore", "M"} << QStringList{"volume 0", "volume 100"} << 100.0
+            << false << "100/false";
+        QTest::newRow("own: a stored mute unmutes to the stored volume, storing the flag alone")
+            << false << QStringList{"stored mute 40", "reopen", "M"} << QStringList{"volume 40"} << 40.0 << false << "40/false";
+        QTest::newRow("per engine: nothing is read before the owner restores")
+            << true << QStringList{"stored 40", "reopen"} << QStringList{} << 100.0 << false << "40/-";
+        QTest::newRow("per engine: the volume is the engine's, also when set elsewhere")
+            << true << QStringList{"engine 30", "up"} << QStringList{"volume 35"} << 35.0 << false << "-/-";
+        QTest::newRow("own: an engine's volume set elsewhere is not the controls'")
+            << false << QStringList{"engine 30", "up"} << QStringList{"volume 100"} << 100.0 << false << "-/-";
+        QTest::newRow("per engine: each new engine gets the stored levels")
+            << true << QStringList{"stored 40", "new engine"} << QStringList{"volume 40"} << 40.0 << false << "40/-";
+    }
+
+    void levelsPerEngineOrTheControlsOwn()
+    {
+        QFETCH(bool, perEngine);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, calls);
+        QFETCH(double, volume);
+        QFETCH(bool, muted);
+        QFETCH(QString, stored);
+
+        Rig rig([perEngine](PlayerControlsState::Setup &setup) {
+            setup.levelsPerEngine = perEngine;
+            setup.storesVolumeOnUnmute = perEngine;
+        });
+        rig.engine->clearCalls();
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("stored")) {
+                rig.prefs.setVolume(w.constLast().toDouble());
+                if (w[1] == QLatin1String("mute"))
+                    rig.prefs.setMuted(true);
+            } else if (step == QLatin1String("reopen")) {
+                rig.open();
+                rig.engine->clearCalls();
+            } else if (step == QLatin1String("restore")) {
+                rig.controls->restoreLevels();
+            } else if (w[0] == QLatin1String("engine")) {
+                rig.engine->setVolume(w[1].toDouble());
+                rig.engine->clearCalls();
+            } else if (step == QLatin1String("new engine")) {
+                rig.session->replaceEngine();
+                rig.controls->restoreLevels();
+            } else if (step == QLatin1String("M")) {
+                rig.controls->toggleMute();
+            } else if (step == QLatin1String("up")) {
+                rig.controls->adjustVolume(5);
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+        QCOMPARE(rig.engine->calls().filter(QStringLiteral("volume")), calls);
+        QCOMPARE(rig.controls->volume(), volume);
+        QCOMPARE(rig.controls->muted(), muted);
+        const auto text = [](const auto &v) { return v ? QVariant(*v).toString() : QStringLiteral("-"); };
+        QCOMPARE(text(rig.prefs.volume()) + QLatin1Char('/') + text(rig.prefs.muted()), stored);
+    }
+
+    // What an owner takes over on the video: the pointer while it refuses gestures (an error
+    // panel), the double tap's play/pause, and the horizontal drag counted from the press.
+    void theOwnerTakesTheVideoGesturesItAsksFor()
+    {
+        bool gestures = false;
+        int plays = 0;
+        QStringList swipes;
+        Rig rig([&](PlayerControlsState::Setup &setup) {
+            setup.takesGestures = [&gestures] { return gestures; };
+            setup.playPause = [&plays] { ++plays; };
+            setup.dragsFromPress = true;
+            setup.horizontalDrag = PlayerControlsState::Setup::HorizontalDrag{
+                [&swipes](double x) { swipes << QStringLiteral("start ") + QString::number(x); },
+                [&swipes](double x, double) { swipes << QString::number(x); }, [&swipes] { swipes << QStringLiteral("end"); }};
+        });
+        rig.engine->clearCalls();
+
+        rig.controls->videoTapped();
+        rig.controls->verticalDragStarted(1000, 600, 1280);
+        rig.controls->verticalDragMoved(400, 800);
+        QVERIFY(rig.controls->controlsShown());
+        QCOMPARE(rig.controls->volume(), 100.0);
+
+        gestures = true;
+        rig.controls->videoTapped();
+        rig.clock.advance(100);
+        rig.controls->videoTapped();
+        QCOMPARE(plays, 1);
+        QVERIFY(rig.engine->calls().filter(QStringLiteral("pause")).isEmpty());
+
+        const double d = QGuiApplication::styleHints()->startDragDistance();
+        rig.controls->videoPressed(100, 100);
+        rig.controls->videoMoved(100 + d, 100, 1280, 800);
+        rig.controls->videoMoved(300, 100, 1280, 800);
+        rig.controls->videoReleased();
+        QCOMPARE(swipes, (QStringList{QStringLiteral("start 100"), QString::number(100 + d), QStringLiteral("300"), QStringLiteral("end")}));
+        QVERIFY(!rig.controls->seekDragging());
+        QVERIFY(rig.engine->calls().filter(QStringLiteral("seek")).isEmpty());
     }
 
     // ---- keys ----

@@ -233,39 +233,11 @@ Item {
     }
 
     // ---- level indicator ----
-    Rectangle {
+    PlayerLevelIndicator {
         objectName: "playerLevelIndicator"
-        visible: root.controls.levelShown
+        textObjectName: "playerLevelText"
         y: root.height / 2 - 40
-        x: root.controls.levelIsBrightness ? 24 : root.width - 24 - width
-        width: 64
-        height: levelColumn.implicitHeight + 20
-        radius: 14
-        color: Qt.rgba(0, 0, 0, 0.66)
-
-        Column {
-            id: levelColumn
-
-            anchors.centerIn: parent
-            spacing: 6
-
-            KitIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: root.controls.levelIsBrightness ? "brightness" : (root.controls.muted ? "volume-mute" : "volume")
-                size: 22
-                color: "white"
-            }
-            Text {
-                objectName: "playerLevelText"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: root.controls.levelText
-                textFormat: Text.PlainText
-                color: "white"
-                font.family: Theme.persianFamily
-                font.pixelSize: 13
-                font.weight: Font.Bold
-            }
-        }
+        controls: root.controls
     }
 
     // ---- timeline ----

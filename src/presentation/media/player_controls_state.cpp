@@ -121,6 +121,16 @@ void PlayerControlsState::start(Setup setup)
 
     m_isActive = std::move(setup.isActive);
     m_takesKeys = setup.takesKeys;
+    m_levelsPerEngine = setup.levelsPerEngine;
+    m_storesVolumeOnUnmute = setup.storesVolumeOnUnmute;
+    m_takesGestures = std::move(setup.takesGestures);
+    m_playPause = std::move(setup.playPause);
+    m_horizontalDrag = std::move(setup.horizontalDrag);
+    m_videoDrag.setStartsAtPress(setup.dragsFromPress);
+    m_inFront = std::move(setup.inFront);
+    m_ownKey = std::move(setup.ownKey);
+    m_seekBy = std::move(setup.seekBy);
+    m_escape = std::move(setup.escape);
 
     Clock *clock = setup.clock ? setup.clock : m_session->clock();
     m_controls = new PlayerControls(clock ? clock : Clock::system(), this, setup.fadeMs.value_or(PlayerControls::kFadeMs));
@@ -137,7 +147,8 @@ void PlayerControlsState::start(Setup setup)
         connect(m_session, &PlaybackSession::engineChanged, this, &PlayerControlsState::followEngine);
     if (m_takesKeys)
         HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
-    loadPlaybackPrefs();
+    if (!m_levelsPerEngine)
+        loadPlaybackPrefs();
 }
 
 void PlayerControlsState::followEngine()
@@ -206,6 +217,30 @@ void PlayerControlsState::loadPlaybackPrefs()
     qCDebug(lcPlayer).noquote() << "player: playback prefs: vol=" + text(volume) + " muted="
             + (muted ? QString::fromLatin1(*muted ? "true" : "false") : QStringLiteral("null")) + " brightness=" + text(brightness);
     Q_EMIT controlsChanged();
+}
+
+void PlayerControlsState::restoreLevels()
+{
+    MediaEngine *engine = m_session->engine();
+    if (m_prefs && engine) {
+        if (const std::optional<double> brightness = m_prefs->brightness())
+            m_brightness = *brightness;
+        if (m_prefs->muted().value_or(false)) {
+            m_muted = true;
+            setEngineVolume(0);
+        } else if (const std::optional<double> volume = m_prefs->volume()) {
+            setEngineVolume(*volume);
+        }
+    }
+    Q_EMIT controlsChanged();
+}
+
+double PlayerControlsState::volume() const
+{
+    if (!m_levelsPerEngine)
+        return m_volume;
+    const MediaEngine *engine = m_session->engine();
+    return engine ? clampVolume(engine->volume()) : 100.0;
 }
 
 void PlayerControlsState::setEngineVolume(double volume)
@@ -326,9 +361,9 @@ QString PlayerControlsState::timeText(double ms) const
     return PlayerRules::resumeTimeText(std::isfinite(ms) ? std::max<qint64>(qint64(ms), 0) : 0);
 }
 
-double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const
+double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap) const
 {
-    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, pickerWidth, screenWidth);
+    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, pickerWidth, screenWidth, gap);
 }
 
 QString PlayerControlsState::positionText() const
@@ -344,18 +379,32 @@ QString PlayerControlsState::durationText() const
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+bool PlayerControlsState::inFront() const
+{
+    if (!active())
+        return false;
+    if (m_inFront ? !m_inFront() : m_navigation && m_navigation->pushedRouteText() != m_routeName)
+        return false;
+    return !RootNavigator::instance()->canPop();
+}
+
 bool PlayerControlsState::keysActive() const
 {
-    return KeyScope::keysActive(
-        [this] { return active() && (!m_navigation || m_navigation->pushedRouteText() == m_routeName); });
+    return inFront() && !KeyScope::textInputFocused();
 }
 
 bool PlayerControlsState::handleKey(const QKeyEvent &event)
 {
-    if (!keysActive())
+    // A release is never the player's: its press was.
+    if (event.type() != QEvent::KeyPress || !inFront())
         return false;
-    const PlayerKeys::Decision decision
-        = PlayerKeys::decide(event.key(), event.type() == QEvent::KeyPress, event.isAutoRepeat(), locked());
+    if (m_ownKey) {
+        if (const std::optional<bool> taken = m_ownKey(event))
+            return *taken;
+    }
+    if (KeyScope::textInputFocused())
+        return false;
+    const PlayerKeys::Decision decision = PlayerKeys::decide(event.key(), true, event.isAutoRepeat(), locked());
     switch (decision.action) {
     case PlayerKeys::Action::None:
         break;
@@ -384,7 +433,10 @@ bool PlayerControlsState::handleKey(const QKeyEvent &event)
         // An open panel over the controls closes first; the next Escape leaves the player.
         if (m_closeOpenPanel && m_closeOpenPanel())
             break;
-        escape();
+        if (m_escape)
+            m_escape();
+        else
+            escape();
         break;
     case PlayerKeys::Action::Lock:
         toggleLock();
@@ -429,6 +481,10 @@ void PlayerControlsState::resetHideTimer()
 
 void PlayerControlsState::playPause()
 {
+    if (m_playPause) {
+        m_playPause();
+        return;
+    }
     m_session->togglePlay();
     resetHideTimer();
 }
@@ -440,6 +496,10 @@ void PlayerControlsState::seekTo(qint64 ms)
 
 void PlayerControlsState::seekBy(qint64 offsetMs)
 {
+    if (m_seekBy) {
+        m_seekBy(offsetMs);
+        return;
+    }
     seekTo(seekByTarget(m_session->position(), offsetMs, m_session->duration()));
 }
 
@@ -474,7 +534,7 @@ void PlayerControlsState::videoCanceled()
 
 void PlayerControlsState::videoTapped()
 {
-    if (!m_controls || locked() || !active())
+    if (!m_controls || locked() || !active() || !takesGestures())
         return;
     if (m_controls->tap())
         playPause();
@@ -482,6 +542,10 @@ void PlayerControlsState::videoTapped()
 
 void PlayerControlsState::horizontalDragStarted(double x)
 {
+    if (m_horizontalDrag) {
+        m_horizontalDrag->started(x);
+        return;
+    }
     if (!m_controls || locked() || !active())
         return;
     m_controls->cancelHideTimer();
@@ -492,6 +556,10 @@ void PlayerControlsState::horizontalDragStarted(double x)
 
 void PlayerControlsState::horizontalDragMoved(double x, double windowWidth)
 {
+    if (m_horizontalDrag) {
+        m_horizontalDrag->moved(x, windowWidth);
+        return;
+    }
     if (!m_hDragActive || locked())
         return;
     m_controls->cancelHideTimer();
@@ -502,6 +570,10 @@ void PlayerControlsState::horizontalDragMoved(double x, double windowWidth)
 
 void PlayerControlsState::horizontalDragEnded()
 {
+    if (m_horizontalDrag) {
+        m_horizontalDrag->ended();
+        return;
+    }
     if (m_hDragActive) {
         m_hDragActive = false;
         if (m_seekDragging) {
@@ -515,11 +587,11 @@ void PlayerControlsState::horizontalDragEnded()
 
 void PlayerControlsState::verticalDragStarted(double x, double y, double windowWidth)
 {
-    if (!m_controls || locked() || !active())
+    if (!m_controls || locked() || !active() || !takesGestures())
         return;
     m_controls->cancelHideTimer();
     m_vDragStartY = y;
-    m_vDragStartVolume = m_muted ? 0.0 : m_volume;
+    m_vDragStartVolume = volume();
     m_vDragStartBrightness = m_brightness;
     m_vDragAdjustsBrightness = dragAdjustsBrightness(x, windowWidth);
     m_vDragActive = true;
@@ -534,6 +606,8 @@ void PlayerControlsState::verticalDragMoved(double y, double windowHeight)
         m_brightness = dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
         m_controls->showBrightnessLevel(m_brightness * 100.0);
     } else {
+        if (!hasVolume())
+            return;
         setEngineVolume(dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight));
         m_muted = mutedAfter(m_volume);
         m_controls->showVolumeLevel(m_volume);
@@ -548,12 +622,20 @@ void PlayerControlsState::verticalDragEnded()
     resetHideTimer();
     if (!wasActive)
         return;
-    if (m_prefs) {
+    if (!m_prefs)
+        return;
+    if (m_levelsPerEngine) {
+        // The engine's volume and the mute flag as they are.
+        if (m_session->engine()) {
+            m_prefs->setVolume(volume());
+            m_prefs->setMuted(m_muted);
+        }
+    } else {
         const double volume = m_muted ? 0.0 : m_volume;
         m_prefs->setVolume(volume);
         m_prefs->setMuted(volume <= 0);
-        m_prefs->setBrightness(m_brightness);
     }
+    m_prefs->setBrightness(m_brightness);
 }
 
 void PlayerControlsState::timelineTapped(double x, double width)
@@ -597,26 +679,29 @@ void PlayerControlsState::timelineDragEnded()
 
 void PlayerControlsState::toggleMute()
 {
-    if (!active())
+    if (!active() || !hasVolume())
         return;
     if (m_muted) {
         setEngineVolume(unmuteVolume(m_volumeBeforeMute));
         m_muted = false;
     } else {
-        m_volumeBeforeMute = m_volume;
+        m_volumeBeforeMute = volume();
         setEngineVolume(0);
         m_muted = true;
     }
-    if (m_prefs)
+    if (m_prefs) {
         m_prefs->setMuted(m_muted);
+        if (!m_muted && m_storesVolumeOnUnmute)
+            m_prefs->setVolume(volume());
+    }
     Q_EMIT controlsChanged();
 }
 
 void PlayerControlsState::adjustVolume(double step)
 {
-    if (!active() || !m_controls)
+    if (!active() || !m_controls || !hasVolume())
         return;
-    setEngineVolume(adjustedVolume(m_volume, m_muted, step));
+    setEngineVolume(adjustedVolume(volume(), m_muted, step));
     m_muted = mutedAfter(m_volume);
     m_controls->showVolumeLevel(m_volume);
     Q_EMIT controlsChanged();
@@ -638,7 +723,10 @@ void PlayerControlsState::volumeSliderMoved(double volume)
     if (!active() || !m_controls)
         return;
     m_controls->cancelHideTimer();
+    // Without an engine to hold it, the volume is only remembered, for the store on release.
     setEngineVolume(volume);
+    if (!hasVolume())
+        return;
     m_muted = mutedAfter(m_volume);
     Q_EMIT controlsChanged();
 }
@@ -688,6 +776,10 @@ void PlayerControlsState::resetBrightness()
 
 void PlayerControlsState::setSpeed(double rate)
 {
+    if (!hasVolume()) {
+        closePickers();
+        return;
+    }
     m_session->setSpeed(clampSpeed(rate));
     if (m_controls)
         m_controls->closePickers();
@@ -732,7 +824,7 @@ void PlayerControlsState::toggleFullscreen()
         return;
     }
     m_isFullscreen = wanted;
-    Q_EMIT controlsChanged();
+    Q_EMIT fullscreenChanged();
 }
 
 void PlayerControlsState::toggleLock()

@@ -40,6 +40,7 @@ public:
     // seek counts from where the finger went down); otherwise from the point that passed the
     // drag distance (the title player).
     explicit VideoDragClassifier(Handlers handlers, bool startsAtPress = false);
+    void setStartsAtPress(bool startsAtPress) { m_startsAtPress = startsAtPress; }
 
     void pressed(double x, double y);
     void moved(double x, double y, double windowWidth, double windowHeight);
@@ -88,7 +89,7 @@ class PlayerControlsState : public QObject
     Q_PROPERTY(bool muted READ muted NOTIFY controlsChanged)
     Q_PROPERTY(double brightness READ brightness NOTIFY controlsChanged)
     Q_PROPERTY(double speed READ speed NOTIFY controlsChanged)
-    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY controlsChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
     Q_PROPERTY(QVariantList speedOptions READ speedOptions CONSTANT)
     Q_PROPERTY(QVariantList audioTracks READ audioTracks NOTIFY audioTracksChanged)
     Q_PROPERTY(int currentAudioTrackId READ currentAudioTrackId NOTIFY audioTracksChanged)
@@ -127,6 +128,45 @@ public:
         // The session replaces its engine (a room's episode switch or retry): the audio tracks
         // follow each new engine and empty while there is none.
         bool followsEngine = false;
+        // The volume is the current engine's own (a room, whose engine is rebuilt): read from
+        // it, 100 without one, and left alone while there is none, as is the speed. The stored
+        // levels are not read at start: the owner applies them to each new engine
+        // (restoreLevels()).
+        bool levelsPerEngine = false;
+        // Unmuting also stores the volume it returns to.
+        bool storesVolumeOnUnmute = false;
+        // While it answers false the pointer on the video does nothing (an error panel covers
+        // it). Empty: always.
+        std::function<bool()> takesGestures;
+        // Play/pause from the video's double tap and the play button. Empty: the session's
+        // toggle (a room lets its host alone play, and tells the room).
+        std::function<void()> playPause;
+        // A drag on the video counts from the press point (a room's swipe) rather than from
+        // where it passed the drag distance.
+        bool dragsFromPress = false;
+        // The horizontal drag on the video when the owner seeks by it on its own terms (a
+        // room's host-only swipe). Empty: the controls' own seek drag.
+        struct HorizontalDrag
+        {
+            std::function<void(double x)> started;
+            std::function<void(double x, double windowWidth)> moved;
+            std::function<void()> ended;
+        };
+        std::optional<HorizontalDrag> horizontalDrag;
+        // Whether the player is in front for its keys (a room: shown, nothing pushed over it,
+        // not leaving). Empty: its route is the top pushed one.
+        std::function<bool()> inFront;
+        // The owner's say on a key before a text field's and the player's table: true takes it,
+        // false lets it pass, nothing leaves it to the controls (a room's lock takes every
+        // key, its side panels all but Escape).
+        std::function<std::optional<bool>(const QKeyEvent &)> ownKey;
+        // Seeking by the keys and the ±10 s buttons. Empty: the session's, within the media (a
+        // room lets its host alone seek, and tells the room).
+        std::function<void(qint64 offsetMs)> seekBy;
+        // What Escape does once an open panel is closed. Empty: leaves full screen, pauses and
+        // asks to leave (exitRequested()); a room leaves full screen, else closes its side
+        // panels, else minimises.
+        std::function<void()> escape;
     };
 
     // A row of the audio picker.
@@ -152,6 +192,10 @@ public:
     void start(Setup setup);
     // Gives the keys back, stops the timers and leaves full screen; once only.
     void dispose();
+    // The stored brightness and volume onto the session's current engine, for a player whose
+    // levels are per engine: a stored mute only silences the engine, so unmuting it returns to
+    // the volume before the mute (full volume unless one was muted here).
+    void restoreLevels();
     // A panel of the owner's own over the controls (the subtitle sheet) that Escape closes
     // before it leaves: answers true when it closed one.
     void setPanelCloser(std::function<bool()> closeOpenPanel) { m_closeOpenPanel = std::move(closeOpenPanel); }
@@ -175,7 +219,8 @@ public:
     [[nodiscard]] double positionMsValue() const { return double(m_session->position()); }
     [[nodiscard]] double durationMsValue() const { return double(m_session->duration()); }
     [[nodiscard]] double bufferedMsValue() const { return double(m_session->buffered()); }
-    [[nodiscard]] double volume() const { return m_volume; }
+    // Per engine: the engine's (100 without one); otherwise the controls' own.
+    [[nodiscard]] double volume() const;
     [[nodiscard]] bool muted() const { return m_muted; }
     [[nodiscard]] double volumeBeforeMute() const { return m_volumeBeforeMute; }
     [[nodiscard]] double brightness() const { return m_brightness; }
@@ -190,8 +235,9 @@ public:
     [[nodiscard]] QString durationText() const;
     // A time as the controls write it: "mm:ss", "h:mm:ss" at an hour or more, Persian digits.
     Q_INVOKABLE QString timeText(double ms) const;
-    // Where a picker `pickerWidth` wide opens beside its button, kept 8 px inside the screen.
-    Q_INVOKABLE double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth) const;
+    // Where a picker `pickerWidth` wide opens beside its button, `gap` px away, kept 8 px inside
+    // the screen.
+    Q_INVOKABLE double pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap = 20) const;
 
     // Whether the player's keys act now: its route is the top pushed route, nothing is open on
     // the root navigator (dialog, sheet, menu or full screen) and no text field has the focus.
@@ -253,11 +299,18 @@ Q_SIGNALS:
     // The listed audio tracks or the current one changed (the picker's rows are rebuilt only then).
     void audioTracksChanged();
     void positionChanged();
+    // Full screen came or went at the window manager's word.
+    void fullscreenChanged();
     // Escape asked to leave the player.
     void exitRequested();
 
 private:
     [[nodiscard]] bool active() const { return m_isActive ? m_isActive() : m_session->isActive(); }
+    [[nodiscard]] bool takesGestures() const { return !m_takesGestures || m_takesGestures(); }
+    // Whether there is a volume and a speed to change: per engine, only while there is an engine.
+    [[nodiscard]] bool hasVolume() const { return !m_levelsPerEngine || m_session->engine(); }
+    // Active, in front and not under the root navigator's dialogs, sheets and menus.
+    [[nodiscard]] bool inFront() const;
     void loadPlaybackPrefs();
     void followEngine();
     void refreshAudioTracks();
@@ -272,6 +325,15 @@ private:
     std::function<bool()> m_closeOpenPanel;
     std::function<bool()> m_isActive;
     bool m_takesKeys = true;
+    bool m_levelsPerEngine = false;
+    bool m_storesVolumeOnUnmute = false;
+    std::function<bool()> m_takesGestures;
+    std::function<void()> m_playPause;
+    std::optional<Setup::HorizontalDrag> m_horizontalDrag;
+    std::function<bool()> m_inFront;
+    std::function<std::optional<bool>(const QKeyEvent &)> m_ownKey;
+    std::function<void(qint64)> m_seekBy;
+    std::function<void()> m_escape;
     bool m_started = false;
     bool m_disposed = false;
 

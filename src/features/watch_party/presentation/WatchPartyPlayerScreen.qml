@@ -51,9 +51,9 @@ Item {
     Rectangle {
         objectName: "roomBrightnessVeil"
         anchors.fill: parent
-        visible: roomState.brightness < 1
+        visible: roomState.controls.brightness < 1
         color: "black"
-        opacity: 1 - roomState.brightness
+        opacity: 1 - roomState.controls.brightness
     }
 
     // The subtitles in the user's style, 40 px higher while the controls show.
@@ -78,15 +78,15 @@ Item {
         preventStealing: true
         onPressed: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            roomState.videoPressed(p.x, p.y);
+            roomState.controls.videoPressed(p.x, p.y);
         }
         onPositionChanged: mouse => {
             const p = mapToItem(null, mouse.x, mouse.y);
-            roomState.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
+            roomState.controls.videoMoved(p.x, p.y, page.Window.width > 0 ? page.Window.width : page.width,
                                  page.Window.height > 0 ? page.Window.height : page.height);
         }
-        onReleased: roomState.videoReleased()
-        onCanceled: roomState.videoCanceled()
+        onReleased: roomState.controls.videoReleased()
+        onCanceled: roomState.controls.videoCanceled()
     }
 
     Rectangle {
@@ -348,27 +348,27 @@ Item {
                 }
                 PlayerLevelGroup {
                     objectName: "roomVolume"
-                    glyphName: roomState.isMuted ? "volume-mute" : "volume"
+                    glyphName: roomState.controls.muted ? "volume-mute" : "volume"
                     from: 0
                     to: 100
-                    value: roomState.isMuted ? 0 : roomState.volume
+                    value: roomState.controls.muted ? 0 : roomState.controls.volume
                     onEntered: roomState.controls.resetHideTimer()
-                    onDragStarted: roomState.volumeSliderStarted()
-                    onMoved: v => roomState.volumeSliderMoved(v)
-                    onReleased: v => roomState.volumeSliderReleased(v)
-                    onButtonTapped: roomState.toggleMute()
+                    onDragStarted: roomState.controls.volumeSliderStarted()
+                    onMoved: v => roomState.controls.volumeSliderMoved(v)
+                    onReleased: v => roomState.controls.volumeSliderReleased(v)
+                    onButtonTapped: roomState.controls.toggleMute()
                 }
                 PlayerLevelGroup {
                     objectName: "roomBrightness"
                     glyphName: "brightness"
                     from: 0
                     to: 1
-                    value: roomState.brightness
+                    value: roomState.controls.brightness
                     onEntered: roomState.controls.resetHideTimer()
-                    onDragStarted: roomState.brightnessSliderStarted()
-                    onMoved: v => roomState.brightnessSliderMoved(v)
-                    onReleased: v => roomState.brightnessSliderReleased(v)
-                    onButtonTapped: roomState.resetBrightness()
+                    onDragStarted: roomState.controls.brightnessSliderStarted()
+                    onMoved: v => roomState.controls.brightnessSliderMoved(v)
+                    onReleased: v => roomState.controls.brightnessSliderReleased(v)
+                    onButtonTapped: roomState.controls.resetBrightness()
                 }
                 PlayerCircleButton {
                     objectName: "roomChatButton"
@@ -395,8 +395,8 @@ Item {
                 }
                 PlayerCircleButton {
                     objectName: "roomFullscreenButton"
-                    glyphName: roomState.isFullscreen ? "compress" : "expand"
-                    onTapped: roomState.toggleFullscreen()
+                    glyphName: roomState.controls.isFullscreen ? "compress" : "expand"
+                    onTapped: roomState.controls.toggleFullscreen()
                 }
             }
         }
@@ -681,40 +681,13 @@ Item {
         }
     }
 
-    // ---- the level indicator: brightness at the left, volume at the right ----
-    Rectangle {
+    // ---- the level indicator ----
+    PlayerLevelIndicator {
         objectName: "roomLevelIndicator"
+        textObjectName: "roomLevelText"
         visible: roomState.controls.levelShown && !roomState.hasError
         y: page.height / 2 - height / 2
-        x: roomState.controls.levelIsBrightness ? 24 : page.width - 24 - width
-        width: 64
-        height: levelColumn.implicitHeight + 20
-        radius: 14
-        color: Qt.rgba(0, 0, 0, 0.66)
-
-        Column {
-            id: levelColumn
-
-            anchors.centerIn: parent
-            spacing: 6
-
-            KitIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                glyphName: roomState.controls.levelIsBrightness ? "brightness" : (roomState.isMuted ? "volume-mute" : "volume")
-                size: 22
-                color: "white"
-            }
-            Text {
-                objectName: "roomLevelText"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: roomState.controls.levelText
-                textFormat: Text.PlainText
-                color: "white"
-                font.family: Theme.persianFamily
-                font.pixelSize: 13
-                font.weight: Font.Bold
-            }
-        }
+        controls: roomState.controls
     }
 
     // ---- the speed and audio popups beside their buttons, over a catcher that closes them ----
@@ -727,17 +700,17 @@ Item {
     PlayerSpeedPicker {
         objectName: "roomSpeedPicker"
         visible: controlsLayer.visible && roomState.controls.speedPickerOpen && speedButton.width > 0
-        x: visible ? roomState.popupLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
+        x: visible ? roomState.controls.pickerLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
         y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
         options: roomState.controls.speedOptions
-        current: roomState.playbackSpeed
-        onSelected: rate => roomState.setSpeed(rate)
+        current: roomState.controls.speed
+        onSelected: rate => roomState.controls.setSpeed(rate)
         onCloseRequested: roomState.controls.closePickers()
     }
     PlayerAudioPicker {
         objectName: "roomAudioPicker"
         visible: controlsLayer.visible && roomState.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
-        x: visible ? roomState.popupLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
+        x: visible ? roomState.controls.pickerLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
         y: visible ? audioButton.mapToItem(page, 0, 0).y : 0
         tracks: roomState.controls.audioTracks
         currentId: roomState.controls.currentAudioTrackId

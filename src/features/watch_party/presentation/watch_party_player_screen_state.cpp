@@ -11,8 +11,6 @@
 #include "presentation/media/mpv_properties.h"
 #include "presentation/media/playback_session.h"
 #include "presentation/media/media_module.h"
-#include "presentation/navigation/hardware_keyboard.h"
-#include "presentation/navigation/key_scope.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "services/watch_party_provider.h"
 #include "foundation/detached.h"
@@ -96,14 +94,6 @@ WatchPartyPlayerScreenState::WatchPartyPlayerScreenState(QObject *parent)
     , m_subtitleState(new SubtitleState(this))
     , m_session(new PlaybackSession(this))
     , m_controlsState(new PlayerControlsState(m_session, this))
-    , m_videoDrag({[this](double x) { swipeStarted(x); },
-                   [this](double x, double w) { swipeMoved(x, w); },
-                   [this] { swipeEnded(); },
-                   [this](double x, double y, double w) { verticalDragStarted(x, y, w); },
-                   [this](double y, double h) { verticalDragMoved(y, h); },
-                   [this] { verticalDragEnded(); },
-                   [this] { videoTapped(); }},
-                  true)
 {
     const RoomPanelSource panelSource{[this] { return m_provider.data(); }, [this] { return room(); }, [this] { return isHost(); }};
     m_chat = new RoomChatPanelState(panelSource, this);
@@ -153,23 +143,55 @@ void WatchPartyPlayerScreenState::started()
     m_env = servicesOf(screenContext());
     if (m_isDisposed)
         return;
+    if (m_env.preferences)
+        m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
     // The controls fade out over 300 ms and never hide on their own under a side panel; they
     // hide 3 s after the player opens unless the pointer moves.
-    // The room routes its keys itself, and its controls act from the start, before the first
-    // engine is made.
+    // The controls act from the start, before the first engine is made. The volume and speed
+    // are each engine's, the saved levels are applied to each new one, and unmuting saves the
+    // volume too. The error panel takes the pointer; playing and seeking, by a tap, a swipe or
+    // a key, are the host's, the swipe counted from the press point. Keys count while the view
+    // is shown with nothing pushed over it; the lock and the side panels have their say first,
+    // and Escape leaves full screen, then closes a panel, then minimises.
     PlayerControlsState::Setup controlsSetup;
     controlsSetup.clock = clock();
+    controlsSetup.prefs = m_prefs.get();
     controlsSetup.fadeMs = kControlsFadeMs;
     controlsSetup.holdShown = [this] { return m_isChatOpen || m_isMembersOpen; };
-    controlsSetup.takesKeys = false;
+    controlsSetup.setFullscreen = m_env.setFullscreen;
     controlsSetup.isActive = [this] { return !m_isDisposed; };
     controlsSetup.followsEngine = true;
+    controlsSetup.levelsPerEngine = true;
+    controlsSetup.storesVolumeOnUnmute = true;
+    controlsSetup.takesGestures = [this] { return !m_hasError; };
+    controlsSetup.playPause = [this] {
+        if (isHost())
+            togglePlayPause();
+    };
+    controlsSetup.dragsFromPress = true;
+    controlsSetup.horizontalDrag = PlayerControlsState::Setup::HorizontalDrag{
+        [this](double x) { swipeStarted(x); }, [this](double x, double w) { swipeMoved(x, w); }, [this] { swipeEnded(); }};
+    controlsSetup.inFront = [this] {
+        const NavigationProvider *nav = screenContext().navigation();
+        return !m_isExiting && m_shown && !(nav && nav->pushedRoute());
+    };
+    controlsSetup.ownKey = [this](const QKeyEvent &event) { return ownKey(event); };
+    controlsSetup.seekBy = [this](qint64 offsetMs) {
+        if (isHost())
+            seekRelative(offsetMs);
+    };
+    controlsSetup.escape = [this] { escape(); };
     m_controlsState->start(std::move(controlsSetup));
     m_controls = m_controlsState->overlay();
     m_controls->resetHideTimer();
+    connect(m_controlsState, &PlayerControlsState::fullscreenChanged, this, [this] {
+        QPointer<WatchPartyPlayerScreenState> self(this);
+        clock()->singleShot(kSurfaceRecoverMs, this, [self] {
+            if (self && self->m_shown && !self->m_isDisposed)
+                runDetached(self->recoverVideoSurface());
+        });
+    });
     m_provider = m_env.provider;
-    if (m_env.preferences)
-        m_prefs = std::make_unique<PlayerPrefs>(m_env.preferences);
     if (m_env.lifecycle)
         m_lifecycleConnection = connect(m_env.lifecycle, &AppLifecycle::stateChanged, this, &WatchPartyPlayerScreenState::onLifecycle);
     if (m_provider) {
@@ -179,8 +201,6 @@ void WatchPartyPlayerScreenState::started()
         if (CentrifugoService *rt = m_provider->centrifugo())
             m_connectionConnection = connect(rt, &CentrifugoService::changed, this, &WatchPartyPlayerScreenState::connectionChanged);
     }
-
-    HardwareKeyboard::instance()->addHandler(this, [this](const QKeyEvent &event) { return handleKey(event); });
 
     PlaybackSession::Setup setup;
     setup.createEngine = m_env.createEngine;
@@ -203,15 +223,11 @@ void WatchPartyPlayerScreenState::dispose()
     disconnect(m_arrivalConnection);
     disconnect(m_connectionConnection);
     disconnect(m_lifecycleConnection);
-    HardwareKeyboard::instance()->removeHandler(this);
     clearProviderCallbacks();
     if (m_heartbeatTimer)
         m_heartbeatTimer->stop();
-    m_controlsState->dispose();
     // The window leaves full screen with the room player.
-    if (m_isFullscreen && m_env.setFullscreen)
-        m_env.setFullscreen(false);
-    m_isFullscreen = false;
+    m_controlsState->dispose();
     disposePlayer();
     m_session->dispose();
     m_subtitleState->detach();
@@ -368,18 +384,8 @@ QCoro::Task<> WatchPartyPlayerScreenState::initPlayer()
             qCWarning(lcWatchParty) << "WatchParty: engine settings refused:" << configured.failed;
 
         // The saved levels, shared with the title player.
-        if (m_prefs) {
-            if (const auto b = m_prefs->brightness())
-                m_brightness = *b;
-            if (m_prefs->muted().value_or(false)) {
-                m_isMuted = true;
-                engine->setVolume(0);
-            } else if (const auto v = m_prefs->volume()) {
-                engine->setVolume(*v);
-            }
-        }
-        Q_EMIT levelsChanged();
-            Q_EMIT playbackChanged();
+        m_controlsState->restoreLevels();
+        Q_EMIT playbackChanged();
 
         if (url.isEmpty()) {
             m_hasError = true;
@@ -892,54 +898,6 @@ void WatchPartyPlayerScreenState::toggleControls()
         m_controls->toggle();
 }
 
-void WatchPartyPlayerScreenState::unmute()
-{
-    if (!m_isMuted)
-        return;
-    m_isMuted = false;
-    if (m_session->engine())
-        m_session->engine()->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
-    if (m_prefs)
-        m_prefs->setMuted(false);
-    Q_EMIT levelsChanged();
-}
-
-void WatchPartyPlayerScreenState::toggleMute()
-{
-    if (!m_session->engine())
-        return;
-    if (m_isMuted) {
-        m_session->engine()->setVolume(PlayerControlRules::unmuteVolume(m_volumeBeforeMute));
-        m_isMuted = false;
-    } else {
-        m_volumeBeforeMute = m_session->engine()->volume();
-        m_session->engine()->setVolume(0);
-        m_isMuted = true;
-    }
-    if (m_prefs) {
-        m_prefs->setMuted(m_isMuted);
-        if (!m_isMuted)
-            m_prefs->setVolume(m_session->engine()->volume());
-    }
-    Q_EMIT levelsChanged();
-}
-
-void WatchPartyPlayerScreenState::adjustVolume(double step)
-{
-    if (!m_session->engine())
-        return;
-    const double base = m_isMuted ? 0.0 : m_session->engine()->volume();
-    const double volume = std::clamp(base + step, 0.0, 100.0);
-    m_session->engine()->setVolume(volume);
-    if (volume > 0 && m_isMuted)
-        m_isMuted = false;
-    else if (volume <= 0 && !m_isMuted)
-        m_isMuted = true;
-    if (m_controls && m_shown)
-        m_controls->showVolumeLevel(volume);
-    Q_EMIT levelsChanged();
-}
-
 void WatchPartyPlayerScreenState::retry()
 {
     if (m_isDisposed)
@@ -1043,15 +1001,8 @@ void WatchPartyPlayerScreenState::setShown(bool shown)
     Q_EMIT shownChanged();
 }
 
-bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
+std::optional<bool> WatchPartyPlayerScreenState::ownKey(const QKeyEvent &event)
 {
-    if (m_isDisposed || m_isExiting || event.type() != QEvent::KeyPress)
-        return false;
-    // Shown, no route pushed over the shell, nothing of the root navigator open: a key that
-    // closes a dialog never also reaches the room.
-    const NavigationProvider *nav = screenContext().navigation();
-    if (!m_shown || (nav && nav->pushedRoute()) || RootNavigator::instance()->canPop())
-        return false;
     if (isLocked())
         return true;
     // Over a side panel only Escape is the room's: the panel's field takes every other key.
@@ -1061,51 +1012,13 @@ bool WatchPartyPlayerScreenState::handleKey(const QKeyEvent &event)
         escape();
         return true;
     }
-    if (KeyScope::textInputFocused())
-        return false;
-    const PlayerKeys::Decision decision = PlayerKeys::decide(event.key(), true, event.isAutoRepeat(), false);
-    // A guest's playback keys are taken and do nothing: the room follows its host alone.
-    switch (decision.action) {
-    case PlayerKeys::Action::None:
-        return decision.consumed;
-    case PlayerKeys::Action::TogglePlay:
-        if (isHost())
-            togglePlayPause();
-        return true;
-    case PlayerKeys::Action::SeekBack:
-        if (isHost())
-            seekRelative(-10000);
-        return true;
-    case PlayerKeys::Action::SeekForward:
-        if (isHost())
-            seekRelative(10000);
-        return true;
-    case PlayerKeys::Action::Leave:
-        escape();
-        return true;
-    case PlayerKeys::Action::ToggleMute:
-        toggleMute();
-        return true;
-    case PlayerKeys::Action::VolumeUp:
-        adjustVolume(5);
-        return true;
-    case PlayerKeys::Action::VolumeDown:
-        adjustVolume(-5);
-        return true;
-    case PlayerKeys::Action::Fullscreen:
-        toggleFullscreen();
-        return true;
-    case PlayerKeys::Action::Lock:
-        m_controlsState->toggleLock();
-        return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 void WatchPartyPlayerScreenState::escape()
 {
-    if (m_isFullscreen)
-        toggleFullscreen();
+    if (m_controlsState->isFullscreen())
+        m_controlsState->toggleFullscreen();
     else if (m_isChatOpen || m_isMembersOpen)
         closePanels();
     else
@@ -1322,131 +1235,11 @@ QCoro::Task<> WatchPartyPlayerScreenState::switchToEpisode(QVariantMap entry)
 // ---------------------------------------------------------------------------------------------
 // The controls: visibility, pointer, lock, full screen, pickers, panels and the drawers
 
-double WatchPartyPlayerScreenState::volume() const
-{
-    return m_session->engine() ? std::clamp(m_session->engine()->volume(), 0.0, 100.0) : 100.0;
-}
-
-void WatchPartyPlayerScreenState::videoPressed(double x, double y)
-{
-    m_videoDrag.pressed(x, y);
-}
-
-void WatchPartyPlayerScreenState::videoMoved(double x, double y, double windowWidth, double windowHeight)
-{
-    m_videoDrag.moved(x, y, windowWidth, windowHeight);
-}
-
-void WatchPartyPlayerScreenState::videoReleased()
-{
-    m_videoDrag.released();
-}
-
-void WatchPartyPlayerScreenState::videoCanceled()
-{
-    m_videoDrag.canceled();
-}
-
-void WatchPartyPlayerScreenState::videoTapped()
-{
-    if (!m_controls || isLocked() || m_hasError)
-        return;
-    // The second tap of a double tap also puts the controls back where they were.
-    if (m_controls->tap() && isHost())
-        togglePlayPause();
-}
-
-void WatchPartyPlayerScreenState::verticalDragStarted(double x, double y, double windowWidth)
-{
-    if (!m_controls || isLocked() || m_hasError)
-        return;
-    m_controls->cancelHideTimer();
-    m_vDragActive = true;
-    m_vDragStartY = y;
-    m_vDragStartVolume = volume();
-    m_vDragStartBrightness = m_brightness;
-    m_vDragBrightness = PlayerControlRules::dragAdjustsBrightness(x, windowWidth);
-}
-
-void WatchPartyPlayerScreenState::verticalDragMoved(double y, double windowHeight)
-{
-    if (!m_vDragActive || isLocked())
-        return;
-    m_controls->cancelHideTimer();
-    if (m_vDragBrightness) {
-        m_brightness = PlayerControlRules::dragBrightness(m_vDragStartBrightness, m_vDragStartY, y, windowHeight);
-        m_controls->showBrightnessLevel(m_brightness * 100.0);
-    } else {
-        if (!m_session->engine())
-            return;
-        const double v = PlayerControlRules::dragVolume(m_vDragStartVolume, m_vDragStartY, y, windowHeight);
-        m_session->engine()->setVolume(v);
-        if (v <= 0)
-            m_isMuted = true;
-        else if (m_isMuted)
-            m_isMuted = false;
-        if (m_shown)
-            m_controls->showVolumeLevel(v);
-    }
-    Q_EMIT levelsChanged();
-}
-
-void WatchPartyPlayerScreenState::verticalDragEnded()
-{
-    if (!m_vDragActive)
-        return;
-    m_vDragActive = false;
-    m_controlsState->resetHideTimer();
-    if (!m_prefs)
-        return;
-    if (m_session->engine()) {
-        m_prefs->setVolume(m_session->engine()->volume());
-        m_prefs->setMuted(m_isMuted);
-    }
-    m_prefs->setBrightness(m_brightness);
-}
-
 void WatchPartyPlayerScreenState::sideButtonPressed()
 {
     if (isLocked() || m_isExiting)
         return;
     minimizeRoom();
-}
-
-void WatchPartyPlayerScreenState::toggleFullscreen()
-{
-    if (m_isDisposed)
-        return;
-    const bool wanted = !m_isFullscreen;
-    // The flag follows the window manager's answer, so the icon shows the real window state.
-    if (!m_env.setFullscreen || !m_env.setFullscreen(wanted)) {
-        qCWarning(lcWatchParty) << "WatchParty: the window manager refused full screen";
-        return;
-    }
-    m_isFullscreen = wanted;
-    Q_EMIT fullscreenChanged();
-    QPointer<WatchPartyPlayerScreenState> self(this);
-    clock()->singleShot(kSurfaceRecoverMs, this, [self] {
-        if (self && self->m_shown && !self->m_isDisposed)
-            runDetached(self->recoverVideoSurface());
-    });
-}
-
-void WatchPartyPlayerScreenState::setSpeed(double rate)
-{
-    m_controlsState->closePickers();
-    if (!m_session->engine())
-        return;
-    const double clamped = PlayerControlRules::clampSpeed(rate);
-    m_session->engine()->setSpeed(clamped);
-    if (m_shown)
-        m_playbackSpeed = clamped;
-    Q_EMIT levelsChanged();
-}
-
-double WatchPartyPlayerScreenState::popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const
-{
-    return PlayerControlRules::pickerLeft(anchorLeft, anchorWidth, popupWidth, screenWidth, gap);
 }
 
 void WatchPartyPlayerScreenState::toggleChat()
@@ -1478,66 +1271,3 @@ void WatchPartyPlayerScreenState::openSubtitleModal()
     m_subtitleState->openSheet();
 }
 
-void WatchPartyPlayerScreenState::setEngineVolume(double volume)
-{
-    if (!m_session->engine())
-        return;
-    m_session->engine()->setVolume(PlayerControlRules::clampVolume(volume));
-    if (m_session->engine()->volume() > 0 && m_isMuted)
-        m_isMuted = false;
-    else if (m_session->engine()->volume() <= 0 && !m_isMuted)
-        m_isMuted = true;
-    Q_EMIT levelsChanged();
-}
-
-void WatchPartyPlayerScreenState::volumeSliderStarted()
-{
-    if (m_controls)
-        m_controls->cancelHideTimer();
-}
-
-void WatchPartyPlayerScreenState::volumeSliderMoved(double volume)
-{
-    if (m_controls)
-        m_controls->cancelHideTimer();
-    setEngineVolume(volume);
-}
-
-void WatchPartyPlayerScreenState::volumeSliderReleased(double volume)
-{
-    volumeSliderMoved(volume);
-    m_controlsState->resetHideTimer();
-    if (m_prefs) {
-        const double v = PlayerControlRules::clampVolume(volume);
-        m_prefs->setVolume(v);
-        m_prefs->setMuted(PlayerControlRules::mutedAfter(v));
-    }
-}
-
-void WatchPartyPlayerScreenState::brightnessSliderStarted()
-{
-    if (m_controls)
-        m_controls->cancelHideTimer();
-}
-
-void WatchPartyPlayerScreenState::brightnessSliderMoved(double brightness)
-{
-    if (m_controls)
-        m_controls->cancelHideTimer();
-    m_brightness = PlayerControlRules::clampBrightness(brightness);
-    Q_EMIT levelsChanged();
-}
-
-void WatchPartyPlayerScreenState::brightnessSliderReleased(double brightness)
-{
-    brightnessSliderMoved(brightness);
-    m_controlsState->resetHideTimer();
-    if (m_prefs)
-        m_prefs->setBrightness(m_brightness);
-}
-
-void WatchPartyPlayerScreenState::resetBrightness()
-{
-    m_brightness = 1.0;
-    Q_EMIT levelsChanged();
-}

@@ -61,8 +61,6 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(bool hasError READ hasError NOTIFY playbackChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY playbackChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionChanged)
-    Q_PROPERTY(double brightness READ brightness NOTIFY levelsChanged)
-    Q_PROPERTY(bool isMuted READ isMuted NOTIFY levelsChanged)
     Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY roomChanged)
     Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY roomChanged)
     Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY playbackChanged)
@@ -91,12 +89,9 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(QString episodeChipText READ episodeChipText NOTIFY roomChanged)
     Q_PROPERTY(QString membersText READ membersText NOTIFY roomChanged)
     Q_PROPERTY(bool isExiting READ isExiting NOTIFY exitingChanged)
-    // Full screen and the side panels (the controls' visibility is the composed controls').
-    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY fullscreenChanged)
+    // The side panels (full screen and the controls' visibility are the composed controls').
     Q_PROPERTY(bool isMembersOpen READ isMembersOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool isSubtitleModalOpen READ isSubtitleModalOpen NOTIFY subtitleSheetChanged)
-    Q_PROPERTY(double volume READ volume NOTIFY levelsChanged)
-    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY levelsChanged)
     // The view is shown (its tab is current); keys reach the screen only then.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
@@ -138,20 +133,13 @@ public:
     [[nodiscard]] bool hasError() const { return m_hasError; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool isInitialized() const { return m_isInitialized; }
-    [[nodiscard]] bool isFullscreen() const { return m_isFullscreen; }
     [[nodiscard]] bool isMembersOpen() const { return m_isMembersOpen; }
     [[nodiscard]] bool isSubtitleModalOpen() const { return m_subtitleState->sheetOpen(); }
     [[nodiscard]] SubtitleState *subtitles() const { return m_subtitleState; }
     [[nodiscard]] RoomChatPanelState *chat() const { return m_chat; }
     [[nodiscard]] RoomMembersPanelState *membersPanel() const { return m_membersPanel; }
     [[nodiscard]] WatchPartyProvider *provider() const { return m_provider; }
-    // The engine's volume (100 without a player).
-    [[nodiscard]] double volume() const;
-    [[nodiscard]] double playbackSpeed() const { return m_playbackSpeed; }
     [[nodiscard]] bool isConnected() const;
-    [[nodiscard]] double brightness() const { return m_brightness; }
-    [[nodiscard]] bool isMuted() const { return m_isMuted; }
-    [[nodiscard]] double volumeBeforeMute() const { return m_volumeBeforeMute; }
     [[nodiscard]] bool hasPrevEpisode() const { return prevEpisode().has_value(); }
     [[nodiscard]] bool hasNextEpisode() const { return nextEpisode().has_value(); }
     [[nodiscard]] bool isSwitchingEpisode() const { return m_isSwitchingEpisode; }
@@ -196,7 +184,8 @@ public:
     Q_INVOKABLE void timelineDragStarted();
     Q_INVOKABLE void timelineDragMoved(double x, double width);
     Q_INVOKABLE void timelineDragEnded();
-    // The host's horizontal swipe on the video, in window coordinates.
+    // The host's horizontal swipe on the video, in window coordinates, counted from the press
+    // point; the controls' drag classifier hands it on.
     Q_INVOKABLE void swipeStarted(double x);
     Q_INVOKABLE void swipeMoved(double x, double windowWidth);
     Q_INVOKABLE void swipeEnded();
@@ -210,38 +199,14 @@ public:
     // Leaves the player but keeps the membership; the host pauses the whole room first.
     Q_INVOKABLE void minimizeRoom();
     Q_INVOKABLE void copyRoomLink();
-    // The pointer on the video, sorted by the players' drag classifier into the tap, the
-    // host's swipe and the vertical drags; a drag counts from the press point.
-    Q_INVOKABLE void videoPressed(double x, double y);
-    Q_INVOKABLE void videoMoved(double x, double y, double windowWidth, double windowHeight);
-    Q_INVOKABLE void videoReleased();
-    Q_INVOKABLE void videoCanceled();
-    Q_INVOKABLE void videoTapped();
-    Q_INVOKABLE void verticalDragStarted(double x, double y, double windowWidth);
-    Q_INVOKABLE void verticalDragMoved(double y, double windowHeight);
-    Q_INVOKABLE void verticalDragEnded();
     // The mouse back and forward buttons: minimise, unless locked or already leaving.
     Q_INVOKABLE void sideButtonPressed();
-    Q_INVOKABLE void toggleFullscreen();
-    // The speed is this member's own: never sent to the room.
-    Q_INVOKABLE void setSpeed(double rate);
-    // Where a popup `popupWidth` wide opens beside its button, `gap` px away, kept 8 px inside.
-    Q_INVOKABLE double popupLeft(double anchorLeft, double anchorWidth, double popupWidth, double screenWidth, double gap) const;
     // The side panels exclude each other; the chat button also clears the unread dot.
     Q_INVOKABLE void toggleChat();
     Q_INVOKABLE void toggleMembers();
     Q_INVOKABLE void closePanels();
     // The subtitle button: opens the settings panel (it closes itself, once).
     Q_INVOKABLE void openSubtitleModal();
-    // The top bar's drawers.
-    Q_INVOKABLE void volumeSliderStarted();
-    Q_INVOKABLE void volumeSliderMoved(double volume);
-    Q_INVOKABLE void volumeSliderReleased(double volume);
-    Q_INVOKABLE void brightnessSliderStarted();
-    Q_INVOKABLE void brightnessSliderMoved(double brightness);
-    Q_INVOKABLE void brightnessSliderReleased(double brightness);
-    // The brightness button: the veil goes (not stored).
-    Q_INVOKABLE void resetBrightness();
     // A time as the timeline writes it.
     Q_INVOKABLE QString timeText(double ms) const;
     // The panels' avatars: the address of a chat or member row's avatar (empty stays empty, an
@@ -252,17 +217,8 @@ public:
     Q_INVOKABLE static QString initialOf(const QString &name);
 
     // ---- also driven by tests ----
-    // A key of the application-wide keyboard; true when it was the room player's and stops here.
-    bool handleKey(const QKeyEvent &event);
     // Plays or pauses the engine and sends it (no host check: the callers make it).
     void togglePlayPause();
-    void unmute();
-    // M and the volume button: mutes remembering the volume, or restores it (100 when it was 0);
-    // the mute flag is saved, and the volume when unmuting.
-    Q_INVOKABLE void toggleMute();
-    // The arrow keys' ±5 from the current volume (0 while muted), within 0..100; reaching 0
-    // mutes, leaving 0 unmutes. Not saved.
-    void adjustVolume(double step);
     // Builds or rebuilds the player for the room's current stream.
     QCoro::Task<> initPlayer();
     void reinitForNewEpisode();
@@ -277,12 +233,11 @@ public:
 
 Q_SIGNALS:
     // One signal per group of properties, so that a change re-evaluates only the bindings that
-    // read it: the room and its host, playback, the connection, the levels, full screen, the side panels, the subtitle sheet, leaving, shown.
+    // read it: the room and its host, playback, the connection, the side panels, the subtitle
+    // sheet, leaving, shown.
     void roomChanged();
     void playbackChanged();
     void connectionChanged();
-    void levelsChanged();
-    void fullscreenChanged();
     void panelsChanged();
     void subtitleSheetChanged();
     void exitingChanged();
@@ -302,7 +257,9 @@ private:
     [[nodiscard]] bool isLocked() const { return m_controlsState->locked(); }
     // Escape: leaves full screen, else closes a side panel, else minimises.
     void escape();
-    void setEngineVolume(double volume);
+    // The room's say on a key before the controls' table: while locked every key is taken,
+    // over a side panel only Escape.
+    std::optional<bool> ownKey(const QKeyEvent &event);
     // What minimising and exiting stop before they talk to the provider.
     void stopForLeaving();
     // Pauses and then stops the engine; a failed pause skips the stop.
@@ -377,13 +334,6 @@ private:
     PlayerControls *m_controls = nullptr;
     bool m_isChatOpen = false;
     bool m_isMembersOpen = false;
-    bool m_isFullscreen = false;
-    double m_playbackSpeed = 1.0;
-    bool m_vDragActive = false;
-    bool m_vDragBrightness = false;
-    double m_vDragStartY = 0;
-    double m_vDragStartVolume = 100.0;
-    double m_vDragStartBrightness = 1.0;
     bool m_isBuffering = true;
     bool m_isDisposed = false;
     bool m_isExiting = false;
@@ -395,9 +345,6 @@ private:
     qint64 m_bufferedPosition = 0;
     ClockTimer *m_heartbeatTimer = nullptr;
     std::optional<SyncEvent> m_pendingSyncEvent;
-    double m_brightness = 1.0;
-    bool m_isMuted = false;
-    double m_volumeBeforeMute = 100.0;
     bool m_isHorizontalDragging = false;
     double m_hDragStartX = 0;
     qint64 m_hDragStartPosition = 0;
@@ -409,5 +356,4 @@ private:
     bool m_isSwitchingEpisode = false;
     bool m_hasUnreadChat = false;
     qint64 m_lastSeenMessageCount = -1;
-    VideoDragClassifier m_videoDrag;
 };
