@@ -55,6 +55,8 @@ private Q_SLOTS:
     void init()
     {
         world = std::make_unique<LobbyWorld>();
+        // Only the skeleton's own test meets the first lobby of the process.
+        NivraTogetherScreenState::resetInitialSkeletonForTests(true);
         // The toast would time itself on the clock of the first services it met, long gone.
         AppToast::instance()->setClock(Clock::system());
     }

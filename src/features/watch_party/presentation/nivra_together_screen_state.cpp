@@ -150,9 +150,9 @@ NivraTogetherScreenState::~NivraTogetherScreenState()
     ++m_pollGeneration;
 }
 
-void NivraTogetherScreenState::resetInitialSkeletonForTests()
+void NivraTogetherScreenState::resetInitialSkeletonForTests(bool alreadyShown)
 {
-    s_initialSkeletonShown = false;
+    s_initialSkeletonShown = alreadyShown;
 }
 
 void NivraTogetherScreenState::attach()

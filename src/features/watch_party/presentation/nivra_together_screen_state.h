@@ -108,8 +108,9 @@ public:
     explicit NivraTogetherScreenState(ScreenContext context, Clock *clock = nullptr, QObject *parent = nullptr);
     ~NivraTogetherScreenState() override;
 
-    // The first lobby of the process shows its skeleton; tests start a process afresh.
-    static void resetInitialSkeletonForTests();
+    // The first lobby of the process shows its skeleton; a test says whether the process has
+    // greeted one already, so that no test's outcome hangs on which ran before it.
+    static void resetInitialSkeletonForTests(bool alreadyShown = false);
 
     [[nodiscard]] QString page() const;
     [[nodiscard]] bool keepAlive() const;
