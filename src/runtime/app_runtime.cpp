@@ -41,6 +41,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoroSignal>
@@ -140,13 +141,19 @@ bool AppRuntime::createWindow()
     // frame, where it would cost each frame that allocates a picture.
     m_restTrim.setSingleShot(true);
     m_restTrim.setInterval(kRestTrimMs);
-    // The image cache first: pictures of the screens left since its last load go over its
-    // limit only now, and what it lets go is then given back with the rest.
-    connect(&m_restTrim, &QTimer::timeout, this, [] {
-        NetworkImageLoader::instance()->trim();
-        ProcessMemory::releaseFreedMemory();
-    });
+    connect(&m_restTrim, &QTimer::timeout, this, &AppRuntime::giveFreedMemoryBack);
     connect(m_window, &QQuickWindow::afterAnimating, &m_restTrim, qOverload<>(&QTimer::start));
+    // A window that never rests gives nothing back that way: the home tab's slider draws a few
+    // frames a second for as long as it is shown, so everything a walk through the reels, the
+    // profiles and a film's page had freed stayed with the allocator (20-30 MiB at rest on the
+    // home tab). What a screen frees is freed once the user has left it: give it back a while
+    // after the last move to another tab or screen, whatever the window draws.
+    m_settleTrim.setSingleShot(true);
+    m_settleTrim.setInterval(kSettleTrimMs);
+    connect(&m_settleTrim, &QTimer::timeout, this, &AppRuntime::giveFreedMemoryBack);
+    m_state->whenNavigationMade(this, [this](NavigationProvider *nav) {
+        connect(nav, &NavigationProvider::changed, &m_settleTrim, qOverload<>(&QTimer::start));
+    });
     if (m_options.showWindow)
         m_window->show();
     return true;
@@ -230,6 +237,23 @@ void AppRuntime::loadMediaWhenNeeded()
     }
     connect(this, &AppRuntime::firstFrameShown, this, allow, Qt::SingleShotConnection);
     QTimer::singleShot(kMediaLoadFallbackMs, this, allow);
+}
+
+void AppRuntime::giveFreedMemoryBack()
+{
+    // The image cache first: pictures of the screens left since its last load go over its
+    // limit only now, and what it lets go is then given back with the rest.
+    NetworkImageLoader::instance()->trim();
+    // The walk over the allocator's pools takes 10-20 ms with a few hundred MiB: off the UI
+    // thread, where it would cost the frames of a window that is still drawing. The pointer
+    // is only tested back on the UI thread, where the runtime lives and dies.
+    QThreadPool::globalInstance()->start([self = QPointer<AppRuntime>(this)]() mutable {
+        ProcessMemory::releaseFreedMemory();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self = std::move(self)] {
+            if (self)
+                Q_EMIT self->freedMemoryGivenBack();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void AppRuntime::bringWindowForward()

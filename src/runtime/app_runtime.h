@@ -51,11 +51,17 @@ public:
     static constexpr int kImageCacheMaxImages = 4096;
     // Pictures kept only for a later use, not shown: the disk cache keeps their files, so one
     // asked for again is decoded, not fetched. 1.5 GiB here let a long session keep every
-    // picture it had met (the reels' covers at 3.5 MiB each among them) and hold over 700 MB.
-    static constexpr qint64 kImageCacheMaxBytes = 64LL * 1024 * 1024;
+    // picture it had met (the reels' covers at 3.5 MiB each among them) and hold over 700 MB;
+    // 64 MiB still kept 50-55 MiB at rest on the home tab after a walk through the reels, near
+    // three quarters of it covers of reels paged past. 16 MiB keeps about a hundred posters or
+    // sixteen reel covers, what a step back to the last screens shows again.
+    static constexpr qint64 kImageCacheMaxBytes = 16LL * 1024 * 1024;
     static constexpr QSize kWindowSize{1280, 800};
     // How long the window draws nothing before freed memory is given back.
     static constexpr int kRestTrimMs = 3000;
+    // How long after the user last moved to another tab or screen freed memory is given back,
+    // whether or not the window draws meanwhile.
+    static constexpr int kSettleTrimMs = 4000;
     static constexpr QSize kWindowMinimumSize{900, 600};
     static inline const QString kWindowTitle = QStringLiteral("نیورا — Nivra Streaming");
     // The media module may load after the window's first frame, or after this long when the
@@ -100,12 +106,15 @@ Q_SIGNALS:
     void rootViewStarted();
     // The window has put its first frame on the screen (once).
     void firstFrameShown();
+    // The image cache was trimmed and the allocator has given its freed memory back.
+    void freedMemoryGivenBack();
 
 private:
     bool createWindow();
     void startAppLinks();
     void loadMediaWhenNeeded();
     void bringWindowForward();
+    void giveFreedMemoryBack();
 
     Options m_options;
     std::unique_ptr<AppServices> m_services;
@@ -116,8 +125,10 @@ private:
     std::unique_ptr<WindowCloseGuard> m_closeGuard;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<FrameStats> m_frameStats;
-    // Runs once the window has drawn nothing for a while: gives freed memory back.
+    // Run once the window has drawn nothing for a while, and once the navigation has settled:
+    // both give freed memory back.
     QTimer m_restTrim;
+    QTimer m_settleTrim;
     QPointer<QQuickWindow> m_window;
     bool m_rootStarted = false;
     bool m_firstFrameShown = false;

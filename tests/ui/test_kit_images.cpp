@@ -189,7 +189,7 @@ private Q_SLOTS:
             loader->load(QUrl(url(QStringLiteral("/img/cover-%1").arg(i))), 720, this, [&](const QImage &) { done = true; });
             QTRY_VERIFY(done);
         }
-        QVERIFY2(loader->cachedBytes() <= 64LL * 1024 * 1024,
+        QVERIFY2(loader->cachedBytes() <= AppRuntime::kImageCacheMaxBytes,
                  qPrintable(QStringLiteral("the cache keeps %1 MiB").arg(double(loader->cachedBytes()) / (1 << 20))));
     }
 
