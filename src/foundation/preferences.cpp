@@ -195,8 +195,12 @@ void Preferences::flushInBackground()
         return;
     }
     m_dirty = false;
-    // A shallow copy: the writer reads the same texts while this thread goes on changing its own.
-    const Entries snapshot = m_entries;
+    // The writer gets a table of its own, sharing only the texts. Sharing the table too, this
+    // thread would go on changing it in place as soon as the writer let go of it, and only Qt's
+    // relaxed look at the reference count stood between the writer's last read and that write
+    // (ThreadSanitizer reports it as a race); the copy costs a few dozen entries.
+    Entries snapshot = m_entries;
+    snapshot.detach();
     const QString path = m_filePath;
     m_writer.start([this, snapshot, path] {
         if (writeFile(path, snapshot))

@@ -139,9 +139,13 @@ private Q_SLOTS:
         QVERIFY(sink.bodyBytes > qint64(200) * 1024 * 1024);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.constLast(), 100);
+#if !defined(__SANITIZE_ADDRESS__)
+        // (AddressSanitizer holds freed blocks back, up to 256 MiB, before it reuses them: there
+        // the resident size says nothing about what the upload keeps.)
         if (before > 0)
             QVERIFY2(peak - before < qint64(64) * 1024 * 1024,
                      qPrintable(QStringLiteral("resident memory grew by %1 MiB").arg((peak - before) / (1024 * 1024))));
+#endif
     }
 
     void shortTimeLimits_data()

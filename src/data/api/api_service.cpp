@@ -262,7 +262,21 @@ ApiService::ApiService(Options options, QObject *parent)
 {
 }
 
-ApiService::~ApiService() = default;
+ApiService::~ApiService()
+{
+    // The replies still out go with the access manager, which deletes them without a signal: a
+    // caller awaiting one would wait for ever, its coroutine frame never freed. They end here
+    // instead, as cancelled (each abort resumes its caller at once), and none is tried again:
+    // without its access manager the client sends nothing more.
+    QNetworkAccessManager *nam = std::exchange(m_nam, nullptr);
+    QList<QPointer<QNetworkReply>> out;
+    for (QNetworkReply *reply : nam->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+        out.append(reply);
+    for (const QPointer<QNetworkReply> &reply : std::as_const(out)) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
 
 void ApiService::setToken(const std::optional<QString> &token)
 {
@@ -388,6 +402,9 @@ QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, QString acti
 QCoro::Task<ApiService::Answer> ApiService::transferRequest(Method method, QString action, QNetworkRequest req,
                                                             QByteArray body, qint64 timeoutMs, QStringList secrets)
 {
+    // A caller that asks again while the client closes (see ~ApiService).
+    if (!m_nam)
+        throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
     if (method == Method::Post)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
 
@@ -444,7 +461,7 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             const Answer answer = co_await transfer(method, action, url, body, m_options.timing.requestTimeoutMs);
-            if (!self)
+            if (!self || !self->m_nam)
                 throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
             if (!readOffThread)
                 co_return unwrap(answer.status, answer.body, secrets);
@@ -458,7 +475,7 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
             lastFailure = TransportError(TransportError::Kind::Other,
                                          SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets));
         }
-        if (!self)
+        if (!self || !self->m_nam)
             break;
         // A write that may have reached the server (a time-out, a reset, a broken answer) could
         // already be filed there: a second copy would file it twice. Only a read, or a write
@@ -604,6 +621,8 @@ void ApiService::appendFormParts(QHttpMultiPart *body, const Params &fields, con
 QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQuery, Params fields, QString fileField,
                                                   QString filePath, qint64 headTimeoutMs)
 {
+    if (!m_nam)
+        throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
     QList<UploadFile> files;
     if (!filePath.isEmpty())
         files.append({fileField, filePath, QFileInfo(filePath).fileName()});
@@ -650,6 +669,8 @@ QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, Params 
                                                          UploadLimits limits, ProgressCallback onProgress,
                                                          UploadPhase *timedOutIn)
 {
+    if (!m_nam)
+        throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
     LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
     appendFormParts(multipart.get(), fields, files);
     QNetworkRequest req = makeRequest(apiUrl({{QStringLiteral("action"), action}}));

@@ -19,6 +19,11 @@
 #include <QThread>
 
 #include <clocale>
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(NivraPlugin)
 
@@ -313,6 +318,28 @@ void failOnQmlWarnings(QtMsgType type, const QMessageLogContext &context, const 
         g_previousHandler(type, context, message);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The OpenGL driver Mesa loads for a window (swrast_dri.so and the like) is unloaded when the
+// application closes its display, before the leak check runs at exit; what the driver itself
+// never freed is then reported from an unknown module, which no suppression can name. Kept
+// loaded, its blocks carry its name and tests/sanitizers/lsan.supp can suppress them.
+int pinGlDriver(dl_phdr_info *info, size_t, void *)
+{
+    const char *name = info->dlpi_name;
+    const size_t length = name ? std::strlen(name) : 0;
+    constexpr char kSuffix[] = "_dri.so";
+    if (length > sizeof kSuffix && std::strcmp(name + length - (sizeof kSuffix - 1), kSuffix) == 0)
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// At the application's end, before its display is closed.
+void pinGlDrivers()
+{
+    dl_iterate_phdr(&pinGlDriver, nullptr);
+}
+#endif
+
 } // namespace
 
 void initUiTests()
@@ -321,6 +348,9 @@ void initUiTests()
     AppRuntime::initToolkit();
     static const bool installed = [] {
         g_previousHandler = qInstallMessageHandler(failOnQmlWarnings);
+#if defined(__SANITIZE_ADDRESS__)
+        qAddPostRoutine(pinGlDrivers);
+#endif
         return true;
     }();
     Q_UNUSED(installed);
