@@ -251,29 +251,6 @@ private Q_SLOTS:
         QCOMPARE(m_server->count(), 2);
     }
 
-    // Requests still out when the client goes end there, as cancelled, and are not tried again:
-    // their replies go with the client, and a caller left waiting for one would wait for ever,
-    // its coroutine never freed.
-    void requestsOutWhenTheClientGoesEnd()
-    {
-        CannedHttpServer::Reply stall;
-        stall.stall = true;
-        m_server->setReply(stall);
-        auto read = start(api().get(QStringLiteral("get_movies")), this);
-        auto write = start(api().post(QStringLiteral("record_view"), {{QStringLiteral("reel_id"), QStringLiteral("3")}}), this);
-        QTRY_COMPARE(m_server->count(), 2);
-
-        m_api.reset();
-        QTRY_VERIFY(read->done && write->done);
-        QVERIFY(!read->error.isEmpty());
-        QVERIFY(!write->error.isEmpty());
-        QVERIFY(read->data.isNull() && write->data.isNull());
-        // Time for a second try passes: none is made.
-        m_clock->advance(2000);
-        QTest::qWait(50);
-        QCOMPARE(m_server->count(), 2);
-    }
-
     void secondTrySucceeds()
     {
         int n = 0;

@@ -262,21 +262,7 @@ ApiService::ApiService(Options options, QObject *parent)
 {
 }
 
-ApiService::~ApiService()
-{
-    // The replies still out go with the access manager, which deletes them without a signal: a
-    // caller awaiting one would wait for ever, its coroutine frame never freed. They end here
-    // instead, as cancelled (each abort resumes its caller at once), and none is tried again:
-    // without its access manager the client sends nothing more.
-    QNetworkAccessManager *nam = std::exchange(m_nam, nullptr);
-    QList<QPointer<QNetworkReply>> out;
-    for (QNetworkReply *reply : nam->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
-        out.append(reply);
-    for (const QPointer<QNetworkReply> &reply : std::as_const(out)) {
-        if (reply && reply->isRunning())
-            reply->abort();
-    }
-}
+ApiService::~ApiService() = default;
 
 void ApiService::setToken(const std::optional<QString> &token)
 {
@@ -402,9 +388,6 @@ QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, QString acti
 QCoro::Task<ApiService::Answer> ApiService::transferRequest(Method method, QString action, QNetworkRequest req,
                                                             QByteArray body, qint64 timeoutMs, QStringList secrets)
 {
-    // A caller that asks again while the client closes (see ~ApiService).
-    if (!m_nam)
-        throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
     if (method == Method::Post)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
 
@@ -461,7 +444,7 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             const Answer answer = co_await transfer(method, action, url, body, m_options.timing.requestTimeoutMs);
-            if (!self || !self->m_nam)
+            if (!self)
                 throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
             if (!readOffThread)
                 co_return unwrap(answer.status, answer.body, secrets);
@@ -475,7 +458,7 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
             lastFailure = TransportError(TransportError::Kind::Other,
                                          SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets));
         }
-        if (!self || !self->m_nam)
+        if (!self)
             break;
         // A write that may have reached the server (a time-out, a reset, a broken answer) could
         // already be filed there: a second copy would file it twice. Only a read, or a write
@@ -621,8 +604,6 @@ void ApiService::appendFormParts(QHttpMultiPart *body, const Params &fields, con
 QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQuery, Params fields, QString fileField,
                                                   QString filePath, qint64 headTimeoutMs)
 {
-    if (!m_nam)
-        throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
     QList<UploadFile> files;
     if (!filePath.isEmpty())
         files.append({fileField, filePath, QFileInfo(filePath).fileName()});
@@ -669,8 +650,6 @@ QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, Params 
                                                          UploadLimits limits, ProgressCallback onProgress,
                                                          UploadPhase *timedOutIn)
 {
-    if (!m_nam)
-        throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
     LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
     appendFormParts(multipart.get(), fields, files);
     QNetworkRequest req = makeRequest(apiUrl({{QStringLiteral("action"), action}}));
