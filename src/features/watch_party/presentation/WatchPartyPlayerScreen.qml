@@ -105,7 +105,7 @@ Item {
     // The previewed target of a swipe or a timeline drag.
     Rectangle {
         objectName: "roomSeekPreview"
-        visible: roomState.isSeekPreviewing && !roomState.hasError
+        visible: roomState.controls.seekDragging && !roomState.hasError
         anchors.horizontalCenter: parent.horizontalCenter
         // A little below the middle: under the centre controls, over the picture's heart.
         y: parent.height * 0.5 + 56
@@ -118,7 +118,7 @@ Item {
             id: bubbleText
 
             anchors.centerIn: parent
-            text: roomState.previewText
+            text: roomState.controls.timeText(roomState.controls.seekDragMs)
             textFormat: Text.PlainText
             color: "white"
             font.family: Theme.persianFamily
@@ -516,7 +516,7 @@ Item {
             }
         }
 
-        // ---- bottom bar: the timeline and the connection indicator ----
+        // ---- bottom bar: the shared timeline and the connection indicator ----
         Column {
             objectName: "roomBottomBar"
             anchors.left: parent.left
@@ -527,126 +527,27 @@ Item {
             anchors.bottomMargin: 12
             spacing: 2
 
-            Item {
-                id: timeline
-
+            // The host's bar: the played part runs light to deep, the thumb has no ring, the
+            // tip sits higher in white, the times are light; a guest's bar only shows.
+            PlayerTimeline {
                 objectName: "roomTimeline"
                 width: parent.width
-                height: 44
-                // The bar runs left to right in every layout.
-                LayoutMirroring.enabled: false
-                LayoutMirroring.childrenInherit: true
-
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    height: 6
-                    radius: 3
-                    color: Qt.rgba(1, 1, 1, 0.18)
-
-                    Rectangle {
-                        objectName: "roomTimelineBuffered"
-                        width: roomState.bufferedProgress * parent.width
-                        height: parent.height
-                        radius: 3
-                        color: Qt.rgba(1, 1, 1, 0.38)
-                    }
-                    Rectangle {
-                        objectName: "roomTimelinePlayed"
-                        width: roomState.progress * parent.width
-                        height: parent.height
-                        radius: 3
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Theme.accentLight }
-                            GradientStop { position: 0.45; color: Theme.accent }
-                            GradientStop { position: 1; color: Theme.accentDeep }
-                        }
-                    }
+                height: 44 + 2 + 18
+                controls: roomState.controls
+                interactive: roomState.isHost
+                dragDistance: 0
+                playedGradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.accentLight }
+                    GradientStop { position: 0.45; color: Theme.accent }
+                    GradientStop { position: 1; color: Theme.accentDeep }
                 }
-                Rectangle {
-                    objectName: "roomTimelineThumb"
-                    visible: roomState.isHost
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: Math.max(0, Math.min(roomState.progress * parent.width - 7, parent.width - 14))
-                    width: 14
-                    height: 14
-                    radius: 7
-                    color: "white"
-                }
-                Rectangle {
-                    objectName: "roomTimelineLabel"
-                    visible: roomState.isHost && roomState.isSeekPreviewing
-                    x: Math.max(0, Math.min(roomState.progress * parent.width - 50, parent.width - 100))
-                    y: parent.height / 2 - 40 - height / 2
-                    width: 100
-                    height: 28
-                    radius: 8
-                    color: Qt.rgba(0, 0, 0, 0.8)
-
-                    Text {
-                        anchors.centerIn: parent
-                        text: roomState.previewText
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
-                    }
-                }
-                MouseArea {
-                    property bool dragging: false
-
-                    objectName: "roomTimelineTouch"
-                    anchors.fill: parent
-                    enabled: roomState.isHost
-                    preventStealing: true
-                    onPressed: dragging = false
-                    onPositionChanged: mouse => {
-                        if (!dragging) {
-                            dragging = true;
-                            roomState.timelineDragStarted();
-                        }
-                        roomState.timelineDragMoved(mouse.x, width);
-                    }
-                    onReleased: mouse => {
-                        if (dragging)
-                            roomState.timelineDragEnded();
-                        else
-                            roomState.timelineTapped(mouse.x, width);
-                        dragging = false;
-                    }
-                    onCanceled: {
-                        if (dragging)
-                            roomState.timelineDragEnded();
-                        dragging = false;
-                    }
-                }
-            }
-            Item {
-                width: parent.width
-                height: 18
-                LayoutMirroring.enabled: false
-                LayoutMirroring.childrenInherit: true
-
-                Text {
-                    objectName: "roomCurrentTime"
-                    anchors.left: parent.left
-                    text: roomState.currentTimeText
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 12
-                }
-                Text {
-                    objectName: "roomDurationTime"
-                    anchors.right: parent.right
-                    text: roomState.durationText
-                    textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.7)
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 12
-                }
+                thumbBorderWidth: 0
+                tipLift: 40
+                tipTextColor: "white"
+                timesGap: 2
+                timesWeight: Font.Normal
+                durationColor: Qt.rgba(1, 1, 1, 0.7)
             }
             // The row reads right to left: a spacer, then the indicator at the far (left) end.
             Item {
