@@ -2,8 +2,8 @@ import QtQuick
 import Nivra
 
 // The room player: the room's video with the brightness and loading veils, the error panel,
-// the seek preview, the centre controls (the host's buttons, or a guest's badge), the timeline
-// and the bottom bar with the connection indicator. Behaviour lives in
+// the seek preview, the shared controls overlay in the room's look (the host's buttons, or a
+// guest's badge) and the connection indicator under its timeline. Behaviour lives in
 // WatchPartyPlayerScreenState; the room comes from the app's watch-party provider, or from
 // `room` when the provider has none. The lobby shows it in its own place while the user is in a
 // room, one screen per room, so that another room starts afresh:
