@@ -378,12 +378,12 @@ private Q_SLOTS:
         g.engine()->clearCalls();
         const int syncsBefore = fx.server().requestCount(QStringLiteral("wp_sync"));
         gs->centerButtonTapped();
-        gs->timelineTapped(50, 100);
-        gs->swipeStarted(0);
-        gs->swipeMoved(640, 1280);
-        gs->swipeEnded();
+        gs->controls()->timelineTapped(50, 100);
+        gs->controls()->horizontalDragStarted(0);
+        gs->controls()->horizontalDragMoved(640, 1280);
+        gs->controls()->horizontalDragEnded();
         QVERIFY(g.engine()->calls().isEmpty());
-        QVERIFY(!gs->isSeekPreviewing());
+        QVERIFY(!gs->controls()->seekDragging());
 
         RoomPlayer h(host, clock, 0);
         WatchPartyPlayerScreenState *hs = h.open();
@@ -408,29 +408,30 @@ private Q_SLOTS:
         // A half-width swipe right at 10:00 previews 11:30 and sends 690.0.
         h.engine()->emitDuration(3600000);
         h.engine()->emitPosition(600000);
-        hs->swipeStarted(100);
-        hs->swipeMoved(740, 1280);
-        QVERIFY(hs->isSeekPreviewing());
-        QCOMPARE(hs->previewText(), QStringLiteral("11:30"));
-        hs->swipeEnded();
+        PlayerControlsState *hc = hs->controls();
+        hc->horizontalDragStarted(100);
+        hc->horizontalDragMoved(740, 1280);
+        QVERIFY(hc->seekDragging());
+        QCOMPARE(hc->timeText(hc->seekDragMsValue()), QStringLiteral("11:30"));
+        hc->horizontalDragEnded();
         QCOMPARE(h.moves().constLast(), QStringLiteral("seek 690000"));
         QTRY_COMPARE(lastSync().toDouble(), 690.0);
         // A swipe left past the start previews 00:00.
         h.engine()->emitPosition(20000);
-        hs->swipeStarted(1000);
-        hs->swipeMoved(0, 1280);
-        QCOMPARE(hs->previewText(), QStringLiteral("00:00"));
-        hs->swipeEnded();
+        hc->horizontalDragStarted(1000);
+        hc->horizontalDragMoved(0, 1280);
+        QCOMPARE(hc->timeText(hc->seekDragMsValue()), QStringLiteral("00:00"));
+        hc->horizontalDragEnded();
 
         // A tap on the timeline seeks to the truncated target.
-        hs->timelineTapped(150, 300);
+        hc->timelineTapped(150, 300);
         QCOMPARE(h.moves().constLast(), QStringLiteral("seek 1800000"));
-        hs->timelineTapped(0.5, 1000);
+        hc->timelineTapped(0.5, 1000);
         QCOMPARE(h.moves().constLast(), QStringLiteral("seek 1800"));
         // Timeline texts.
         h.engine()->emitPosition(3599000);
-        QCOMPARE(hs->currentTimeText(), QStringLiteral("59:59"));
-        QCOMPARE(hs->durationText(), QStringLiteral("1:00:00"));
+        QCOMPARE(hc->positionText(), QStringLiteral("59:59"));
+        QCOMPARE(hc->durationText(), QStringLiteral("1:00:00"));
 
         // The centre button: pause and send it, then play and send it.
         QVERIFY(h.engine()->isPlaying());

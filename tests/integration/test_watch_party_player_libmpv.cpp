@@ -96,7 +96,7 @@ private Q_SLOTS:
 
         // Seek while playing: to the middle of the clip.
         const qint64 target = h.engine()->duration() / 2;
-        h.state->timelineTapped(50, 100);
+        h.state->controls()->timelineTapped(50, 100);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(g.position() - target) < 3000, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(gap(h, g) <= 1000, 10000);
 

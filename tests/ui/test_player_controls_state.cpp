@@ -451,20 +451,29 @@ private Q_SLOTS:
         QCOMPARE(text(rig.prefs.volume()) + QLatin1Char('/') + text(rig.prefs.muted()), stored);
     }
 
-    // What an owner takes over on the video: the pointer while it refuses gestures (an error
-    // panel), the double tap's play/pause, and the horizontal drag counted from the press.
-    void theOwnerTakesTheVideoGesturesItAsksFor()
+    // What an owner takes over on the video and the timeline: the pointer while it refuses
+    // gestures (an error panel), the double tap's play/pause, and its own times and seeks (a
+    // room): the drag on the video counted from the press and bounded by the owner, the bar's
+    // target truncated, nothing while it refuses seeking, the times in its own writing.
+    void theOwnerTakesTheGesturesAndTheTimelineItAsksFor()
     {
         bool gestures = false;
+        bool seeking = false;
         int plays = 0;
-        QStringList swipes;
+        QList<qint64> seeks;
         Rig rig([&](PlayerControlsState::Setup &setup) {
             setup.takesGestures = [&gestures] { return gestures; };
             setup.playPause = [&plays] { ++plays; };
             setup.dragsFromPress = true;
-            setup.horizontalDrag = PlayerControlsState::Setup::HorizontalDrag{
-                [&swipes](double x) { swipes << QStringLiteral("start ") + QString::number(x); },
-                [&swipes](double x, double) { swipes << QString::number(x); }, [&swipes] { swipes << QStringLiteral("end"); }};
+            setup.timeline = PlayerControlsState::Setup::Timeline{
+                .position = [] { return qint64(60000); },
+                .duration = [] { return qint64(100000); },
+                .buffered = [] { return qint64(70000); },
+                .seeks = [&seeking] { return seeking; },
+                .seekTo = [&seeks](qint64 ms) { seeks << ms; },
+                .bound = [](qint64 ms) { return std::max<qint64>(0, ms); },
+                .timeText = [](qint64 ms) { return QStringLiteral("t") + QString::number(ms); },
+            };
         });
         rig.engine->clearCalls();
 
@@ -481,13 +490,34 @@ private Q_SLOTS:
         QCOMPARE(plays, 1);
         QVERIFY(rig.engine->calls().filter(QStringLiteral("pause")).isEmpty());
 
+        QCOMPARE(rig.controls->positionMsValue(), 60000.0);
+        QCOMPARE(rig.controls->bufferedMsValue(), 70000.0);
+        QCOMPARE(rig.controls->positionText(), QStringLiteral("t60000"));
+        QCOMPARE(rig.controls->durationText(), QStringLiteral("t100000"));
+
         const double d = QGuiApplication::styleHints()->startDragDistance();
-        rig.controls->videoPressed(100, 100);
-        rig.controls->videoMoved(100 + d, 100, 1280, 800);
-        rig.controls->videoMoved(300, 100, 1280, 800);
-        rig.controls->videoReleased();
-        QCOMPARE(swipes, (QStringList{QStringLiteral("start 100"), QString::number(100 + d), QStringLiteral("300"), QStringLiteral("end")}));
+        const auto swipe = [&] {
+            rig.controls->videoPressed(100, 100);
+            rig.controls->videoMoved(100 + d, 100, 1280, 800);
+            rig.controls->videoMoved(740, 100, 1280, 800);
+        };
+        swipe();
+        rig.controls->timelineTapped(1, 2);
+        rig.controls->timelineDragStarted();
         QVERIFY(!rig.controls->seekDragging());
+        rig.controls->videoReleased();
+        QVERIFY(seeks.isEmpty());
+
+        seeking = true;
+        // Half the window from the press is 90 s on from 1:00, past the end: the owner's bound
+        // lets it be.
+        swipe();
+        QVERIFY(rig.controls->seekDragging());
+        QCOMPARE(rig.controls->seekDragMs(), 150000);
+        rig.controls->videoReleased();
+        QVERIFY(!rig.controls->seekDragging());
+        rig.controls->timelineTapped(2, 3);
+        QCOMPARE(seeks, (QList<qint64>{150000, 66666}));
         QVERIFY(rig.engine->calls().filter(QStringLiteral("seek")).isEmpty());
     }
 

@@ -7,6 +7,9 @@ import Nivra
 // Laid out physically (not mirrored): the right edge is where a right-to-left reader starts.
 // What plays, subtitles, episode switching and leaving belong to the player that shows the
 // overlay; it only shows their title and badge, offers their buttons and reports the taps.
+// The look below is the title player's; a room sets its own geometry and fills the slots
+// (its title block, the buttons before and after the levels, what follows the centre row) and
+// places the level indicator and the pickers itself.
 Item {
     id: root
 
@@ -17,8 +20,34 @@ Item {
     property bool hasPreviousEpisode: false
     property bool hasNextEpisode: false
     property bool subtitlesAvailable: false
+    // The objectNames' stem ("playerTitle", "roomPlayButton"...).
+    property string namePrefix: "player"
+    property real topBarTop: 4
+    property real topBarLeft: 56
+    property real topBarRight: 12
+    property real topBarHeight: 38
+    // Replaces the title and badge, as wide as the room between the back button and the
+    // buttons.
+    property alias titleContent: titleHolder.data
+    // The first buttons after the title, and those before full screen, right to left.
+    property alias leadingButtons: leadingHolder.data
+    property alias trailingButtons: trailingHolder.data
+    // The speed and audio buttons fill while their picker is open, the subtitle button while
+    // the sheet is.
+    property bool marksOpenPanels: false
+    property bool subtitleSheetOpen: false
+    property bool seekButtonsShown: true
+    property real playGlyphSize: 30
+    // The play glyph also fades through its swap.
+    property bool playSwapFades: false
+    // After the centre row's last button.
+    property alias centreExtras: centreHolder.data
+    property bool showsLevel: true
+    property bool showsPickers: true
+    property real timelineBottom: 24
     readonly property alias speedButton: speedButton
     readonly property alias audioButton: audioButton
+    readonly property alias timeline: timeline
 
     signal backClicked()
     signal subtitleButtonClicked()
@@ -32,26 +61,39 @@ Item {
     Item {
         id: topBar
 
-        objectName: "playerTopBar"
+        objectName: root.namePrefix + "TopBar"
         anchors.top: parent.top
-        anchors.topMargin: 4
+        anchors.topMargin: root.topBarTop
         anchors.left: parent.left
-        anchors.leftMargin: 56
+        anchors.leftMargin: root.topBarLeft
         anchors.right: parent.right
-        anchors.rightMargin: 12
-        height: 38
+        anchors.rightMargin: root.topBarRight
+        height: root.topBarHeight
 
         PlayerCircleButton {
             id: backButton
 
-            objectName: "playerBackButton"
+            objectName: root.namePrefix + "BackButton"
             anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             glyph: 0xE08F
             onTapped: root.backClicked()
+        }
+        Item {
+            id: titleHolder
+
+            anchors.right: backButton.left
+            anchors.rightMargin: 12
+            anchors.left: buttons.right
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            height: childrenRect.height
+            visible: children.length > 0
         }
         Row {
             id: titleBlock
 
+            visible: !titleHolder.visible
             anchors.right: backButton.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
@@ -60,7 +102,7 @@ Item {
             readonly property real room: backButton.x - 12 - (buttons.x + buttons.width) - 8
 
             Text {
-                objectName: "playerTitle"
+                objectName: root.namePrefix + "Title"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, Math.min(implicitWidth, titleBlock.room - (badgeBox.visible ? badgeBox.width + 8 : 0)))
                 text: root.title
@@ -104,29 +146,40 @@ Item {
             layoutDirection: Qt.RightToLeft
             spacing: 8
 
+            Row {
+                id: leadingHolder
+
+                anchors.verticalCenter: parent.verticalCenter
+                visible: children.length > 0
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+            }
             PlayerCircleButton {
                 id: speedButton
 
-                objectName: "playerSpeedButton"
+                objectName: root.namePrefix + "SpeedButton"
                 glyphName: "tachometer-fast"
+                active: root.marksOpenPanels && root.controls.speedPickerOpen
                 onTapped: root.controls.toggleSpeedPicker()
             }
             PlayerCircleButton {
-                objectName: "playerSubtitleButton"
+                objectName: root.namePrefix + "SubtitleButton"
                 visible: root.subtitlesAvailable
                 glyphName: "subtitles"
+                active: root.marksOpenPanels && root.subtitleSheetOpen
                 onTapped: root.subtitleButtonClicked()
             }
             PlayerCircleButton {
                 id: audioButton
 
-                objectName: "playerAudioButton"
+                objectName: root.namePrefix + "AudioButton"
                 visible: root.controls.audioButtonShown
                 glyphName: "waveform"
+                active: root.marksOpenPanels && root.controls.audioPickerOpen
                 onTapped: root.controls.toggleAudioPicker()
             }
             PlayerLevelGroup {
-                objectName: "playerVolume"
+                objectName: root.namePrefix + "Volume"
                 glyphName: root.controls.muted ? "volume-mute" : "volume"
                 from: 0
                 to: 100
@@ -138,7 +191,7 @@ Item {
                 onButtonTapped: root.controls.toggleMute()
             }
             PlayerLevelGroup {
-                objectName: "playerBrightness"
+                objectName: root.namePrefix + "Brightness"
                 glyphName: "brightness"
                 from: 0
                 to: 1
@@ -149,8 +202,16 @@ Item {
                 onReleased: v => root.controls.brightnessSliderReleased(v)
                 onButtonTapped: root.controls.resetBrightness()
             }
+            Row {
+                id: trailingHolder
+
+                anchors.verticalCenter: parent.verticalCenter
+                visible: children.length > 0
+                layoutDirection: Qt.RightToLeft
+                spacing: 8
+            }
             PlayerCircleButton {
-                objectName: "playerFullscreenButton"
+                objectName: root.namePrefix + "FullscreenButton"
                 glyphName: root.controls.isFullscreen ? "compress" : "expand"
                 onTapped: root.controls.toggleFullscreen()
             }
@@ -159,13 +220,13 @@ Item {
 
     // ---- centre row ----
     Row {
-        objectName: "playerCentreRow"
+        objectName: root.namePrefix + "CentreRow"
         anchors.centerIn: parent
         layoutDirection: Qt.RightToLeft
         spacing: 0
 
         PlayerCircleButton {
-            objectName: "playerNextEpisode"
+            objectName: root.namePrefix + "NextEpisode"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.hasNextEpisode
             width: 44
@@ -174,13 +235,14 @@ Item {
         }
         Item { width: root.hasNextEpisode ? 12 : 0; height: 1 }
         PlayerSeekButton {
-            objectName: "playerForward10"
+            objectName: root.namePrefix + "Forward10"
             anchors.verticalCenter: parent.verticalCenter
+            visible: root.seekButtonsShown
             onTapped: root.controls.seekBy(10000)
         }
         Item { width: 32; height: 1 }
         Rectangle {
-            objectName: "playerPlayButton"
+            objectName: root.namePrefix + "PlayButton"
             anchors.verticalCenter: parent.verticalCenter
             width: 70
             height: 70
@@ -193,14 +255,20 @@ Item {
                 anchors.centerIn: parent
                 glyphName: root.controls.session.isPlaying ? "pause" : "play"
                 solid: true
-                size: 30
+                size: root.playGlyphSize
                 color: "white"
             }
             SequentialAnimation {
                 id: iconSwap
 
-                NumberAnimation { target: playIcon; property: "scale"; to: 0.7; duration: 80 }
-                NumberAnimation { target: playIcon; property: "scale"; to: 1; duration: 80 }
+                ParallelAnimation {
+                    NumberAnimation { target: playIcon; property: "scale"; to: root.playSwapFades ? 0.6 : 0.7; duration: 80 }
+                    NumberAnimation { target: playIcon; property: "opacity"; to: root.playSwapFades ? 0 : 1; duration: 80 }
+                }
+                ParallelAnimation {
+                    NumberAnimation { target: playIcon; property: "scale"; to: 1; duration: 80 }
+                    NumberAnimation { target: playIcon; property: "opacity"; to: 1; duration: 80 }
+                }
             }
             Connections {
                 target: root.controls.session
@@ -216,19 +284,27 @@ Item {
         }
         Item { width: 32; height: 1 }
         PlayerSeekButton {
-            objectName: "playerRewind10"
+            objectName: root.namePrefix + "Rewind10"
             anchors.verticalCenter: parent.verticalCenter
+            visible: root.seekButtonsShown
             backward: true
             onTapped: root.controls.seekBy(-10000)
         }
         Item { width: root.hasPreviousEpisode ? 12 : 0; height: 1 }
         PlayerCircleButton {
-            objectName: "playerPreviousEpisode"
+            objectName: root.namePrefix + "PreviousEpisode"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.hasPreviousEpisode
             width: 44
             glyphName: "step-backward"
             onTapped: root.previousEpisodeClicked()
+        }
+        Row {
+            id: centreHolder
+
+            anchors.verticalCenter: parent.verticalCenter
+            visible: children.length > 0
+            layoutDirection: Qt.RightToLeft
         }
     }
 
@@ -236,23 +312,27 @@ Item {
     PlayerLevelIndicator {
         objectName: "playerLevelIndicator"
         textObjectName: "playerLevelText"
+        visible: root.showsLevel && root.controls.levelShown
         y: root.height / 2 - 40
         controls: root.controls
     }
 
     // ---- timeline ----
     PlayerTimeline {
-        objectName: "playerTimeline"
+        id: timeline
+
+        objectName: root.namePrefix + "Timeline"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
+        anchors.bottomMargin: root.timelineBottom
         controls: root.controls
     }
 
     // ---- pickers, beside their buttons (drawn only once their button is laid out) ----
     PlayerSpeedPicker {
-        visible: root.controls.speedPickerOpen && speedButton.visible && speedButton.width > 0
+        visible: root.showsPickers && root.controls.speedPickerOpen && speedButton.visible && speedButton.width > 0
         // Follows the button when the buttons around it come and go.
         x: speedButton.x + buttons.width + topBar.x >= 0 ? root.controls.pickerLeft(speedButton.mapToItem(root, 0, 0).x, speedButton.width, width, root.width) : 0
         y: topBar.y + buttons.y
@@ -262,7 +342,7 @@ Item {
         onCloseRequested: root.controls.closePickers()
     }
     PlayerAudioPicker {
-        visible: root.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
+        visible: root.showsPickers && root.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
         x: audioButton.x + buttons.width + topBar.x >= 0 ? root.controls.pickerLeft(audioButton.mapToItem(root, 0, 0).x, audioButton.width, width, root.width) : 0
         y: topBar.y + buttons.y
         tracks: root.controls.audioTracks

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace PlayerControlRules;
 
@@ -125,7 +126,7 @@ void PlayerControlsState::start(Setup setup)
     m_storesVolumeOnUnmute = setup.storesVolumeOnUnmute;
     m_takesGestures = std::move(setup.takesGestures);
     m_playPause = std::move(setup.playPause);
-    m_horizontalDrag = std::move(setup.horizontalDrag);
+    m_timeline = std::move(setup.timeline);
     m_videoDrag.setStartsAtPress(setup.dragsFromPress);
     m_inFront = std::move(setup.inFront);
     m_ownKey = std::move(setup.ownKey);
@@ -358,7 +359,8 @@ QVariantList PlayerControlsState::audioTracks() const
 
 QString PlayerControlsState::timeText(double ms) const
 {
-    return PlayerRules::resumeTimeText(std::isfinite(ms) ? std::max<qint64>(qint64(ms), 0) : 0);
+    const qint64 value = std::isfinite(ms) ? std::max<qint64>(qint64(ms), 0) : 0;
+    return m_timeline ? m_timeline->timeText(value) : PlayerRules::resumeTimeText(value);
 }
 
 double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, double pickerWidth, double screenWidth, double gap) const
@@ -368,12 +370,22 @@ double PlayerControlsState::pickerLeft(double anchorLeft, double anchorWidth, do
 
 QString PlayerControlsState::positionText() const
 {
-    return timeText(std::clamp<qint64>(m_session->position(), 0, timelineTotal(m_session->duration())));
+    const qint64 position = timelinePosition();
+    const qint64 total = timelineTotal(timelineDuration());
+    return timeText(std::clamp<qint64>(position, 0, m_timeline ? std::max(total, position) : total));
 }
 
 QString PlayerControlsState::durationText() const
 {
-    return timeText(m_session->duration());
+    return timeText(timelineDuration());
+}
+
+qint64 PlayerControlsState::barTarget(double x, double width) const
+{
+    if (!m_timeline)
+        return timelineTarget(x, width, timelineDuration());
+    const double fraction = width > 0 && !std::isnan(x) ? std::clamp(x / width, 0.0, 1.0) : 0.0;
+    return qint64(std::trunc(fraction * double(timelineTotal(timelineDuration()))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,7 +503,10 @@ void PlayerControlsState::playPause()
 
 void PlayerControlsState::seekTo(qint64 ms)
 {
-    m_session->seekTo(ms);
+    if (m_timeline)
+        m_timeline->seekTo(ms);
+    else
+        m_session->seekTo(ms);
 }
 
 void PlayerControlsState::seekBy(qint64 offsetMs)
@@ -542,38 +557,30 @@ void PlayerControlsState::videoTapped()
 
 void PlayerControlsState::horizontalDragStarted(double x)
 {
-    if (m_horizontalDrag) {
-        m_horizontalDrag->started(x);
-        return;
-    }
-    if (!m_controls || locked() || !active())
+    if (!m_controls || locked() || !active() || !takesGestures() || !seeks())
         return;
     m_controls->cancelHideTimer();
     m_hDragStartX = x;
-    m_hDragBasePosition = m_session->position();
+    m_hDragBasePosition = timelinePosition();
     m_hDragActive = true;
 }
 
 void PlayerControlsState::horizontalDragMoved(double x, double windowWidth)
 {
-    if (m_horizontalDrag) {
-        m_horizontalDrag->moved(x, windowWidth);
-        return;
-    }
     if (!m_hDragActive || locked())
         return;
+    if (m_timeline && windowWidth <= 0)
+        return;
     m_controls->cancelHideTimer();
-    m_seekDragMs = dragSeekTarget(m_hDragStartX, x, windowWidth, m_hDragBasePosition, m_session->duration());
+    m_seekDragMs = m_timeline
+        ? m_timeline->bound(dragSeekTarget(m_hDragStartX, x, windowWidth, m_hDragBasePosition, std::numeric_limits<qint64>::max()))
+        : dragSeekTarget(m_hDragStartX, x, windowWidth, m_hDragBasePosition, m_session->duration());
     m_seekDragging = true;
     Q_EMIT controlsChanged();
 }
 
 void PlayerControlsState::horizontalDragEnded()
 {
-    if (m_horizontalDrag) {
-        m_horizontalDrag->ended();
-        return;
-    }
     if (m_hDragActive) {
         m_hDragActive = false;
         if (m_seekDragging) {
@@ -640,17 +647,17 @@ void PlayerControlsState::verticalDragEnded()
 
 void PlayerControlsState::timelineTapped(double x, double width)
 {
-    if (locked())
+    if (locked() || !seeks() || (m_timeline && width <= 0))
         return;
-    seekTo(timelineTarget(x, width, m_session->duration()));
+    seekTo(barTarget(x, width));
 }
 
 void PlayerControlsState::timelineDragStarted()
 {
-    if (!m_controls || locked() || !active())
+    if (!m_controls || locked() || !active() || !seeks())
         return;
     m_controls->cancelHideTimer();
-    m_seekDragMs = std::clamp<qint64>(m_session->position(), 0, timelineTotal(m_session->duration()));
+    m_seekDragMs = std::clamp<qint64>(timelinePosition(), 0, timelineTotal(timelineDuration()));
     m_seekDragging = true;
     Q_EMIT controlsChanged();
 }
@@ -660,7 +667,9 @@ void PlayerControlsState::timelineDragMoved(double x, double width)
     if (!m_seekDragging || locked())
         return;
     m_controls->cancelHideTimer();
-    m_seekDragMs = timelineTarget(x, width, m_session->duration());
+    if (m_timeline && width <= 0)
+        return;
+    m_seekDragMs = barTarget(x, width);
     Q_EMIT controlsChanged();
 }
 

@@ -144,15 +144,26 @@ public:
         // A drag on the video counts from the press point (a room's swipe) rather than from
         // where it passed the drag distance.
         bool dragsFromPress = false;
-        // The horizontal drag on the video when the owner seeks by it on its own terms (a
-        // room's host-only swipe). Empty: the controls' own seek drag.
-        struct HorizontalDrag
+        // The times the timeline shows and seeks from, and the seeks it makes, when the owner
+        // keeps them on its own terms (a room: its position follows the room before the engine
+        // reports, its host alone seeks and tells the room, its times are written in Latin
+        // digits). Unset: the session's. The seek preview (seekDragging, seekDragMs) stays the
+        // controls' own, shared by the timeline and the drag on the video.
+        struct Timeline
         {
-            std::function<void(double x)> started;
-            std::function<void(double x, double windowWidth)> moved;
-            std::function<void()> ended;
+            std::function<qint64()> position;
+            std::function<qint64()> duration;
+            std::function<qint64()> buffered;
+            // Whether the user may seek now.
+            std::function<bool()> seeks;
+            std::function<void(qint64 ms)> seekTo;
+            // Where a drag on the video lands, unbounded above.
+            std::function<qint64(qint64 targetMs)> bound;
+            std::function<QString(qint64 ms)> timeText;
         };
-        std::optional<HorizontalDrag> horizontalDrag;
+        // With a timeline of its own a tap or drag on the bar truncates its target rather than
+        // rounding it, and the position text is not cut at the duration (which may be unknown).
+        std::optional<Timeline> timeline;
         // Whether the player is in front for its keys (a room: shown, nothing pushed over it,
         // not leaving). Empty: its route is the top pushed one.
         std::function<bool()> inFront;
@@ -216,9 +227,9 @@ public:
     [[nodiscard]] bool seekDragging() const { return m_seekDragging; }
     [[nodiscard]] qint64 seekDragMs() const { return m_seekDragMs; }
     [[nodiscard]] double seekDragMsValue() const { return double(m_seekDragMs); }
-    [[nodiscard]] double positionMsValue() const { return double(m_session->position()); }
-    [[nodiscard]] double durationMsValue() const { return double(m_session->duration()); }
-    [[nodiscard]] double bufferedMsValue() const { return double(m_session->buffered()); }
+    [[nodiscard]] double positionMsValue() const { return double(timelinePosition()); }
+    [[nodiscard]] double durationMsValue() const { return double(timelineDuration()); }
+    [[nodiscard]] double bufferedMsValue() const { return double(m_timeline ? m_timeline->buffered() : m_session->buffered()); }
     // Per engine: the engine's (100 without one); otherwise the controls' own.
     [[nodiscard]] double volume() const;
     [[nodiscard]] bool muted() const { return m_muted; }
@@ -309,6 +320,10 @@ private:
     [[nodiscard]] bool takesGestures() const { return !m_takesGestures || m_takesGestures(); }
     // Whether there is a volume and a speed to change: per engine, only while there is an engine.
     [[nodiscard]] bool hasVolume() const { return !m_levelsPerEngine || m_session->engine(); }
+    [[nodiscard]] qint64 timelinePosition() const { return m_timeline ? m_timeline->position() : m_session->position(); }
+    [[nodiscard]] qint64 timelineDuration() const { return m_timeline ? m_timeline->duration() : m_session->duration(); }
+    [[nodiscard]] bool seeks() const { return !m_timeline || m_timeline->seeks(); }
+    [[nodiscard]] qint64 barTarget(double x, double width) const;
     // Active, in front and not under the root navigator's dialogs, sheets and menus.
     [[nodiscard]] bool inFront() const;
     void loadPlaybackPrefs();
@@ -329,7 +344,7 @@ private:
     bool m_storesVolumeOnUnmute = false;
     std::function<bool()> m_takesGestures;
     std::function<void()> m_playPause;
-    std::optional<Setup::HorizontalDrag> m_horizontalDrag;
+    std::optional<Setup::Timeline> m_timeline;
     std::function<bool()> m_inFront;
     std::function<std::optional<bool>(const QKeyEvent &)> m_ownKey;
     std::function<void(qint64)> m_seekBy;

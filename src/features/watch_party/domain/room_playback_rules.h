@@ -19,8 +19,6 @@ constexpr qint64 kSyncThresholdMs = 1000;
 constexpr qint64 kHeartbeatMs = 30000;
 // The waits for the first duration report (sync event, start position, pause).
 constexpr qint64 kInitPollMs = 500;
-// The swipe across the whole window width moves this many seconds.
-constexpr double kSwipeWindowSeconds = 180.0;
 
 // An engine error libmpv gets over by itself, or one the room waits out: only logged. The room
 // keeps its own list, wider than the title player's: a room has no retry of its own, and a

@@ -2,8 +2,8 @@ import QtQuick
 import Nivra
 
 // The room player: the room's video with the brightness and loading veils, the error panel,
-// the seek preview, the centre controls (the host's buttons, or a guest's badge), the timeline
-// and the bottom bar with the connection indicator. Behaviour lives in
+// the seek preview, the shared controls overlay in the room's look (the host's buttons, or a
+// guest's badge) and the connection indicator under its timeline. Behaviour lives in
 // WatchPartyPlayerScreenState; the room comes from the app's watch-party provider, or from
 // `room` when the provider has none. The lobby shows it in its own place while the user is in a
 // room, one screen per room, so that another room starts afresh:
@@ -105,7 +105,7 @@ Item {
     // The previewed target of a swipe or a timeline drag.
     Rectangle {
         objectName: "roomSeekPreview"
-        visible: roomState.isSeekPreviewing && !roomState.hasError
+        visible: roomState.controls.seekDragging && !roomState.hasError
         anchors.horizontalCenter: parent.horizontalCenter
         // A little below the middle: under the centre controls, over the picture's heart.
         y: parent.height * 0.5 + 56
@@ -118,7 +118,7 @@ Item {
             id: bubbleText
 
             anchors.centerIn: parent
-            text: roomState.previewText
+            text: roomState.controls.timeText(roomState.controls.seekDragMs)
             textFormat: Text.PlainText
             color: "white"
             font.family: Theme.persianFamily
@@ -164,35 +164,50 @@ Item {
             }
         }
 
-        // ---- top bar: minimise, the title block and the copy-link pill, right to left ----
-        Item {
-            objectName: "roomTopBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.topMargin: 12
+        // The shared controls in the room's look: a taller top bar whose title block also says
+        // LIVE and who is in, the copy-link pill first and chat and members before full screen,
+        // the seek buttons and episodes for the host alone and a badge for a guest instead.
+        PlayerControlsOverlay {
+            id: overlay
+
+            anchors.fill: parent
+            controls: roomState.controls
+            namePrefix: "room"
+            topBarTop: 12
             // The left end is kept free for the lock button.
-            anchors.leftMargin: 72
-            anchors.rightMargin: 16
-            height: 48
-            LayoutMirroring.enabled: false
-            LayoutMirroring.childrenInherit: true
-
-            PlayerCircleButton {
-                id: minimiseButton
-
-                objectName: "roomMinimize"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                glyph: 0xE08F
-                onTapped: roomState.minimizeRoom()
+            topBarLeft: 72
+            topBarRight: 16
+            topBarHeight: 48
+            subtitlesAvailable: true
+            marksOpenPanels: true
+            subtitleSheetOpen: roomState.isSubtitleModalOpen
+            hasPreviousEpisode: roomState.isHost && roomState.isSeries && roomState.hasPrevEpisode
+            hasNextEpisode: roomState.isHost && roomState.isSeries && roomState.hasNextEpisode
+            seekButtonsShown: roomState.isHost
+            playGlyphSize: 42
+            playSwapFades: true
+            showsLevel: false
+            showsPickers: false
+            // Over the connection row.
+            timelineBottom: 12 + 26 + 2 + 2
+            timeline {
+                interactive: roomState.isHost
+                dragDistance: 0
+                playedGradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.accentLight }
+                    GradientStop { position: 0.45; color: Theme.accent }
+                    GradientStop { position: 1; color: Theme.accentDeep }
+                }
+                thumbBorderWidth: 0
+                tipLift: 40
+                tipTextColor: "white"
+                timesGap: 2
+                timesWeight: Font.Normal
+                durationColor: Qt.rgba(1, 1, 1, 0.7)
             }
-            Column {
-                anchors.right: minimiseButton.left
-                anchors.rightMargin: 12
-                anchors.left: topButtons.right
-                anchors.leftMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
+            titleContent: Column {
+                width: parent.width
                 spacing: 4
 
                 Row {
@@ -271,105 +286,48 @@ Item {
                     }
                 }
             }
-            // Right to left after the title: the copy pill, speed, subtitles, audio, the volume
-            // and brightness drawers, chat, members and full screen.
-            Row {
-                id: topButtons
+            leadingButtons: Rectangle {
+                id: copyPill
 
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                layoutDirection: Qt.RightToLeft
-                spacing: 8
+                objectName: "roomCopyLink"
+                width: pillRow.implicitWidth + 24
+                height: 34
+                radius: 17
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.accentLight }
+                    GradientStop { position: 1; color: Theme.accent }
+                }
 
-                Rectangle {
-                    id: copyPill
+                Row {
+                    id: pillRow
 
-                    objectName: "roomCopyLink"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: pillRow.implicitWidth + 24
-                    height: 34
-                    radius: 17
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.accentLight }
-                        GradientStop { position: 1; color: Theme.accent }
+                    anchors.centerIn: parent
+                    layoutDirection: Qt.RightToLeft
+                    spacing: 6
+
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        glyphName: "link"
+                        size: 14
+                        color: "black"
                     }
-
-                    Row {
-                        id: pillRow
-
-                        anchors.centerIn: parent
-                        layoutDirection: Qt.RightToLeft
-                        spacing: 6
-
-                        KitIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            glyphName: "link"
-                            size: 14
-                            color: "black"
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "کپی لینک"
-                            textFormat: Text.PlainText
-                            color: "black"
-                            font.family: Theme.persianFamily
-                            font.pixelSize: 13
-                            font.weight: Font.Bold
-                        }
-                    }
-                    TapHandler {
-                        cursorShape: Qt.PointingHandCursor
-                        onTapped: roomState.copyRoomLink()
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "کپی لینک"
+                        textFormat: Text.PlainText
+                        color: "black"
+                        font.family: Theme.persianFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Bold
                     }
                 }
-                PlayerCircleButton {
-                    id: speedButton
-
-                    objectName: "roomSpeedButton"
-                    glyphName: "tachometer-fast"
-                    active: roomState.controls.speedPickerOpen
-                    onTapped: roomState.controls.toggleSpeedPicker()
+                TapHandler {
+                    cursorShape: Qt.PointingHandCursor
+                    onTapped: roomState.copyRoomLink()
                 }
-                PlayerCircleButton {
-                    objectName: "roomSubtitleButton"
-                    glyphName: "subtitles"
-                    active: roomState.isSubtitleModalOpen
-                    onTapped: roomState.openSubtitleModal()
-                }
-                PlayerCircleButton {
-                    id: audioButton
-
-                    objectName: "roomAudioButton"
-                    visible: roomState.controls.audioButtonShown
-                    glyphName: "waveform"
-                    active: roomState.controls.audioPickerOpen
-                    onTapped: roomState.controls.toggleAudioPicker()
-                }
-                PlayerLevelGroup {
-                    objectName: "roomVolume"
-                    glyphName: roomState.controls.muted ? "volume-mute" : "volume"
-                    from: 0
-                    to: 100
-                    value: roomState.controls.muted ? 0 : roomState.controls.volume
-                    onEntered: roomState.controls.resetHideTimer()
-                    onDragStarted: roomState.controls.volumeSliderStarted()
-                    onMoved: v => roomState.controls.volumeSliderMoved(v)
-                    onReleased: v => roomState.controls.volumeSliderReleased(v)
-                    onButtonTapped: roomState.controls.toggleMute()
-                }
-                PlayerLevelGroup {
-                    objectName: "roomBrightness"
-                    glyphName: "brightness"
-                    from: 0
-                    to: 1
-                    value: roomState.controls.brightness
-                    onEntered: roomState.controls.resetHideTimer()
-                    onDragStarted: roomState.controls.brightnessSliderStarted()
-                    onMoved: v => roomState.controls.brightnessSliderMoved(v)
-                    onReleased: v => roomState.controls.brightnessSliderReleased(v)
-                    onButtonTapped: roomState.controls.resetBrightness()
-                }
+            }
+            trailingButtons: [
                 PlayerCircleButton {
                     objectName: "roomChatButton"
                     glyph: 0xE4E5
@@ -386,138 +344,56 @@ Item {
                         radius: 5
                         color: "#FF3B30"
                     }
-                }
+                },
                 PlayerCircleButton {
                     objectName: "roomMembersButton"
                     glyphName: "users"
                     active: roomState.isMembersOpen
                     onTapped: roomState.toggleMembers()
                 }
-                PlayerCircleButton {
-                    objectName: "roomFullscreenButton"
-                    glyphName: roomState.controls.isFullscreen ? "compress" : "expand"
-                    onTapped: roomState.controls.toggleFullscreen()
+            ]
+            centreExtras: [
+                Item { width: roomState.isHost ? 0 : 16; height: 1 },
+                Rectangle {
+                    objectName: "roomGuestBadge"
+                    visible: !roomState.isHost
+                    width: badgeRow.implicitWidth + 20
+                    height: 30
+                    radius: 10
+                    color: Qt.rgba(0, 0, 0, 0.6)
+
+                    Row {
+                        id: badgeRow
+
+                        anchors.centerIn: parent
+                        spacing: 6
+                        layoutDirection: Qt.RightToLeft
+
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            glyphName: "lock"
+                            size: 14
+                            color: "white"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "فقط مدیر کنترل می‌کند"
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.family: Theme.persianFamily
+                            font.pixelSize: 13
+                        }
+                    }
                 }
-            }
+            ]
+            onBackClicked: roomState.minimizeRoom()
+            onSubtitleButtonClicked: roomState.openSubtitleModal()
+            onPreviousEpisodeClicked: roomState.goToPrevEpisode()
+            onNextEpisodeClicked: roomState.goToNextEpisode()
         }
 
-        Row {
-            objectName: "roomCentreRow"
-            anchors.centerIn: parent
-            layoutDirection: Qt.RightToLeft
-            LayoutMirroring.enabled: false
-
-            PlayerCircleButton {
-                objectName: "roomNextEpisode"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: roomState.isHost && roomState.isSeries && roomState.hasNextEpisode
-                width: 44
-                glyphName: "step-forward"
-                onTapped: roomState.goToNextEpisode()
-            }
-            Item { width: roomState.isHost && roomState.isSeries && roomState.hasNextEpisode ? 12 : 0; height: 1 }
-            PlayerSeekButton {
-                objectName: "roomForward10"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: roomState.isHost
-                onTapped: roomState.seekRelative(10000)
-            }
-            Item { width: 32; height: 1 }
-            Rectangle {
-                objectName: "roomPlayButton"
-                anchors.verticalCenter: parent.verticalCenter
-                width: 70
-                height: 70
-                radius: 35
-                color: Qt.rgba(0, 0, 0, 0.54)
-
-                KitIcon {
-                    id: playIcon
-
-                    anchors.centerIn: parent
-                    glyphName: roomState.isPlaying ? "pause" : "play"
-                    solid: true
-                    size: 42
-                    color: "white"
-                }
-                SequentialAnimation {
-                    id: iconSwap
-
-                    ParallelAnimation {
-                        NumberAnimation { target: playIcon; property: "scale"; to: 0.6; duration: 80 }
-                        NumberAnimation { target: playIcon; property: "opacity"; to: 0; duration: 80 }
-                    }
-                    ParallelAnimation {
-                        NumberAnimation { target: playIcon; property: "scale"; to: 1; duration: 80 }
-                        NumberAnimation { target: playIcon; property: "opacity"; to: 1; duration: 80 }
-                    }
-                }
-                Connections {
-                    target: roomState
-
-                    function onPlaybackChanged() {
-                        if (playIcon.glyphName !== (roomState.isPlaying ? "pause" : "play"))
-                            iconSwap.restart();
-                    }
-                }
-                TapHandler {
-                    onTapped: roomState.centerButtonTapped()
-                }
-            }
-            Item { width: 32; height: 1 }
-            PlayerSeekButton {
-                objectName: "roomRewind10"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: roomState.isHost
-                backward: true
-                onTapped: roomState.seekRelative(-10000)
-            }
-            Item { width: roomState.isHost && roomState.isSeries && roomState.hasPrevEpisode ? 12 : 0; height: 1 }
-            PlayerCircleButton {
-                objectName: "roomPreviousEpisode"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: roomState.isHost && roomState.isSeries && roomState.hasPrevEpisode
-                width: 44
-                glyphName: "step-backward"
-                onTapped: roomState.goToPrevEpisode()
-            }
-            Item { width: roomState.isHost ? 0 : 16; height: 1 }
-            Rectangle {
-                objectName: "roomGuestBadge"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !roomState.isHost
-                width: badgeRow.implicitWidth + 20
-                height: 30
-                radius: 10
-                color: Qt.rgba(0, 0, 0, 0.6)
-
-                Row {
-                    id: badgeRow
-
-                    anchors.centerIn: parent
-                    spacing: 6
-                    layoutDirection: Qt.RightToLeft
-
-                    KitIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        glyphName: "lock"
-                        size: 14
-                        color: "white"
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "فقط مدیر کنترل می‌کند"
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 13
-                    }
-                }
-            }
-        }
-
-        // ---- bottom bar: the timeline and the connection indicator ----
-        Column {
+        // ---- under the timeline: the connection indicator at the far (left) end ----
+        Item {
             objectName: "roomBottomBar"
             anchors.left: parent.left
             anchors.right: parent.right
@@ -525,157 +401,30 @@ Item {
             anchors.leftMargin: 24
             anchors.rightMargin: 24
             anchors.bottomMargin: 12
-            spacing: 2
+            height: 26
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
 
-            Item {
-                id: timeline
+            Row {
+                objectName: "roomConnection"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
 
-                objectName: "roomTimeline"
-                width: parent.width
-                height: 44
-                // The bar runs left to right in every layout.
-                LayoutMirroring.enabled: false
-                LayoutMirroring.childrenInherit: true
-
-                Rectangle {
+                KitIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    height: 6
-                    radius: 3
-                    color: Qt.rgba(1, 1, 1, 0.18)
-
-                    Rectangle {
-                        objectName: "roomTimelineBuffered"
-                        width: roomState.bufferedProgress * parent.width
-                        height: parent.height
-                        radius: 3
-                        color: Qt.rgba(1, 1, 1, 0.38)
-                    }
-                    Rectangle {
-                        objectName: "roomTimelinePlayed"
-                        width: roomState.progress * parent.width
-                        height: parent.height
-                        radius: 3
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Theme.accentLight }
-                            GradientStop { position: 0.45; color: Theme.accent }
-                            GradientStop { position: 1; color: Theme.accentDeep }
-                        }
-                    }
-                }
-                Rectangle {
-                    objectName: "roomTimelineThumb"
-                    visible: roomState.isHost
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: Math.max(0, Math.min(roomState.progress * parent.width - 7, parent.width - 14))
-                    width: 14
-                    height: 14
-                    radius: 7
-                    color: "white"
-                }
-                Rectangle {
-                    objectName: "roomTimelineLabel"
-                    visible: roomState.isHost && roomState.isSeekPreviewing
-                    x: Math.max(0, Math.min(roomState.progress * parent.width - 50, parent.width - 100))
-                    y: parent.height / 2 - 40 - height / 2
-                    width: 100
-                    height: 28
-                    radius: 8
-                    color: Qt.rgba(0, 0, 0, 0.8)
-
-                    Text {
-                        anchors.centerIn: parent
-                        text: roomState.previewText
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
-                    }
-                }
-                MouseArea {
-                    property bool dragging: false
-
-                    objectName: "roomTimelineTouch"
-                    anchors.fill: parent
-                    enabled: roomState.isHost
-                    preventStealing: true
-                    onPressed: dragging = false
-                    onPositionChanged: mouse => {
-                        if (!dragging) {
-                            dragging = true;
-                            roomState.timelineDragStarted();
-                        }
-                        roomState.timelineDragMoved(mouse.x, width);
-                    }
-                    onReleased: mouse => {
-                        if (dragging)
-                            roomState.timelineDragEnded();
-                        else
-                            roomState.timelineTapped(mouse.x, width);
-                        dragging = false;
-                    }
-                    onCanceled: {
-                        if (dragging)
-                            roomState.timelineDragEnded();
-                        dragging = false;
-                    }
-                }
-            }
-            Item {
-                width: parent.width
-                height: 18
-                LayoutMirroring.enabled: false
-                LayoutMirroring.childrenInherit: true
-
-                Text {
-                    objectName: "roomCurrentTime"
-                    anchors.left: parent.left
-                    text: roomState.currentTimeText
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.family: Theme.persianFamily
-                    font.pixelSize: 12
+                    glyphName: "wifi"
+                    size: 14
+                    color: roomState.isConnected ? "#34D058" : "#FF453A"
                 }
                 Text {
-                    objectName: "roomDurationTime"
-                    anchors.right: parent.right
-                    text: roomState.durationText
+                    objectName: "roomConnectionText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: roomState.isConnected ? "متصل" : "قطع"
                     textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: roomState.isConnected ? "#34D058" : "#FF453A"
                     font.family: Theme.persianFamily
                     font.pixelSize: 12
-                }
-            }
-            // The row reads right to left: a spacer, then the indicator at the far (left) end.
-            Item {
-                width: parent.width
-                height: 26
-                LayoutMirroring.enabled: false
-                LayoutMirroring.childrenInherit: true
-
-                Row {
-                    objectName: "roomConnection"
-                    anchors.left: parent.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-
-                    KitIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        glyphName: "wifi"
-                        size: 14
-                        color: roomState.isConnected ? "#34D058" : "#FF453A"
-                    }
-                    Text {
-                        objectName: "roomConnectionText"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: roomState.isConnected ? "متصل" : "قطع"
-                        textFormat: Text.PlainText
-                        color: roomState.isConnected ? "#34D058" : "#FF453A"
-                        font.family: Theme.persianFamily
-                        font.pixelSize: 12
-                    }
                 }
             }
         }
@@ -699,9 +448,9 @@ Item {
     }
     PlayerSpeedPicker {
         objectName: "roomSpeedPicker"
-        visible: controlsLayer.visible && roomState.controls.speedPickerOpen && speedButton.width > 0
-        x: visible ? roomState.controls.pickerLeft(speedButton.mapToItem(page, 0, 0).x, speedButton.width, width, page.width, 12) : 0
-        y: visible ? speedButton.mapToItem(page, 0, 0).y : 0
+        visible: controlsLayer.visible && roomState.controls.speedPickerOpen && overlay.speedButton.width > 0
+        x: visible ? roomState.controls.pickerLeft(overlay.speedButton.mapToItem(page, 0, 0).x, overlay.speedButton.width, width, page.width, 12) : 0
+        y: visible ? overlay.speedButton.mapToItem(page, 0, 0).y : 0
         options: roomState.controls.speedOptions
         current: roomState.controls.speed
         onSelected: rate => roomState.controls.setSpeed(rate)
@@ -709,9 +458,9 @@ Item {
     }
     PlayerAudioPicker {
         objectName: "roomAudioPicker"
-        visible: controlsLayer.visible && roomState.controls.audioPickerOpen && audioButton.visible && audioButton.width > 0
-        x: visible ? roomState.controls.pickerLeft(audioButton.mapToItem(page, 0, 0).x, audioButton.width, width, page.width, 20) : 0
-        y: visible ? audioButton.mapToItem(page, 0, 0).y : 0
+        visible: controlsLayer.visible && roomState.controls.audioPickerOpen && overlay.audioButton.visible && overlay.audioButton.width > 0
+        x: visible ? roomState.controls.pickerLeft(overlay.audioButton.mapToItem(page, 0, 0).x, overlay.audioButton.width, width, page.width, 20) : 0
+        y: visible ? overlay.audioButton.mapToItem(page, 0, 0).y : 0
         tracks: roomState.controls.audioTracks
         currentId: roomState.controls.currentAudioTrackId
         onSelected: id => roomState.controls.selectAudioTrack(id)

@@ -169,8 +169,23 @@ void WatchPartyPlayerScreenState::started()
             togglePlayPause();
     };
     controlsSetup.dragsFromPress = true;
-    controlsSetup.horizontalDrag = PlayerControlsState::Setup::HorizontalDrag{
-        [this](double x) { swipeStarted(x); }, [this](double x, double w) { swipeMoved(x, w); }, [this] { swipeEnded(); }};
+    // The timeline and the swipe show the room's position and seek the room: a target past the
+    // end is kept to the duration once there is one.
+    controlsSetup.timeline = PlayerControlsState::Setup::Timeline{
+        .position = [this] { return m_position; },
+        .duration = [this] { return m_duration; },
+        .buffered = [this] { return m_bufferedPosition; },
+        .seeks = [this] { return isHost(); },
+        .seekTo =
+            [this](qint64 ms) {
+                if (!m_session->engine())
+                    return;
+                seekEngine(ms);
+                sendSeek(ms);
+            },
+        .bound = [this](qint64 targetMs) { return clampTarget(targetMs, m_duration); },
+        .timeText = [](qint64 ms) { return RoomPlaybackRules::timeText(ms); },
+    };
     controlsSetup.inFront = [this] {
         const NavigationProvider *nav = screenContext().navigation();
         return !m_isExiting && m_shown && !(nav && nav->pushedRoute());
@@ -182,6 +197,7 @@ void WatchPartyPlayerScreenState::started()
     };
     controlsSetup.escape = [this] { escape(); };
     m_controlsState->start(std::move(controlsSetup));
+    connect(this, &WatchPartyPlayerScreenState::positionChanged, m_controlsState, &PlayerControlsState::positionChanged);
     m_controls = m_controlsState->overlay();
     m_controls->resetHideTimer();
     connect(m_controlsState, &PlayerControlsState::fullscreenChanged, this, [this] {
@@ -815,83 +831,6 @@ void WatchPartyPlayerScreenState::seekRelative(qint64 offsetMs)
     sendSeek(target);
 }
 
-void WatchPartyPlayerScreenState::timelineTapped(double x, double width)
-{
-    if (!m_session->engine() || !isHost() || width <= 0)
-        return;
-    const double fraction = std::clamp(x / width, 0.0, 1.0);
-    const qint64 max = std::max<qint64>(1, m_duration);
-    const qint64 target = qint64(std::trunc(fraction * double(max)));
-    seekEngine(target);
-    sendSeek(target);
-}
-
-void WatchPartyPlayerScreenState::timelineDragStarted()
-{
-    if (!isHost())
-        return;
-    const qint64 max = std::max<qint64>(1, m_duration);
-    setSeekPreview(true, double(std::clamp<qint64>(m_position, 0, max)));
-}
-
-void WatchPartyPlayerScreenState::timelineDragMoved(double x, double width)
-{
-    if (!isHost() || width <= 0)
-        return;
-    const double fraction = std::clamp(x / width, 0.0, 1.0);
-    setSeekPreview(true, fraction * double(std::max<qint64>(1, m_duration)));
-}
-
-void WatchPartyPlayerScreenState::timelineDragEnded()
-{
-    if (!m_isSeekPreviewing)
-        return;
-    const qint64 target = qint64(std::trunc(m_seekPreviewMs));
-    if (m_session->engine()) {
-        seekEngine(target);
-        sendSeek(target);
-    }
-    setSeekPreview(false);
-}
-
-void WatchPartyPlayerScreenState::swipeStarted(double x)
-{
-    if (m_hasError || !isHost())
-        return;
-    m_hDragStartX = x;
-    m_hDragStartPosition = m_position;
-    m_isHorizontalDragging = true;
-}
-
-void WatchPartyPlayerScreenState::swipeMoved(double x, double windowWidth)
-{
-    if (!m_isHorizontalDragging || windowWidth <= 0)
-        return;
-    const qint64 seconds = qint64(std::trunc((x - m_hDragStartX) / windowWidth * kSwipeWindowSeconds));
-    const qint64 target = clampTarget(m_hDragStartPosition + seconds * 1000, m_duration);
-    setSeekPreview(true, double(target));
-}
-
-void WatchPartyPlayerScreenState::swipeEnded()
-{
-    if (!m_isHorizontalDragging)
-        return;
-    m_isHorizontalDragging = false;
-    if (m_isSeekPreviewing) {
-        const qint64 target = qint64(std::trunc(m_seekPreviewMs));
-        seekEngine(target);
-        sendSeek(target);
-        setSeekPreview(false);
-    }
-}
-
-void WatchPartyPlayerScreenState::setSeekPreview(bool on, double ms)
-{
-    m_isSeekPreviewing = on;
-    m_seekPreviewMs = on ? ms : 0;
-    Q_EMIT positionChanged();
-}
-
 void WatchPartyPlayerScreenState::toggleControls()
 {
     if (m_controls)
@@ -1073,44 +1012,6 @@ QString WatchPartyPlayerScreenState::membersText() const
 {
     const int count = m_provider ? m_provider->activeMembersCount() : 0;
     return PersianUtils::toFaDigits(QString::number(count)) + QStringLiteral(" نفر");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Timeline values
-
-double WatchPartyPlayerScreenState::progress() const
-{
-    const double max = double(std::max<qint64>(1, m_duration));
-    const double value = m_isSeekPreviewing ? m_seekPreviewMs : double(m_position);
-    return std::clamp(value / max, 0.0, 1.0);
-}
-
-double WatchPartyPlayerScreenState::bufferedProgress() const
-{
-    const double max = double(std::max<qint64>(1, m_duration));
-    return std::clamp(double(m_bufferedPosition) / max, 0.0, 1.0);
-}
-
-QString WatchPartyPlayerScreenState::timeText(double ms) const
-{
-    return RoomPlaybackRules::timeText(qint64(ms));
-}
-
-QString WatchPartyPlayerScreenState::currentTimeText() const
-{
-    const qint64 max = std::max<qint64>(1, m_duration);
-    const qint64 value = m_isSeekPreviewing ? qint64(m_seekPreviewMs) : m_position;
-    return RoomPlaybackRules::timeText(std::clamp<qint64>(value, 0, std::max(max, m_position)));
-}
-
-QString WatchPartyPlayerScreenState::durationText() const
-{
-    return RoomPlaybackRules::timeText(m_duration);
-}
-
-QString WatchPartyPlayerScreenState::previewText() const
-{
-    return RoomPlaybackRules::timeText(qint64(m_seekPreviewMs));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -66,17 +66,9 @@ class WatchPartyPlayerScreenState : public ScreenState
     Q_PROPERTY(bool isSwitchingEpisode READ isSwitchingEpisode NOTIFY playbackChanged)
     Q_PROPERTY(bool hasUnreadChat READ hasUnreadChat NOTIFY panelsChanged)
     Q_PROPERTY(bool isChatOpen READ isChatOpen WRITE setChatOpen NOTIFY panelsChanged)
-    Q_PROPERTY(bool isSeekPreviewing READ isSeekPreviewing NOTIFY positionChanged)
-    Q_PROPERTY(double seekPreviewMs READ seekPreviewMs NOTIFY positionChanged)
     Q_PROPERTY(double positionMs READ positionMsValue NOTIFY positionChanged)
     Q_PROPERTY(double durationMs READ durationMsValue NOTIFY positionChanged)
     Q_PROPERTY(double bufferedMs READ bufferedMsValue NOTIFY positionChanged)
-    // The timeline's fractions (0..1) and texts.
-    Q_PROPERTY(double progress READ progress NOTIFY positionChanged)
-    Q_PROPERTY(double bufferedProgress READ bufferedProgress NOTIFY positionChanged)
-    Q_PROPERTY(QString currentTimeText READ currentTimeText NOTIFY positionChanged)
-    Q_PROPERTY(QString durationText READ durationText NOTIFY positionChanged)
-    Q_PROPERTY(QString previewText READ previewText NOTIFY positionChanged)
     // The subtitles over the video (the room's file or the stream's own text track) in the
     // user's style, and their settings panel; never null.
     Q_PROPERTY(SubtitleState *subtitles READ subtitles CONSTANT)
@@ -146,18 +138,11 @@ public:
     [[nodiscard]] bool hasUnreadChat() const { return m_hasUnreadChat; }
     [[nodiscard]] bool isChatOpen() const { return m_isChatOpen; }
     void setChatOpen(bool open);
-    [[nodiscard]] bool isSeekPreviewing() const { return m_isSeekPreviewing; }
-    [[nodiscard]] double seekPreviewMs() const { return m_seekPreviewMs; }
     [[nodiscard]] qint64 position() const { return m_position; }
     [[nodiscard]] qint64 duration() const { return m_duration; }
     [[nodiscard]] double positionMsValue() const { return double(m_position); }
     [[nodiscard]] double durationMsValue() const { return double(m_duration); }
     [[nodiscard]] double bufferedMsValue() const { return double(m_bufferedPosition); }
-    [[nodiscard]] double progress() const;
-    [[nodiscard]] double bufferedProgress() const;
-    [[nodiscard]] QString currentTimeText() const;
-    [[nodiscard]] QString durationText() const;
-    [[nodiscard]] QString previewText() const;
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
     [[nodiscard]] bool isExiting() const { return m_isExiting; }
     [[nodiscard]] bool shown() const { return m_shown; }
@@ -179,16 +164,6 @@ public:
     Q_INVOKABLE void centerButtonTapped();
     // ±10 s of the host's buttons (and keys).
     Q_INVOKABLE void seekRelative(qint64 offsetMs);
-    // The host's timeline: x on a bar `width` wide.
-    Q_INVOKABLE void timelineTapped(double x, double width);
-    Q_INVOKABLE void timelineDragStarted();
-    Q_INVOKABLE void timelineDragMoved(double x, double width);
-    Q_INVOKABLE void timelineDragEnded();
-    // The host's horizontal swipe on the video, in window coordinates, counted from the press
-    // point; the controls' drag classifier hands it on.
-    Q_INVOKABLE void swipeStarted(double x);
-    Q_INVOKABLE void swipeMoved(double x, double windowWidth);
-    Q_INVOKABLE void swipeEnded();
     Q_INVOKABLE void toggleControls();
     Q_INVOKABLE void goToPrevEpisode();
     Q_INVOKABLE void goToNextEpisode();
@@ -207,8 +182,6 @@ public:
     Q_INVOKABLE void closePanels();
     // The subtitle button: opens the settings panel (it closes itself, once).
     Q_INVOKABLE void openSubtitleModal();
-    // A time as the timeline writes it.
-    Q_INVOKABLE QString timeText(double ms) const;
     // The panels' avatars: the address of a chat or member row's avatar (empty stays empty, an
     // http(s) address is kept, a server path is made absolute; any other scheme counts as a
     // path of the server), and the letter tile under it: the name's first character, "?"
@@ -284,7 +257,6 @@ private:
     QCoro::Task<> recoverVideoSurface();
     void seekEngine(qint64 ms);
     void sendSeek(qint64 ms);
-    void setSeekPreview(bool on, double ms = 0);
     [[nodiscard]] qint64 currentEpisodeId() const;
     // A path of the server made absolute by the media-path rule.
     [[nodiscard]] QString absoluteUrl(const QString &url) const;
@@ -345,11 +317,6 @@ private:
     qint64 m_bufferedPosition = 0;
     ClockTimer *m_heartbeatTimer = nullptr;
     std::optional<SyncEvent> m_pendingSyncEvent;
-    bool m_isHorizontalDragging = false;
-    double m_hDragStartX = 0;
-    qint64 m_hDragStartPosition = 0;
-    bool m_isSeekPreviewing = false;
-    double m_seekPreviewMs = 0;
     QList<QVariantMap> m_seriesEpisodes;
     bool m_episodesLoaded = false;
     bool m_episodesRequested = false;
