@@ -155,7 +155,7 @@ int main(int argc, char **argv)
                 }
                 clock.start();
                 if (target >= 0)
-                    h.state->timelineTapped(double(target) / double(duration) * 1000.0 + 0.0001, 1000.0);
+                    h.state->controls()->timelineTapped(double(target) / double(duration) * 1000.0 + 0.0001, 1000.0);
                 else
                     h.state->centerButtonTapped();
                 waitFor([&] { return clock.elapsed() >= 2000; }, 4000);
@@ -208,7 +208,7 @@ int main(int argc, char **argv)
         // The host goes elsewhere in the clip and plays on for a moment.
         auto hostMoves = [&] {
             const qint64 target = 10000 + qint64(random.bounded(quint32(std::max<qint64>(1, duration - 60000))));
-            h.state->timelineTapped(double(target) / double(duration) * 1000.0 + 0.0001, 1000.0);
+            h.state->controls()->timelineTapped(double(target) / double(duration) * 1000.0 + 0.0001, 1000.0);
             QTest::qWait(800 + int(random.bounded(1200)));
         };
         // The error 2 s after the entering player started (its first position), both read at once.
