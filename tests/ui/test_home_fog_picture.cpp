@@ -1,7 +1,7 @@
 // The hero fog's picture, made on a worker thread: the item shows nothing and is not ready until
 // the first picture is in, and after a burst of drift steps it shows the picture of the last
 // one, not of a step made while the burst went on; stretched as it is drawn, it keeps its own
-// small size and shows the same cloud.
+// small size and shows the same cloud; drift steps draw into the same two pictures, however many.
 #include "features/home/presentation/hero_fog_item.h"
 #include "presentation/kit/poster_aura.h"
 #include "ui_test_support.h"
@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -105,6 +106,23 @@ private Q_SLOTS:
         view->update();
         QVERIFY(swapped.wait(2000));
         QVERIFY(differenceFromParams() <= 2);
+    }
+
+    // Each step draws over the picture shown before the last one instead of taking a new
+    // full-size picture: a new QImage gets a new serial in the upper half of its cache key,
+    // while drawing into one changes only the lower half.
+    void driftStepsDrawIntoTwoPictures()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
+        QSet<qint64> pictures;
+        for (int i = 1; i <= 8; ++i) {
+            const qint64 before = fog->pictureCacheKey();
+            fog->setPhase(i / 7.0);
+            QTRY_VERIFY_WITH_TIMEOUT(fog->pictureCacheKey() != before, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+            pictures.insert(fog->pictureCacheKey() >> 32);
+        }
+        QVERIFY2(pictures.size() <= 2, qPrintable(QStringLiteral("%1 pictures").arg(pictures.size())));
     }
 
     // Stretched as it is drawn (OpenGL without a GPU): the picture stays at its own small

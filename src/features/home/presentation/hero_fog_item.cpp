@@ -1,10 +1,31 @@
 #include "hero_fog_item.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <QThreadPool>
+
+#include <utility>
+
+namespace {
+
+// The small picture stretched to `size` inside `canvas`, drawn over its old pixels when it has
+// that size already. A full-size picture at every drift step came and went in the allocator and
+// left the process's resident memory swinging with the slider.
+QImage stretchedInto(QImage canvas, const QImage &small, QSize size)
+{
+    if (canvas.size() != size || canvas.format() != small.format())
+        canvas = QImage(size, small.format());
+    QPainter p(&canvas);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRect(QPoint(0, 0), size), small);
+    return canvas;
+}
+
+} // namespace
 
 HeroFogItem::HeroFogItem(QQuickItem *parent)
     : QQuickItem(parent)
@@ -41,13 +62,17 @@ void HeroFogItem::schedule()
     const PosterAuraParams params = m_params;
     const double resolution = m_resolution;
     const bool stretchedWhenDrawn = m_stretchedWhenDrawn;
+    // The picture shown before this one is drawn over: the worker holds the only reference to
+    // it, so the painter finds it unshared and draws in place.
+    QImage canvas = std::exchange(m_spare, QImage());
     QPointer<HeroFogItem> self(this);
-    QThreadPool::globalInstance()->start([self, sz, params, resolution, stretchedWhenDrawn] {
+    QThreadPool::globalInstance()->start([self, sz, params, resolution, stretchedWhenDrawn, canvas = std::move(canvas)]() mutable {
         // Stretched here, once per drift step, rather than by the scene graph on every frame:
         // the software renderer would scale it again for each frame of a card's move above it.
         QImage image = PosterAura::render(sz, params, resolution);
         if (!image.isNull() && !stretchedWhenDrawn)
-            image = image.scaled(sz.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image = stretchedInto(std::move(canvas), image, sz.toSize());
+        canvas = QImage();
         if (!self)
             return;
         QMetaObject::invokeMethod(
@@ -63,7 +88,10 @@ void HeroFogItem::schedule()
 void HeroFogItem::pictureMade(const QImage &image)
 {
     m_working = false;
-    m_picture = image;
+    // The picture going off screen is the canvas of the next step; one of another size (the
+    // item was resized, or the stretching moved to the scene graph) is of no use again.
+    QImage shown = std::exchange(m_picture, image);
+    m_spare = shown.size() == image.size() ? std::move(shown) : QImage();
     m_pictureFresh = true;
     update();
     if (!m_ready && !image.isNull()) {

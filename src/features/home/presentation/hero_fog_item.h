@@ -11,7 +11,7 @@
 // drift step and shown as a plain texture, so the frames of a card's move above it only blend
 // it. The picture is made on a worker thread: the frame that first shows the slider does not
 // wait for it (`ready` turns true with the first picture, for the fade-in), and a drift step
-// shows the last picture until its own is made.
+// shows the last picture until its own is made. Steps take turns drawing into two pictures.
 class HeroFogItem : public QQuickItem
 {
     Q_OBJECT
@@ -52,6 +52,8 @@ public:
     void setStretchedWhenDrawn(bool stretched);
     // The size of the picture shown now (tests).
     [[nodiscard]] QSize pictureSize() const { return m_picture.size(); }
+    // The cache key of the picture shown now (tests: which pictures the drift steps drew into).
+    [[nodiscard]] qint64 pictureCacheKey() const { return m_picture.cacheKey(); }
 
 Q_SIGNALS:
     void changed();
@@ -73,6 +75,9 @@ private:
     double m_resolution = 0.2;
     bool m_stretchedWhenDrawn = false;
     QImage m_picture;
+    // The picture shown before m_picture: the next step draws into it rather than into a new
+    // one, so the slider keeps two full-size pictures however long it turns.
+    QImage m_spare;
     bool m_pictureFresh = false; // not yet in the texture
     bool m_working = false;
     bool m_wantedAgain = false;
