@@ -63,11 +63,14 @@ Item {
         to: 1
         duration: 800
     }
-    Connections {
-        target: root.ticket
-        function onAutoStarted() {
+    // The automatic scratch plays from the moment the ticket says it runs. Read from the ticket's
+    // property, not through a Connections on it: a ticket built while the machine is busy can
+    // finish before its binding to the ticket is first read, and a Connections then falls back
+    // to its parent item, which has no such signal.
+    readonly property bool autoRunning: root.ticket !== null && root.ticket.autoRunning
+    onAutoRunningChanged: {
+        if (root.autoRunning)
             autoAnim.restart();
-        }
     }
     onAutoProgressChanged: {
         if (root.ticket && root.ticket.autoRunning)
