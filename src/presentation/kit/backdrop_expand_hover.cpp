@@ -308,7 +308,10 @@ BackdropExpandController::BackdropExpandController(QObject *parent)
 {
     m_ctrl.setStartValue(0.0);
     m_ctrl.setEndValue(1.0);
-    connect(&m_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { onValue(v.toReal()); });
+    connect(&m_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (!m_restarting)
+            onValue(v.toReal());
+    });
     HoverDrag::instance()->registerCard(this);
 }
 
@@ -379,9 +382,14 @@ void BackdropExpandController::run(bool forward)
         onValue(m_value);
         return;
     }
+    // A stopped animation gives the value its new range has at the time the last run ended (the
+    // far end): a card turned back would jump to it for a moment, and one shrinking from full
+    // width would be taken for shrunk and leave its row's sync before it has moved.
+    m_restarting = true;
     m_ctrl.setStartValue(m_value);
     m_ctrl.setEndValue(target);
     m_ctrl.setDuration(std::max(1, int(std::round(distance * (forward ? kForwardMs : kReverseMs)))));
+    m_restarting = false;
     m_ctrl.start();
 }
 
@@ -392,6 +400,11 @@ void BackdropExpandController::onValue(qreal v)
     if (t != m_t) {
         m_t = t;
         Q_EMIT tChanged();
+        // The row makes room for the new width now, in the same turn: a frame drawn between the
+        // width and the row's layout tests the pointer against a card that is not in its place
+        // (on a busy machine a late frame widens the card most of the way in one step, and the
+        // pointer is then outside it and it shrinks back).
+        row_scroll::layOutNow(measureRow());
     }
     if (m_sync)
         m_sync->tick();

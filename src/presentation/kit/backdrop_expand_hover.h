@@ -179,6 +179,7 @@ private:
     QVariantMap m_movie;
     QVariantAnimation m_ctrl;
     bool m_forward = true;
+    bool m_restarting = false;
     qreal m_value = 0;
     qreal m_t = 0;
     bool m_hovered = false;

@@ -41,6 +41,13 @@ double maxOffset(const QQuickItem *flickable)
     return std::max(minOffset(flickable), end);
 }
 
+void layOutNow(QQuickItem *row)
+{
+    // Lists' headers are private: their method by name.
+    if (row && row->metaObject()->indexOfMethod("forceLayout()") >= 0)
+        QMetaObject::invokeMethod(row, "forceLayout");
+}
+
 } // namespace row_scroll
 
 RowScroll::RowScroll(QObject *row)

@@ -30,6 +30,12 @@ inline constexpr int kGlideMs = 200;
 [[nodiscard]] double minOffset(const QQuickItem *flickable);
 [[nodiscard]] double maxOffset(const QQuickItem *flickable);
 
+// Lays a list out at once when an item of it has changed size (a plain Flickable has nothing to
+// lay out). A list otherwise waits for the window's next polish, and the frame's hover check comes
+// before that: a widened card at the start of a right-to-left row stands its whole growth away
+// from its place until the list's layout moves the content back under it.
+void layOutNow(QQuickItem *row);
+
 } // namespace row_scroll
 
 // Lets the mouse's wheel and a trackpad scroll a horizontal row (a ListView or Flickable) on the
