@@ -1,5 +1,6 @@
 #include "libmpv_engine.h"
 #include "platform/audio_outputs.h"
+#include "presentation/media/media_layer.h"
 
 #include "mpv_core.h"
 
@@ -276,6 +277,9 @@ void LibmpvEngine::start()
     option("input-vo-keyboard", QStringLiteral("no"));
     option("terminal", QStringLiteral("no"));
     option("gpu-hwdec-interop", QStringLiteral("no"));
+    // Every player of the app, whatever it plays, decodes with what the machine was found to
+    // offer; a player's own properties never name a decoder.
+    option("hwdec", MediaLayer::hardwareDecoding());
     option("title", kTitle);
     option("idle", QStringLiteral("yes"));
     option("pause", QStringLiteral("yes"));
