@@ -2,10 +2,13 @@
 // 720p clip of one audio track and the sample film (scripts/make-sample-media.sh: two audio
 // tracks and a text track). The dev server runs as a process of its own, so the CPU it spends
 // serving the clip is counted on neither side.
-//  1. first frame, cold: a new process from its start to its first frame, the app (this
+//  1. first frame, cold: a new process from its launch to its first frame, the app (this
 //     program started again with --open-once: toolkit, window, playback session, engine,
-//     open, as the player screen opens) against a new
-//     `mpv --vo=null --ao=null` process (its log's clock starts with the process).
+//     open, as the player screen opens) against a new `mpv --vo=null --ao=null` process. Both
+//     are timed on this process's clock, from just before the launch to the moment the child
+//     says it has its first frame, so the exec and the loading of libraries count on both
+//     sides (mpv's own log clock starts only once it runs). Beside it, open -> first frame
+//     inside each process: the app's own timer, mpv's log from "Opening <url>".
 //  2. first frame, warm: later opens in one running process, the app opening again against
 //     the later entries of an mpv playlist of the same URL, each timed from mpv's "Opening
 //     <url>" line to that entry's first frame.
@@ -19,6 +22,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_media [--runs N] [--no-first-frame] [--no-cpu] [--play-only]
 //       [--gl-only]  (the steady CPU of the OpenGL item against mpv --vo=gpu alone)
+//       [--engine-alone]  (the app's side opens through its engine, without a session's properties)
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb build/bench/bench_media
 #include "presentation/media/mpv/gl_video_item.h"
 #include "presentation/media/mpv/libmpv_engine.h"
@@ -53,6 +57,9 @@
 namespace {
 
 int g_runs = 3;
+// --engine-alone: the app's side opens through the engine itself, not through a playback
+// session, to tell the engine's own cost from what the session's properties add.
+bool g_engineAlone = false;
 constexpr int kWarmOpens = 6; // the first of them is cold and left out
 constexpr int kPlayMs = 20000;
 constexpr int kClipSeconds = 30; // covers start-up and the whole CPU window
@@ -235,7 +242,14 @@ public:
         PlaybackSession::OpenRequest request;
         request.source = url;
         request.autoPlay = true;
-        m_task = std::make_unique<QCoro::Task<bool>>(m_session.open(request));
+        if (g_engineAlone) {
+            // The engine and the item alone: none of the properties a player's session sets.
+            MediaOpenOptions options;
+            options.startPaused = false;
+            m_task = std::make_unique<QCoro::Task<bool>>(m_session.engine()->open(url, options));
+        } else {
+            m_task = std::make_unique<QCoro::Task<bool>>(m_session.open(request));
+        }
         // NIVRA_BENCH_MPV_SET="name=value,..." sets libmpv properties right behind the open's
         // own (the player core takes them in order, before the file's decoders start), to try
         // a setting out.
@@ -280,9 +294,8 @@ bool isFirstFrame(const QString &text)
 }
 
 // mpv's own log, with times: from each "Opening <url>" (the demuxer's first line of an entry,
-// not its later "Opening decoder" lines) to that entry's first video frame, or with
-// `sinceStart` from mpv's start to the first entry's first frame.
-QList<double> mpvFirstFrames(const QString &log, const QString &url, bool sinceStart = false)
+// not its later "Opening decoder" lines) to that entry's first video frame.
+QList<double> mpvFirstFrames(const QString &log, const QString &url)
 {
     QList<double> out;
     double start = -1;
@@ -296,14 +309,14 @@ QList<double> mpvFirstFrames(const QString &log, const QString &url, bool sinceS
         if (start < 0 && text == opening)
             start = at;
         else if (start >= 0 && isFirstFrame(text)) {
-            out.append((sinceStart ? at : at - start) * 1000.0);
+            out.append((at - start) * 1000.0);
             start = -1;
         }
     }
     return out;
 }
 
-QList<double> mpvOpens(const QString &url, int count, bool sinceStart = false)
+QList<double> mpvOpens(const QString &url, int count)
 {
     QStringList args = kMpvBase;
     args << QStringLiteral("--vo=null") << QStringLiteral("--frames=1") << QStringLiteral("--msg-time") << QStringLiteral("-v");
@@ -312,20 +325,64 @@ QList<double> mpvOpens(const QString &url, int count, bool sinceStart = false)
     QProcess mpv;
     mpv.start(QStringLiteral("mpv"), args);
     waitForProcess(mpv, 60000);
-    return mpvFirstFrames(QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError()), url, sinceStart);
+    return mpvFirstFrames(QString::fromUtf8(mpv.readAllStandardOutput() + mpv.readAllStandardError()), url);
 }
 
-// The first open of a new app process: this program started again.
-double appColdOpenMs(const QString &url)
+// A cold first frame: ms from just before the launch of a new process to the arrival of the
+// first line of its output that contains `marker` (-1 without one), and all of its output.
+struct ColdRun
 {
+    double launchMs = -1;
+    QString output;
+};
+
+ColdRun launchToLine(const QString &program, const QStringList &args, const QByteArray &marker)
+{
+    ColdRun run;
     QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), url});
-    if (!waitForProcess(child, 60000))
-        return -1;
-    bool ok = false;
-    const double ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? ms : -1;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    child.start(program, args);
+    // Blocking reads: each returns as soon as the child writes, so the time is the line's arrival.
+    while (t.elapsed() < 60000 && child.state() != QProcess::NotRunning) {
+        if (!child.waitForReadyRead(1000))
+            continue;
+        out += child.readAll();
+        if (out.contains(marker)) {
+            run.launchMs = t.nsecsElapsed() / 1e6;
+            break;
+        }
+    }
+    waitForProcess(child, 60000);
+    out += child.readAll();
+    if (run.launchMs < 0 && out.contains(marker))
+        run.launchMs = t.nsecsElapsed() / 1e6;
+    run.output = QString::fromUtf8(out);
+    return run;
+}
+
+const QByteArray kAppFirstFrame = QByteArrayLiteral("app: first frame");
+
+// The first open of a new app process (this program started again), and its open -> frame.
+ColdRun appCold(const QString &url, double *openMs)
+{
+    ColdRun run = launchToLine(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), url}, kAppFirstFrame);
+    static const QRegularExpression open(QStringLiteral(R"(open -> frame ([0-9.]+))"));
+    const auto m = open.match(run.output);
+    *openMs = m.hasMatch() ? m.captured(1).toDouble() : -1;
+    return run;
+}
+
+// The same of a new mpv process; its open -> frame from its own log.
+ColdRun mpvCold(const QString &url, double *openMs)
+{
+    QStringList args = kMpvBase;
+    args << QStringLiteral("--vo=null") << QStringLiteral("--frames=1") << QStringLiteral("--msg-time") << QStringLiteral("-v") << url;
+    ColdRun run = launchToLine(QStringLiteral("mpv"), args, QByteArrayLiteral("first video frame after restart shown"));
+    *openMs = mpvFirstFrames(run.output, url).value(0, -1);
+    return run;
 }
 
 struct CpuSample
@@ -382,33 +439,54 @@ double mpvCpuPercent(const QString &url, const QStringList &vo)
     return cpu0 >= 0 && cpu1 >= 0 ? 100.0 * (cpu1 - cpu0) / wall : -1;
 }
 
-// From the start of main() to the first frame: the cold path of a new app process.
-int openOnce(const QString &url, const QElapsedTimer &sinceStart)
+// The cold path of a new app process: says so the moment the first frame is drawn (the parent
+// times the launch up to that line), then how long the open took.
+int openOnce(const QString &url)
 {
     AppPlayer player(false);
-    const double ms = player.openMs(url) < 0 ? -1 : sinceStart.nsecsElapsed() / 1e6;
-    std::printf("%.3f\n", ms);
+    const double ms = player.openMs(url);
+    if (ms < 0)
+        return 1;
+    std::printf("%s\n", kAppFirstFrame.constData());
     std::fflush(stdout);
-    return ms < 0 ? 1 : 0;
+    std::printf("open -> frame %.3f\n", ms);
+    std::fflush(stdout);
+    // With libmpv's log on, what it says just after the first frame belongs to the open.
+    if (qEnvironmentVariableIsSet("NIVRA_BENCH_MPV_LOG"))
+        spin(500);
+    return 0;
 }
 
 void firstFrames(const QString &name, const QString &url)
 {
-    Figure appCold, mpvCold;
+    Figure appCold, mpvColdFig, appOpen, mpvOpen;
+    const auto appSample = [&] {
+        double open = -1;
+        appCold.add(::appCold(url, &open).launchMs);
+        appOpen.add(open);
+    };
+    const auto mpvSample = [&] {
+        double open = -1;
+        mpvColdFig.add(::mpvCold(url, &open).launchMs);
+        mpvOpen.add(open);
+    };
     for (int i = 0; i < g_runs * 2 - 1; ++i) {
         // Alternated, so a slow moment of the machine falls on both sides.
         if (i % 2 == 0) {
-            appCold.add(appColdOpenMs(url));
-            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
+            appSample();
+            mpvSample();
         } else {
-            mpvCold.add(mpvOpens(url, 1, true).value(0, -1));
-            appCold.add(appColdOpenMs(url));
+            mpvSample();
+            appSample();
         }
     }
-    std::printf("%s, first frame, cold (a new process, from its start):\n", qPrintable(name));
+    std::printf("%s, first frame, cold (a new process, launch -> frame on this process's clock):\n", qPrintable(name));
     std::printf("  app (software item)            %s\n", qPrintable(appCold.text("ms")));
-    std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvCold.text("ms")));
-    printRatio("ratio app/mpv", appCold, mpvCold);
+    std::printf("  mpv --vo=null                  %s\n", qPrintable(mpvColdFig.text("ms")));
+    printRatio("ratio app/mpv", appCold, mpvColdFig);
+    std::printf("  of which open -> frame, app    %s\n", qPrintable(appOpen.text("ms")));
+    std::printf("  of which open -> frame, mpv    %s\n", qPrintable(mpvOpen.text("ms")));
+    printRatio("ratio app/mpv", appOpen, mpvOpen);
 
     // Like mpv's playlist, one player opens the URL again and again: its first open (the
     // process's cold one) is left out, as mpv's first entry is.
@@ -516,8 +594,6 @@ QString sampleFilm()
 
 int main(int argc, char **argv)
 {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -527,7 +603,8 @@ int main(int argc, char **argv)
         MediaLayer::selectGraphicsApi();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == QLatin1String("--open-once"))
-        return openOnce(args.at(2), sinceStart);
+        return openOnce(args.at(2));
+    g_engineAlone = args.contains(QStringLiteral("--engine-alone"));
     if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at > 0 && at + 1 < args.size())
         g_runs = std::max(1, args.at(at + 1).toInt());
 

@@ -24,7 +24,7 @@ private Q_SLOTS:
         for (const auto &e : p)
             names.append(e.first);
         QCOMPARE(names, (QStringList{"user-agent", "network-timeout", "force-seekable", "cache-secs", "demuxer-max-bytes",
-                                     "demuxer-readahead-secs", "referrer", "hwdec", "vd-lavc-dr", "framedrop", "video-sync",
+                                     "demuxer-readahead-secs", "referrer", "vd-lavc-dr", "framedrop", "video-sync",
                                      "sub-visibility", "sub-ass-override", "pause", "sub-font"}));
         QCOMPARE(p.at(6).second, QStringLiteral("https://cdn.example.com/"));
         QCOMPARE(p.at(0).second, kUserAgentProperty);

@@ -13,3 +13,7 @@ nivra_add_test(test_video_view_gl XVFB COST 25 LABELS player performance reliabi
 if(NOT WIN32)
   nivra_add_test(test_keep_awake UI LABELS player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_keep_awake.cpp)
 endif()
+# Hardware decoding is looked for once per process, and every player opens with what was found.
+nivra_add_test(test_hardware_decoding UI LABELS player performance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hardware_decoding.cpp LIBS nivra_media)
+# A video smaller than the software item is rendered at its own size and scaled up by the item.
+nivra_add_test(test_software_video_size UI LABELS player performance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_software_video_size.cpp LIBS nivra_media)

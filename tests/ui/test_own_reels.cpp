@@ -763,7 +763,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w->hasPreview());
         QPointer<FakeMediaEngine> first = engines.first();
         QVERIFY(first->rawProperties().value(QStringLiteral("loop-file")) == QStringLiteral("yes"));
-        QCOMPARE(first->rawProperties().value(QStringLiteral("hwdec")).toString(), QStringLiteral("auto-safe"));
+        // The decoder is the engine's own choice, the same for every player.
+        QVERIFY(!first->rawProperties().contains(QStringLiteral("hwdec")));
         QCOMPARE(w->durationText(), QStringLiteral("1:05"));
         w->togglePlayPause();
         QTRY_VERIFY(w->playing());

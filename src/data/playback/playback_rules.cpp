@@ -49,7 +49,6 @@ QList<QPair<QString, QString>> openProperties(const QString &videoUrl, bool play
     const QString referrer = isStreamUrl(videoUrl) ? referrerFor(videoUrl) : QString();
     if (!referrer.isEmpty())
         p.append({QStringLiteral("referrer"), referrer});
-    p.append({QStringLiteral("hwdec"), QStringLiteral("auto-safe")});
     p.append({QStringLiteral("vd-lavc-dr"), QStringLiteral("yes")});
     p.append({QStringLiteral("framedrop"), QStringLiteral("vo")});
     p.append({QStringLiteral("video-sync"), QStringLiteral("audio")});

@@ -33,7 +33,6 @@ QList<QPair<QString, QString>> ReelController::playerProperties()
         {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("15")},
         {QStringLiteral("force-seekable"), QStringLiteral("yes")},
         {QStringLiteral("loop-file"), QStringLiteral("yes")},
-        {QStringLiteral("hwdec"), QStringLiteral("auto-safe")},
         {QStringLiteral("framedrop"), QStringLiteral("vo")},
         {QStringLiteral("video-sync"), QStringLiteral("audio")},
     };

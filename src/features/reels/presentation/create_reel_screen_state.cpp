@@ -202,7 +202,6 @@ QCoro::Task<> CreateReelScreenState::pickVideoNow(QPointer<QQuickItem> context)
             Q_EMIT changed();
             MpvProperties properties{{QStringLiteral("demuxer-max-bytes"), QString::number(kPreviewBufferBytes)},
                                      {QStringLiteral("loop-file"), QStringLiteral("yes")},
-                                     {QStringLiteral("hwdec"), QStringLiteral("auto-safe")},
                                      {QStringLiteral("force-seekable"), QStringLiteral("yes")}};
             co_await player->applyProperties(std::move(properties));
             if (!self || m_closed)

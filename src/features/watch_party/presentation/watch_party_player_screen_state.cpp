@@ -47,7 +47,6 @@ MpvProperties engineProperties(const QString &url)
         {QStringLiteral("cache-secs"), QStringLiteral("60")},
         {QStringLiteral("demuxer-max-bytes"), QStringLiteral("64MiB")},
         {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("60")},
-        {QStringLiteral("hwdec"), QStringLiteral("auto-safe")},
         {QStringLiteral("vd-lavc-dr"), QStringLiteral("yes")},
         {QStringLiteral("framedrop"), QStringLiteral("vo")},
         {QStringLiteral("video-sync"), QStringLiteral("audio")},

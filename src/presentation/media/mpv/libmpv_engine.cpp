@@ -1,5 +1,6 @@
 #include "libmpv_engine.h"
 #include "platform/audio_outputs.h"
+#include "presentation/media/media_layer.h"
 
 #include "mpv_core.h"
 
@@ -144,6 +145,8 @@ enum Observed : uint64_t {
     kVolume,
     kSpeed,
     kMute,
+    kVideoWidth,
+    kVideoHeight,
 };
 
 } // namespace
@@ -276,6 +279,9 @@ void LibmpvEngine::start()
     option("input-vo-keyboard", QStringLiteral("no"));
     option("terminal", QStringLiteral("no"));
     option("gpu-hwdec-interop", QStringLiteral("no"));
+    // Every player of the app, whatever it plays, decodes with what the machine was found to
+    // offer; a player's own properties never name a decoder.
+    option("hwdec", MediaLayer::hardwareDecoding());
     option("title", kTitle);
     option("idle", QStringLiteral("yes"));
     option("pause", QStringLiteral("yes"));
@@ -319,6 +325,8 @@ void LibmpvEngine::start()
     mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, kSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, kMute, "mute", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, kVideoWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(h, kVideoHeight, "dheight", MPV_FORMAT_INT64);
     d->core->wakeups.attach(this, "drainEvents");
     mpv_set_wakeup_callback(h, &MpvWakeupRelay::onWakeup, &d->core->wakeups);
 }
@@ -731,9 +739,19 @@ void LibmpvEngine::handleEvent(void *raw)
         case kEofReached:
             updateCompleted(flag());
             return;
-        case kTrackList:
-            updateTracks(has ? parseTracks(nodeToVariant(*static_cast<mpv_node *>(prop->data))) : QList<MediaTrack>{});
+        case kTrackList: {
+            const QVariant list = has ? nodeToVariant(*static_cast<mpv_node *>(prop->data)) : QVariant();
+            QSize coded;
+            for (const QVariant &v : list.toList()) {
+                const QVariantMap m = v.toMap();
+                if (m.value(QStringLiteral("type")).toString() == QLatin1String("video") && m.value(QStringLiteral("selected")).toBool())
+                    coded = QSize(m.value(QStringLiteral("demux-w")).toInt(), m.value(QStringLiteral("demux-h")).toInt());
+            }
+            d->core->trackWidth.store(std::clamp(coded.width(), 0, 1 << 16));
+            d->core->trackHeight.store(std::clamp(coded.height(), 0, 1 << 16));
+            updateTracks(parseTracks(list));
             return;
+        }
         case kSubText:
             updateSubtitleText(has && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char **>(prop->data)) : QString());
             return;
@@ -748,6 +766,12 @@ void LibmpvEngine::handleEvent(void *raw)
         case kMute:
             updateMuted(flag());
             return;
+        case kVideoWidth:
+        case kVideoHeight: {
+            const int pixels = has && prop->format == MPV_FORMAT_INT64 ? int(std::clamp<int64_t>(*static_cast<int64_t *>(prop->data), 0, 1 << 16)) : 0;
+            (event->reply_userdata == kVideoWidth ? d->core->videoWidth : d->core->videoHeight).store(pixels);
+            return;
+        }
         default:
             return;
         }

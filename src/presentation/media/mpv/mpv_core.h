@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QSize>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -80,6 +82,19 @@ struct MpvCore
     // Video was turned off so that a render context could be freed without waiting for the
     // core (shutVideoOutput()); the next render target turns it back on.
     std::atomic<bool> videoShut{false};
+    // The video's size as the engine last heard it from the core, 0 while unknown: the display
+    // size, known from the first frame on (libmpv may announce it only after that frame has
+    // reached the video output), and before it the selected video track's coded size, known
+    // from the load.
+    std::atomic<int> videoWidth{0};
+    std::atomic<int> videoHeight{0};
+    std::atomic<int> trackWidth{0};
+    std::atomic<int> trackHeight{0};
+    [[nodiscard]] QSize videoSize() const
+    {
+        const QSize shown(videoWidth.load(), videoHeight.load());
+        return shown.isEmpty() ? QSize(trackWidth.load(), trackHeight.load()) : shown;
+    }
 
     // libmpv takes one render context per core: true while one is created or still being freed.
     [[nodiscard]] bool holdsRenderContext() const { return renderContexts.load() > 0 || retiringContexts.load() > 0; }

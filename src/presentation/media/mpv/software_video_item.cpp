@@ -102,7 +102,13 @@ void SoftwareVideoItem::onMpvUpdate()
 void SoftwareVideoItem::renderFrame()
 {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize size(std::max(kMinSide, qRound(width() * dpr)), std::max(kMinSide, qRound(height() * dpr)));
+    QSize size(std::max(kMinSide, qRound(width() * dpr)), std::max(kMinSide, qRound(height() * dpr)));
+    // A video smaller than the item is rendered at its own size and scaled up when painted:
+    // libmpv's software renderer is slow to scale up, above all on the first frame of a file
+    // (a 480x270 film to 1280x720 took 44-90 ms against 11-22 ms at its own size).
+    const QSize video = m_core->videoSize();
+    if (video.width() >= kMinSide && video.height() >= kMinSide && video.width() < size.width() && video.height() < size.height())
+        size = video;
     if (size != m_backSize) {
         m_buffers[0].reset();
         m_buffers[1].reset();
@@ -166,5 +172,8 @@ void SoftwareVideoItem::paint(QPainter *painter)
     QMutexLocker lock(&m_frameLock);
     if (m_frame.isNull())
         return;
-    painter->drawImage(QRectF(0, 0, width(), height()), m_frame);
+    // A frame at the item's size fills it; one at the video's own size keeps its shape, with
+    // the fill colour around it as libmpv would have drawn.
+    const QSizeF fitted = QSizeF(m_frame.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
+    painter->drawImage(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_frame);
 }

@@ -1,0 +1,6 @@
+#include "hardware_video.h"
+
+QString HardwareVideo::probeDecoding()
+{
+    return QStringLiteral("auto-safe");
+}
