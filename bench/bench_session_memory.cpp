@@ -177,7 +177,7 @@ int uploadReels(ApiService *api, const QString &origin, qint64 userId, int count
 
 int main(int argc, char **argv)
 {
-    ProcessMemory::limitAllocatorPools();
+    ProcessMemory::setUpAllocator();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
