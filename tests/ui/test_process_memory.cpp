@@ -1,8 +1,10 @@
 // The allocator's pools stay bounded however many threads allocate (libmpv starts a dozen
 // per player); where the system keeps no such pools there is nothing to check. The app gives
 // its freed memory back once the user has settled on a tab or screen, even while its window
-// keeps drawing. Pictures keep mappings of their own however many were freed before them.
+// keeps drawing. Pictures keep mappings of their own however many were freed before them. A
+// painted picture under a hidden item (a tab page kept alive behind the shown one) holds no pixels.
 #include "platform/process_memory.h"
+#include "presentation/kit/painted_picture.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "runtime/app_runtime.h"
@@ -82,6 +84,30 @@ private Q_SLOTS:
         const int after = ProcessMemory::allocatorFigures().ownMappings;
         release(block);
         QCOMPARE(after, mappings + 1);
+    }
+
+    // The scene graph keeps the node of a hidden item, and with it the picture drawn into it.
+    void hiddenPicturesHoldNoPixels()
+    {
+        AppRuntime::initToolkit();
+        nivra::test::QmlScene s("import QtQuick\nimport Nivra\n"
+                                "Item { width: 400; height: 200\n"
+                                "  Item { objectName: 'page'; anchors.fill: parent\n"
+                                "    GradientBox { width: 200; height: 200; colors: ['red'] }\n"
+                                "    GradientBox { x: 200; width: 200; height: 200; colors: ['blue'] } } }",
+                                QSize(400, 200), QUrl(QStringLiteral("qrc:/process-memory/Scene.qml")), Qt::black);
+        QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors));
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        auto *page = s.find(QStringLiteral("page"));
+        QVERIFY(page);
+        const qint64 drawn = 2 * 200 * 200 * 4;
+        QTRY_COMPARE_WITH_TIMEOUT(PaintedPicture::heldBytes(), drawn, 30000);
+        page->setVisible(false);
+        QTRY_COMPARE_WITH_TIMEOUT(PaintedPicture::heldBytes(), qint64(0), 30000);
+        // Shown again, drawn again, in the frame that shows it.
+        page->setVisible(true);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->grabWindow().pixelColor(300, 100), QColor(Qt::blue), 30000);
+        QCOMPARE(PaintedPicture::heldBytes(), drawn);
     }
 
     // The home tab's slider draws a few frames a second for as long as it is shown, so a window
