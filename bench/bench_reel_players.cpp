@@ -313,7 +313,7 @@ int main(int argc, char **argv)
 {
     // As the app sets its allocator up (NIVRA_BENCH_SYSTEM_POOLS keeps the system's default).
     if (!qEnvironmentVariableIsSet("NIVRA_BENCH_SYSTEM_POOLS"))
-        ProcessMemory::limitAllocatorPools();
+        ProcessMemory::setUpAllocator();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

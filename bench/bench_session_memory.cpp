@@ -5,8 +5,13 @@
 // profile, the playlists (explore, one playlist), a film's page, and back to the
 // home tab. After each round, at rest on the home tab, it prints the resident memory of the
 // process, what the allocator holds (in use, freed but kept) and the decoded images the image
-// loader keeps. Goal: round 5 within 40 MiB
-// of round 1, and under 400 MiB.
+// loader keeps; in each round also at rest on the profile tab right after the reels were left.
+// Goal: round 5 within 40 MiB of round 1, and under 400 MiB; the profile tab after the reels
+// within 30 MiB of the home as started.
+//
+// Its anchor, in the same run: a minimal Qt Quick window (bench_idle_quick, one line of Persian
+// text in the app's fonts) started as a process of its own on the same platform and scene graph,
+// its resident memory read after the same rest, before the app starts and again at the end.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_session_memory [--rounds 5] [--reel-pages 40]
 #include "bench_devserver.h"
@@ -34,6 +39,8 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -63,6 +70,8 @@ struct Walk
     NavigationProvider *nav;
     QQuickWindow *window;
     bool m_down = true;
+    // Called at rest on the profile tab, right after the reels were left.
+    std::function<void()> reelsLeft;
 
     QObject *pagerState() const
     {
@@ -118,6 +127,8 @@ struct Walk
             std::fprintf(stderr, "  paged %d reels of %d\n", paged, reelPages);
         nav->jumpToTab(NavigationProvider::kProfileTab);
         spinFor(2500);
+        if (reelsLeft)
+            reelsLeft();
         visit(QStringLiteral("/public-profile"), 2, 2500);
         visit(QStringLiteral("/explore-playlists"), {}, 2500);
         visit(QStringLiteral("/single-playlist"), 1, 2500);
@@ -173,11 +184,45 @@ int uploadReels(ApiService *api, const QString &origin, qint64 userId, int count
     return uploaded;
 }
 
+// Resident memory of a process (VmRSS), in MiB; -1 when it cannot be read.
+double residentMiBOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression re(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
+    const auto m = re.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
+}
+
+// The anchor: a minimal Qt Quick window in a process of its own, on this process's platform and
+// scene graph, its resident memory after `restMs` (-1 when it did not run).
+double minimalWindowMiB(int restMs)
+{
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_idle_quick"), {});
+    if (!child.waitForStarted(10000))
+        return -1;
+    spinFor(restMs);
+    const double rss = child.state() == QProcess::Running ? residentMiBOf(child.processId()) : -1;
+    child.kill();
+    child.waitForFinished(5000);
+    return rss;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    ProcessMemory::limitAllocatorPools();
+    ProcessMemory::setUpAllocator();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -194,6 +239,7 @@ int main(int argc, char **argv)
     const int reelPages = qMax(0, parser.value(pagesOption).toInt());
     const int restMs = qMax(1, parser.value(restOption).toInt()) * 1000;
 
+    const double anchorBefore = minimalWindowMiB(restMs);
     QProcess server;
     const QString origin = startBenchDevServer(server);
     if (origin.isEmpty())
@@ -221,7 +267,7 @@ int main(int argc, char **argv)
     spinUntil([home] { return home->hasData() && !home->isLoading(); }, 60000);
     QTemporaryDir uploads;
     const int uploaded = uploadReels(app.runtime()->services()->api(), origin, ScreenContext::of(state).userId().value_or(0), reelPages, uploads.path());
-    Walk walk{app, state->navigation(), app.window()};
+    Walk walk{app, state->navigation(), app.window(), true, {}};
     walk.nav->jumpToTab(kHomeTab);
     spinFor(restMs);
 
@@ -240,10 +286,19 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         return rss;
     };
-    std::printf("bench_session_memory (%s; %d rounds, %d reel pages a round over a feed with %d reels more; at rest %d s on the "
-                "home tab)\n",
-                qPrintable(QGuiApplication::platformName()), rounds, reelPages, uploaded, restMs / 1000);
-    figure("home, start");
+    std::printf("bench_session_memory (%s, %s scene graph; %d rounds, %d reel pages a round over a feed with %d reels more; at "
+                "rest %d s before each figure); load %s\n",
+                qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend().isEmpty() ? QStringLiteral("default") : QQuickWindow::sceneGraphBackend()),
+                rounds, reelPages, uploaded, restMs / 1000, qPrintable(loadAverage()));
+    std::printf("  anchor         minimal Qt Quick window: resident %6.1f MiB\n", anchorBefore);
+    const double start = figure("home, start");
+    std::printf("  home as started against the minimal window: %+.1f MiB (%.2fx)\n", start - anchorBefore,
+                anchorBefore > 0 ? start / anchorBefore : 0.0);
+    double worstLeft = 0;
+    walk.reelsLeft = [&] {
+        const double left = figure("profile, reels left");
+        worstLeft = qMax(worstLeft, left);
+    };
     double first = 0;
     double last = 0;
     for (int r = 1; r <= rounds; ++r) {
@@ -254,7 +309,11 @@ int main(int argc, char **argv)
     }
     std::printf("round %d against round 1: %+.1f MiB (goal: within 40); round %d: %.1f MiB (goal: under 400)\n", rounds, last - first,
                 rounds, last);
+    std::printf("profile tab after the reels, highest: %.1f MiB, %+.1f MiB against the home as started (goal: within 30)\n", worstLeft,
+                worstLeft - start);
     server.kill();
     server.waitForFinished(5000);
+    const double anchorAfter = minimalWindowMiB(restMs);
+    std::printf("  anchor again  minimal Qt Quick window: resident %6.1f MiB; load %s\n", anchorAfter, qPrintable(loadAverage()));
     return 0;
 }

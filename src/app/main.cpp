@@ -14,7 +14,7 @@ Q_IMPORT_QML_PLUGIN(NivraPlugin)
 
 int main(int argc, char *argv[])
 {
-    ProcessMemory::limitAllocatorPools();
+    ProcessMemory::setUpAllocator();
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale; QGuiApplication has just set it from the environment.
     std::setlocale(LC_NUMERIC, "C");

@@ -10,10 +10,12 @@
 
 namespace ProcessMemory {
 
-void limitAllocatorPools()
+void setUpAllocator()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, kMaxPools);
+    // Setting it at all turns glibc's raising of it off (and fixes the trim threshold with it).
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 #endif
 }
 
@@ -45,6 +47,7 @@ AllocatorFigures allocatorFigures()
         const char *value = found ? std::strstr(found, "size=\"") : nullptr;
         return value ? std::strtod(value + 6, nullptr) / (1024.0 * 1024.0) : 0.0;
     };
+    out.ownMappings = int(mallinfo2().hblks);
     out.pools = 0;
     for (const char *at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at)
         ++out.pools;

@@ -2,7 +2,7 @@
 
 namespace ProcessMemory {
 
-void limitAllocatorPools()
+void setUpAllocator()
 {
 }
 

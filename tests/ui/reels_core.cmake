@@ -8,4 +8,4 @@ nivra_add_test(test_reel_pool_libmpv UI LABELS reels-core SOURCES ${CMAKE_CURREN
 set_tests_properties(test_reel_pool_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)
 # The allocator's pools stay bounded however many threads allocate (libmpv's threads), and the
 # app gives freed memory back once the user settles on a tab or screen.
-nivra_add_test(test_process_memory UI LABELS reels-core reliability SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_process_memory.cpp)
+nivra_add_test(test_process_memory UI LABELS reels-core reliability performance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_process_memory.cpp)

@@ -5,7 +5,32 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
+#include <atomic>
 #include <cmath>
+
+namespace {
+std::atomic<qint64> picturesHeld{0};
+
+// The node a picture is shown through: counts the picture's bytes while the scene graph holds it.
+class PictureNode : public QSGNode
+{
+public:
+    explicit PictureNode(qint64 bytes)
+        : m_bytes(bytes)
+    {
+        picturesHeld += m_bytes;
+    }
+    ~PictureNode() override { picturesHeld -= m_bytes; }
+
+private:
+    qint64 m_bytes;
+};
+} // namespace
+
+qint64 PaintedPicture::heldBytes()
+{
+    return picturesHeld.load();
+}
 
 PaintedPicture::PaintedPicture(QQuickItem *parent)
     : QQuickItem(parent)
@@ -20,12 +45,22 @@ void PaintedPicture::geometryChange(const QRectF &newGeometry, const QRectF &old
         update();
 }
 
+void PaintedPicture::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    // Sent for a change of any item above too. The scene graph keeps a hidden item's node, and
+    // with it the pixels: the home tab, kept alive under every other tab, held every poster it
+    // had drawn (and its rows scrolled out of view, hidden by their lists, theirs).
+    if (change == ItemVisibleHasChanged)
+        update();
+}
+
 QSGNode *PaintedPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     // A new picture gets a new node: the software scene graph keeps what a kept node showed.
     delete old;
     QQuickWindow *win = window();
-    if (!win || width() <= 0 || height() <= 0)
+    if (!win || !isVisible() || width() <= 0 || height() <= 0)
         return nullptr;
     const qreal ratio = win->effectiveDevicePixelRatio();
     QImage picture(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
@@ -37,10 +72,12 @@ QSGNode *PaintedPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         QPainter painter(&picture);
         paint(&painter);
     }
-    QSGImageNode *node = win->createImageNode();
-    node->setTexture(win->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
-    node->setOwnsTexture(true);
-    node->setFiltering(QSGTexture::Linear);
-    node->setRect(QRectF(0, 0, width(), height()));
+    QSGImageNode *image = win->createImageNode();
+    image->setTexture(win->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+    image->setOwnsTexture(true);
+    image->setFiltering(QSGTexture::Linear);
+    image->setRect(QRectF(0, 0, width(), height()));
+    auto *node = new PictureNode(picture.sizeInBytes());
+    node->appendChildNode(image);
     return node;
 }

@@ -11,6 +11,9 @@ class QPainter;
 //
 // Drawn again at the next frame after `update()` and when the item's size or window changes;
 // every draw makes a new picture, so use QQuickPaintedItem for something that changes each frame.
+//
+// A hidden picture (itself or any item above it, such as a tab page kept alive behind the shown
+// one) lets its pixels go and is drawn again in the frame that shows it.
 class PaintedPicture : public QQuickItem
 {
     Q_OBJECT
@@ -21,7 +24,11 @@ public:
     // Draws the item in its own coordinates (0, 0, width, height).
     virtual void paint(QPainter *painter) = 0;
 
+    // Bytes of the pictures that every painted picture of the process holds in the scene graph.
+    static qint64 heldBytes();
+
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 };
