@@ -50,7 +50,9 @@ private Q_SLOTS:
         engine->play();
         QTRY_VERIFY_WITH_TIMEOUT(item->framesRendered() > 0, 30000);
         // From the first frame on.
-        QCOMPARE(item->lastFrame().size(), rendered);
+        QCOMPARE(item->renderedSize(), rendered);
+        // A copy for its callers is still the picture as shown, at the item's size.
+        QCOMPARE(item->lastFrame().size(), itemSize);
 
         // 16:9 in a 4:3 item: the picture spans the width, centred, with black bands above and
         // below (an eighth of the height each), whichever size it was rendered at.

@@ -164,7 +164,27 @@ void SoftwareVideoItem::renderFrame()
 QImage SoftwareVideoItem::lastFrame() const
 {
     QMutexLocker lock(&m_frameLock);
-    return m_frame.copy();
+    if (m_frame.isNull())
+        return QImage();
+    // Callers keep the frame as the item shows it (a reel's first-frame cover): a video
+    // rendered at its own, smaller size is placed the way paint() places it.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize shown(std::max(kMinSide, qRound(width() * dpr)), std::max(kMinSide, qRound(height() * dpr)));
+    if (m_frame.size() == shown)
+        return m_frame.copy();
+    QImage composed(shown, m_frame.format());
+    composed.fill(fillColor());
+    QPainter painter(&composed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = QSizeF(m_frame.size()).scaled(QSizeF(shown), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2), fitted), m_frame);
+    return composed;
+}
+
+QSize SoftwareVideoItem::renderedSize() const
+{
+    QMutexLocker lock(&m_frameLock);
+    return m_frame.size();
 }
 
 void SoftwareVideoItem::paint(QPainter *painter)

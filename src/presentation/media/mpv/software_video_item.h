@@ -31,8 +31,11 @@ public:
     void setEngine(MediaEngine *engine);
     // Frames drawn since the engine was attached.
     [[nodiscard]] int framesRendered() const { return m_framesRendered; }
-    // A copy of the last frame (empty before the first one).
+    // A copy of the last frame as the item shows it, at the item's size in pixels (empty
+    // before the first one).
     [[nodiscard]] QImage lastFrame() const;
+    // The size libmpv last rendered at: the item's, or the video's own when that is smaller.
+    [[nodiscard]] QSize renderedSize() const;
 
     void paint(QPainter *painter) override;
 
