@@ -2,11 +2,24 @@
 // 300 ms, then every 100 ms), a grid of 40 first-frame covers scrolled to its end and back, and
 // everything torn down; the whole round twice. After each stage: live players (engines alive),
 // resident memory and memory per live player; for the paging, the time from a page step to the
-// new reel's next drawn frame, p50 and p95, for reels opened ahead and for cold ones. Then the
+// new reel's next drawn frame, p50 and p95, for reels opened ahead and for cold ones (a step
+// without a frame counts as the whole step). Then the
 // memory of sixteen paused players against sixteen kept frames, the choice behind the covers.
 // Offscreen with the software video item, against the dev server (a process of its own).
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_reel_players
+//
+// --feed: the reels tab as the app shows it, against mpv playing the same file. The built app
+// (src/nivra), signed in against its own dev server, on an X display under OpenGL (Mesa's
+// software rasteriser here), rests on the home, then its navigation bar's reels tab is clicked
+// and the feed's first reel plays; after a settling time, the app's processor time (% of one
+// core, utime + stime from /proc), the frames its window put on the screen a second and its
+// resident memory (and the home's, before the click). Against it, mpv --vo=gpu on the same
+// OpenGL playing the same reel from the same server, looped, in a 1280x800 window and in a
+// window of the card's size. The sides alternate round by round; each figure is
+// median [min..max], with the load before and after.
+//   build/bench/bench_reel_players --feed [--rounds 5] [--seconds 15] [--settle 6] [--display :N]
 #include "bench_devserver.h"
+#include "bench_figure.h"
 #include "bench_process.h"
 #include "data/api/server_config.h"
 #include "features/reels/domain/reel_list.h"
@@ -20,6 +33,9 @@
 #include "platform/process_memory.h"
 #include "reel_pool_views.h"
 
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -27,6 +43,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -36,6 +54,8 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 using bench::residentMiB;
 using bench::spinFor;
@@ -151,10 +171,13 @@ PagingResult pageThrough(ReelFeedPool &pool, ReelPoolViews &views, int stepMs, i
             loop.exec();
         }
         result.longestGap.append(gap);
-        if (firstFrame < 0)
+        // A step that showed no frame before the next one counts as the slowest there can be,
+        // the whole step: left out, it would make the percentiles look better the more steps miss.
+        if (firstFrame < 0) {
             ++result.missed;
-        else
-            (preloaded ? result.preloaded : result.cold).append(firstFrame);
+            firstFrame = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        }
+        (preloaded ? result.preloaded : result.cold).append(firstFrame);
         *maxPool = std::max(*maxPool, pool.size());
     }
     // Let the last page settle.
@@ -166,7 +189,7 @@ PagingResult pageThrough(ReelFeedPool &pool, ReelPoolViews &views, int stepMs, i
 void printPaging(const char *label, const PagingResult &r)
 {
     std::printf("    %s: page step -> next frame, preloaded p50 %.0f ms p95 %.0f ms (%lld), cold p50 %.0f ms p95 %.0f ms (%lld), "
-                "no frame before the next step %d\n",
+                "no frame before the next step %d (counted as the whole step)\n",
                 label, percentile(r.preloaded, 0.5), percentile(r.preloaded, 0.95), static_cast<long long>(r.preloaded.size()),
                 percentile(r.cold, 0.5), percentile(r.cold, 0.95), static_cast<long long>(r.cold.size()), r.missed);
     std::printf("    %s: the step's own call p50 %.1f ms p95 %.1f ms; longest event-loop turn in a step p50 %.1f ms p95 %.1f ms\n", label,
@@ -307,10 +330,387 @@ RoundEnd runRound(const QString &origin, int number)
     return {rss, heapFigures()};
 }
 
+
+// ---- The reels tab as the app shows it, against mpv (--feed) ----
+
+namespace feed {
+
+// utime + stime of a process, in seconds.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = file.readAll();
+    // The command name in brackets may hold spaces; the fields counted from after it.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    static const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+}
+
+double residentOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression re(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
+    const auto m = re.match(QString::fromLatin1(file.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+// NIVRA_FRAME_STATS's line: the frames the window swapped and whether the home has its content.
+struct Stats
+{
+    qint64 frames = 0;
+    bool home = false;
+};
+
+std::optional<Stats> readStats(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression re(QStringLiteral(R"(frames (\d+) home (\d))"));
+    const auto m = re.match(QString::fromLatin1(file.readAll()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return Stats{m.captured(1).toLongLong(), m.captured(2) == QLatin1String("1")};
+}
+
+bool xdotool(const QString &display, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+// The visible windows of `pid`.
+QStringList windowsOf(qint64 pid, const QString &display)
+{
+    QByteArray out;
+    xdotool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)}, &out);
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+struct Side
+{
+    QString label;
+    Figure cpu, fps, resident;
+    Figure homeResident; // the app only: at the home, before the reels tab
+    int failed = 0;
+};
+
+struct Settings
+{
+    QString display;
+    QString statsDir;
+    QProcessEnvironment env;
+    QString app;
+    QString url;
+    QPoint reelsTab;
+    int seconds = 15;
+    int settle = 6;
+};
+
+void stop(QProcess &child)
+{
+    child.terminate();
+    if (!child.waitForFinished(10000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+}
+
+// Processor time, frames (when `stats` is given) and resident memory of `pid` over the window.
+void sample(Side &side, const QProcess &child, const Settings &settings, const QString &stats)
+{
+    const qint64 pid = child.processId();
+    const std::optional<Stats> first = stats.isEmpty() ? std::nullopt : readStats(stats);
+    const double cpu0 = cpuSecondsOf(pid);
+    QElapsedTimer clock;
+    clock.start();
+    spinFor(settings.seconds * 1000);
+    const double cpu1 = cpuSecondsOf(pid);
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    const std::optional<Stats> last = stats.isEmpty() ? std::nullopt : readStats(stats);
+    if (child.state() != QProcess::Running || cpu0 < 0 || cpu1 < 0) {
+        std::fprintf(stderr, "%s: the process ended during the measurement\n", qPrintable(side.label));
+        ++side.failed;
+        return;
+    }
+    side.cpu.samples.append(100.0 * (cpu1 - cpu0) / wall);
+    side.resident.samples.append(residentOf(pid));
+    if (first && last)
+        side.fps.samples.append(double(last->frames - first->frames) / wall);
+}
+
+void measureApp(Side &side, const Settings &settings, int index)
+{
+    const QString stats = QStringLiteral("%1/stats-%2").arg(settings.statsDir).arg(index);
+    QFile::remove(stats);
+    QProcess child;
+    QProcessEnvironment env = settings.env;
+    env.insert(QStringLiteral("NIVRA_FRAME_STATS"), stats);
+    env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(stats + QStringLiteral(".log"));
+    child.start(settings.app, {});
+    if (!child.waitForStarted(10000)) {
+        ++side.failed;
+        return;
+    }
+    if (!spinUntil([&] {
+            const auto s = readStats(stats);
+            return (s && s->home) || child.state() != QProcess::Running;
+        }, 90000)
+        || child.state() != QProcess::Running) {
+        std::fprintf(stderr, "app: the home did not show (its log: %s.log)\n", qPrintable(stats));
+        ++side.failed;
+        stop(child);
+        return;
+    }
+    const QStringList windows = windowsOf(child.processId(), settings.display);
+    if (windows.isEmpty()) {
+        std::fprintf(stderr, "app: no window found\n");
+        ++side.failed;
+        stop(child);
+        return;
+    }
+    xdotool(settings.display, {QStringLiteral("windowfocus"), windows.first()});
+    // The home's images settle.
+    spinFor(3000);
+    side.homeResident.samples.append(residentOf(child.processId()));
+    xdotool(settings.display, {QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(), QString::number(settings.reelsTab.x()),
+                               QString::number(settings.reelsTab.y()), QStringLiteral("click"), QStringLiteral("1")});
+    spinFor(settings.settle * 1000);
+    sample(side, child, settings, stats);
+    stop(child);
+}
+
+void measureMpv(Side &side, const Settings &settings, QSize window)
+{
+    QProcess mpv;
+    QProcessEnvironment env = settings.env;
+    mpv.setProcessEnvironment(env);
+    mpv.setProcessChannelMode(QProcess::MergedChannels);
+    // mpv passes over a software OpenGL (llvmpipe) unless told to take it, as the app does.
+    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--ao=null"),
+                                      QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-sw=yes"), QStringLiteral("--loop-file=inf"),
+                                      QStringLiteral("--geometry=%1x%2+0+0").arg(window.width()).arg(window.height()),
+                                      QStringLiteral("--msg-level=all=no,cplayer=v"), settings.url});
+    if (!mpv.waitForStarted(5000)) {
+        ++side.failed;
+        return;
+    }
+    QByteArray log;
+    const bool shown = spinUntil([&] {
+        log += mpv.readAll();
+        return log.contains("first video frame after restart shown") || mpv.state() != QProcess::Running;
+    }, 30000) && mpv.state() == QProcess::Running;
+    if (!shown) {
+        std::fprintf(stderr, "%s: no first frame:\n%s\n", qPrintable(side.label), log.right(2000).constData());
+        ++side.failed;
+        stop(mpv);
+        return;
+    }
+    // Read as it plays, so that its pipe never fills.
+    QObject::connect(&mpv, &QProcess::readyRead, &mpv, [&mpv] { mpv.readAll(); });
+    spinFor(settings.settle * 1000);
+    sample(side, mpv, settings, {});
+    stop(mpv);
+}
+
+bool signIn(const QProcessEnvironment &base, const QString &out)
+{
+    QProcessEnvironment env = base;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(NIVRA_SHOT_EXE), {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--password"),
+                                                   QStringLiteral("nivra-demo-2024"), QStringLiteral("--out"), out});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "sign-in through nivra-shot failed:\n%s\n", process.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+QString startXvfb(QProcess &xvfb)
+{
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray out;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && xvfb.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+        out += xvfb.readAllStandardOutput();
+        if (out.contains('\n'))
+            return QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+    std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.readAllStandardError().constData());
+    return {};
+}
+
+int run(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption feedOpt(QStringLiteral("feed"), QStringLiteral("The reels tab as the app shows it against mpv."));
+    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Alternated rounds."), QStringLiteral("n"), QStringLiteral("5"));
+    QCommandLineOption secondsOpt(QStringLiteral("seconds"), QStringLiteral("Measured window."), QStringLiteral("s"), QStringLiteral("15"));
+    QCommandLineOption settleOpt(QStringLiteral("settle"), QStringLiteral("Seconds of play before measuring."), QStringLiteral("s"),
+                                 QStringLiteral("6"));
+    QCommandLineOption displayOpt(QStringLiteral("display"), QStringLiteral("X display (else DISPLAY, else an Xvfb of our own)."),
+                                  QStringLiteral("name"));
+    QCommandLineOption tabOpt(QStringLiteral("reels-tab"), QStringLiteral("Where the navigation bar's reels tab is, x,y."),
+                              QStringLiteral("x,y"), QStringLiteral("650,48"));
+    QCommandLineOption appOpt(QStringLiteral("app"), QStringLiteral("The app to start."), QStringLiteral("file"),
+                              QStringLiteral(NIVRA_APP_EXE));
+    parser.addOptions({feedOpt, roundsOpt, secondsOpt, settleOpt, displayOpt, tabOpt, appOpt});
+    parser.process(app);
+
+    QProcess xvfb;
+    QString display = parser.value(displayOpt);
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        display = startXvfb(xvfb);
+    if (display.isEmpty())
+        return 2;
+    QProcess server;
+    const QString origin = startBenchDevServer(server);
+    if (origin.isEmpty())
+        return 2;
+    QObject::connect(&server, &QProcess::readyRead, &server, [&server] { server.readAll(); });
+
+    // Everything the app writes below the home goes to a folder of ours; the session bus names a
+    // socket that does not exist, so the sign-in is kept in the data folder.
+    QTemporaryDir sandbox;
+    const auto folder = [&](const QString &relative) {
+        const QString path = sandbox.path() + QLatin1Char('/') + relative;
+        QDir().mkpath(path);
+        return path;
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), folder(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder(QStringLiteral("home/.local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder(QStringLiteral("home/.cache")));
+    const QString runtimeDir = folder(QStringLiteral("runtime"));
+    QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + sandbox.path() + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("NIVRA_DATA_DIR"), folder(QStringLiteral("data")));
+    env.insert(QStringLiteral("NIVRA_SERVER_ORIGIN"), origin);
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("QSG_RHI_BACKEND"));
+    if (!signIn(env, sandbox.path() + QStringLiteral("/sign-in.png")))
+        return 2;
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    Settings settings;
+    settings.display = display;
+    settings.statsDir = folder(QStringLiteral("stats"));
+    settings.env = env;
+    settings.app = parser.value(appOpt);
+    // The feed's first reel.
+    settings.url = origin + QStringLiteral("/media/reel-1.mp4");
+    const QStringList at = parser.value(tabOpt).split(QLatin1Char(','));
+    settings.reelsTab = QPoint(at.value(0).toInt(), at.value(1).toInt());
+    settings.seconds = std::max(2, parser.value(secondsOpt).toInt());
+    settings.settle = std::max(1, parser.value(settleOpt).toInt());
+    const int rounds = std::max(1, parser.value(roundsOpt).toInt());
+    // The card's size in the 1280x800 window: the page's height less the bars above and below it,
+    // 9:16.
+    const QSize card(358, 636);
+
+    std::printf("the reels tab (OpenGL) against mpv on %s: %d alternated rounds, %d s measured after %d s of play, display %s\n",
+                qPrintable(settings.url), rounds, settings.seconds, settings.settle, qPrintable(display));
+    std::printf("load before: %s\n", qPrintable(loadAverage()));
+    std::fflush(stdout);
+    Side appSide{QStringLiteral("app, reels tab"), {}, {}, {}, {}, 0};
+    Side fullSide{QStringLiteral("mpv 1280x800"), {}, {}, {}, {}, 0};
+    Side cardSide{QStringLiteral("mpv 358x636"), {}, {}, {}, {}, 0};
+    QList<double> ratios;
+    int index = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const qsizetype appBefore = appSide.cpu.samples.size();
+        const qsizetype fullBefore = fullSide.cpu.samples.size();
+        if (round % 2 == 0) {
+            measureApp(appSide, settings, ++index);
+            measureMpv(fullSide, settings, QSize(1280, 800));
+            measureMpv(cardSide, settings, card);
+        } else {
+            measureMpv(cardSide, settings, card);
+            measureMpv(fullSide, settings, QSize(1280, 800));
+            measureApp(appSide, settings, ++index);
+        }
+        if (appSide.cpu.samples.size() > appBefore && fullSide.cpu.samples.size() > fullBefore)
+            ratios.append(appSide.cpu.samples.last() / fullSide.cpu.samples.last());
+        std::printf("  round %d: app %.1f %% (%.1f frames/s), mpv 1280x800 %.1f %%, mpv 358x636 %.1f %%  load %s\n", round + 1,
+                    appSide.cpu.samples.value(appSide.cpu.samples.size() - 1, -1), appSide.fps.samples.value(appSide.fps.samples.size() - 1, -1),
+                    fullSide.cpu.samples.value(fullSide.cpu.samples.size() - 1, -1),
+                    cardSide.cpu.samples.value(cardSide.cpu.samples.size() - 1, -1), qPrintable(loadAverage()));
+        std::fflush(stdout);
+    }
+    std::printf("\n  %-18s %-26s %-22s %s\n", "", "cpu % of a core", "frames/s", "resident MiB");
+    for (const Side *side : {&appSide, &fullSide, &cardSide})
+        std::printf("  %-18s %-26s %-22s %s\n", qPrintable(side->label), qPrintable(side->cpu.text()),
+                    side->fps.samples.isEmpty() ? "" : qPrintable(side->fps.text()), qPrintable(side->resident.text("", 0)));
+    std::printf("  app at the home before the click: resident %s MiB\n", qPrintable(appSide.homeResident.text("", 0)));
+    const Figure ratio{ratios};
+    std::printf("  cpu ratio app / mpv 1280x800, round by round: %s (goal <= 1.5)\n", qPrintable(ratio.text("", 2)));
+    std::printf("  cpu ratio of the medians: app / mpv 1280x800 %.2f, app / mpv 358x636 %.2f\n",
+                appSide.cpu.median() / fullSide.cpu.median(), appSide.cpu.median() / cardSide.cpu.median());
+    std::printf("  memory: reels tab %.0f MiB against mpv 1280x800 + home %.0f MiB: %.2fx of it (goal <= 1.5 x mpv + home: %.0f MiB)\n",
+                appSide.resident.median(), fullSide.resident.median() + appSide.homeResident.median(),
+                appSide.resident.median() / (fullSide.resident.median() + appSide.homeResident.median()),
+                1.5 * fullSide.resident.median() + appSide.homeResident.median());
+    std::printf("  failed runs: app %d, mpv %d / %d\n", appSide.failed, fullSide.failed, cardSide.failed);
+    std::printf("load after: %s\n", qPrintable(loadAverage()));
+    const bool failed = appSide.failed || fullSide.failed || cardSide.failed;
+    if (failed) {
+        sandbox.setAutoRemove(false);
+        std::printf("logs kept in %s/stats\n", qPrintable(sandbox.path()));
+    }
+    server.terminate();
+    server.waitForFinished(5000);
+    if (xvfb.state() == QProcess::Running) {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    }
+    return failed ? 1 : 0;
+}
+
+} // namespace feed
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--feed") == 0)
+            return feed::run(argc, argv);
+    }
     // As the app sets its allocator up (NIVRA_BENCH_SYSTEM_POOLS keeps the system's default).
     if (!qEnvironmentVariableIsSet("NIVRA_BENCH_SYSTEM_POOLS"))
         ProcessMemory::setUpAllocator();

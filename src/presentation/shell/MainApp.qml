@@ -20,9 +20,17 @@ Item {
         windowWidth: shell.width
     }
 
+    // Not drawn under a tab page that paints all of its area itself (`coversShell`): hidden
+    // there anyway, yet a window without a GPU would shade it again at every frame, which is at
+    // every video frame on the reels tab.
     Rectangle {
+        objectName: "shellBackground"
         anchors.fill: parent
         color: Theme.windowBackground
+        visible: {
+            const shown = appState.shownIndex >= 0 && appState.shownIndex < tabPages.count ? tabPages.itemAt(appState.shownIndex) : null;
+            return !(shown && shown.item && shown.item.coversShell === true);
+        }
     }
 
     // The tab pager: only the shown page is built (plus a page that asks to stay alive); it
@@ -37,6 +45,8 @@ Item {
         enabled: !routeLayer.overlayState.interactive
 
         Repeater {
+            id: tabPages
+
             model: appState.tabPages
 
             Loader {

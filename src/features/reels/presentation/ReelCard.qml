@@ -74,6 +74,9 @@ Item {
             radius: frame.radius
             color: "black"
         }
+        // Hidden while the video is up: the video item (opaque, black until its first frame)
+        // then covers it whole, yet a window without a GPU still shades every pixel of it under
+        // the video at each video frame.
         RoundedImage {
             objectName: "reelCover"
             anchors.fill: parent
@@ -81,7 +84,7 @@ Item {
             url: card.thumbnailUrl
             decodeWidth: 720
             radius: frame.radius
-            visible: card.thumbnailUrl.length > 0
+            visible: card.thumbnailUrl.length > 0 && !cardState.usable
         }
 
         VideoView {

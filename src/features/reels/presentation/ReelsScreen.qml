@@ -15,6 +15,8 @@ Item {
     property var openTarget: null
     // The shell turns this off while a screen is pushed over the tabs.
     property bool tickersEnabled: true
+    // The page paints all of its area (black): the shell need not draw its background under it.
+    readonly property bool coversShell: true
     readonly property alias reelsState: feed
     property ReelCommentsSheet commentsSheet: null
     // The shell's navigation bar floats over the top of a wide window (the tab only).

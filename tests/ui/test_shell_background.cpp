@@ -1,0 +1,88 @@
+// What the shell draws under its tab pages: a window without a GPU shades every layer at each
+// frame, hidden or not, so the shell's background is not drawn under a page that paints all of
+// its area itself (the reels tab, which redraws at every video frame).
+#include "data/session/auth_provider.h"
+#include "foundation/credential_store.h"
+#include "presentation/navigation/navigation_provider.h"
+#include "presentation/shell/app_state.h"
+#include "services/app_services.h"
+#include "fake_clock.h"
+#include "ui_test_support.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace nivra::test;
+
+namespace {
+
+struct ShellWorld
+{
+    DevServerFixture fx;
+    TempDir dir;
+    FakeClock clock;
+    MemoryCredentialStore credentials;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<AppState> state;
+
+    explicit ShellWorld(bool signIn)
+    {
+        AppServices::Options o;
+        o.paths = AppPaths::under(dir.path());
+        o.server = ServerConfig::fromEnvironment();
+        o.clock = &clock;
+        o.memoryPreferences = true;
+        o.credentialStore = &credentials;
+        services = std::make_unique<AppServices>(o);
+        state = std::make_unique<AppState>(services.get());
+        await(state->auth()->restored());
+        if (signIn)
+            await(state->auth()->login(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword()));
+    }
+    ~ShellWorld()
+    {
+        state.reset();
+        services.reset();
+    }
+    MainAppState::Dependencies deps()
+    {
+        return {state->navigation(), state->auth(), state->watchParty(), services->api(), &clock};
+    }
+};
+
+} // namespace
+
+class TestShellBackground : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initUiTests(); }
+
+    // Drawn under the home, not under the reels (black all over), drawn again back home.
+    void notUnderAPageThatCoversIt()
+    {
+        ShellWorld w(true);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        auto *background = screen.find(QStringLiteral("shellBackground"));
+        QVERIFY(background);
+        NavigationProvider *nav = w.state->navigation();
+        auto *page0 = screen.find(QStringLiteral("tabPage0"));
+        QTRY_VERIFY(page0 && page0->isVisible());
+        QVERIFY(background->isVisible());
+
+        nav->jumpToTab(2);
+        auto *page2 = screen.find(QStringLiteral("tabPage2"));
+        QTRY_VERIFY(page2 && page2->isVisible());
+        QTRY_VERIFY(nivra::test::find(page2, QStringLiteral("reelsScreen")));
+        QTRY_VERIFY(!background->isVisible());
+
+        nav->jumpToTab(0);
+        QTRY_VERIFY(page0->isVisible());
+        QTRY_VERIFY(background->isVisible());
+    }
+};
+
+QTEST_MAIN(TestShellBackground)
+#include "test_shell_background.moc"
