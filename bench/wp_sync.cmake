@@ -7,3 +7,11 @@ if(TARGET nivra_testsupport_ui)
   target_include_directories(bench_wp_sync PRIVATE ${CMAKE_SOURCE_DIR}/tests/integration)
   target_link_libraries(bench_wp_sync PRIVATE nivra_testsupport_ui nivra_media)
 endif()
+# bench_wp_members [--rounds n] [--seconds s] [--modes gl,software] [--threads]: the room player's
+# processor time and frames for the host and a guest of one room, the built app twice against the
+# dev server (--rooms 1), over the same window of time, alternated; the guest's share of the host's.
+add_executable(bench_wp_members ${CMAKE_CURRENT_LIST_DIR}/bench_wp_members.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_figure.h)
+target_link_libraries(bench_wp_members PRIVATE Qt6::Core)
+target_compile_definitions(bench_wp_members PRIVATE NIVRA_DEVSERVER_EXE="$<TARGET_FILE:nivra-devserver>"
+                                                    NIVRA_SHOT_EXE="$<TARGET_FILE:nivra-shot>" NIVRA_APP_EXE="$<TARGET_FILE:nivra>")
+add_dependencies(bench_wp_members nivra nivra-devserver nivra-shot)

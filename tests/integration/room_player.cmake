@@ -4,8 +4,9 @@ nivra_add_test(test_watch_party_player UI LABELS room-player SOURCES ${CMAKE_CUR
 # Two members with the room player over real libmpv, on the dev server's real-time endpoint.
 nivra_add_test(test_watch_party_player_libmpv UI LABELS room-player SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_watch_party_player_libmpv.cpp LIBS nivra_media)
 set_tests_properties(test_watch_party_player_libmpv PROPERTIES FIXTURES_REQUIRED sample_media)
-# The room player's controls: leaving the room (two members on the dev server), the top bar.
-nivra_add_test(test_room_controls UI LABELS room-controls SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_room_controls.cpp)
+# The room player's controls: leaving the room (two members on the dev server), the top bar, and
+# the hidden timeline left alone while the position moves (performance).
+nivra_add_test(test_room_controls UI LABELS room-controls performance SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_room_controls.cpp)
 # The room player's subtitles with their settings panel, the chat and the members panels, on the
 # dev server with the fake engine (and the real-time endpoint for a removal seen by everybody).
 nivra_add_test(test_room_panels UI LABELS room-panels SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_room_panels.cpp)

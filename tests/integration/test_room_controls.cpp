@@ -7,6 +7,7 @@
 // and the count of connected members.
 #include "data/api/api_service.h"
 #include "data/playback/player_prefs.h"
+#include "features/watch_party/domain/room_playback_rules.h"
 #include "features/watch_party/presentation/watch_party_player_screen_state.h"
 #include "foundation/preferences.h"
 #include "platform/keep_awake.h"
@@ -350,6 +351,40 @@ private Q_SLOTS:
         QVERIFY(!s->isExiting());
         s->controls()->toggleLock();
         QVERIFY(s->controls()->controlsVisible() && s->controls()->controlsShown());
+    }
+
+    // While the controls are hidden the timeline is not told of the moving position (the window
+    // would draw a frame for each, between the video's own); it catches up as they show again.
+    void hiddenTimelineAtRest_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("host") << QStringLiteral("host");
+        QTest::newRow("guest") << QStringLiteral("guest");
+    }
+    void hiddenTimelineAtRest()
+    {
+        QFETCH(QString, role);
+        TwoMembers room;
+        QVERIFY(room.join());
+        RoomPlayer player(room.member(role), room.clock);
+        WatchPartyPlayerScreenState *s = player.open();
+        QTRY_VERIFY(player.opened());
+        room.clock.advance(3300);
+        QVERIFY(!s->controls()->controlsVisible());
+
+        QSignalSpy told(s->controls(), &PlayerControlsState::positionChanged);
+        for (qint64 ms = 1000; ms <= 3000; ms += 100)
+            player.engine()->emitPosition(ms);
+        QCOMPARE(s->position(), qint64(3000));
+        QCOMPARE(told.count(), 0);
+
+        s->controls()->pointerMoved(50, 50);
+        QVERIFY(s->controls()->controlsVisible());
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(s->controls()->positionMsValue(), 3000.0);
+        player.engine()->emitPosition(3100);
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(s->controls()->positionText(), RoomPlaybackRules::timeText(3100));
     }
 
     // The speed and audio popups: their places in a narrow window, the rows and the current one,

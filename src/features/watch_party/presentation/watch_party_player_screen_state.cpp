@@ -196,7 +196,22 @@ void WatchPartyPlayerScreenState::started()
     };
     controlsSetup.escape = [this] { escape(); };
     m_controlsState->start(std::move(controlsSetup));
-    connect(this, &WatchPartyPlayerScreenState::positionChanged, m_controlsState, &PlayerControlsState::positionChanged);
+    // The timeline hears of the room's position only while the controls can be seen: a moving
+    // position handed to hidden controls still changes their items, and the window then draws a
+    // whole frame for it between the video's own frames (a quarter more full-window frames on a
+    // 10 frames/s stream, host and guest alike). It catches up as the controls come back. The
+    // session's own position signal says nothing the room's does not, so it is not forwarded.
+    disconnect(m_session, &PlaybackSession::positionChanged, m_controlsState, &PlayerControlsState::positionChanged);
+    connect(this, &WatchPartyPlayerScreenState::positionChanged, m_controlsState, [this] {
+        if (m_controlsState->controlsVisible())
+            Q_EMIT m_controlsState->positionChanged();
+    });
+    connect(m_controlsState, &PlayerControlsState::controlsChanged, this, [this] {
+        const bool visible = m_controlsState->controlsVisible();
+        if (visible && !m_timelineShown)
+            Q_EMIT m_controlsState->positionChanged();
+        m_timelineShown = visible;
+    });
     m_controls = m_controlsState->overlay();
     m_controls->resetHideTimer();
     connect(m_controlsState, &PlayerControlsState::fullscreenChanged, this, [this] {

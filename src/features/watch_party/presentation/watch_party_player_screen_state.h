@@ -315,6 +315,8 @@ private:
     qint64 m_position = 0;
     qint64 m_duration = 0;
     qint64 m_bufferedPosition = 0;
+    // The controls could be seen when they last changed (the timeline then heard the position).
+    bool m_timelineShown = true;
     ClockTimer *m_heartbeatTimer = nullptr;
     std::optional<SyncEvent> m_pendingSyncEvent;
     QList<QVariantMap> m_seriesEpisodes;
