@@ -1,18 +1,22 @@
 #pragma once
 
 // What the two start-up children of bench_startup report, the same way on both sides: the
-// moment their window has shown its first frame, on the monotonic clock the parent also
-// reads, and the shared libraries the process had loaded by then (from /proc/self/maps).
+// moment their window has shown its first frame, and the first frame with content, on the
+// monotonic clock the parent also reads, and the shared libraries the process had loaded by
+// the first frame (from /proc/self/maps).
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace startupprobe {
 
@@ -58,6 +62,32 @@ inline void reportFirstFrame(QQuickWindow *window, bool quit = true)
         std::fflush(stdout);
         if (quit)
             QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}
+
+// Prints "first-content <ns>" when the first frame that holds what `hasContent` looks for has
+// been swapped, then calls `then` on the window's thread. `hasContent` reads the scene while it
+// is synchronised to the renderer (the UI thread is blocked then, whichever render loop runs),
+// so the frame it approves is the very frame whose swap is timed.
+inline void reportFirstContent(QQuickWindow *window, std::function<bool()> hasContent, std::function<void()> then = {})
+{
+    struct Watch
+    {
+        std::atomic<bool> synced{false};
+        std::atomic<bool> done{false};
+    };
+    auto watch = std::make_shared<Watch>();
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [watch, hasContent] {
+        if (!watch->synced.load() && hasContent())
+            watch->synced.store(true);
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [watch, window, then] {
+        if (!watch->synced.load() || watch->done.exchange(true))
+            return;
+        std::printf("first-content %lld\n", static_cast<long long>(monotonicNs()));
+        std::fflush(stdout);
+        if (then)
+            QMetaObject::invokeMethod(window, then, Qt::QueuedConnection);
     }, Qt::DirectConnection);
 }
 

@@ -17,7 +17,9 @@ struct Scored
 };
 
 // Keeps the positive scores when there are any, then sorts best first, ties by position.
-QList<Movie> rankScored(const QList<Movie> &titles, std::vector<Scored> scored, bool keepAllWhenNonePositive)
+// `titleAt` gives the title at a position; each kept title is copied once, into the answer.
+template<typename TitleAt>
+QList<Movie> rankScored(TitleAt titleAt, std::vector<Scored> scored, bool keepAllWhenNonePositive)
 {
     const bool anyPositive = std::any_of(scored.begin(), scored.end(), [](const Scored &s) { return s.score > 0; });
     if (anyPositive)
@@ -28,7 +30,7 @@ QList<Movie> rankScored(const QList<Movie> &titles, std::vector<Scored> scored, 
     QList<Movie> out;
     out.reserve(qsizetype(scored.size()));
     for (const Scored &s : scored)
-        out.append(titles.at(s.at));
+        out.append(titleAt(s.at));
     return out;
 }
 
@@ -38,8 +40,11 @@ QList<Movie> mergeAndRank(MovieSearchEngine *engine, const QList<Movie> &local, 
                           const QString &query)
 {
     const QString qq = query.toLower();
-    QList<Movie> met;
-    met.reserve(local.size() + server.size());
+    // The titles met are pointed at, not copied: a title is a few dozen texts, and copying
+    // hundreds of them twice over (into this list, then into the answer) reads as many cold
+    // lines of memory, a good part of a frame while the catalogue downloads beside.
+    std::vector<const Movie *> met;
+    met.reserve(size_t(local.size() + server.size()));
     QSet<qint64> seen;
     seen.reserve(local.size() + server.size());
     for (const QList<Movie> *list : {&local, &server}) {
@@ -47,14 +52,14 @@ QList<Movie> mergeAndRank(MovieSearchEngine *engine, const QList<Movie> &local, 
             if (seen.contains(m.id))
                 continue;
             seen.insert(m.id);
-            met.append(m);
+            met.push_back(&m);
         }
     }
     std::vector<Scored> scored;
-    scored.reserve(size_t(met.size()));
-    for (qsizetype i = 0; i < met.size(); ++i)
-        scored.push_back({i, engine ? engine->scoreMovie(met.at(i), qq) : 0});
-    return rankScored(met, std::move(scored), true);
+    scored.reserve(met.size());
+    for (size_t i = 0; i < met.size(); ++i)
+        scored.push_back({qsizetype(i), engine ? engine->scoreMovie(*met[i], qq) : 0});
+    return rankScored([&met](qsizetype at) -> const Movie & { return *met[size_t(at)]; }, std::move(scored), true);
 }
 
 QList<Movie> keptFromPage(MovieSearchEngine *engine, const QList<Movie> &shown, const QList<Movie> &page,
@@ -80,7 +85,7 @@ QList<Movie> keptFromPage(MovieSearchEngine *engine, const QList<Movie> &shown, 
         if (shownPositive)
             return {};
     }
-    return rankScored(fresh, std::move(scored), true);
+    return rankScored([&fresh](qsizetype at) -> const Movie & { return fresh.at(at); }, std::move(scored), true);
 }
 
 QList<Movie> topByViews(QList<Movie> titles, int count)

@@ -14,6 +14,10 @@
 
 #include <QSet>
 
+#include <QCoroTimer>
+
+#include <chrono>
+
 namespace {
 
 const QString kMovieRoute = QStringLiteral("/movie");
@@ -331,10 +335,18 @@ QCoro::Task<> SearchScreenState::serverSearch(QString t, int seq)
         Q_EMIT viewChanged();
         co_return;
     }
-    warmEngine(list);
+    // Taking an answer in is three pieces of work (its titles into the engine, the search of
+    // the whole catalogue, the merge), each a few milliseconds on a large catalogue and more on
+    // a busy machine: done in one go while the catalogue downloads, they held the window for
+    // longer than a frame. Each gets a turn of the event loop of its own.
+    takeInAnswer(list);
     m_serverResults = list;
     m_serverQuery = t;
+    if (const bool still = co_await nextTurnStillFor(seq); !self || !still)
+        co_return;
     const QList<Movie> local = m_engine ? m_engine->searchSync(t, kSyncLimit) : QList<Movie>();
+    if (const bool still = co_await nextTurnStillFor(seq); !self || !still)
+        co_return;
     setResults(SearchTabRanking::mergeAndRank(m_engine, local, list, t));
     m_isLoading = false;
     m_hasMore = list.size() >= kPageSize;
@@ -366,7 +378,13 @@ QCoro::Task<> SearchScreenState::deepen(QString q, int seq)
         }
         if (list.isEmpty())
             co_return;
-        warmEngine(list);
+        // As with the first page: a turn for each step.
+        takeInAnswer(list);
+        if (const bool still = co_await nextTurnStillFor(seq); !self || !still)
+            co_return;
+        const QList<Movie> local = m_engine ? m_engine->searchSync(q, kSyncLimit) : QList<Movie>();
+        if (const bool still = co_await nextTurnStillFor(seq); !self || !still)
+            co_return;
         QList<Movie> combined = m_serverResults;
         QSet<qint64> inPage;
         for (const Movie &m : std::as_const(list)) {
@@ -377,13 +395,32 @@ QCoro::Task<> SearchScreenState::deepen(QString q, int seq)
         }
         m_serverResults = combined;
         m_serverQuery = q;
-        const QList<Movie> local = m_engine ? m_engine->searchSync(q, kSyncLimit) : QList<Movie>();
         setResults(SearchTabRanking::mergeAndRank(m_engine, local, combined, q));
         m_page = p;
         Q_EMIT viewChanged();
         if (list.size() < kPageSize)
             co_return;
     }
+}
+
+void SearchScreenState::takeInAnswer(const QList<Movie> &titles)
+{
+    m_takingInAnswer = true;
+    warmEngine(titles);
+    m_takingInAnswer = false;
+}
+
+QCoro::Task<bool> SearchScreenState::nextTurnStillFor(int seq)
+{
+    QPointer<SearchScreenState> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return false;
+    if (m_seq != seq) {
+        ++m_dropped;
+        co_return false;
+    }
+    co_return true;
 }
 
 // ---- paging ----------------------------------------------------------------------------------
@@ -440,7 +477,7 @@ QCoro::Task<> SearchScreenState::loadMoreTask()
 void SearchScreenState::onCatalogGrew()
 {
     const QString q = m_query.trimmed();
-    if (q.isEmpty() || m_page >= 2 || !m_engine)
+    if (q.isEmpty() || m_page >= 2 || !m_engine || m_takingInAnswer)
         return;
     const qint64 now = m_clock->nowMs();
     if (now - m_lastRerankAt < kRerankGapMs)

@@ -176,6 +176,11 @@ private:
     void onRecentTitlesChanged();
     QCoro::Task<QList<Movie>> backendSearchWithFallback(QString query);
     QCoro::Task<> deepen(QString q, int seq);
+    // Lets the event loop turn between the steps of taking in a server answer; false when the
+    // state is gone or the user typed on meanwhile (the answer is then dropped).
+    QCoro::Task<bool> nextTurnStillFor(int seq);
+    // A server answer's titles into the engine, searchable from now on.
+    void takeInAnswer(const QList<Movie> &titles);
     QCoro::Task<> loadMoreTask();
     void onRecentCommitTimer();
 
@@ -209,6 +214,9 @@ private:
     QString m_serverQuery;
     qint64 m_searchStartedAt = 0;
     qint64 m_lastRerankAt = 0;
+    // While a server answer's titles join the engine: the growth they make is merged by the
+    // answer itself, a moment later, so it does not re-rank on its own as well.
+    bool m_takingInAnswer = false;
     bool m_trendingLoading = true;
     bool m_trendingStarted = false;
 
