@@ -108,6 +108,21 @@ private Q_SLOTS:
         QVERIFY(differenceFromParams() <= 2);
     }
 
+    // A drift step hands over the colours and the region colours one after the other; one
+    // picture is made for both, not a first one with half of them that a frame would show.
+    void oneStepMakesOnePicture()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        const int before = fog->picturesMade();
+        fog->setColors({QColor(0xFF10B981U), QColor(0xFFF59E0BU)});
+        fog->setRegionColors({QColor(0xFF3B82F6U), QColor(0xFFEF4444U), QColor(0xFF10B981U)});
+        fog->setPhase(0.25);
+        QTRY_VERIFY_WITH_TIMEOUT(fog->picturesMade() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        QCOMPARE(fog->picturesMade(), before + 1);
+    }
+
     // Each step draws over the picture shown before the last one instead of taking a new
     // full-size picture: a new QImage gets a new serial in the upper half of its cache key,
     // while drawing into one changes only the lower half.

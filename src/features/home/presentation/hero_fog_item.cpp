@@ -35,8 +35,22 @@ HeroFogItem::HeroFogItem(QQuickItem *parent)
 
 void HeroFogItem::touch()
 {
-    schedule();
+    scheduleSoon();
     Q_EMIT changed();
+}
+
+void HeroFogItem::scheduleSoon()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            schedule();
+        },
+        Qt::QueuedConnection);
 }
 
 void HeroFogItem::componentComplete()
@@ -88,6 +102,7 @@ void HeroFogItem::schedule()
 void HeroFogItem::pictureMade(const QImage &image)
 {
     m_working = false;
+    ++m_picturesMade;
     // The picture going off screen is the canvas of the next step; one of another size (the
     // item was resized, or the stretching moved to the scene graph) is of no use again.
     QImage shown = std::exchange(m_picture, image);
@@ -145,7 +160,7 @@ void HeroFogItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
-        schedule();
+        scheduleSoon();
 }
 
 QSGNode *HeroFogItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

@@ -54,6 +54,8 @@ public:
     [[nodiscard]] QSize pictureSize() const { return m_picture.size(); }
     // The cache key of the picture shown now (tests: which pictures the drift steps drew into).
     [[nodiscard]] qint64 pictureCacheKey() const { return m_picture.cacheKey(); }
+    // Pictures made so far (tests: a change of several parameters at once makes one).
+    [[nodiscard]] int picturesMade() const { return m_picturesMade; }
 
 Q_SIGNALS:
     void changed();
@@ -66,6 +68,11 @@ protected:
 
 private:
     void touch();
+    // Asks for a picture of the parameters as they stand once control returns to the event loop:
+    // the slider hands over its colours and its region colours one after the other, and a
+    // picture started at the first would be shown, and paid for with a frame of the window,
+    // before the one both are in.
+    void scheduleSoon();
     // Starts making the picture for the current parameters, or marks it wanted again when a
     // picture is being made (one job at a time; the newest parameters win).
     void schedule();
@@ -82,4 +89,6 @@ private:
     bool m_working = false;
     bool m_wantedAgain = false;
     bool m_ready = false;
+    bool m_scheduled = false;
+    int m_picturesMade = 0;
 };

@@ -215,10 +215,14 @@ void HeroSliderState::attach()
 
     m_fog = new SliderFogColors(m_palette, [this](const QString &path) { return abs(path); }, this);
     connect(m_fog, &SliderFogColors::colorsChanged, this, [this](bool changed) {
-        if (changed && !m_fog->previousColors().isEmpty())
+        const bool blends = changed && !m_fog->previousColors().isEmpty();
+        if (blends)
             m_blendStart = clock()->nowMs();
         updateFogClock();
-        Q_EMIT fogFrame();
+        // A cross-fade's start looks as the fog did: without a GPU a new picture of it would only
+        // cost a frame of the whole window; its first step shows the change.
+        if (!(blends && m_driftRests))
+            Q_EMIT fogFrame();
     });
     connect(m_fog, &SliderFogColors::introRequested, this, [this](bool instant) {
         m_introShown = true;
