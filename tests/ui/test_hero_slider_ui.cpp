@@ -320,11 +320,14 @@ private Q_SLOTS:
         QCOMPARE(frames.size(), 0);
         QCOMPARE(rig.slider->fogPhase(), held);
 
-        // A new centre: the cross-fade steps, the drift with it, then both hold again.
+        // A new centre: the cross-fade steps, the drift with it, then both hold again. Its start
+        // looks as the fog did and is not drawn: every picture of the fog is a frame of the window.
         const QList<QColor> before = rig.slider->fogColors();
+        QSignalSpy startFrames(rig.slider.get(), &HeroSliderState::fogFrame);
         rig.slider->jumpTo(rig.start() + 1);
         QTRY_VERIFY(rig.slider->fogSource()->colors() != before);
         QVERIFY(rig.slider->fogTicking());
+        QCOMPARE(startFrames.size(), 0);
         // Two steps, halfway and then the new colours, and the clock stops with the last.
         QSignalSpy blendSteps(rig.slider.get(), &HeroSliderState::fogFrame);
         rig.clock.advance(HeroSliderState::kRestingBlendTickMs);
