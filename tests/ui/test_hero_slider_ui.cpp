@@ -353,6 +353,46 @@ private Q_SLOTS:
         QVERIFY(rig.slider->fogPhase() != after);
     }
 
+    // Without a GPU a new centre's colours reached during a move cross-fade with the move's own
+    // steps: halfway at once, the new colours at the next step, and nothing on the fog's clock
+    // after the cards have stopped (each fog step would be a frame of the window of its own).
+    void fogCrossFadesWithTheMovesSteps()
+    {
+        Rig rig(5);
+        rig.slider->setDriftRests(true);
+        rig.slider->setStepIntervalMs(30);
+        rig.slider->setStepMinPages(0.125);
+        QTRY_VERIFY(rig.slider->fogShown());
+        rig.clock.advance(2 * HeroSliderState::kFogTickMs);
+        // The colours of the next centre, known from a first visit, come during the move.
+        rig.slider->jumpTo(rig.start() + 1);
+        QTRY_VERIFY(!rig.slider->fogSource()->busy());
+        rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
+        const QList<QColor> there = rig.slider->fogSource()->colors();
+        rig.slider->jumpTo(rig.start());
+        QTRY_VERIFY(!rig.slider->fogSource()->busy());
+        rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
+        QVERIFY(!rig.slider->fogTicking());
+        const QList<QColor> here = rig.slider->fogColors();
+        QVERIFY(here != there);
+
+        QList<QList<QColor>> shown;
+        bool ticked = false;
+        connect(rig.slider.get(), &HeroSliderState::fogFrame, this, [&] {
+            QVERIFY(rig.slider->moving());
+            shown.append(rig.slider->fogColors());
+        });
+        connect(rig.slider.get(), &HeroSliderState::positionChanged, this, [&] { ticked = ticked || rig.slider->fogTicking(); });
+        rig.slider->animateToPage(rig.start() + 1);
+        QTRY_VERIFY(!rig.slider->moving());
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(0) != here && shown.at(0) != there);
+        QCOMPARE(shown.at(1), there);
+        QVERIFY(!ticked);
+        QVERIFY(!rig.slider->fogTicking());
+        QCOMPARE(rig.slider->fogColors(), there);
+    }
+
     void releasesWhatItHolds()
     {
         auto rig = std::make_unique<Rig>(2);

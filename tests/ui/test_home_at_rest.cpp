@@ -26,9 +26,8 @@ namespace {
 // slider's pause between turns (5 s, less the colours' cross-fade after a turn).
 constexpr int kQuietMs = 1500;
 // At most so many frames for one turn of the slider without a GPU: its steps (seven for a page at
-// an eighth of a page at least each), the fog's two cross-fade steps, and two to spare for a
-// card's picture arriving on its own.
-constexpr int kFramesPerTurn = 11;
+// an eighth of a page at least each), which also carry the fog's cross-fade, and two to spare.
+constexpr int kFramesPerTurn = 9;
 
 // Every frame of a window from now on, timed on the thread that swaps it; the connection goes
 // with it.
@@ -149,8 +148,8 @@ private Q_SLOTS:
             QTRY_VERIFY(watch.frames() > before);
             QVERIFY(QTest::qWaitFor(quiet, 15000));
             const int drawn = watch.frames() - before;
-            // The move's steps (an eighth of a page at least each), the fog's two cross-fade
-            // steps (one picture each, none at the cross-fade's start) and two to spare.
+            // The move's steps (an eighth of a page at least each), the fog's cross-fade shown
+            // with them, and two to spare.
             QVERIFY2(drawn <= kFramesPerTurn, qPrintable(QStringLiteral("turn %1: %2 frames, %3 steps of the slider")
                                                              .arg(turn).arg(drawn).arg(stepped.size())));
             qInfo("turn %d: %d frames, %d steps of the slider", turn, drawn, int(stepped.size()));

@@ -108,7 +108,11 @@ void HeroFogItem::pictureMade(const QImage &image)
     QImage shown = std::exchange(m_picture, image);
     m_spare = shown.size() == image.size() ? std::move(shown) : QImage();
     m_pictureFresh = true;
-    update();
+    // The first picture is never held: the fog fades in with it.
+    if (m_holdsPictures && m_ready)
+        m_pictureHeld = true;
+    else
+        update();
     if (!m_ready && !image.isNull()) {
         m_ready = true;
         Q_EMIT readyChanged();
@@ -147,6 +151,24 @@ void HeroFogItem::setStretchedWhenDrawn(bool stretched)
         return;
     m_stretchedWhenDrawn = stretched;
     touch();
+}
+
+void HeroFogItem::setHoldsPictures(bool holds)
+{
+    if (holds == m_holdsPictures)
+        return;
+    m_holdsPictures = holds;
+    if (!m_holdsPictures)
+        showHeldPicture();
+    Q_EMIT changed();
+}
+
+void HeroFogItem::showHeldPicture()
+{
+    if (!m_pictureHeld)
+        return;
+    m_pictureHeld = false;
+    update();
 }
 
 HERO_FOG_SETTER(setPhase, m_params.phase)
