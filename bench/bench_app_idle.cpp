@@ -3,10 +3,12 @@
 // window of time after the home has shown its content (and a settling time for the images), it
 // prints the processor time of the app's process (% of one core, utime + stime from
 // /proc/<pid>/stat) and the frames its window put on the screen a second, for the whole window
-// and for the time between the hero slider's turns (a turn: from its first step to two seconds
-// after its last). Next to it, the anchor of the same run: a Qt Quick window of the same size with one
-// line of Persian text in the app's fonts (bench_idle_quick), measured the same way. Both count
-// their frames through NIVRA_FRAME_STATS (runtime/frame_stats.h).
+// (by default a minute, the slider's turns in it: the figure the goal is set on) and for the time
+// between the hero slider's turns (a turn: from its first step to two seconds after its last).
+// Next to it, the anchor of the same run: a Qt Quick window of the same size with one line of
+// Persian text in the app's fonts (bench_idle_quick), measured the same way. The anchor is a
+// floor (it never draws at rest), not a peer doing the same work: the output says so under
+// each table. Both count their frames through NIVRA_FRAME_STATS (runtime/frame_stats.h).
 //
 // Each mode (OpenGL, the software scene graph) runs app and anchor alternately, several samples;
 // each figure is median [min..max].
@@ -408,13 +410,16 @@ int main(int argc, char *argv[])
             }
         }
         std::printf("\n%s (%s):\n", qPrintable(mode.name), mode.software ? "QT_QUICK_BACKEND=software" : "QSG_RHI_BACKEND=opengl");
-        std::printf("  %-18s %-26s %-26s %-26s %-26s %s\n", "", "cpu % of a core (all)", "frames/s (all)", "cpu % between turns",
+        std::printf("  %-18s %-26s %-26s %-26s %-26s %s\n", "", "cpu % of a core (minute)", "frames/s (minute)", "cpu % between turns",
                     "frames/s between turns", "resident MiB at the end");
         for (const Side *side : {&appSide, &quickSide}) {
             std::printf("  %-18s %-26s %-26s %-26s %-26s %s\n", qPrintable(side->label), qPrintable(side->cpuAll.text()),
                         qPrintable(side->fpsAll.text()), qPrintable(side->cpuBetween.text()), qPrintable(side->fpsBetween.text()),
                         qPrintable(side->residentMiB.text("", 0)));
         }
+        std::printf("  minute: the whole measured window, the slider's turns in it; between turns: the same without the\n"
+                    "  turns. The minimal window is a floor, not a peer: it draws one still line of text and never a frame\n"
+                    "  at rest, so any figure of the app above it is its own cost, and no ratio to it is given.\n");
         std::printf("  app: slider turns seen %d in %lld samples; drew without a GPU (its own verdict) in %d; window not active in %d;"
                     " failed runs: app %d, minimal %d\n",
                     appSide.turns, static_cast<long long>(appSide.cpuAll.samples.size()), appSide.softwareSaid, appSide.notActive,

@@ -320,11 +320,14 @@ private Q_SLOTS:
         QCOMPARE(frames.size(), 0);
         QCOMPARE(rig.slider->fogPhase(), held);
 
-        // A new centre: the cross-fade steps, the drift with it, then both hold again.
+        // A new centre: the cross-fade steps, the drift with it, then both hold again. Its start
+        // looks as the fog did and is not drawn: every picture of the fog is a frame of the window.
         const QList<QColor> before = rig.slider->fogColors();
+        QSignalSpy startFrames(rig.slider.get(), &HeroSliderState::fogFrame);
         rig.slider->jumpTo(rig.start() + 1);
         QTRY_VERIFY(rig.slider->fogSource()->colors() != before);
         QVERIFY(rig.slider->fogTicking());
+        QCOMPARE(startFrames.size(), 0);
         // Two steps, halfway and then the new colours, and the clock stops with the last.
         QSignalSpy blendSteps(rig.slider.get(), &HeroSliderState::fogFrame);
         rig.clock.advance(HeroSliderState::kRestingBlendTickMs);
@@ -348,6 +351,46 @@ private Q_SLOTS:
         QVERIFY(rig.slider->fogTicking());
         rig.clock.advance(HeroSliderState::kFogTickMs);
         QVERIFY(rig.slider->fogPhase() != after);
+    }
+
+    // Without a GPU a new centre's colours reached during a move cross-fade with the move's own
+    // steps: halfway at once, the new colours at the next step, and nothing on the fog's clock
+    // after the cards have stopped (each fog step would be a frame of the window of its own).
+    void fogCrossFadesWithTheMovesSteps()
+    {
+        Rig rig(5);
+        rig.slider->setDriftRests(true);
+        rig.slider->setStepIntervalMs(30);
+        rig.slider->setStepMinPages(0.125);
+        QTRY_VERIFY(rig.slider->fogShown());
+        rig.clock.advance(2 * HeroSliderState::kFogTickMs);
+        // The colours of the next centre, known from a first visit, come during the move.
+        rig.slider->jumpTo(rig.start() + 1);
+        QTRY_VERIFY(!rig.slider->fogSource()->busy());
+        rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
+        const QList<QColor> there = rig.slider->fogSource()->colors();
+        rig.slider->jumpTo(rig.start());
+        QTRY_VERIFY(!rig.slider->fogSource()->busy());
+        rig.clock.advance(HeroSliderState::kBlendMs + HeroSliderState::kFogTickMs);
+        QVERIFY(!rig.slider->fogTicking());
+        const QList<QColor> here = rig.slider->fogColors();
+        QVERIFY(here != there);
+
+        QList<QList<QColor>> shown;
+        bool ticked = false;
+        connect(rig.slider.get(), &HeroSliderState::fogFrame, this, [&] {
+            QVERIFY(rig.slider->moving());
+            shown.append(rig.slider->fogColors());
+        });
+        connect(rig.slider.get(), &HeroSliderState::positionChanged, this, [&] { ticked = ticked || rig.slider->fogTicking(); });
+        rig.slider->animateToPage(rig.start() + 1);
+        QTRY_VERIFY(!rig.slider->moving());
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(0) != here && shown.at(0) != there);
+        QCOMPARE(shown.at(1), there);
+        QVERIFY(!ticked);
+        QVERIFY(!rig.slider->fogTicking());
+        QCOMPARE(rig.slider->fogColors(), there);
     }
 
     void releasesWhatItHolds()

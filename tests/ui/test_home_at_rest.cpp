@@ -25,8 +25,9 @@ namespace {
 // Longer than any run of frames at rest would leave between two frames, shorter than the
 // slider's pause between turns (5 s, less the colours' cross-fade after a turn).
 constexpr int kQuietMs = 1500;
-// At most so many frames for one turn of the slider without a GPU.
-constexpr int kFramesPerTurn = 14;
+// At most so many frames for one turn of the slider without a GPU: its steps (seven for a page at
+// an eighth of a page at least each), which also carry the fog's cross-fade, and two to spare.
+constexpr int kFramesPerTurn = 9;
 
 // Every frame of a window from now on, timed on the thread that swaps it; the connection goes
 // with it.
@@ -147,8 +148,8 @@ private Q_SLOTS:
             QTRY_VERIFY(watch.frames() > before);
             QVERIFY(QTest::qWaitFor(quiet, 15000));
             const int drawn = watch.frames() - before;
-            // The move's steps (an eighth of a page at least each), the fog's two cross-fade
-            // steps and a picture or two arriving on their own.
+            // The move's steps (an eighth of a page at least each), the fog's cross-fade shown
+            // with them, and two to spare.
             QVERIFY2(drawn <= kFramesPerTurn, qPrintable(QStringLiteral("turn %1: %2 frames, %3 steps of the slider")
                                                              .arg(turn).arg(drawn).arg(stepped.size())));
             qInfo("turn %d: %d frames, %d steps of the slider", turn, drawn, int(stepped.size()));

@@ -108,6 +108,48 @@ private Q_SLOTS:
         QVERIFY(differenceFromParams() <= 2);
     }
 
+    // A drift step hands over the colours and the region colours one after the other; one
+    // picture is made for both, not a first one with half of them that a frame would show.
+    void oneStepMakesOnePicture()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fog->making(), 5000);
+        const int before = fog->picturesMade();
+        fog->setColors({QColor(0xFF10B981U), QColor(0xFFF59E0BU)});
+        fog->setRegionColors({QColor(0xFF3B82F6U), QColor(0xFFEF4444U), QColor(0xFF10B981U)});
+        fog->setPhase(0.25);
+        QTRY_VERIFY_WITH_TIMEOUT(fog->picturesMade() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fog->making(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        QCOMPARE(fog->picturesMade(), before + 1);
+    }
+
+    // Held (the slider moving without a GPU), a picture waits for the cards' next step instead of
+    // asking for a frame of its own; shown, or let go, it is drawn.
+    void heldPictureWaitsForTheNextStep()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fog->making(), 5000);
+        fog->setHoldsPictures(true);
+        const int before = fog->picturesMade();
+        fog->setPhase(0.4);
+        QTRY_VERIFY_WITH_TIMEOUT(fog->picturesMade() > before, 5000);
+        QVERIFY(fog->pictureHeld());
+        QVERIFY(differenceFromParams() > 2);
+        fog->showHeldPicture();
+        QVERIFY(!fog->pictureHeld());
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+
+        // The hold let go with a picture waiting: it goes on screen.
+        fog->setPhase(0.7);
+        QTRY_VERIFY_WITH_TIMEOUT(fog->pictureHeld(), 5000);
+        fog->setHoldsPictures(false);
+        QVERIFY(!fog->pictureHeld());
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+    }
+
     // Each step draws over the picture shown before the last one instead of taking a new
     // full-size picture: a new QImage gets a new serial in the upper half of its cache key,
     // while drawing into one changes only the lower half.

@@ -81,6 +81,13 @@ Item {
         // uploading and reading one the size of the item; the software renderer would stretch it
         // anew at every frame, and a GPU keeps the picture stretched once on the worker.
         stretchedWhenDrawn: root.RenderProfile.softwareRendering && root.GraphicsInfo.api !== GraphicsInfo.Software
+        // Without a GPU a picture made during a move waits for the cards' next step and goes on
+        // screen in its frame.
+        holdsPictures: slider.driftRests && slider.moving
+    }
+    Connections {
+        target: slider
+        function onPositionChanged() { fog.showHeldPicture(); }
     }
 
     // ---- input on the whole slider ----

@@ -35,8 +35,22 @@ HeroFogItem::HeroFogItem(QQuickItem *parent)
 
 void HeroFogItem::touch()
 {
-    schedule();
+    scheduleSoon();
     Q_EMIT changed();
+}
+
+void HeroFogItem::scheduleSoon()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            schedule();
+        },
+        Qt::QueuedConnection);
 }
 
 void HeroFogItem::componentComplete()
@@ -88,12 +102,17 @@ void HeroFogItem::schedule()
 void HeroFogItem::pictureMade(const QImage &image)
 {
     m_working = false;
+    ++m_picturesMade;
     // The picture going off screen is the canvas of the next step; one of another size (the
     // item was resized, or the stretching moved to the scene graph) is of no use again.
     QImage shown = std::exchange(m_picture, image);
     m_spare = shown.size() == image.size() ? std::move(shown) : QImage();
     m_pictureFresh = true;
-    update();
+    // The first picture is never held: the fog fades in with it.
+    if (m_holdsPictures && m_ready)
+        m_pictureHeld = true;
+    else
+        update();
     if (!m_ready && !image.isNull()) {
         m_ready = true;
         Q_EMIT readyChanged();
@@ -134,6 +153,24 @@ void HeroFogItem::setStretchedWhenDrawn(bool stretched)
     touch();
 }
 
+void HeroFogItem::setHoldsPictures(bool holds)
+{
+    if (holds == m_holdsPictures)
+        return;
+    m_holdsPictures = holds;
+    if (!m_holdsPictures)
+        showHeldPicture();
+    Q_EMIT changed();
+}
+
+void HeroFogItem::showHeldPicture()
+{
+    if (!m_pictureHeld)
+        return;
+    m_pictureHeld = false;
+    update();
+}
+
 HERO_FOG_SETTER(setPhase, m_params.phase)
 HERO_FOG_SETTER(setCardWidth, m_params.cardWidth)
 HERO_FOG_SETTER(setCardHeight, m_params.cardHeight)
@@ -145,7 +182,7 @@ void HeroFogItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
-        schedule();
+        scheduleSoon();
 }
 
 QSGNode *HeroFogItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

@@ -29,6 +29,10 @@ class HeroFogItem : public QQuickItem
     // smaller to upload at each step and to read at each frame). Off, it is stretched once per
     // step on the worker, for renderers that would stretch it again at every frame.
     Q_PROPERTY(bool stretchedWhenDrawn READ stretchedWhenDrawn WRITE setStretchedWhenDrawn NOTIFY changed)
+    // A picture made while this holds waits for showHeldPicture() (the slider's next card step)
+    // or for the hold to end, instead of asking for a frame of its own: without a GPU each frame
+    // redraws the window on the processor, and one that also moves the cards costs little more.
+    Q_PROPERTY(bool holdsPictures READ holdsPictures WRITE setHoldsPictures NOTIFY changed)
 
 public:
     explicit HeroFogItem(QQuickItem *parent = nullptr);
@@ -50,10 +54,20 @@ public:
     [[nodiscard]] bool ready() const { return m_ready; }
     [[nodiscard]] bool stretchedWhenDrawn() const { return m_stretchedWhenDrawn; }
     void setStretchedWhenDrawn(bool stretched);
+    [[nodiscard]] bool holdsPictures() const { return m_holdsPictures; }
+    void setHoldsPictures(bool holds);
+    // Puts a held picture on the screen with the frame being asked for now.
+    Q_INVOKABLE void showHeldPicture();
+    // A picture is made and waits to be shown (tests).
+    [[nodiscard]] bool pictureHeld() const { return m_pictureHeld; }
     // The size of the picture shown now (tests).
     [[nodiscard]] QSize pictureSize() const { return m_picture.size(); }
     // The cache key of the picture shown now (tests: which pictures the drift steps drew into).
     [[nodiscard]] qint64 pictureCacheKey() const { return m_picture.cacheKey(); }
+    // Pictures made so far (tests: a change of several parameters at once makes one).
+    [[nodiscard]] int picturesMade() const { return m_picturesMade; }
+    // A picture is asked for or being made (tests).
+    [[nodiscard]] bool making() const { return m_working || m_scheduled; }
 
 Q_SIGNALS:
     void changed();
@@ -66,6 +80,11 @@ protected:
 
 private:
     void touch();
+    // Asks for a picture of the parameters as they stand once control returns to the event loop:
+    // the slider hands over its colours and its region colours one after the other, and a
+    // picture started at the first would be shown, and paid for with a frame of the window,
+    // before the one both are in.
+    void scheduleSoon();
     // Starts making the picture for the current parameters, or marks it wanted again when a
     // picture is being made (one job at a time; the newest parameters win).
     void schedule();
@@ -82,4 +101,8 @@ private:
     bool m_working = false;
     bool m_wantedAgain = false;
     bool m_ready = false;
+    bool m_scheduled = false;
+    bool m_holdsPictures = false;
+    bool m_pictureHeld = false;
+    int m_picturesMade = 0;
 };

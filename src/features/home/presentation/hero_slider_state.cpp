@@ -201,11 +201,25 @@ void HeroSliderState::attach()
                 return;
         }
         m_lastStepAt = at;
+        const MoveBlend blendBefore = m_moveBlend;
         setPosition(position);
+        // The cross-fade begun by an earlier step of this move ends with this one.
+        if (blendBefore == MoveBlend::Halfway && m_moveBlend == MoveBlend::Halfway) {
+            m_moveBlend = MoveBlend::Done;
+            Q_EMIT fogFrame();
+        }
     });
     connect(m_move, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State now, QAbstractAnimation::State) {
         if (now == QAbstractAnimation::Running)
             m_lastStepAt = -1;
+        if (now == QAbstractAnimation::Stopped) {
+            // A cross-fade the move did not finish shows its new colours now.
+            const bool unfinished = m_moveBlend == MoveBlend::Halfway;
+            m_moveBlend = MoveBlend::None;
+            if (unfinished)
+                Q_EMIT fogFrame();
+        }
+        Q_EMIT movingChanged();
     });
     connect(m_move, &QVariantAnimation::finished, this, [this] {
         if (m_autoMoving && !m_dragging)
@@ -215,10 +229,21 @@ void HeroSliderState::attach()
 
     m_fog = new SliderFogColors(m_palette, [this](const QString &path) { return abs(path); }, this);
     connect(m_fog, &SliderFogColors::colorsChanged, this, [this](bool changed) {
-        if (changed && !m_fog->previousColors().isEmpty())
+        const bool blends = changed && !m_fog->previousColors().isEmpty();
+        if (blends && m_driftRests && moving() && m_blendStart < 0) {
+            m_moveBlend = MoveBlend::Halfway;
+            Q_EMIT fogFrame();
+            return;
+        }
+        if (blends) {
+            m_moveBlend = MoveBlend::None;
             m_blendStart = clock()->nowMs();
+        }
         updateFogClock();
-        Q_EMIT fogFrame();
+        // A cross-fade's start looks as the fog did: without a GPU a new picture of it would only
+        // cost a frame of the whole window; its first step shows the change.
+        if (!(blends && m_driftRests))
+            Q_EMIT fogFrame();
     });
     connect(m_fog, &SliderFogColors::introRequested, this, [this](bool instant) {
         m_introShown = true;
@@ -674,6 +699,8 @@ double HeroSliderState::fogOpacity() const
 QList<QColor> HeroSliderState::fogColors() const
 {
     const QList<QColor> current = m_fog && !m_fog->colors().isEmpty() ? m_fog->colors() : slider_fog::defaultColors();
+    if (m_fog && m_moveBlend == MoveBlend::Halfway)
+        return slider_fog::crossFade(m_fog->previousColors(), current, 0.5);
     if (!m_fog || m_blendStart < 0)
         return current;
     return slider_fog::crossFade(m_fog->previousColors(), current, blendProgress());
@@ -684,7 +711,9 @@ QList<QColor> HeroSliderState::fogRegionColors() const
     if (!m_fog)
         return {};
     QList<QColor> regions = m_fog->regionColors();
-    if (m_blendStart >= 0) {
+    if (m_moveBlend == MoveBlend::Halfway) {
+        regions = slider_fog::crossFade(m_fog->previousRegionColors(), regions, 0.5);
+    } else if (m_blendStart >= 0) {
         regions = slider_fog::crossFade(m_fog->previousRegionColors(), regions, blendProgress());
     }
     return regions.size() >= 2 ? regions : QList<QColor>{};

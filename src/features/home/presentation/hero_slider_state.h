@@ -111,6 +111,8 @@ class HeroSliderState : public ScreenState
 
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    // A move (a turn, a fling, an arrow's) is running.
+    Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
     Q_PROPERTY(int currentEntry READ currentEntry NOTIFY currentEntryChanged)
     Q_PROPERTY(QAbstractItemModel *cards READ cards CONSTANT)
 
@@ -220,6 +222,7 @@ Q_SIGNALS:
     void geometryChanged();
     void entriesChanged();
     void positionChanged();
+    void movingChanged();
     void currentEntryChanged();
     void activeChanged();
     void stepIntervalChanged();
@@ -284,4 +287,10 @@ private:
     double m_stepMinPages = 0;
     bool m_driftRests = false;
     int m_lastStepAt = -1;
+    // While the drift rests, a new centre's colours reached during a move cross-fade with its
+    // steps instead of on the fog's clock after it: halfway at once, the new colours at the next
+    // step. The fog shows each picture with the card step after it (HeroFogItem's
+    // holdsPictures), so the cross-fade draws no frame of its own.
+    enum class MoveBlend { None, Halfway, Done };
+    MoveBlend m_moveBlend = MoveBlend::None;
 };
