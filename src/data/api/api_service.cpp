@@ -23,7 +23,9 @@
 #include <QCoroNetworkReply>
 
 #include <cmath>
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApi, "nivra.api")
 
@@ -52,6 +54,51 @@ struct DeleteLater {
     }
 };
 template <typename T> using LaterPtr = std::unique_ptr<T, DeleteLater>;
+
+} // namespace
+
+// The pause before a read is tried again, awaited by the request. It ends when its time has
+// passed or when the client goes: the client's destructor ends every pause, as it ends every
+// open request, so no request waits on a timer that will never fire.
+class RetryPause final : public QObject
+{
+    Q_OBJECT
+
+public:
+    RetryPause(Clock *clock, qint64 ms, QObject *client)
+        : QObject(client)
+        , m_timer(clock->createTimer(this))
+    {
+        m_timer->setSingleShot(true);
+        connect(m_timer, &ClockTimer::timeout, this, &RetryPause::end);
+        m_timer->start(ms);
+    }
+
+    void end()
+    {
+        m_timer->stop();
+        m_ended = true;
+        if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
+
+    // What the request awaits; a plain pointer (g++ 12 copies an awaited object's temporaries).
+    struct Ended
+    {
+        RetryPause *pause;
+        [[nodiscard]] bool await_ready() const noexcept { return pause->m_ended; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { pause->m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    [[nodiscard]] Ended ended() { return Ended{this}; }
+
+private:
+    ClockTimer *m_timer;
+    std::coroutine_handle<> m_waiting;
+    bool m_ended = false;
+};
+
+namespace {
 
 // Form and query encoding as the server's PHP expects it: UTF-8, percent-encoded, "+" for a space.
 QByteArray formEncode(const ApiService::Params &params)
@@ -278,6 +325,14 @@ ApiService::~ApiService()
         if (reply && reply->isRunning())
             reply->abort();
     }
+    const QList<RetryPause *> pauses = findChildren<RetryPause *>(Qt::FindDirectChildrenOnly);
+    QList<QPointer<RetryPause>> waiting;
+    for (RetryPause *pause : pauses)
+        waiting.append(pause);
+    for (const QPointer<RetryPause> &pause : std::as_const(waiting)) {
+        if (pause)
+            pause->end();
+    }
 }
 
 TransportError ApiService::closedError()
@@ -492,7 +547,8 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
         if (method == Method::Post && !lastFailure->neverSent())
             break;
         if (attempt == 1) {
-            co_await m_clock->sleep(m_options.timing.retryPauseMs);
+            LaterPtr<RetryPause> pause(new RetryPause(m_clock, m_options.timing.retryPauseMs, this));
+            co_await pause->ended();
             if (closed())
                 lastFailure = closedError();
         }
@@ -817,3 +873,5 @@ ApiService::Map ApiService::mapOrError(const QJsonValue &data, const QString &me
         throw ApiException(message);
     return data.toObject();
 }
+
+#include "api_service.moc"
