@@ -11,6 +11,7 @@
 #include "data/playback/player_rules.h"
 #include "foundation/clock.h"
 #include "foundation/detached.h"
+#include "foundation/owner_pause.h"
 #include "foundation/persian_utils.h"
 #include "platform/keep_awake.h"
 #include "presentation/kit/app_toast.h"
@@ -27,63 +28,11 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <coroutine>
 #include <cstdlib>
-#include <memory>
+
 #include <stdexcept>
-#include <utility>
 
 using namespace PlayerRules;
-
-namespace {
-
-// A pause of the screen's coroutines on its clock. It ends when its time has passed or when the
-// screen goes, whichever comes first: the coroutine then finds its guard empty and returns,
-// instead of waiting to the end of the process on a timer that will not fire again.
-class ScreenPause final : public QObject
-{
-public:
-    ScreenPause(Clock *clock, qint64 ms, QObject *screen)
-        : m_timer(clock->createTimer(this))
-    {
-        m_timer->setSingleShot(true);
-        connect(m_timer, &ClockTimer::timeout, this, &ScreenPause::end);
-        connect(screen, &QObject::destroyed, this, &ScreenPause::end);
-        m_timer->start(ms);
-    }
-
-    void end()
-    {
-        m_timer->stop();
-        m_ended = true;
-        if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
-            waiting.resume();
-    }
-
-    // A plain pointer: g++ 12 copies an awaited object's temporaries.
-    struct Ended
-    {
-        ScreenPause *pause;
-        [[nodiscard]] bool await_ready() const noexcept { return pause->m_ended; }
-        void await_suspend(std::coroutine_handle<> waiting) noexcept { pause->m_waiting = waiting; }
-        void await_resume() const noexcept {}
-    };
-    [[nodiscard]] Ended ended() { return Ended{this}; }
-
-private:
-    ClockTimer *m_timer;
-    std::coroutine_handle<> m_waiting;
-    bool m_ended = false;
-};
-
-QCoro::Task<> pauseOf(QObject *screen, Clock *clock, qint64 ms)
-{
-    const std::unique_ptr<ScreenPause, void (*)(ScreenPause *)> pause(new ScreenPause(clock, ms, screen),
-                                                                      [](ScreenPause *p) { p->deleteLater(); });
-    co_await pause->ended();
-}
-
-} // namespace
 
 namespace {
 
@@ -613,7 +562,7 @@ QCoro::Task<> PlayerScreenState::seekToResumePosition()
     engine->pause();
 
     for (int i = 0; i < 30 && engine && engine->duration() < 1000; ++i) {
-        co_await pauseOf(this, m_env.clock, 100);
+        co_await pauseWhileAlive(this, m_env.clock, 100);
         if (!self)
             co_return;
     }
@@ -625,7 +574,7 @@ QCoro::Task<> PlayerScreenState::seekToResumePosition()
             co_await engine->seek(target);
             if (!self || !engine)
                 co_return;
-            co_await pauseOf(this, m_env.clock, 200);
+            co_await pauseWhileAlive(this, m_env.clock, 200);
             if (!self || !engine)
                 co_return;
             if (std::abs(engine->position() - target) < 5000) {
@@ -681,7 +630,7 @@ void PlayerScreenState::resumeContinue()
         if (!self || !self->engine())
             co_return;
         self->engine()->play();
-        co_await pauseOf(self, self->m_env.clock, 500);
+        co_await pauseWhileAlive(self, self->m_env.clock, 500);
         if (!self || !self->engine())
             co_return;
         // A stream that seeks only to key frames, or a seek that never settled before.
@@ -884,7 +833,7 @@ QCoro::Task<> PlayerScreenState::recoverVideoSurface()
     try {
         if (engine->isPlaying()) {
             engine->pause();
-            co_await pauseOf(this, m_env.clock, 200);
+            co_await pauseWhileAlive(this, m_env.clock, 200);
             if (engine)
                 engine->play();
         } else {
@@ -892,7 +841,7 @@ QCoro::Task<> PlayerScreenState::recoverVideoSurface()
             co_await engine->seek(pos + 50);
             if (!self || !engine)
                 co_return;
-            co_await pauseOf(this, m_env.clock, 100);
+            co_await pauseWhileAlive(this, m_env.clock, 100);
             if (engine)
                 co_await engine->seek(pos);
         }
