@@ -71,9 +71,11 @@ AppServices::~AppServices()
     m_homeSearchCatalog.reset();
     m_searchEngine.reset();
     m_deepLinks.reset();
+    // The API client ends its open requests as it goes, and their callers resume then: a last
+    // save of a closed player still writes its local stores, so those go after it.
+    m_api.reset();
     m_stores.reset(); // flushes pending store writes into the preferences before they go
     m_actorPhotos.reset();
-    m_api.reset();
     m_downloads.reset();
     m_downloadDb.reset();
     m_prefs.reset();

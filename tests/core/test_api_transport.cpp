@@ -251,6 +251,29 @@ private Q_SLOTS:
         QCOMPARE(m_server->count(), 2);
     }
 
+    // A client closed while requests wait for their answers ends them as cancelled, at once and
+    // without a second try: a caller left waiting would keep its coroutine to the process end.
+    void closingEndsOpenRequests()
+    {
+        CannedHttpServer::Reply stall;
+        stall.stall = true;
+        m_server->setReply(stall);
+        auto read = start(api().get(QStringLiteral("get_movies")), this);
+        auto write = start(api().post(QStringLiteral("record_view"), {{QStringLiteral("reel_id"), QStringLiteral("3")}}), this);
+        QTRY_COMPARE(m_server->count(), 2);
+        QVERIFY(!read->done && !write->done);
+
+        m_api.reset();
+        QVERIFY(read->done);
+        QVERIFY(write->done);
+        const QString cancelled = QStringLiteral("خطای شبکه: ارتباط با سرور پیش از رسیدن پاسخ قطع شد.");
+        QCOMPARE(read->error, cancelled);
+        QCOMPARE(write->error, cancelled);
+        QCOMPARE(m_clock->activeTimers(), 0);
+        QTest::qWait(50);
+        QCOMPARE(m_server->count(), 2);
+    }
+
     void secondTrySucceeds()
     {
         int n = 0;

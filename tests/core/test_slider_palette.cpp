@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace nivra::test;
 
 namespace {
@@ -140,6 +142,31 @@ private Q_SLOTS:
         QTRY_COMPARE(requestsTo(dev, path), 2);
         clock.advance(SliderPaletteCache::kTimeLimitMs);
         QVERIFY(!await(std::move(again)));
+    }
+
+    // A cache that goes while colours are being fetched gives each waiting caller no colour, at
+    // once: its downloads would otherwise go with it unanswered and the callers wait for ever.
+    void closingEndsOpenColours()
+    {
+        DevServerFixture dev;
+        devserver::Fault stall;
+        stall.stall = true;
+        dev.server().setFault(QStringLiteral("/images/"), stall);
+        FakeClock clock;
+        auto cache = std::make_unique<SliderPaletteCache>(&clock);
+        const QString path = QStringLiteral("/images/backdrop/5.jpg");
+        auto first = cache->resolve(dev.origin() + path);
+        auto second = cache->resolve(dev.origin() + path);
+        auto warm = cache->warm({dev.origin() + path, dev.origin() + QStringLiteral("/images/backdrop/6.jpg")});
+        QTRY_COMPARE(requestsTo(dev, path), 1);
+        QVERIFY(!first.isReady());
+
+        cache.reset();
+        QVERIFY(first.isReady());
+        QVERIFY(second.isReady());
+        QVERIFY(warm.isReady());
+        QVERIFY(!await(std::move(first)));
+        QVERIFY(!await(std::move(second)));
     }
 
     void warmTakesTheFirstThirty()

@@ -23,7 +23,9 @@
 #include <QCoroNetworkReply>
 
 #include <cmath>
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApi, "nivra.api")
 
@@ -52,6 +54,51 @@ struct DeleteLater {
     }
 };
 template <typename T> using LaterPtr = std::unique_ptr<T, DeleteLater>;
+
+} // namespace
+
+// The pause before a read is tried again, awaited by the request. It ends when its time has
+// passed or when the client goes: the client's destructor ends every pause, as it ends every
+// open request, so no request waits on a timer that will never fire.
+class RetryPause final : public QObject
+{
+    Q_OBJECT
+
+public:
+    RetryPause(Clock *clock, qint64 ms, QObject *client)
+        : QObject(client)
+        , m_timer(clock->createTimer(this))
+    {
+        m_timer->setSingleShot(true);
+        connect(m_timer, &ClockTimer::timeout, this, &RetryPause::end);
+        m_timer->start(ms);
+    }
+
+    void end()
+    {
+        m_timer->stop();
+        m_ended = true;
+        if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
+
+    // What the request awaits; a plain pointer (g++ 12 copies an awaited object's temporaries).
+    struct Ended
+    {
+        RetryPause *pause;
+        [[nodiscard]] bool await_ready() const noexcept { return pause->m_ended; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { pause->m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    [[nodiscard]] Ended ended() { return Ended{this}; }
+
+private:
+    ClockTimer *m_timer;
+    std::coroutine_handle<> m_waiting;
+    bool m_ended = false;
+};
+
+namespace {
 
 // Form and query encoding as the server's PHP expects it: UTF-8, percent-encoded, "+" for a space.
 QByteArray formEncode(const ApiService::Params &params)
@@ -262,7 +309,36 @@ ApiService::ApiService(Options options, QObject *parent)
 {
 }
 
-ApiService::~ApiService() = default;
+ApiService::~ApiService()
+{
+    // Each caller still waiting for an answer is resumed now, while the client is whole: the
+    // network manager would otherwise take its reply down unanswered, and the caller's coroutine
+    // (with every frame that waits on it) would wait to the end of the process. The caller gets
+    // a cancellation and returns at once: nothing of the client is used again once it closes
+    // (send, transferRequest), and whatever awaited it checks its own guard, as after any await.
+    m_closing = true;
+    const QList<QNetworkReply *> open = m_nam->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply *reply : open)
+        replies.append(reply);
+    for (const QPointer<QNetworkReply> &reply : std::as_const(replies)) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+    const QList<RetryPause *> pauses = findChildren<RetryPause *>(Qt::FindDirectChildrenOnly);
+    QList<QPointer<RetryPause>> waiting;
+    for (RetryPause *pause : pauses)
+        waiting.append(pause);
+    for (const QPointer<RetryPause> &pause : std::as_const(waiting)) {
+        if (pause)
+            pause->end();
+    }
+}
+
+TransportError ApiService::closedError()
+{
+    return TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
+}
 
 void ApiService::setToken(const std::optional<QString> &token)
 {
@@ -388,6 +464,8 @@ QCoro::Task<ApiService::Answer> ApiService::transfer(Method method, QString acti
 QCoro::Task<ApiService::Answer> ApiService::transferRequest(Method method, QString action, QNetworkRequest req,
                                                             QByteArray body, qint64 timeoutMs, QStringList secrets)
 {
+    if (m_closing)
+        throw closedError();
     if (method == Method::Post)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
 
@@ -406,6 +484,8 @@ QCoro::Task<ApiService::Answer> ApiService::transferRequest(Method method, QStri
     timer->start(timeoutMs);
     co_await reply.get();
     timer->stop();
+    if (m_closing)
+        throw closedError();
 
     const char *verb = method == Method::Get ? "GET" : "POST";
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -439,13 +519,14 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
 
     std::optional<TransportError> lastFailure;
     // A request may outlive the client (a last save sent while the app closes): nothing of
-    // the client is touched once it is gone.
+    // the client is touched once it is gone or closing (its destructor ends open requests).
     const QPointer<ApiService> self(this);
+    auto closed = [&self] { return !self || self->m_closing; };
     for (int attempt = 1; attempt <= 2; ++attempt) {
         try {
             const Answer answer = co_await transfer(method, action, url, body, m_options.timing.requestTimeoutMs);
-            if (!self)
-                throw TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
+            if (closed())
+                throw closedError();
             if (!readOffThread)
                 co_return unwrap(answer.status, answer.body, secrets);
             OffThread::Result<QJsonValue> read = co_await ApiActionHelpers::unwrapOnPool(answer.status, answer.body, secrets);
@@ -458,7 +539,7 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
             lastFailure = TransportError(TransportError::Kind::Other,
                                          SecretRedaction::forLog(QString::fromUtf8(e.what()), secrets));
         }
-        if (!self)
+        if (closed())
             break;
         // A write that may have reached the server (a time-out, a reset, a broken answer) could
         // already be filed there: a second copy would file it twice. Only a read, or a write
@@ -466,11 +547,12 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
         if (method == Method::Post && !lastFailure->neverSent())
             break;
         if (attempt == 1) {
-            co_await m_clock->sleep(m_options.timing.retryPauseMs);
-            if (!self)
-                lastFailure = TransportError(TransportError::Kind::Cancelled, QStringLiteral("the API client was closed"));
+            LaterPtr<RetryPause> pause(new RetryPause(m_clock, m_options.timing.retryPauseMs, this));
+            co_await pause->ended();
+            if (closed())
+                lastFailure = closedError();
         }
-        if (!self)
+        if (closed())
             break;
     }
     throw friendlyError(*lastFailure);
@@ -607,6 +689,8 @@ QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQu
     QList<UploadFile> files;
     if (!filePath.isEmpty())
         files.append({fileField, filePath, QFileInfo(filePath).fileName()});
+    if (m_closing)
+        throw closedError();
     LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
     appendFormParts(multipart.get(), fields, files);
 
@@ -632,6 +716,8 @@ QCoro::Task<QJsonValue> ApiService::sendMultipart(QString action, bool tokenInQu
     timer->start(headTimeoutMs);
     co_await reply.get();
     timer->stop();
+    if (m_closing)
+        throw closedError();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*timedOut || !status.isValid() || isTransferFailure(reply->error())) {
@@ -650,6 +736,8 @@ QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, Params 
                                                          UploadLimits limits, ProgressCallback onProgress,
                                                          UploadPhase *timedOutIn)
 {
+    if (m_closing)
+        throw closedError();
     LaterPtr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType));
     appendFormParts(multipart.get(), fields, files);
     QNetworkRequest req = makeRequest(apiUrl({{QStringLiteral("action"), action}}));
@@ -696,6 +784,8 @@ QCoro::Task<ApiService::UploadAnswer> ApiService::upload(QString action, Params 
     timer->start(limits.connectMs);
     co_await reply.get();
     timer->stop();
+    if (m_closing)
+        throw closedError();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (state->timedOut || !status.isValid() || isTransferFailure(reply->error())) {
@@ -783,3 +873,5 @@ ApiService::Map ApiService::mapOrError(const QJsonValue &data, const QString &me
         throw ApiException(message);
     return data.toObject();
 }
+
+#include "api_service.moc"

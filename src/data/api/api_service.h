@@ -329,9 +329,14 @@ private:
     QCoro::Task<Map> readPublicProfile(QString action, Params query); // other users
     QCoro::Task<std::optional<Movie>> fetchDetailsQuietly(qint64 id); // details cache
 
+    // A cancellation for a request the closing client will not send or read.
+    static TransportError closedError();
+
     Options m_options;
     Clock *m_clock;
     QNetworkAccessManager *m_nam;
+    // Set by the destructor: open requests end as cancelled, new ones are not sent.
+    bool m_closing = false;
     std::optional<QString> m_token;
     TextHook m_countryTranslator;
     TextHook m_countryNormalizer;

@@ -4,6 +4,7 @@
 #include "data/api/api_service.h"
 #include "foundation/clock.h"
 #include "foundation/off_thread.h"
+#include "foundation/owner_pause.h"
 #include "scoring_pool.h"
 #include "smart_search.h"
 
@@ -205,7 +206,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
                     endedPartWay = true;
                     break;
                 }
-                co_await m_clock->sleep(m_timing.retryPauseMs);
+                co_await pauseWhileAlive(this, m_clock, m_timing.retryPauseMs);
                 if (!self)
                     co_return;
                 continue;
@@ -253,7 +254,7 @@ QCoro::Task<> MovieSearchEngine::loadAll()
             m_longestSliceMs = std::max(m_longestSliceMs, double(pageTimer.nsecsElapsed()) / 1e6);
             if (!more || titles == 0)
                 break;
-            co_await m_clock->sleep(m_timing.pageGapMs);
+            co_await pauseWhileAlive(this, m_clock, m_timing.pageGapMs);
             if (!self)
                 co_return;
             failures = 0;

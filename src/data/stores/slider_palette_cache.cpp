@@ -5,29 +5,41 @@
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
+#include <vector>
 
-// The shared outcome of one computation; every caller for the URL waits on `done`.
-class PaletteDone : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-Q_SIGNALS:
-    void done();
-};
-
+// The shared outcome of one computation. Every caller for the URL waits on it and is resumed
+// directly when it is settled (a queued signal would leave the callers waiting when the cache
+// settles it on its way out, with no event loop turn to come).
 struct SliderPaletteCache::Pending
 {
     std::optional<QColor> result;
     bool finished = false;
-    std::unique_ptr<PaletteDone> notifier = std::make_unique<PaletteDone>();
+    std::vector<std::coroutine_handle<>> waiting;
+
+    void settle(std::optional<QColor> color)
+    {
+        result = color;
+        finished = true;
+        for (std::coroutine_handle<> caller : std::exchange(waiting, {}))
+            caller.resume();
+    }
+
+    struct Settled
+    {
+        Pending *pending;
+        [[nodiscard]] bool await_ready() const noexcept { return pending->finished; }
+        void await_suspend(std::coroutine_handle<> caller) { pending->waiting.push_back(caller); }
+        void await_resume() const noexcept {}
+    };
+    Settled settled() { return Settled{this}; }
 };
 
 SliderPaletteCache::SliderPaletteCache(Clock *clock, QNetworkAccessManager *network, QObject *parent)
@@ -41,7 +53,17 @@ SliderPaletteCache::SliderPaletteCache(Clock *clock, QNetworkAccessManager *netw
     }
 }
 
-SliderPaletteCache::~SliderPaletteCache() = default;
+SliderPaletteCache::~SliderPaletteCache()
+{
+    // The downloads still running end now, while the cache is whole: their replies would go with
+    // the access manager unanswered, and every caller waiting for a colour would wait to the end
+    // of the process. Each caller gets no colour.
+    m_closing = true;
+    for (const QPointer<QNetworkReply> &reply : std::exchange(m_downloads, {})) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
 
 std::optional<QColor> SliderPaletteCache::cached(const QString &url) const
 {
@@ -65,8 +87,7 @@ QCoro::Task<std::optional<QColor>> SliderPaletteCache::resolve(const QString &ur
         m_inFlight.insert(url, pending);
         runExtraction(url, pending); // eager; finishes the pending state itself
     }
-    if (!pending->finished)
-        co_await qCoro(pending->notifier.get(), &PaletteDone::done);
+    co_await pending->settled();
     co_return pending->result;
 }
 
@@ -85,14 +106,12 @@ QCoro::Task<> SliderPaletteCache::runExtraction(QString url, std::shared_ptr<Pen
         if (m_inFlight.value(url) == pending)
             m_inFlight.remove(url);
     }
-    pending->result = color;
-    pending->finished = true;
-    Q_EMIT pending->notifier->done();
+    pending->settle(color);
 }
 
 QCoro::Task<std::optional<QColor>> SliderPaletteCache::extract(QString url)
 {
-    if (!m_network)
+    if (!m_network || m_closing)
         co_return std::nullopt;
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
@@ -105,10 +124,15 @@ QCoro::Task<std::optional<QColor>> SliderPaletteCache::extract(QString url)
     connect(limit, &ClockTimer::timeout, reply.data(), &QNetworkReply::abort);
     limit->start(kTimeLimitMs);
 
-    co_await qCoro(reply.data()).waitForFinished();
+    m_downloads.append(reply);
+    // Resumed by the reply's own signal, not a queued one: the destructor's abort resumes it.
+    co_await reply.data();
     if (!reply)
         co_return std::nullopt;
+    m_downloads.removeAll(reply);
     reply->deleteLater();
+    if (m_closing)
+        co_return std::nullopt;
     if (reply->error() != QNetworkReply::NoError) {
         // Only the error kind: the text holds the URL.
         qCDebug(lcStores) << "SliderPaletteCache: image not loaded:" << reply->error();
@@ -177,4 +201,3 @@ QCoro::Task<> SliderPaletteCache::warm(const QStringList &urls)
         co_await std::move(t);
 }
 
-#include "slider_palette_cache.moc"

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 class Clock;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // One vivid colour per image URL, from a 14-pixel-wide decode of the image, kept for the life
 // of the process (the hero slider's colour fog, the poster glow ring). Requests for a URL
@@ -58,4 +60,7 @@ private:
     QHash<QString, QColor> m_colors;
     QHash<QString, std::shared_ptr<Pending>> m_inFlight;
     int m_downloadsStarted = 0;
+    // Downloads under way; the destructor aborts them. Set there: nothing new starts.
+    QList<QPointer<QNetworkReply>> m_downloads;
+    bool m_closing = false;
 };

@@ -13,6 +13,8 @@
 #include <QQuickImageResponse>
 #include <QThreadPool>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcImages, "nivra.images")
 
 namespace {
@@ -48,11 +50,28 @@ public:
     }
     QString errorString() const override { return m_error; }
 
+    // The engine no longer wants the picture (its item went, the engine closes). The engine
+    // deletes a response only once it finished, so a cancelled one finishes now rather than when
+    // its download ends: one whose download never ends (the last ones as the application
+    // closes) would otherwise stay for ever. Called on the engine's image thread.
+    void cancel() override
+    {
+        {
+            QMutexLocker lock(&m_link->mutex);
+            if (!m_link->response)
+                return;
+            m_link->response = nullptr;
+        }
+        m_error = QStringLiteral("cancelled");
+        Q_EMIT finished();
+    }
+
     std::shared_ptr<ResponseLink> link() const { return m_link; }
+    // Finishes the response once, whether the picture came or the engine cancelled it first.
     static void complete(const std::shared_ptr<ResponseLink> &link, const QImage &image)
     {
         QMutexLocker lock(&link->mutex);
-        NetworkImageResponse *r = link->response;
+        NetworkImageResponse *r = std::exchange(link->response, nullptr);
         if (!r)
             return;
         r->m_image = image;

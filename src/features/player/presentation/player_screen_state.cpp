@@ -11,6 +11,7 @@
 #include "data/playback/player_rules.h"
 #include "foundation/clock.h"
 #include "foundation/detached.h"
+#include "foundation/owner_pause.h"
 #include "foundation/persian_utils.h"
 #include "platform/keep_awake.h"
 #include "presentation/kit/app_toast.h"
@@ -560,8 +561,11 @@ QCoro::Task<> PlayerScreenState::seekToResumePosition()
         m_session->setLoading(true);
     engine->pause();
 
-    for (int i = 0; i < 30 && engine && engine->duration() < 1000; ++i)
-        co_await m_env.clock->sleep(100);
+    for (int i = 0; i < 30 && engine && engine->duration() < 1000; ++i) {
+        co_await pauseWhileAlive(this, m_env.clock, 100);
+        if (!self)
+            co_return;
+    }
     if (!self || !engine)
         co_return;
 
@@ -570,7 +574,7 @@ QCoro::Task<> PlayerScreenState::seekToResumePosition()
             co_await engine->seek(target);
             if (!self || !engine)
                 co_return;
-            co_await m_env.clock->sleep(200);
+            co_await pauseWhileAlive(this, m_env.clock, 200);
             if (!self || !engine)
                 co_return;
             if (std::abs(engine->position() - target) < 5000) {
@@ -626,7 +630,7 @@ void PlayerScreenState::resumeContinue()
         if (!self || !self->engine())
             co_return;
         self->engine()->play();
-        co_await self->m_env.clock->sleep(500);
+        co_await pauseWhileAlive(self, self->m_env.clock, 500);
         if (!self || !self->engine())
             co_return;
         // A stream that seeks only to key frames, or a seek that never settled before.
@@ -829,7 +833,7 @@ QCoro::Task<> PlayerScreenState::recoverVideoSurface()
     try {
         if (engine->isPlaying()) {
             engine->pause();
-            co_await m_env.clock->sleep(200);
+            co_await pauseWhileAlive(this, m_env.clock, 200);
             if (engine)
                 engine->play();
         } else {
@@ -837,7 +841,7 @@ QCoro::Task<> PlayerScreenState::recoverVideoSurface()
             co_await engine->seek(pos + 50);
             if (!self || !engine)
                 co_return;
-            co_await m_env.clock->sleep(100);
+            co_await pauseWhileAlive(this, m_env.clock, 100);
             if (engine)
                 co_await engine->seek(pos);
         }

@@ -31,17 +31,51 @@ struct Waiter
 };
 using WaiterPtr = std::shared_ptr<Waiter>;
 
+// Coroutines whose waiter is settled, in the order they were settled (the GUI thread's). They
+// resume from a fresh turn of the event loop: the engine may be in the middle of draining its
+// events or of being destroyed. An engine that goes in the application's last moments settles
+// its waiters after the last turn; those resume as the application closes, when whatever they
+// return to has gone and is seen gone by its guard, instead of staying suspended for ever.
+std::vector<std::coroutine_handle<>> s_toResume;
+bool s_resumeQueued = false;
+bool s_resumeAtExit = false;
+
+void resumeSettled()
+{
+    s_resumeQueued = false;
+    // A resumed coroutine may settle more waiters: those wait for a turn of their own.
+    for (std::coroutine_handle<> h : std::exchange(s_toResume, {}))
+        h.resume();
+}
+
+void resumeSettledAtExit()
+{
+    s_resumeAtExit = false;
+    while (!s_toResume.empty())
+        resumeSettled();
+}
+
+void resumeSoon(std::coroutine_handle<> h)
+{
+    s_toResume.push_back(h);
+    if (!s_resumeAtExit) {
+        s_resumeAtExit = true;
+        qAddPostRoutine(resumeSettledAtExit);
+    }
+    if (!s_resumeQueued) {
+        s_resumeQueued = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { resumeSettled(); }, Qt::QueuedConnection);
+    }
+}
+
 void finish(const WaiterPtr &w, Waiter::State state, const QString &message = {})
 {
     if (!w || w->state != Waiter::State::Pending)
         return;
     w->state = state;
     w->message = message;
-    if (auto h = std::exchange(w->handle, {})) {
-        // Resume from a fresh turn of the event loop: the engine may be in the middle of
-        // draining its events or of being destroyed.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
+    if (auto h = std::exchange(w->handle, {}))
+        resumeSoon(h);
 }
 
 // Holds a plain pointer: the awaiting coroutine keeps the waiter alive in a local, and g++ 12

@@ -1,5 +1,6 @@
 #include "mpv_core.h"
 
+#include "foundation/thread_handover.h"
 #include "presentation/media/media_engine.h"
 
 #include <QCoreApplication>
@@ -41,13 +42,6 @@ void drainTeardowns()
         qCWarning(lcMedia) << "media engine: a player's teardown did not finish; it ends with the process";
 }
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" {
-void __tsan_acquire(void *addr);
-void __tsan_release(void *addr);
-}
-#endif
-
 // A job for a teardown thread. ThreadSanitizer cannot see the lock inside Qt's pool (the
 // system's Qt is built without it), so the job tells it of the hand-over itself: what the
 // handing thread wrote before the job was made is seen by the thread that runs it. Without
@@ -58,16 +52,12 @@ public:
     explicit TeardownJob(std::function<void()> job)
         : m_job(std::move(job))
     {
-#if defined(__SANITIZE_THREAD__)
-        __tsan_release(this);
-#endif
+        ThreadHandover::handOver(this);
     }
 
     void run() override
     {
-#if defined(__SANITIZE_THREAD__)
-        __tsan_acquire(this);
-#endif
+        ThreadHandover::takeOver(this);
         m_job();
     }
 
