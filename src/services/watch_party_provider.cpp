@@ -13,10 +13,10 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include <QCoroSignal>
-
 #include <algorithm>
 #include <cmath>
+#include <coroutine>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcWatchParty, "nivra.watchparty", QtInfoMsg)
 
@@ -54,11 +54,11 @@ QString localTimeText(qint64 ms)
 
 } // namespace
 
-// Ends the wait for the real-time set-up: when it has finished, or when its cap has passed.
+// Ends the wait for the real-time set-up: when it has finished, when its cap has passed, or when
+// the provider goes. The waiting coroutine is resumed on the spot, not through a queued signal: a
+// queued resumption that no event loop delivers any more leaves the coroutine's frame behind.
 class RealtimeSetupWait : public QObject
 {
-    Q_OBJECT
-
 public:
     bool done = false;
     bool timedOut = false;
@@ -67,11 +67,22 @@ public:
         if (done || timedOut)
             return;
         (byTimeout ? timedOut : done) = true;
-        Q_EMIT finished();
+        if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
     }
 
-Q_SIGNALS:
-    void finished();
+    // A plain pointer: g++ 12 copies an awaited object's temporaries.
+    struct Ended
+    {
+        RealtimeSetupWait *wait;
+        [[nodiscard]] bool await_ready() const noexcept { return wait->done || wait->timedOut; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { wait->m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    [[nodiscard]] Ended ended() { return Ended{this}; }
+
+private:
+    std::coroutine_handle<> m_waiting;
 };
 
 WatchPartyProvider::WatchPartyProvider(QObject *parent)
@@ -413,8 +424,11 @@ QCoro::Task<> WatchPartyProvider::connectCentrifugoCapped(QString context)
         timer->setSingleShot(true);
         RealtimeSetupWait *raw = wait.get();
         connect(timer, &ClockTimer::timeout, raw, [raw] { raw->finish(true); });
+        // The set-up below may outlive the provider (its client goes with it): the caller is let
+        // go at once and finds its guard empty.
+        connect(this, &QObject::destroyed, raw, [raw] { raw->finish(true); });
         timer->start(m_with.realtimeSetupCapMs);
-        co_await qCoro(raw, &RealtimeSetupWait::finished);
+        co_await raw->ended();
     }
     if (self && wait->timedOut)
         qCWarning(lcWatchParty).noquote() << "WatchParty:" << context
@@ -1119,4 +1133,3 @@ void WatchPartyProvider::cleanup()
     Q_EMIT changed();
 }
 
-#include "watch_party_provider.moc"
