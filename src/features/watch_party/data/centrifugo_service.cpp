@@ -115,8 +115,9 @@ CentrifugoService::~CentrifugoService()
 {
     // A command or an opening still waited for ends here, or its coroutine (and its caller's) would
     // stay suspended to the process end. They are resumed while the members still stand; each finds
-    // the service disposed after its wait and returns without touching anything else.
+    // the generation moved on after its wait and returns without touching anything else.
     m_disposed = true;
+    ++m_generation;
     if (m_socket)
         m_socket->disconnect(this);
     finishPending();
@@ -207,7 +208,7 @@ QCoro::Task<> CentrifugoService::connect(QString token, QString userId)
     m_socket->open(m_url);
 
     co_await WaiterAwaiter{ready.get()};
-    if (m_disposed || gen != m_generation)
+    if (gen != m_generation)
         co_return; // lost or replaced meanwhile; whoever dropped the socket took care of it
     m_readyWaiter.reset();
     if (ready->reply.kind != Reply::Kind::Result) {
@@ -221,7 +222,7 @@ QCoro::Task<> CentrifugoService::connect(QString token, QString userId)
     params.append({QStringLiteral("name"), QString::fromLatin1(kClientName)});
     params.append({QStringLiteral("version"), QString::fromLatin1(kClientVersion)});
     const Reply reply = co_await sendCommand(gen, QStringLiteral("connect"), std::move(params));
-    if (m_disposed || gen != m_generation)
+    if (gen != m_generation)
         co_return;
     if (reply.kind == Reply::Kind::Error) {
         // A token the server no longer takes: the next attempt asks the owner for a fresh one.
@@ -245,7 +246,7 @@ QCoro::Task<> CentrifugoService::connect(QString token, QString userId)
     qCInfo(lcCentrifugo).noquote() << "Centrifugo: Connected successfully!";
 
     co_await resubscribe(gen);
-    if (m_disposed || gen != m_generation)
+    if (gen != m_generation)
         co_return;
     const bool afterLoss = m_hadConnection;
     m_hadConnection = true;
@@ -265,8 +266,6 @@ QCoro::Task<> CentrifugoService::resubscribe(quint64 generation)
             continue; // dropped meanwhile
         setSubscription(channel, false);
         co_await subscribe(channel);
-        if (m_disposed)
-            co_return;
     }
 }
 
@@ -286,7 +285,7 @@ QCoro::Task<bool> CentrifugoService::subscribe(QString channel)
     QList<QPair<QString, QJsonValue>> params;
     params.append({QStringLiteral("channel"), channel});
     const Reply reply = co_await sendCommand(gen, QStringLiteral("subscribe"), std::move(params));
-    if (m_disposed || gen != m_generation)
+    if (gen != m_generation)
         co_return false; // the connection went; a channel still wanted is sent on the next one
     switch (reply.kind) {
     case Reply::Kind::Result:
