@@ -7,6 +7,8 @@
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "fake_clock.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QQuickItem>
@@ -111,6 +113,24 @@ private Q_SLOTS:
         nav->jumpToTab(0);
         QTRY_VERIFY(page0->isVisible());
         QTRY_COMPARE(window->color(), appBackground);
+    }
+
+    // In the whole app the sign-in gate's own background is left out under the signed-in shell,
+    // which draws its background or has the window cleared to its page's colour.
+    void gateBackgroundNotUnderTheShell()
+    {
+        SignedInApp::Options options;
+        options.skipOnboarding = true;
+        SignedInApp app(options);
+        QVERIFY2(app.start(), qPrintable(app.failure()));
+        QTRY_COMPARE(app.gate()->view(), AuthGateState::View::Shell);
+        auto *gateBackground = nivra::test::find(app.window()->contentItem(), QStringLiteral("gateBackground"));
+        QVERIFY(gateBackground);
+        QTRY_VERIFY(!gateBackground->isVisible());
+        app.nav()->jumpToTab(2);
+        QTRY_VERIFY_WITH_TIMEOUT(nivra::test::find(app.window()->contentItem(), QStringLiteral("reelsScreen")), 20000);
+        QTRY_COMPARE(app.window()->color(), QColor(Qt::black));
+        QVERIFY(!gateBackground->isVisible());
     }
 };
 
