@@ -7,9 +7,12 @@
 #include "presentation/shell/app_state.h"
 #include "services/app_services.h"
 #include "fake_clock.h"
+#include "features/auth/presentation/auth_gate_state.h"
+#include "signed_in_app.h"
 #include "ui_test_support.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace nivra::test;
@@ -81,6 +84,53 @@ private Q_SLOTS:
         nav->jumpToTab(0);
         QTRY_VERIFY(page0->isVisible());
         QTRY_VERIFY(background->isVisible());
+    }
+
+    // Under the reels the window is cleared to the page's black and the page draws no full-area
+    // rectangle of its own (shaded again at every video frame without a GPU); back home the window
+    // takes the app's background again.
+    void reelsBlackIsTheWindowsClear()
+    {
+        ShellWorld w(true);
+        QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QQuickWindow *window = screen.root()->window();
+        QVERIFY(window);
+        const QColor appBackground(0xFF0A0A0AU);
+        NavigationProvider *nav = w.state->navigation();
+        auto *page0 = screen.find(QStringLiteral("tabPage0"));
+        QTRY_VERIFY(page0 && page0->isVisible());
+        QTRY_COMPARE(window->color(), appBackground);
+
+        nav->jumpToTab(2);
+        auto *page2 = screen.find(QStringLiteral("tabPage2"));
+        QTRY_VERIFY(page2 && page2->isVisible());
+        QQuickItem *backdrop = nullptr;
+        QTRY_VERIFY((backdrop = nivra::test::find(page2, QStringLiteral("reelsBackdrop"))) != nullptr);
+        QTRY_COMPARE(window->color(), QColor(Qt::black));
+        QTRY_VERIFY(!backdrop->isVisible());
+
+        nav->jumpToTab(0);
+        QTRY_VERIFY(page0->isVisible());
+        QTRY_COMPARE(window->color(), appBackground);
+    }
+
+    // In the whole app the sign-in gate's own background is left out under the signed-in shell,
+    // which draws its background or has the window cleared to its page's colour.
+    void gateBackgroundNotUnderTheShell()
+    {
+        SignedInApp::Options options;
+        options.skipOnboarding = true;
+        SignedInApp app(options);
+        QVERIFY2(app.start(), qPrintable(app.failure()));
+        QTRY_COMPARE(app.gate()->view(), AuthGateState::View::Shell);
+        auto *gateBackground = nivra::test::find(app.window()->contentItem(), QStringLiteral("gateBackground"));
+        QVERIFY(gateBackground);
+        QTRY_VERIFY(!gateBackground->isVisible());
+        app.nav()->jumpToTab(2);
+        QTRY_VERIFY_WITH_TIMEOUT(nivra::test::find(app.window()->contentItem(), QStringLiteral("reelsScreen")), 20000);
+        QTRY_COMPARE(app.window()->color(), QColor(Qt::black));
+        QVERIFY(!gateBackground->isVisible());
     }
 };
 

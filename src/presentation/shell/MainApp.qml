@@ -20,6 +20,23 @@ Item {
         windowWidth: shell.width
     }
 
+    // The shown tab page, once it is loaded.
+    readonly property Item shownPage: {
+        const shown = appState.shownIndex >= 0 && appState.shownIndex < tabPages.count ? tabPages.itemAt(appState.shownIndex) : null;
+        return shown && shown.item ? shown.item : null;
+    }
+    // A shown page that paints all of its area in one colour (`backdrop`) has the window cleared
+    // to it instead: clearing is nearly free, while a window without a GPU shades every pixel of
+    // a full-area rectangle again at each frame, which is at each video frame on the reels tab.
+    readonly property bool windowClearsPage: shell.shownPage !== null && shell.shownPage.visible && shell.shownPage.hasOwnProperty("backdropByWindow")
+
+    Binding {
+        target: shell.Window.window
+        property: "color"
+        value: shell.windowClearsPage ? shell.shownPage.backdrop : Theme.windowBackground
+        when: shell.windowClearsPage && shell.Window.window !== null
+    }
+
     // Not drawn under a tab page that paints all of its area itself (`coversShell`): hidden
     // there anyway, yet a window without a GPU would shade it again at every frame, which is at
     // every video frame on the reels tab.
@@ -27,10 +44,7 @@ Item {
         objectName: "shellBackground"
         anchors.fill: parent
         color: Theme.windowBackground
-        visible: {
-            const shown = appState.shownIndex >= 0 && appState.shownIndex < tabPages.count ? tabPages.itemAt(appState.shownIndex) : null;
-            return !(shown && shown.item && shown.item.coversShell === true);
-        }
+        visible: !(shell.shownPage && shell.shownPage.coversShell === true)
     }
 
     // The tab pager: only the shown page is built (plus a page that asks to stay alive); it
@@ -67,6 +81,8 @@ Item {
                         tabLoader.keep = Qt.binding(() => tabLoader.item !== null && tabLoader.item.keepAlive === true);
                     if (tabLoader.item.hasOwnProperty("tickersEnabled"))
                         tabLoader.item.tickersEnabled = Qt.binding(() => appState.tickersEnabled);
+                    if (tabLoader.item.hasOwnProperty("backdropByWindow"))
+                        tabLoader.item.backdropByWindow = Qt.binding(() => shell.windowClearsPage && shell.shownPage === tabLoader.item);
                     if (tabLoader.item.hasOwnProperty("settingsButton"))
                         tabLoader.item.settingsRequested.connect(appState.openSettings);
                 }

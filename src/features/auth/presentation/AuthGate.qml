@@ -16,9 +16,14 @@ Item {
         objectName: "authGateState"
     }
 
+    // Left out under the signed-in shell, which draws its own background or has the window
+    // cleared to its page's colour: a window without a GPU would shade it again at every frame,
+    // hidden or not.
     Rectangle {
+        objectName: "gateBackground"
         anchors.fill: parent
         color: Theme.windowBackground
+        visible: gateState.view !== AuthGateState.Shell
     }
 
     Loader {

@@ -17,6 +17,12 @@ Item {
     property bool tickersEnabled: true
     // The page paints all of its area (black): the shell need not draw its background under it.
     readonly property bool coversShell: true
+    // The colour under everything on the page.
+    readonly property color backdrop: "black"
+    // Set by the shell while it clears the window to `backdrop` under this page: the page's own
+    // full-area rectangle is then left out, as a window without a GPU would shade every one of
+    // its pixels again at each video frame of a playing reel, and clearing costs nearly nothing.
+    property bool backdropByWindow: false
     readonly property alias reelsState: feed
     property ReelCommentsSheet commentsSheet: null
     // The shell's navigation bar floats over the top of a wide window (the tab only).
@@ -62,8 +68,10 @@ Item {
         LayoutMirroring.childrenInherit: true
 
         Rectangle {
+            objectName: "reelsBackdrop"
             anchors.fill: parent
-            color: "black"
+            color: page.backdrop
+            visible: !page.backdropByWindow
         }
 
         AmbientDecor {
