@@ -64,8 +64,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         initUiTests();
-        app = std::make_unique<SignedInApp>();
-        QVERIFY2(app->start(), qPrintable(app->failure()));
     }
     void cleanupTestCase()
     {
@@ -73,8 +71,28 @@ private Q_SLOTS:
         app.reset();
     }
 
+    void stopsDrawingBetweenTurns_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("demo") << QStringLiteral("demo") << QStringLiteral("nivra-demo-2024");
+        // No continue-watching row: the today pick comes up near the top of the page, within reach
+        // of the viewport.
+        QTest::newRow("sara") << QStringLiteral("sara") << QStringLiteral("nivra-sample-2024");
+    }
+
     void stopsDrawingBetweenTurns()
     {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        screen.reset();
+        app.reset();
+        SignedInApp::Options options;
+        options.user = user;
+        options.password = password;
+        app = std::make_unique<SignedInApp>(options);
+        QVERIFY2(app->start(), qPrintable(app->failure()));
+
         screen = std::make_unique<QmlScreen>(QStringLiteral("HomePage"), QVariantMap{}, QSize(1280, 800));
         QVERIFY2(screen->root(), qPrintable(screen->errors()));
         QQuickView *view = screen->view();

@@ -72,8 +72,8 @@ bool SignedInApp::signIn()
     AuthProvider *a = auth();
     if (!QTest::qWaitFor([a] { return a->isRestored(); }))
         return fail(QStringLiteral("the saved sign-in was not looked for"));
-    if (!QCoro::waitFor(a->login(QStringLiteral("demo"), QStringLiteral("nivra-demo-2024"))))
-        return fail(QStringLiteral("the demo user could not sign in"));
+    if (!QCoro::waitFor(a->login(m_options.user, m_options.password)))
+        return fail(QStringLiteral("%1 could not sign in").arg(m_options.user));
     // The gate starts the home data for a signed-in user; a start that has not got so far yet
     // is made here.
     AppBootstrap *home = state()->bootstrap();

@@ -31,6 +31,9 @@ public:
         // Marks the onboarding as seen right after the start, so the gate shows the shell as soon
         // as the user is signed in (tests of screens inside the shell's window).
         bool skipOnboarding = false;
+        // Who signs in: the demo user unless a test needs another sample user's data.
+        QString user = QStringLiteral("demo");
+        QString password = QStringLiteral("nivra-demo-2024");
     };
 
     SignedInApp();
@@ -44,7 +47,7 @@ public:
     // The server and the app, up to the gate (nobody signed in yet): tests that look at the app
     // before the sign-in, or sign in themselves, stop here.
     [[nodiscard]] bool startApp();
-    // The demo user signed in through the app's sign-in (after the saved sign-in was looked
+    // The user of the options (the demo user unless told) signed in through the app's sign-in (after the saved sign-in was looked
     // for), then the home data loaded, as the gate loads it for a signed-in user.
     [[nodiscard]] bool signIn();
     // Another app in place of this one, on a new data folder, against the same server: the first

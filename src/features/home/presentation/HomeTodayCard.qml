@@ -69,12 +69,15 @@ Item {
                     easing.type: Easing.OutQuad
                 }
             }
+            // Without a GPU the mist holds still, like the hero's fog between turns: an endless
+            // drift draws the whole window on the processor at every frame, for as long as the
+            // card is near the viewport.
             NumberAnimation on phase {
                 from: 0
                 to: 1
                 duration: 7000
                 loops: Animation.Infinite
-                running: mist.ready && root.visible && root.live
+                running: mist.ready && root.visible && root.live && !root.RenderProfile.softwareRendering
             }
         }
         GradientBox {
