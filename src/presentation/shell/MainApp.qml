@@ -25,6 +25,9 @@ Item {
         const shown = appState.shownIndex >= 0 && appState.shownIndex < tabPages.count ? tabPages.itemAt(appState.shownIndex) : null;
         return shown && shown.item ? shown.item : null;
     }
+    // The same page, read for the flags a page may declare (`backdrop`, `coversShell`): pages
+    // are of many types, and only some declare them.
+    readonly property var shownPageFlags: shell.shownPage
     // A shown page that paints all of its area in one colour (`backdrop`) has the window cleared
     // to it instead: clearing is nearly free, while a window without a GPU shades every pixel of
     // a full-area rectangle again at each frame, which is at each video frame on the reels tab.
@@ -33,7 +36,7 @@ Item {
     Binding {
         target: shell.Window.window
         property: "color"
-        value: shell.windowClearsPage ? shell.shownPage.backdrop : Theme.windowBackground
+        value: shell.windowClearsPage ? shell.shownPageFlags.backdrop : Theme.windowBackground
         when: shell.windowClearsPage && shell.Window.window !== null
     }
 
@@ -44,7 +47,7 @@ Item {
         objectName: "shellBackground"
         anchors.fill: parent
         color: Theme.windowBackground
-        visible: !(shell.shownPage && shell.shownPage.coversShell === true)
+        visible: !(shell.shownPage && shell.shownPageFlags.coversShell === true)
     }
 
     // The tab pager: only the shown page is built (plus a page that asks to stay alive); it
