@@ -274,6 +274,26 @@ private Q_SLOTS:
         QCOMPARE(m_server->count(), 2);
     }
 
+    // A client closed while a read waits between its two tries ends that read too: the pause's
+    // timer would never fire once the client has gone.
+    void closingEndsAPauseBetweenTries()
+    {
+        CannedHttpServer::Reply stall;
+        stall.stall = true;
+        m_server->setReply(stall);
+        auto read = start(api().get(QStringLiteral("get_movies")), this);
+        QTRY_COMPARE(m_server->count(), 1);
+        m_clock->advance(15000); // the first try times out: the pause starts
+        QTRY_COMPARE(m_clock->activeTimers(), 1);
+        QVERIFY(!read->done);
+
+        m_api.reset();
+        QVERIFY(read->done);
+        QCOMPARE(read->error, QStringLiteral("خطای شبکه: ارتباط با سرور پیش از رسیدن پاسخ قطع شد."));
+        QCOMPARE(m_clock->activeTimers(), 0);
+        QCOMPARE(m_server->count(), 1);
+    }
+
     void secondTrySucceeds()
     {
         int n = 0;

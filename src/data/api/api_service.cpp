@@ -4,6 +4,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/json_read.h"
+#include "foundation/owner_pause.h"
 #include "foundation/secret_redaction.h"
 
 #include <QElapsedTimer>
@@ -56,47 +57,6 @@ struct DeleteLater {
 template <typename T> using LaterPtr = std::unique_ptr<T, DeleteLater>;
 
 } // namespace
-
-// The pause before a read is tried again, awaited by the request. It ends when its time has
-// passed or when the client goes: the client's destructor ends every pause, as it ends every
-// open request, so no request waits on a timer that will never fire.
-class RetryPause final : public QObject
-{
-    Q_OBJECT
-
-public:
-    RetryPause(Clock *clock, qint64 ms, QObject *client)
-        : QObject(client)
-        , m_timer(clock->createTimer(this))
-    {
-        m_timer->setSingleShot(true);
-        connect(m_timer, &ClockTimer::timeout, this, &RetryPause::end);
-        m_timer->start(ms);
-    }
-
-    void end()
-    {
-        m_timer->stop();
-        m_ended = true;
-        if (std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
-            waiting.resume();
-    }
-
-    // What the request awaits; a plain pointer (g++ 12 copies an awaited object's temporaries).
-    struct Ended
-    {
-        RetryPause *pause;
-        [[nodiscard]] bool await_ready() const noexcept { return pause->m_ended; }
-        void await_suspend(std::coroutine_handle<> waiting) noexcept { pause->m_waiting = waiting; }
-        void await_resume() const noexcept {}
-    };
-    [[nodiscard]] Ended ended() { return Ended{this}; }
-
-private:
-    ClockTimer *m_timer;
-    std::coroutine_handle<> m_waiting;
-    bool m_ended = false;
-};
 
 namespace {
 
@@ -325,11 +285,10 @@ ApiService::~ApiService()
         if (reply && reply->isRunning())
             reply->abort();
     }
-    const QList<RetryPause *> pauses = findChildren<RetryPause *>(Qt::FindDirectChildrenOnly);
-    QList<QPointer<RetryPause>> waiting;
-    for (RetryPause *pause : pauses)
-        waiting.append(pause);
-    for (const QPointer<RetryPause> &pause : std::as_const(waiting)) {
+    // Pauses between two tries end too, so no request waits on a timer that will never fire.
+    // A copy: each request takes its pause off the list as it resumes.
+    const QList<QPointer<OwnerPause>> waiting = m_retryPauses;
+    for (const QPointer<OwnerPause> &pause : waiting) {
         if (pause)
             pause->end();
     }
@@ -547,8 +506,10 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
         if (method == Method::Post && !lastFailure->neverSent())
             break;
         if (attempt == 1) {
-            LaterPtr<RetryPause> pause(new RetryPause(m_clock, m_options.timing.retryPauseMs, this));
+            LaterPtr<OwnerPause> pause(new OwnerPause(m_clock, m_options.timing.retryPauseMs, nullptr));
+            m_retryPauses.append(pause.get());
             co_await pause->ended();
+            m_retryPauses.removeOne(pause.get());
             if (closed())
                 lastFailure = closedError();
         }
@@ -874,4 +835,3 @@ ApiService::Map ApiService::mapOrError(const QJsonValue &data, const QString &me
     return data.toObject();
 }
 
-#include "api_service.moc"

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <optional>
 #include <utility>
+
+class OwnerPause;
 
 Q_DECLARE_LOGGING_CATEGORY(lcApi)
 
@@ -337,6 +340,8 @@ private:
     QNetworkAccessManager *m_nam;
     // Set by the destructor: open requests end as cancelled, new ones are not sent.
     bool m_closing = false;
+    // Pauses of reads waiting to be tried again, ended by the destructor.
+    QList<QPointer<OwnerPause>> m_retryPauses;
     std::optional<QString> m_token;
     TextHook m_countryTranslator;
     TextHook m_countryNormalizer;
