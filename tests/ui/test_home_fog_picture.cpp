@@ -130,8 +130,11 @@ private Q_SLOTS:
     void heldPictureWaitsForTheNextStep()
     {
         QTRY_VERIFY_WITH_TIMEOUT(fog->ready(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
+        // The last picture made before the hold must be on screen first: a frame it asked for
+        // and not yet drawn would show whatever picture is newest by then, the held one too.
+        // Grabbing draws that frame, so the grab comes after the last picture, not before.
         QTRY_VERIFY_WITH_TIMEOUT(!fog->making(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(differenceFromParams() <= 2, 5000);
         fog->setHoldsPictures(true);
         const int before = fog->picturesMade();
         fog->setPhase(0.4);
