@@ -7,6 +7,8 @@
 #include "ui_test_support.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -367,6 +369,45 @@ private Q_SLOTS:
         QTRY_COMPARE(img.status(), RoundedImage::Ready);
         QCOMPARE(img.imageSize().width(), 320);
         QCOMPARE(m_hits.value(QStringLiteral("behind")), 1);
+    }
+
+    // The disk cache lives in the folder of the services of the moment: a folder that went away
+    // (removed while the app runs, or the services of an earlier session gone with theirs) is
+    // laid out again, and new services bring their own folder, instead of every later picture
+    // failing to be kept with a warning.
+    void diskCacheFollowsItsFolder()
+    {
+        auto *loader = NetworkImageLoader::instance();
+        QTemporaryDir first;
+        QTemporaryDir second;
+        const auto cachedFiles = [](const QString &dir) {
+            int files = 0;
+            QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                if (it.filePath().endsWith(QLatin1String(".d")))
+                    ++files;
+            }
+            return files;
+        };
+        const auto loadOne = [&](const QString &name) {
+            bool done = false;
+            loader->load(QUrl(url("/img/" + name)), 320, this, [&](const QImage &) { done = true; });
+            QTRY_VERIFY(done);
+        };
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QNetworkDiskCache")));
+
+        loader->setDiskCacheDir(first.path());
+        loadOne(QStringLiteral("kept-1"));
+        QTRY_COMPARE(cachedFiles(first.path()), 1);
+
+        QVERIFY(QDir(first.path()).removeRecursively());
+        loadOne(QStringLiteral("kept-2"));
+        QTRY_COMPARE(cachedFiles(first.path()), 1);
+
+        loader->setDiskCacheDir(second.path());
+        loadOne(QStringLiteral("kept-3"));
+        QTRY_COMPARE(cachedFiles(second.path()), 1);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QFileInfo>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -265,19 +266,27 @@ void NetworkImageLoader::trimLocked(const QString &newest)
 
 QNetworkAccessManager *NetworkImageLoader::network()
 {
-    if (m_network)
-        return m_network;
-    m_network = new QNetworkAccessManager(this);
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     QString dir = m_diskCacheDir;
     if (dir.isEmpty()) {
         if (AppServices *services = AppServices::instance(); services && !services->paths().supportDir.isEmpty())
             dir = QDir(services->paths().supportDir).filePath(QStringLiteral("image_cache"));
     }
-    if (!dir.isEmpty()) {
-        auto *cache = new QNetworkDiskCache(m_network);
-        cache->setCacheDirectory(dir);
-        cache->setMaximumCacheSize(kDiskCacheBytes);
-        m_network->setCache(cache);
+    // The cache is told its folder again when the folder changed (services of their own, with a
+    // folder of their own) or went away (removed while the app runs): the disk cache lays its
+    // folders out only as it is given them, and without them it keeps no picture, warning for
+    // each. The same cache object is kept, since a reply still being written holds on to it.
+    if (!dir.isEmpty() && (dir != m_diskCacheInUse || !QFileInfo::exists(dir))) {
+        if (auto *cache = qobject_cast<QNetworkDiskCache *>(m_network->cache())) {
+            cache->setCacheDirectory(dir);
+        } else {
+            cache = new QNetworkDiskCache(m_network);
+            cache->setCacheDirectory(dir);
+            cache->setMaximumCacheSize(kDiskCacheBytes);
+            m_network->setCache(cache);
+        }
+        m_diskCacheInUse = dir;
     }
     return m_network;
 }

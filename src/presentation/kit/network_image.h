@@ -109,6 +109,7 @@ private:
     QHash<QString, Pending> m_pending;
     QNetworkAccessManager *m_network = nullptr;
     QString m_diskCacheDir;
+    QString m_diskCacheInUse; // the folder the disk cache was last given
     int m_requestCount = 0;
 };
 
