@@ -100,12 +100,13 @@ class TestHomeRowScrolling : public QObject
     // upper half of the window, at its start, its cards built; the pointer away from it.
     QQuickItem *rowInView(const QString &name = QStringLiteral("homePosterRow"))
     {
-        QQuickItem *row = find(home, name);
-        if (!row)
+        // The home builds its sections a few at a time, the lower ones (the actors) last.
+        QQuickItem *row = nullptr;
+        if (!QTest::qWaitFor([&] { return (row = find(home, name)) != nullptr; }, kSettleMs))
             return nullptr;
         // The continue-watching row above takes its height when its list comes in: placed before
         // that, the row would move away from under the pointer.
-        if (!QTest::qWaitFor([&] { QQuickItem *cw = find(home, QStringLiteral("home_cw_row")); return cw && cw->height() > 0; }, 10000))
+        if (!QTest::qWaitFor([&] { QQuickItem *cw = find(home, QStringLiteral("home_cw_row")); return cw && cw->height() > 0; }, kSettleMs))
             return nullptr;
         QQuickItem *content = page()->property("contentItem").value<QQuickItem *>();
         // Within the page's bounds: a row near the end placed 150 px from the top would put the
@@ -113,11 +114,11 @@ class TestHomeRowScrolling : public QObject
         const qreal end = std::max(0.0, page()->property("contentHeight").toReal() - page()->height());
         page()->setProperty("contentY", std::clamp(std::round(row->mapToItem(content, QPointF()).y()) - 150, 0.0, end));
         QTest::mouseMove(window(), QPoint(640, 5));
-        if (!QTest::qWaitFor([&] { return row->property("count").toInt() >= 6 && row->isVisible(); }, 10000))
+        if (!QTest::qWaitFor([&] { return row->property("count").toInt() >= 6 && row->isVisible(); }, kSettleMs))
             return nullptr;
         // A poster row builds its cards a few a frame: the first screenful of them.
         if (name == QLatin1String("homePosterRow")
-            && !QTest::qWaitFor([&] { return cardsInWindow(row).size() >= 6 && find(row, QStringLiteral("homeRowCard5")); }, 10000))
+            && !QTest::qWaitFor([&] { return cardsInWindow(row).size() >= 6 && find(row, QStringLiteral("homeRowCard5")); }, kSettleMs))
             return nullptr;
         return row;
     }

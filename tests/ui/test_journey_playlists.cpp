@@ -96,6 +96,10 @@ class TestJourneyPlaylists : public QObject
     // Turns the wheel over a playlist grid until a card named `name` is in it; null when none.
     static QQuickItem *cardNamed(QQuickWindow *w, QQuickItem *grid, const QString &name)
     {
+        // The grid fills from the server's answer: an empty grid cannot be turned, which would
+        // end the search before the answer is in.
+        if (!QTest::qWaitFor([&] { return shown(grid, QStringLiteral("playlistCard0")) != nullptr; }, kStepTimeoutMs))
+            return nullptr;
         for (int turn = 0; turn < 40; ++turn) {
             if (QQuickItem *card = itemWith(grid, QStringLiteral("playlistCard"), "name", name)) {
                 if (scrollIntoView(w, grid, card))

@@ -51,10 +51,11 @@ QQuickItem *lastShownNamed(QObject *root, const QString &name);
 bool waitFrames(QQuickWindow *window, int frames);
 // Clicks the centre of `item` once it stands still (a screen sliding in, or a page still growing
 // as its parts load, moves it between frames); false if it does not settle within `timeoutMs`.
-bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs = 10000);
+bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs = 30000);
 // A picture of `window` once two frames in a row draw the same (fades and slides have ended);
-// null if it does not settle within `timeoutMs`.
-QImage grabWhenStill(QQuickWindow *window, int timeoutMs = 10000);
+// null if it does not settle within `timeoutMs`. Both wait half a minute by default: on a busy
+// machine one grab of the window can take a second, and a screen's images come in late.
+QImage grabWhenStill(QQuickWindow *window, int timeoutMs = 30000);
 
 // One value of a list model's row, by the role name the views bind to (invalid outside the
 // list or for a name the model does not have).
