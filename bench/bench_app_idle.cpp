@@ -19,23 +19,14 @@
 // Without --display, DISPLAY is taken; without either, the bench starts an Xvfb of its own.
 // The sign-in is made once, by nivra-shot through the login form, into a data folder the app then
 // starts with; the credential store is pointed at nothing, so the sign-in is kept in that folder.
-#include "bench_figure.h"
 #include "bench_devserver.h"
+#include "bench_figure.h"
+#include "bench_process.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,68 +34,8 @@
 
 namespace {
 
-struct Stats
-{
-    qint64 frames = 0;
-    bool home = false;
-    qint64 sliderSteps = 0;
-    bool software = false;
-    bool active = false;
-};
-
-std::optional<Stats> readStats(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static const QRegularExpression re(
-        QStringLiteral(R"(frames (\d+) home (\d) slider (\d+) software (\d) active (\d))"));
-    const auto m = re.match(QString::fromLatin1(file.readAll()));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return Stats{m.captured(1).toLongLong(), m.captured(2) == QLatin1String("1"), m.captured(3).toLongLong(),
-                 m.captured(4) == QLatin1String("1"), m.captured(5) == QLatin1String("1")};
-}
-
-// utime + stime of a process, in seconds.
-double processCpuSeconds(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = file.readAll();
-    // The command name in brackets may hold spaces; the fields counted from after it.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    static const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-}
-
-// Resident memory of a process (VmRSS), in MiB.
-double residentMiB(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression re(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
-    const auto m = re.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-// Runs the event loop (the processes' pipes are read, their ends noticed) for `ms`.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::FrameLine;
+using bench::readFrameLine;
 
 struct Mode
 {
@@ -144,72 +75,35 @@ struct Settings
 // else would). True when xdotool found the window.
 bool focusWindow(qint64 pid, const QString &display)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    QProcess search;
-    search.setProcessEnvironment(env);
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(pid)});
-    search.waitForFinished(10000);
-    const QStringList ids = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (ids.isEmpty())
-        return false;
-    for (const QString &id : ids) {
-        QProcess focus;
-        focus.setProcessEnvironment(env);
-        focus.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), id});
-        focus.waitForFinished(10000);
-    }
-    return true;
+    const QStringList ids = bench::windowsOf(pid, display);
+    for (const QString &id : ids)
+        bench::xdotool(display, {QStringLiteral("windowfocus"), id});
+    return !ids.isEmpty();
 }
 
 void measure(Side &side, const Run &run, const Settings &settings, int index)
 {
     const QString statsPath = QStringLiteral("%1/stats-%2").arg(settings.statsDir).arg(index);
-    QFile::remove(statsPath);
     QProcess child;
-    QProcessEnvironment env = run.env;
-    env.insert(QStringLiteral("NIVRA_FRAME_STATS"), statsPath);
-    child.setProcessEnvironment(env);
-    // What it logs goes to a file next to its frame stats (named in a failure).
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(statsPath + QStringLiteral(".log"));
-    child.start(run.program, run.arguments);
-    if (!child.waitForStarted(10000)) {
+    if (!bench::startWithFrameLine(child, run.program, run.arguments, run.env, statsPath)) {
         std::fprintf(stderr, "%s did not start\n", qPrintable(run.program));
         ++side.failed;
         return;
     }
     const qint64 pid = child.processId();
-    const auto stop = [&child] {
-        child.terminate();
-        if (!child.waitForFinished(10000)) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-    };
 
     // Shown: its first frame (the anchor), or the home with its content (the app).
-    QDeadlineTimer shown(90000);
-    std::optional<Stats> stats;
-    while (!shown.hasExpired()) {
-        stats = readStats(statsPath);
-        if (stats && stats->frames > 0 && (!run.waitForHome || stats->home))
-            break;
-        if (child.state() != QProcess::Running)
-            break;
-        pause(100);
-    }
-    if (!stats || stats->frames == 0 || (run.waitForHome && !stats->home)) {
+    const auto shown = [&run](const FrameLine &line) { return line.frames > 0 && (!run.waitForHome || line.home); };
+    if (!bench::waitForFrameLine(child, statsPath, shown, 90000)) {
         std::fprintf(stderr, "%s: %s (its log: %s.log)\n", qPrintable(side.label),
                      child.state() != QProcess::Running ? "ended before its window was shown" : "the home did not show",
                      qPrintable(statsPath));
         ++side.failed;
-        stop();
+        bench::stop(child);
         return;
     }
     focusWindow(pid, settings.display);
-    pause(settings.settle * 1000);
+    bench::spinFor(settings.settle * 1000);
 
     // Sampled every 100 ms: each slice is "turning" when the slider stepped in it or in the two
     // seconds before it (the fog's colours cross-fade for 1.6 s after a turn), else "between turns".
@@ -219,9 +113,9 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
     qint64 framesBetween = 0;
     int turns = 0;
     QElapsedTimer clock;
-    std::optional<Stats> last = readStats(statsPath);
-    double lastCpu = processCpuSeconds(pid);
-    const std::optional<Stats> first = last;
+    std::optional<FrameLine> last = readFrameLine(statsPath);
+    double lastCpu = bench::cpuSecondsOf(pid);
+    const std::optional<FrameLine> first = last;
     const double firstCpu = lastCpu;
     clock.start();
     qint64 lastAt = 0;
@@ -229,9 +123,9 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
     bool wasTurning = false;
     bool active = last && last->active;
     while (clock.elapsed() < qint64(settings.seconds) * 1000 && child.state() == QProcess::Running) {
-        pause(kSliceMs);
-        const std::optional<Stats> now = readStats(statsPath);
-        const double cpu = processCpuSeconds(pid);
+        bench::spinFor(kSliceMs);
+        const std::optional<FrameLine> now = readFrameLine(statsPath);
+        const double cpu = bench::cpuSecondsOf(pid);
         const qint64 at = clock.elapsed();
         if (!now || !last || cpu < 0)
             continue;
@@ -255,10 +149,10 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
     if (child.state() != QProcess::Running || !first || !last || seconds <= 0) {
         std::fprintf(stderr, "%s: the process ended during the measurement\n", qPrintable(side.label));
         ++side.failed;
-        stop();
+        bench::stop(child);
         return;
     }
-    if (const double rss = residentMiB(child.processId()); rss > 0)
+    if (const double rss = bench::residentMiBOf(child.processId()); rss > 0)
         side.residentMiB.samples.append(rss);
     side.cpuAll.samples.append(100.0 * (lastCpu - firstCpu) / seconds);
     side.fpsAll.samples.append(double(last->frames - first->frames) / seconds);
@@ -269,42 +163,7 @@ void measure(Side &side, const Run &run, const Settings &settings, int index)
     side.turns += turns;
     side.notActive += active ? 0 : 1;
     side.softwareSaid += last->software ? 1 : 0;
-    stop();
-}
-
-// nivra-shot signs in as a person would, through the login form, and keeps the sign-in in the
-// data folder of `env`.
-bool signIn(const QString &shot, QProcessEnvironment env, const QString &out)
-{
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(shot, {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--password"),
-                         QStringLiteral("nivra-demo-2024"), QStringLiteral("--out"), out});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "sign-in through nivra-shot failed:\n%s\n", process.readAll().constData());
-        return false;
-    }
-    return true;
-}
-
-// An Xvfb of our own on a free display; answers its name (":N"), empty when none started.
-QString startXvfb(QProcess &xvfb)
-{
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-    QByteArray out;
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && xvfb.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-        out += xvfb.readAllStandardOutput();
-        if (out.contains('\n'))
-            return QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    }
-    std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.readAllStandardError().constData());
-    return {};
+    bench::stop(child);
 }
 
 } // namespace
@@ -332,53 +191,16 @@ int main(int argc, char *argv[])
     parser.process(app);
     const int samples = std::max(1, parser.value(samplesOpt).toInt());
 
-    QProcess xvfb;
-    QString display = parser.value(displayOpt);
-    if (display.isEmpty())
-        display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        display = startXvfb(xvfb);
-    if (display.isEmpty())
+    bench::AppStage stage;
+    if (!stage.start(parser.value(displayOpt), QStringLiteral(NIVRA_SHOT_EXE)))
         return 2;
-
-    QProcess server;
-    const QString origin = startBenchDevServer(server);
-    if (origin.isEmpty())
-        return 2;
-    // What it says from now on is of no use here; read, so that its pipe never fills.
-    QObject::connect(&server, &QProcess::readyRead, &server, [&server] { server.readAll(); });
-
-    // Everything the app or its libraries write below the home goes to a folder of ours; the
-    // session bus names a socket that does not exist, so the sign-in is kept in the data folder.
-    QTemporaryDir sandbox;
-    const auto folder = [&](const QString &relative) {
-        const QString path = sandbox.path() + QLatin1Char('/') + relative;
-        QDir().mkpath(path);
-        return path;
-    };
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert(QStringLiteral("HOME"), folder(QStringLiteral("home")));
-    base.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
-    base.insert(QStringLiteral("XDG_DATA_HOME"), folder(QStringLiteral("home/.local/share")));
-    base.insert(QStringLiteral("XDG_CACHE_HOME"), folder(QStringLiteral("home/.cache")));
-    const QString runtimeDir = folder(QStringLiteral("runtime"));
-    QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + sandbox.path() + QStringLiteral("/no-bus"));
-    base.insert(QStringLiteral("NIVRA_DATA_DIR"), folder(QStringLiteral("data")));
-    base.insert(QStringLiteral("NIVRA_SERVER_ORIGIN"), origin);
-    base.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    base.remove(QStringLiteral("QSG_RHI_BACKEND"));
-    if (!signIn(QStringLiteral(NIVRA_SHOT_EXE), base, sandbox.path() + QStringLiteral("/sign-in.png")))
-        return 2;
-
-    base.insert(QStringLiteral("DISPLAY"), display);
-    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QString &display = stage.display;
+    const QProcessEnvironment &base = stage.env;
     Settings settings;
     settings.seconds = std::max(2, parser.value(secondsOpt).toInt());
     settings.settle = std::max(0, parser.value(settleOpt).toInt());
     settings.display = display;
-    settings.statsDir = folder(QStringLiteral("stats"));
+    settings.statsDir = stage.sandbox.folder(QStringLiteral("stats"));
 
     QList<Mode> modes;
     for (const QString &name : parser.value(modesOpt).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -386,7 +208,7 @@ int main(int argc, char *argv[])
 
     std::printf("idle on the home tab: %d alternated samples per side and mode, %d s measured after %d s of settling, display %s\n",
                 samples, settings.seconds, settings.settle, qPrintable(display));
-    std::printf("load before: %s\n", qPrintable(loadAverage()));
+    std::printf("load before: %s\n", qPrintable(bench::loadAverage()));
     std::fflush(stdout);
     int index = 0;
     bool failed = false;
@@ -427,17 +249,8 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         failed = failed || appSide.failed || quickSide.failed;
     }
-    std::printf("load after: %s\n", qPrintable(loadAverage()));
-    if (failed) {
-        // The logs of the failed runs stay.
-        sandbox.setAutoRemove(false);
-        std::printf("logs kept in %s/stats\n", qPrintable(sandbox.path()));
-    }
-    server.terminate();
-    server.waitForFinished(5000);
-    if (xvfb.state() == QProcess::Running) {
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
+    std::printf("load after: %s\n", qPrintable(bench::loadAverage()));
+    if (failed)
+        stage.sandbox.keepLogs();
     return failed ? 1 : 0;
 }

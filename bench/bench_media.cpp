@@ -31,6 +31,7 @@
 #include "presentation/media/playback_session.h"
 #include "platform/keep_awake.h"
 #include "media_test_support.h"
+#include "bench_process.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -47,7 +48,6 @@
 #include <QTest>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -115,21 +115,6 @@ double cpuSecondsSelf()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds a running child has used so far (user + system, from /proc).
-double cpuSecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 bool waitForProcess(QProcess &process, int timeoutMs)
 {
     if (process.state() == QProcess::NotRunning)
@@ -138,14 +123,9 @@ bool waitForProcess(QProcess &process, int timeoutMs)
     return done.wait(timeoutMs);
 }
 
-// Lets the event loop run for `ms`, asleep between events: a busy loop would count against
-// the app's side, which runs in this process.
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// Waits let the event loop run asleep between events: a busy loop would count against the
+// app's side, which runs in this process.
+using bench::spinFor;
 
 const QStringList kMpvBase{QStringLiteral("--no-config"), QStringLiteral("--ytdl=no"), QStringLiteral("--ao=null")};
 const QStringList kVoNull{QStringLiteral("--vo=null")};
@@ -182,13 +162,7 @@ public:
             }
         }
     }
-    ~ServerProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    ~ServerProcess() { bench::stop(m_process, 5000); }
     [[nodiscard]] QString origin() const { return m_origin; }
 
 private:
@@ -269,7 +243,7 @@ public:
     void stop()
     {
         m_session.engine()->stop();
-        spin(300);
+        spinFor(300);
     }
 
 private:
@@ -400,7 +374,7 @@ CpuSample appCpu(const QString &url, bool gl)
     const double cpu0 = cpuSecondsSelf();
     QElapsedTimer t;
     t.start();
-    spin(kPlayMs);
+    spinFor(kPlayMs);
     const double wall = t.nsecsElapsed() / 1e9;
     return {100.0 * (cpuSecondsSelf() - cpu0) / wall, (player.framesDrawn() - frames0) / wall};
 }
@@ -416,27 +390,14 @@ double mpvCpuPercent(const QString &url, const QStringList &vo)
     mpv.start(QStringLiteral("mpv"), args);
     if (!mpv.waitForStarted(5000))
         return -1;
-    QElapsedTimer wait;
-    wait.start();
-    QByteArray log;
-    bool shown = false;
-    while (!shown && wait.elapsed() < 15000 && mpv.state() == QProcess::Running) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        mpv.waitForReadyRead(5);
-        log += mpv.readAll();
-        shown = log.contains("first video frame after restart shown");
-    }
-    if (!shown)
+    if (!bench::waitForOutput(mpv, "first video frame after restart shown", 15000))
         return -1;
-    const double cpu0 = cpuSecondsOf(mpv.processId());
-    QElapsedTimer t;
-    t.start();
-    spin(kPlayMs);
-    const double cpu1 = cpuSecondsOf(mpv.processId());
-    const double wall = t.nsecsElapsed() / 1e9;
+    const bench::CpuWindow window(mpv.processId());
+    spinFor(kPlayMs);
+    const double percent = window.percent();
     mpv.terminate();
     waitForProcess(mpv, 10000);
-    return cpu0 >= 0 && cpu1 >= 0 ? 100.0 * (cpu1 - cpu0) / wall : -1;
+    return percent;
 }
 
 // The cold path of a new app process: says so the moment the first frame is drawn (the parent
@@ -453,7 +414,7 @@ int openOnce(const QString &url)
     std::fflush(stdout);
     // With libmpv's log on, what it says just after the first frame belongs to the open.
     if (qEnvironmentVariableIsSet("NIVRA_BENCH_MPV_LOG"))
-        spin(500);
+        spinFor(500);
     return 0;
 }
 

@@ -34,17 +34,12 @@
 #include "reel_pool_views.h"
 
 #include <QCommandLineParser>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -55,7 +50,6 @@
 #include <malloc.h>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 using bench::residentMiB;
 using bench::spinFor;
@@ -335,77 +329,7 @@ RoundEnd runRound(const QString &origin, int number)
 
 namespace feed {
 
-// utime + stime of a process, in seconds.
-double cpuSecondsOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = file.readAll();
-    // The command name in brackets may hold spaces; the fields counted from after it.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    static const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-}
-
-double residentOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression re(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
-    const auto m = re.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-// NIVRA_FRAME_STATS's line: the frames the window swapped and whether the home has its content.
-struct Stats
-{
-    qint64 frames = 0;
-    bool home = false;
-};
-
-std::optional<Stats> readStats(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static const QRegularExpression re(QStringLiteral(R"(frames (\d+) home (\d))"));
-    const auto m = re.match(QString::fromLatin1(file.readAll()));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return Stats{m.captured(1).toLongLong(), m.captured(2) == QLatin1String("1")};
-}
-
-bool xdotool(const QString &display, const QStringList &args, QByteArray *out = nullptr)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return false;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return true;
-}
-
-// The visible windows of `pid`.
-QStringList windowsOf(qint64 pid, const QString &display)
-{
-    QByteArray out;
-    xdotool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)}, &out);
-    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+using bench::FrameLine;
 
 struct Side
 {
@@ -427,34 +351,23 @@ struct Settings
     int settle = 6;
 };
 
-void stop(QProcess &child)
-{
-    child.terminate();
-    if (!child.waitForFinished(10000)) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-}
-
 // Processor time, frames (when `stats` is given) and resident memory of `pid` over the window.
 void sample(Side &side, const QProcess &child, const Settings &settings, const QString &stats)
 {
     const qint64 pid = child.processId();
-    const std::optional<Stats> first = stats.isEmpty() ? std::nullopt : readStats(stats);
-    const double cpu0 = cpuSecondsOf(pid);
-    QElapsedTimer clock;
-    clock.start();
+    const std::optional<FrameLine> first = stats.isEmpty() ? std::nullopt : bench::readFrameLine(stats);
+    const bench::CpuWindow window(pid);
     spinFor(settings.seconds * 1000);
-    const double cpu1 = cpuSecondsOf(pid);
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    const std::optional<Stats> last = stats.isEmpty() ? std::nullopt : readStats(stats);
-    if (child.state() != QProcess::Running || cpu0 < 0 || cpu1 < 0) {
+    const double cpu = window.percent();
+    const double wall = window.seconds();
+    const std::optional<FrameLine> last = stats.isEmpty() ? std::nullopt : bench::readFrameLine(stats);
+    if (child.state() != QProcess::Running || cpu < 0) {
         std::fprintf(stderr, "%s: the process ended during the measurement\n", qPrintable(side.label));
         ++side.failed;
         return;
     }
-    side.cpu.samples.append(100.0 * (cpu1 - cpu0) / wall);
-    side.resident.samples.append(residentOf(pid));
+    side.cpu.samples.append(cpu);
+    side.resident.samples.append(bench::residentMiBOf(pid));
     if (first && last)
         side.fps.samples.append(double(last->frames - first->frames) / wall);
 }
@@ -462,45 +375,35 @@ void sample(Side &side, const QProcess &child, const Settings &settings, const Q
 void measureApp(Side &side, const Settings &settings, int index)
 {
     const QString stats = QStringLiteral("%1/stats-%2").arg(settings.statsDir).arg(index);
-    QFile::remove(stats);
     QProcess child;
     QProcessEnvironment env = settings.env;
-    env.insert(QStringLiteral("NIVRA_FRAME_STATS"), stats);
     env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
-    child.setProcessEnvironment(env);
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(stats + QStringLiteral(".log"));
-    child.start(settings.app, {});
-    if (!child.waitForStarted(10000)) {
+    if (!bench::startWithFrameLine(child, settings.app, {}, env, stats)) {
         ++side.failed;
         return;
     }
-    if (!spinUntil([&] {
-            const auto s = readStats(stats);
-            return (s && s->home) || child.state() != QProcess::Running;
-        }, 90000)
-        || child.state() != QProcess::Running) {
+    if (!bench::waitForFrameLine(child, stats, [](const FrameLine &line) { return line.home; }, 90000)) {
         std::fprintf(stderr, "app: the home did not show (its log: %s.log)\n", qPrintable(stats));
         ++side.failed;
-        stop(child);
+        bench::stop(child);
         return;
     }
-    const QStringList windows = windowsOf(child.processId(), settings.display);
+    const QStringList windows = bench::windowsOf(child.processId(), settings.display);
     if (windows.isEmpty()) {
         std::fprintf(stderr, "app: no window found\n");
         ++side.failed;
-        stop(child);
+        bench::stop(child);
         return;
     }
-    xdotool(settings.display, {QStringLiteral("windowfocus"), windows.first()});
+    bench::xdotool(settings.display, {QStringLiteral("windowfocus"), windows.first()});
     // The home's images settle.
     spinFor(3000);
-    side.homeResident.samples.append(residentOf(child.processId()));
-    xdotool(settings.display, {QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(), QString::number(settings.reelsTab.x()),
-                               QString::number(settings.reelsTab.y()), QStringLiteral("click"), QStringLiteral("1")});
+    side.homeResident.samples.append(bench::residentMiBOf(child.processId()));
+    bench::xdotool(settings.display, {QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(), QString::number(settings.reelsTab.x()),
+                                      QString::number(settings.reelsTab.y()), QStringLiteral("click"), QStringLiteral("1")});
     spinFor(settings.settle * 1000);
     sample(side, child, settings, stats);
-    stop(child);
+    bench::stop(child);
 }
 
 void measureMpv(Side &side, const Settings &settings, QSize window)
@@ -519,52 +422,17 @@ void measureMpv(Side &side, const Settings &settings, QSize window)
         return;
     }
     QByteArray log;
-    const bool shown = spinUntil([&] {
-        log += mpv.readAll();
-        return log.contains("first video frame after restart shown") || mpv.state() != QProcess::Running;
-    }, 30000) && mpv.state() == QProcess::Running;
-    if (!shown) {
+    if (!bench::waitForOutput(mpv, "first video frame after restart shown", 30000, &log)) {
         std::fprintf(stderr, "%s: no first frame:\n%s\n", qPrintable(side.label), log.right(2000).constData());
         ++side.failed;
-        stop(mpv);
+        bench::stop(mpv);
         return;
     }
     // Read as it plays, so that its pipe never fills.
     QObject::connect(&mpv, &QProcess::readyRead, &mpv, [&mpv] { mpv.readAll(); });
     spinFor(settings.settle * 1000);
     sample(side, mpv, settings, {});
-    stop(mpv);
-}
-
-bool signIn(const QProcessEnvironment &base, const QString &out)
-{
-    QProcessEnvironment env = base;
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(NIVRA_SHOT_EXE), {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--password"),
-                                                   QStringLiteral("nivra-demo-2024"), QStringLiteral("--out"), out});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "sign-in through nivra-shot failed:\n%s\n", process.readAll().constData());
-        return false;
-    }
-    return true;
-}
-
-QString startXvfb(QProcess &xvfb)
-{
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray out;
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && xvfb.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-        out += xvfb.readAllStandardOutput();
-        if (out.contains('\n'))
-            return QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    }
-    std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.readAllStandardError().constData());
-    return {};
+    bench::stop(mpv);
 }
 
 int run(int argc, char **argv)
@@ -587,53 +455,18 @@ int run(int argc, char **argv)
     parser.addOptions({feedOpt, roundsOpt, secondsOpt, settleOpt, displayOpt, tabOpt, appOpt});
     parser.process(app);
 
-    QProcess xvfb;
-    QString display = parser.value(displayOpt);
-    if (display.isEmpty())
-        display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        display = startXvfb(xvfb);
-    if (display.isEmpty())
+    bench::AppStage stage;
+    if (!stage.start(parser.value(displayOpt), QStringLiteral(NIVRA_SHOT_EXE)))
         return 2;
-    QProcess server;
-    const QString origin = startBenchDevServer(server);
-    if (origin.isEmpty())
-        return 2;
-    QObject::connect(&server, &QProcess::readyRead, &server, [&server] { server.readAll(); });
-
-    // Everything the app writes below the home goes to a folder of ours; the session bus names a
-    // socket that does not exist, so the sign-in is kept in the data folder.
-    QTemporaryDir sandbox;
-    const auto folder = [&](const QString &relative) {
-        const QString path = sandbox.path() + QLatin1Char('/') + relative;
-        QDir().mkpath(path);
-        return path;
-    };
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), folder(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), folder(QStringLiteral("home/.local/share")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder(QStringLiteral("home/.cache")));
-    const QString runtimeDir = folder(QStringLiteral("runtime"));
-    QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + sandbox.path() + QStringLiteral("/no-bus"));
-    env.insert(QStringLiteral("NIVRA_DATA_DIR"), folder(QStringLiteral("data")));
-    env.insert(QStringLiteral("NIVRA_SERVER_ORIGIN"), origin);
-    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    env.remove(QStringLiteral("QSG_RHI_BACKEND"));
-    if (!signIn(env, sandbox.path() + QStringLiteral("/sign-in.png")))
-        return 2;
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QString &display = stage.display;
 
     Settings settings;
     settings.display = display;
-    settings.statsDir = folder(QStringLiteral("stats"));
-    settings.env = env;
+    settings.statsDir = stage.sandbox.folder(QStringLiteral("stats"));
+    settings.env = stage.env;
     settings.app = parser.value(appOpt);
     // The feed's first reel.
-    settings.url = origin + QStringLiteral("/media/reel-1.mp4");
+    settings.url = stage.origin + QStringLiteral("/media/reel-1.mp4");
     const QStringList at = parser.value(tabOpt).split(QLatin1Char(','));
     settings.reelsTab = QPoint(at.value(0).toInt(), at.value(1).toInt());
     settings.seconds = std::max(2, parser.value(secondsOpt).toInt());
@@ -645,7 +478,7 @@ int run(int argc, char **argv)
 
     std::printf("the reels tab (OpenGL) against mpv on %s: %d alternated rounds, %d s measured after %d s of play, display %s\n",
                 qPrintable(settings.url), rounds, settings.seconds, settings.settle, qPrintable(display));
-    std::printf("load before: %s\n", qPrintable(loadAverage()));
+    std::printf("load before: %s\n", qPrintable(bench::loadAverage()));
     std::fflush(stdout);
     Side appSide{QStringLiteral("app, reels tab"), {}, {}, {}, {}, 0};
     Side fullSide{QStringLiteral("mpv 1280x800"), {}, {}, {}, {}, 0};
@@ -669,7 +502,7 @@ int run(int argc, char **argv)
         std::printf("  round %d: app %.1f %% (%.1f frames/s), mpv 1280x800 %.1f %%, mpv 358x636 %.1f %%  load %s\n", round + 1,
                     appSide.cpu.samples.value(appSide.cpu.samples.size() - 1, -1), appSide.fps.samples.value(appSide.fps.samples.size() - 1, -1),
                     fullSide.cpu.samples.value(fullSide.cpu.samples.size() - 1, -1),
-                    cardSide.cpu.samples.value(cardSide.cpu.samples.size() - 1, -1), qPrintable(loadAverage()));
+                    cardSide.cpu.samples.value(cardSide.cpu.samples.size() - 1, -1), qPrintable(bench::loadAverage()));
         std::fflush(stdout);
     }
     std::printf("\n  %-18s %-26s %-22s %s\n", "", "cpu % of a core", "frames/s", "resident MiB");
@@ -686,18 +519,10 @@ int run(int argc, char **argv)
                 appSide.resident.median() / (fullSide.resident.median() + appSide.homeResident.median()),
                 1.5 * fullSide.resident.median() + appSide.homeResident.median());
     std::printf("  failed runs: app %d, mpv %d / %d\n", appSide.failed, fullSide.failed, cardSide.failed);
-    std::printf("load after: %s\n", qPrintable(loadAverage()));
+    std::printf("load after: %s\n", qPrintable(bench::loadAverage()));
     const bool failed = appSide.failed || fullSide.failed || cardSide.failed;
-    if (failed) {
-        sandbox.setAutoRemove(false);
-        std::printf("logs kept in %s/stats\n", qPrintable(sandbox.path()));
-    }
-    server.terminate();
-    server.waitForFinished(5000);
-    if (xvfb.state() == QProcess::Running) {
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
+    if (failed)
+        stage.sandbox.keepLogs();
     return failed ? 1 : 0;
 }
 

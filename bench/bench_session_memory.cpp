@@ -40,7 +40,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -184,17 +183,6 @@ int uploadReels(ApiService *api, const QString &origin, qint64 userId, int count
     return uploaded;
 }
 
-// Resident memory of a process (VmRSS), in MiB; -1 when it cannot be read.
-double residentMiBOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression re(QStringLiteral(R"(VmRSS:\s+(\d+) kB)"));
-    const auto m = re.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : -1;
-}
-
 // The anchor: a minimal Qt Quick window in a process of its own, on this process's platform and
 // scene graph, its resident memory after `restMs` (-1 when it did not run).
 double minimalWindowMiB(int restMs)
@@ -206,16 +194,10 @@ double minimalWindowMiB(int restMs)
     if (!child.waitForStarted(10000))
         return -1;
     spinFor(restMs);
-    const double rss = child.state() == QProcess::Running ? residentMiBOf(child.processId()) : -1;
+    const double rss = child.state() == QProcess::Running ? bench::residentMiBOf(child.processId()) : -1;
     child.kill();
     child.waitForFinished(5000);
     return rss;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
 } // namespace
@@ -289,7 +271,7 @@ int main(int argc, char **argv)
     std::printf("bench_session_memory (%s, %s scene graph; %d rounds, %d reel pages a round over a feed with %d reels more; at "
                 "rest %d s before each figure); load %s\n",
                 qPrintable(QGuiApplication::platformName()), qPrintable(QQuickWindow::sceneGraphBackend().isEmpty() ? QStringLiteral("default") : QQuickWindow::sceneGraphBackend()),
-                rounds, reelPages, uploaded, restMs / 1000, qPrintable(loadAverage()));
+                rounds, reelPages, uploaded, restMs / 1000, qPrintable(bench::loadAverage()));
     std::printf("  anchor         minimal Qt Quick window: resident %6.1f MiB\n", anchorBefore);
     const double start = figure("home, start");
     std::printf("  home as started against the minimal window: %+.1f MiB (%.2fx)\n", start - anchorBefore,
@@ -314,6 +296,6 @@ int main(int argc, char **argv)
     server.kill();
     server.waitForFinished(5000);
     const double anchorAfter = minimalWindowMiB(restMs);
-    std::printf("  anchor again  minimal Qt Quick window: resident %6.1f MiB; load %s\n", anchorAfter, qPrintable(loadAverage()));
+    std::printf("  anchor again  minimal Qt Quick window: resident %6.1f MiB; load %s\n", anchorAfter, qPrintable(bench::loadAverage()));
     return 0;
 }

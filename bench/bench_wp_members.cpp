@@ -14,21 +14,15 @@
 // --threads adds each side's processor time per thread (by its name), over the rounds. Each app
 // gets an Xvfb of its own (1280x800), so that neither window lies under the other.
 #include "bench_figure.h"
+#include "bench_process.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,64 +34,22 @@ namespace {
 
 const QString kSamplePassword = QStringLiteral("nivra-sample-2024");
 
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-// utime + stime of a stat file's line, in seconds; the name in brackets may hold spaces.
-std::optional<std::pair<QString, double>> readStat(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = file.readAll();
-    const qsizetype open = line.indexOf('(');
-    const qsizetype close = line.lastIndexOf(')');
-    if (open < 0 || close < open)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    static const double ticks = double(sysconf(_SC_CLK_TCK));
-    return std::pair{QString::fromUtf8(line.mid(open + 1, close - open - 1)),
-                     (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks};
-}
-
-double processCpuSeconds(qint64 pid)
-{
-    const auto stat = readStat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return stat ? stat->second : -1;
-}
-
 // Processor seconds per thread name (threads of one name summed).
 QMap<QString, double> threadCpuSeconds(qint64 pid)
 {
     QMap<QString, double> out;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (const auto stat = readStat(tasks.filePath(tid) + QStringLiteral("/stat")))
-            out[stat->first] += stat->second;
+        if (const auto time = bench::readProcessTime(tasks.filePath(tid) + QStringLiteral("/stat")))
+            out[time->name] += time->cpuSeconds;
     }
     return out;
 }
 
 qint64 framesOf(const QString &statsPath)
 {
-    QFile file(statsPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression re(QStringLiteral(R"(frames (\d+))"));
-    const auto m = re.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    const auto line = bench::readFrameLine(statsPath);
+    return line ? line->frames : -1;
 }
 
 struct Side
@@ -121,13 +73,8 @@ struct Member
 
 void stop(Member &m)
 {
-    if (!m.process || m.process->state() == QProcess::NotRunning)
-        return;
-    m.process->terminate();
-    if (!m.process->waitForFinished(10000)) {
-        m.process->kill();
-        m.process->waitForFinished(5000);
-    }
+    if (m.process)
+        bench::stop(*m.process);
 }
 
 // Playing: its window puts out at least `fps` frames a second over one second.
@@ -136,27 +83,12 @@ bool waitPlaying(Member &m, double fps, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired() && m.process->state() == QProcess::Running) {
         const qint64 before = framesOf(m.statsPath);
-        pause(1000);
+        bench::spinFor(1000);
         const qint64 after = framesOf(m.statsPath);
         if (before >= 0 && after - before >= qint64(fps))
             return true;
     }
     return false;
-}
-
-// nivra-shot signs in through the login form and keeps the sign-in in the data folder of `env`.
-bool signIn(const QString &shot, QProcessEnvironment env, const QString &user, const QString &password, const QString &out)
-{
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(shot, {QStringLiteral("--user"), user, QStringLiteral("--password"), password, QStringLiteral("--out"), out});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "sign-in of %s through nivra-shot failed:\n%s\n", qPrintable(user), process.readAll().constData());
-        return false;
-    }
-    return true;
 }
 
 // The dev server with one room of the demo user; its origin and the room's code.
@@ -180,21 +112,6 @@ std::optional<std::pair<QString, QString>> startServer(QProcess &server)
     return std::nullopt;
 }
 
-QString startXvfb(QProcess &xvfb)
-{
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray out;
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && xvfb.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-        out += xvfb.readAllStandardOutput();
-        if (out.contains('\n'))
-            return QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    }
-    std::fprintf(stderr, "Xvfb did not start: %s\n", xvfb.readAllStandardError().constData());
-    return {};
-}
-
 struct Settings
 {
     QString app;
@@ -214,17 +131,11 @@ bool runRound(const Settings &s, QList<Side *> order, int index)
         Member m;
         m.side = side;
         m.statsPath = QStringLiteral("%1/%2-%3").arg(s.statsDir, side->label).arg(index);
-        QFile::remove(m.statsPath);
         QProcessEnvironment env = s.env;
         env.insert(QStringLiteral("NIVRA_DATA_DIR"), side->dataDir);
         env.insert(QStringLiteral("DISPLAY"), side->display);
-        env.insert(QStringLiteral("NIVRA_FRAME_STATS"), m.statsPath);
         m.process = std::make_unique<QProcess>();
-        m.process->setProcessEnvironment(env);
-        m.process->setStandardOutputFile(QProcess::nullDevice());
-        m.process->setStandardErrorFile(m.statsPath + QStringLiteral(".log"));
-        m.process->start(s.app, {s.link});
-        if (!m.process->waitForStarted(10000)) {
+        if (!bench::startWithFrameLine(*m.process, s.app, {s.link}, env, m.statsPath)) {
             std::fprintf(stderr, "%s did not start\n", qPrintable(side->label));
             ++side->failed;
             return false;
@@ -241,7 +152,7 @@ bool runRound(const Settings &s, QList<Side *> order, int index)
         }
         members.push_back(std::move(m));
     }
-    pause(s.settle * 1000);
+    bench::spinFor(s.settle * 1000);
     // Both must still play: a side that stopped (the room paused under it) measures nothing.
     for (Member &m : members) {
         if (!waitPlaying(m, 5, 3000)) {
@@ -252,22 +163,20 @@ bool runRound(const Settings &s, QList<Side *> order, int index)
             return false;
         }
     }
-    QList<double> cpu0;
+    std::vector<bench::CpuWindow> cpu0;
     QList<qint64> frames0;
     QList<QMap<QString, double>> threads0;
     for (const Member &m : std::as_const(members)) {
-        cpu0 << processCpuSeconds(m.pid);
+        cpu0.emplace_back(m.pid);
         frames0 << framesOf(m.statsPath);
         threads0 << (s.threads ? threadCpuSeconds(m.pid) : QMap<QString, double>());
     }
-    QElapsedTimer clock;
-    clock.start();
-    pause(s.seconds * 1000);
-    const double seconds = double(clock.elapsed()) / 1000.0;
+    bench::spinFor(s.seconds * 1000);
     bool ok = true;
     for (int i = 0; i < int(members.size()); ++i) {
         Member &m = members[size_t(i)];
-        const double cpu = processCpuSeconds(m.pid);
+        const double cpu = cpu0.at(size_t(i)).percent();
+        const double seconds = cpu0.at(size_t(i)).seconds();
         const qint64 frames = framesOf(m.statsPath);
         if (m.process->state() != QProcess::Running || cpu < 0 || frames < 0) {
             std::fprintf(stderr, "%s ended during the measurement (its log: %s.log)\n", qPrintable(m.side->label), qPrintable(m.statsPath));
@@ -275,7 +184,7 @@ bool runRound(const Settings &s, QList<Side *> order, int index)
             ok = false;
             continue;
         }
-        m.side->cpu.samples << 100.0 * (cpu - cpu0.at(i)) / seconds;
+        m.side->cpu.samples << cpu;
         m.side->fps.samples << double(frames - frames0.at(i)) / seconds;
         std::fprintf(stderr, "  %s: %.1f %% of a core, %.1f frames/s\n", qPrintable(m.side->label), m.side->cpu.samples.last(),
                      m.side->fps.samples.last());
@@ -315,8 +224,8 @@ int main(int argc, char *argv[])
     // A screen for each: one window stacked over the other would stop drawing.
     QProcess hostScreen;
     QProcess guestScreen;
-    const QString hostDisplay = startXvfb(hostScreen);
-    const QString guestDisplay = startXvfb(guestScreen);
+    const QString hostDisplay = bench::startXvfb(hostScreen);
+    const QString guestDisplay = bench::startXvfb(guestScreen);
     if (hostDisplay.isEmpty() || guestDisplay.isEmpty())
         return 2;
 
@@ -327,41 +236,24 @@ int main(int argc, char *argv[])
     QObject::connect(&server, &QProcess::readyRead, &server, [&server] { server.readAll(); });
     const auto &[origin, code] = *started;
 
-    // Everything the apps or their libraries write below the home goes to a folder of ours; the
-    // session bus names a socket that does not exist, so each sign-in is kept in its data folder.
-    QTemporaryDir sandbox;
-    const auto folder = [&](const QString &relative) {
-        const QString path = sandbox.path() + QLatin1Char('/') + relative;
-        QDir().mkpath(path);
-        return path;
-    };
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert(QStringLiteral("HOME"), folder(QStringLiteral("home")));
-    base.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(QStringLiteral("home/.config")));
-    base.insert(QStringLiteral("XDG_DATA_HOME"), folder(QStringLiteral("home/.local/share")));
-    base.insert(QStringLiteral("XDG_CACHE_HOME"), folder(QStringLiteral("home/.cache")));
-    const QString runtimeDir = folder(QStringLiteral("runtime"));
-    QFile::setPermissions(runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + sandbox.path() + QStringLiteral("/no-bus"));
-    base.insert(QStringLiteral("NIVRA_SERVER_ORIGIN"), origin);
-    base.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    base.remove(QStringLiteral("QSG_RHI_BACKEND"));
+    // Each sign-in is kept in its side's data folder.
+    bench::AppSandbox sandbox;
+    QProcessEnvironment base = sandbox.environment(origin);
 
-    Side host{QStringLiteral("host"), folder(QStringLiteral("data-host")), {}, {}, {}, {}, 0, 0};
-    Side guest{QStringLiteral("guest"), folder(QStringLiteral("data-guest")), {}, {}, {}, {}, 0, 0};
+    Side host{QStringLiteral("host"), sandbox.folder(QStringLiteral("data-host")), {}, {}, {}, {}, 0, 0};
+    Side guest{QStringLiteral("guest"), sandbox.folder(QStringLiteral("data-guest")), {}, {}, {}, {}, 0, 0};
     for (const auto &[side, user, password] : {std::tuple{&host, QStringLiteral("demo"), QStringLiteral("nivra-demo-2024")},
                                                std::tuple{&guest, QStringLiteral("sara"), kSamplePassword}}) {
         QProcessEnvironment env = base;
         env.insert(QStringLiteral("NIVRA_DATA_DIR"), side->dataDir);
-        if (!signIn(QStringLiteral(NIVRA_SHOT_EXE), env, user, password, sandbox.path() + QStringLiteral("/sign-in-%1.png").arg(side->label)))
+        if (!bench::signIn(QStringLiteral(NIVRA_SHOT_EXE), env, user, password, sandbox.path() + QStringLiteral("/sign-in-%1.png").arg(side->label)))
             return 2;
     }
 
     Settings settings;
     settings.app = parser.value(appOpt);
     settings.link = QStringLiteral("nivra://app/watch/") + code;
-    settings.statsDir = folder(QStringLiteral("stats"));
+    settings.statsDir = sandbox.folder(QStringLiteral("stats"));
     settings.seconds = std::max(2, parser.value(secondsOpt).toInt());
     settings.settle = std::max(0, parser.value(settleOpt).toInt());
     settings.threads = parser.isSet(threadsOpt);
@@ -372,7 +264,7 @@ int main(int argc, char *argv[])
     std::printf("room player, host (demo) and guest (sara) in room %s: %d rounds per mode, %d s measured on both after %d s of settling, "
                 "displays %s and %s\n",
                 qPrintable(code), rounds, settings.seconds, settings.settle, qPrintable(hostDisplay), qPrintable(guestDisplay));
-    std::printf("load before: %s\n", qPrintable(loadAverage()));
+    std::printf("load before: %s\n", qPrintable(bench::loadAverage()));
     std::fflush(stdout);
     bool failed = false;
     int index = 0;
@@ -395,7 +287,7 @@ int main(int argc, char *argv[])
             const bool ok = runRound(settings, r % 2 == 0 ? QList<Side *>{&host, &guest} : QList<Side *>{&guest, &host}, ++index);
             if (ok && host.cpu.samples.size() > before && guest.cpu.samples.size() > before && host.cpu.samples.last() > 0)
                 ratio.samples << guest.cpu.samples.last() / host.cpu.samples.last();
-            std::fprintf(stderr, "%s round %d: %s (load %s)\n", qPrintable(mode), r + 1, ok ? "done" : "failed", qPrintable(loadAverage()));
+            std::fprintf(stderr, "%s round %d: %s (load %s)\n", qPrintable(mode), r + 1, ok ? "done" : "failed", qPrintable(bench::loadAverage()));
         }
         std::printf("\n%s (%s):\n", qPrintable(mode), software ? "QT_QUICK_BACKEND=software" : "QSG_RHI_BACKEND=opengl");
         std::printf("  %-8s %-28s %-28s %s\n", "", "cpu % of a core", "frames/s", "failed rounds");
@@ -419,16 +311,11 @@ int main(int argc, char *argv[])
         failed = failed || host.failed || guest.failed;
         host.failed = guest.failed = 0;
     }
-    std::printf("load after: %s\n", qPrintable(loadAverage()));
-    if (failed) {
-        sandbox.setAutoRemove(false);
-        std::printf("logs kept in %s/stats\n", qPrintable(sandbox.path()));
-    }
-    server.terminate();
-    server.waitForFinished(5000);
-    for (QProcess *screen : {&hostScreen, &guestScreen}) {
-        screen->terminate();
-        screen->waitForFinished(5000);
-    }
+    std::printf("load after: %s\n", qPrintable(bench::loadAverage()));
+    if (failed)
+        sandbox.keepLogs();
+    bench::stop(server);
+    for (QProcess *screen : {&hostScreen, &guestScreen})
+        bench::stop(*screen);
     return failed ? 1 : 0;
 }

@@ -67,14 +67,17 @@ class TestApiTransport : public QObject
     std::unique_ptr<ApiService> m_api;
 
     ApiService &api() { return *m_api; }
+    std::unique_ptr<ApiService> newClient()
+    {
+        return std::make_unique<ApiService>(ApiService::Options{ServerConfig(m_server->origin(), QStringLiteral("nivra")), m_clock.get(), {}});
+    }
 
 private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<CannedHttpServer>();
         m_clock = std::make_unique<FakeClock>();
-        m_api = std::make_unique<ApiService>(
-            ApiService::Options{ServerConfig(m_server->origin(), QStringLiteral("nivra")), m_clock.get(), {}});
+        m_api = newClient();
     }
 
     void cleanup()
@@ -270,8 +273,16 @@ private Q_SLOTS:
         QCOMPARE(read->error, cancelled);
         QCOMPARE(write->error, cancelled);
         QCOMPARE(m_clock->activeTimers(), 0);
-        QTest::qWait(50);
-        QCOMPARE(m_server->count(), 2);
+        // Nothing more leaves the closed client: whatever it could still send was queued before
+        // a new client's request, so once that one has had its answer it is the next and last
+        // request the server has seen.
+        m_server->setReply(CannedHttpServer::json(J({"status":"success","data":"ok"})));
+        m_api = newClient();
+        auto after = start(api().get(QStringLiteral("get_sliders")), this);
+        QTRY_VERIFY_WITH_TIMEOUT(after->done, 30000);
+        QCOMPARE(after->data, QJsonValue(QStringLiteral("ok")));
+        QCOMPARE(m_server->count(), 3);
+        QCOMPARE(m_server->requests().last().rawQuery(), QByteArray("action=get_sliders"));
     }
 
     // A client closed while a read waits between its two tries ends that read too: the pause's

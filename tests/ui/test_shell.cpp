@@ -4,7 +4,6 @@
 #include "data/api/api_service.h"
 #include "data/session/auth_provider.h"
 #include "services/watch_party_provider.h"
-#include "foundation/credential_store.h"
 #include "presentation/navigation/back_handling.h"
 #include "presentation/kit/app_toast.h"
 #include "presentation/navigation/navigation_provider.h"
@@ -12,8 +11,8 @@
 #include "presentation/shell/main_app_state.h"
 #include "services/app_services.h"
 #include "fake_clock.h"
+#include "shell_world.h"
 #include "ui_test_support.h"
-
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,50 +25,12 @@ using namespace nivra::test;
 
 namespace {
 
-const QString kAction = QStringLiteral("get_unread_notification_count");
-
 QStringList g_pollErrors;
 void captureShellLog(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     if (message.startsWith(QLatin1String("Notification poll error")))
         g_pollErrors.append(message);
 }
-
-// Services, state objects and (optionally) a signed-in demo user against the dev server.
-struct ShellWorld
-{
-    DevServerFixture fx;
-    TempDir dir;
-    FakeClock clock;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<AppState> state;
-
-    explicit ShellWorld(bool signIn)
-    {
-        AppServices::Options o;
-        o.paths = AppPaths::under(dir.path());
-        o.server = ServerConfig::fromEnvironment();
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        o.credentialStore = &credentials;
-        services = std::make_unique<AppServices>(o);
-        state = std::make_unique<AppState>(services.get());
-        await(state->auth()->restored());
-        if (signIn)
-            await(state->auth()->login(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword()));
-    }
-    ~ShellWorld()
-    {
-        state.reset();
-        services.reset();
-    }
-    MainAppState::Dependencies deps()
-    {
-        return {state->navigation(), state->auth(), state->watchParty(), services->api(), &clock};
-    }
-    int polls() { return fx.server().requestCount(kAction); }
-};
 
 } // namespace
 
@@ -219,7 +180,7 @@ private Q_SLOTS:
         shell.start();
         QTRY_COMPARE(w.polls(), 1);
         QTRY_COMPARE(w.state->auth()->unreadNotifications(), unread);
-        QCOMPARE(w.fx.server().requestsFor(kAction).constFirst().queryValue(QStringLiteral("user_id")),
+        QCOMPARE(w.fx.server().requestsFor(kUnreadCountAction).constFirst().queryValue(QStringLiteral("user_id")),
                  QString::number(user));
 
         // Each answer differs from the one before, so the test knows it has arrived before it
@@ -242,7 +203,7 @@ private Q_SLOTS:
         devserver::Fault fault;
         fault.answer = devserver::Fault::Answer::ErrorEnvelope;
         fault.times = 1;
-        w.fx.server().setFault(kAction, fault);
+        w.fx.server().setFault(kUnreadCountAction, fault);
         g_pollErrors.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureShellLog);
         w.clock.advance(120000);

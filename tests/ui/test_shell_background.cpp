@@ -1,13 +1,10 @@
 // What the shell draws under its tab pages: a window without a GPU shades every layer at each
 // frame, hidden or not, so the shell's background is not drawn under a page that paints all of
 // its area itself (the reels tab, which redraws at every video frame).
-#include "data/session/auth_provider.h"
-#include "foundation/credential_store.h"
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
-#include "services/app_services.h"
-#include "fake_clock.h"
 #include "features/auth/presentation/auth_gate_state.h"
+#include "shell_world.h"
 #include "signed_in_app.h"
 #include "ui_test_support.h"
 
@@ -16,44 +13,6 @@
 #include <QTest>
 
 using namespace nivra::test;
-
-namespace {
-
-struct ShellWorld
-{
-    DevServerFixture fx;
-    TempDir dir;
-    FakeClock clock;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<AppState> state;
-
-    explicit ShellWorld(bool signIn)
-    {
-        AppServices::Options o;
-        o.paths = AppPaths::under(dir.path());
-        o.server = ServerConfig::fromEnvironment();
-        o.clock = &clock;
-        o.memoryPreferences = true;
-        o.credentialStore = &credentials;
-        services = std::make_unique<AppServices>(o);
-        state = std::make_unique<AppState>(services.get());
-        await(state->auth()->restored());
-        if (signIn)
-            await(state->auth()->login(devserver::DevServer::demoUsername(), devserver::DevServer::demoPassword()));
-    }
-    ~ShellWorld()
-    {
-        state.reset();
-        services.reset();
-    }
-    MainAppState::Dependencies deps()
-    {
-        return {state->navigation(), state->auth(), state->watchParty(), services->api(), &clock};
-    }
-};
-
-} // namespace
 
 class TestShellBackground : public QObject
 {
