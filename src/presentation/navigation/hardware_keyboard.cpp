@@ -53,9 +53,13 @@ bool HardwareKeyboard::dispatch(const QKeyEvent &event)
 bool HardwareKeyboard::eventFilter(QObject *watched, QEvent *event)
 {
     // A key event reaches the window first and is then passed on to the focused item; the
-    // handlers see it once, at the window.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()
-        && !m_handlers.empty())
+    // handlers see it once, at the window. The receiver is looked at first, so an event for
+    // anything but a window is left unread: the filter sees every event of the GUI thread, also
+    // those another thread posted (the network thread's replies), which are that thread's until
+    // Qt's queue hands them over, a hand-over ThreadSanitizer cannot see.
+    if (m_handlers.empty() || !watched->isWindowType())
+        return false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
         return dispatch(*static_cast<QKeyEvent *>(event));
     return false;
 }

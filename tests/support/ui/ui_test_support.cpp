@@ -3,6 +3,7 @@
 #include "frame_counter.h"
 
 #include "foundation/credential_store.h"
+#include "foundation/thread_handover.h"
 #include "presentation/kit/rounded_image.h"
 #include "presentation/media/media_module.h"
 
@@ -178,9 +179,14 @@ FrameCounter::FrameCounter(QQuickWindow *window)
     , m_count(std::make_shared<std::atomic<int>>(0))
 {
     // The window is the context: the connection (and the counter it shares) goes with the window
-    // at the latest, and a frame presented while this counter is being dropped only counts.
-    m_connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [count = m_count] { ++*count; },
-                                    Qt::DirectConnection);
+    // at the latest, and a frame presented while this counter is being dropped only counts. The
+    // render thread runs the call that Qt's connection list handed it: the counter rides marked.
+    m_connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [count = ThreadHandover::Carried<std::shared_ptr<std::atomic<int>>>(m_count)] {
+            count.use([](const std::shared_ptr<std::atomic<int>> &c) { ++*c; });
+        },
+        Qt::DirectConnection);
 }
 
 FrameCounter::~FrameCounter()

@@ -1,5 +1,6 @@
 #include "gl_video_item.h"
 
+#include "foundation/thread_handover.h"
 #include "libmpv_engine.h"
 #include "mpv_core.h"
 
@@ -75,11 +76,16 @@ public:
         const QPointer<QQuickWindow> window(m_window);
         const bool shutting = shutVideoOutput(core, [ready, window] {
             ready->store(true);
+            // From a teardown thread to the GUI thread, where the window is looked at: Qt hands
+            // the call over, and may let the teardown thread destroy it after the GUI thread ran
+            // it, so the guard it carries marks both ways.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [window] {
-                    if (window)
-                        window->update();
+                [window = ThreadHandover::Carried<QPointer<QQuickWindow>>(window)] {
+                    window.use([](const QPointer<QQuickWindow> &w) {
+                        if (w)
+                            w->update();
+                    });
                 },
                 Qt::QueuedConnection);
         });
