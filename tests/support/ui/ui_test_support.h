@@ -53,7 +53,8 @@ bool waitFrames(QQuickWindow *window, int frames);
 // as its parts load, moves it between frames); false if it does not settle within `timeoutMs`.
 bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs = 10000);
 // A picture of `window` once two frames in a row draw the same (fades and slides have ended);
-// null if it does not settle within `timeoutMs`.
+// null if it does not settle within `timeoutMs`, with what still moved in the log. The drifting
+// pictogram fields, which never end, are held at their step meanwhile.
 QImage grabWhenStill(QQuickWindow *window, int timeoutMs = 10000);
 
 // One value of a list model's row, by the role name the views bind to (invalid outside the
