@@ -8,4 +8,4 @@ nivra_add_test(test_download_playback_libmpv UI GL_TWIN LABELS download-actions 
 set_tests_properties(test_download_playback_libmpv test_download_playback_libmpv_gl PROPERTIES FIXTURES_REQUIRED sample_media)
 # The actions' dialogs, folder sheet and toasts raised by clicks in the running app; writes
 # shots/download_actions/*.png (and shots/download_actions/gl/*.png from the OpenGL run).
-nivra_add_test(test_download_action_shots UI GL_TWIN COST 15 GL_COST 17 LABELS download-actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_action_shots.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")
+nivra_add_test(test_download_action_shots UI GL_TWIN COST 15 GL_COST 17 LABELS download-actions reliability SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_download_action_shots.cpp DEFINES NIVRA_SHOTS_DIR="${CMAKE_BINARY_DIR}/shots/download_actions")

@@ -19,7 +19,7 @@ if(XVFB_RUN)
   set_tests_properties(shot_kit_gallery_gl PROPERTIES LABELS kit TIMEOUT 180
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8")
 endif()
-nivra_add_test(test_ambient_decor UI LABELS home-sections kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ambient_decor.cpp)
+nivra_add_test(test_ambient_decor UI LABELS home-sections kit reliability SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_ambient_decor.cpp)
 nivra_add_test(test_continuous_glass UI LABELS comments-watch kit newcomer SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_continuous_glass.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_poster_glow_ring UI GL_TWIN LABELS home home-sections kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_glow_ring.cpp LIBS Qt6::HttpServer)
 nivra_add_test(test_poster_aura UI LABELS hero kit SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_poster_aura.cpp)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace nivra::test;
 
@@ -381,6 +382,25 @@ private Q_SLOTS:
         QVERIFY(!decor->ticking());
         scene.root()->setVisible(true);
         QVERIFY(decor->ticking());
+    }
+
+    // A still picture of a screen over the field, on a machine so loaded that each frame takes
+    // longer than a step of the drift: the field never stands still between two frames of its
+    // own accord, and the picture is taken with it held at its step; it drifts on afterwards.
+    void stillPictureOverTheDriftUnderLoad()
+    {
+        QmlScene scene("import QtQuick\nimport Nivra\nAmbientPage { width: 480; height: 320 }\n", QSize(480, 320),
+                       QUrl(QStringLiteral("ambientLoaded.qml")), Qt::black);
+        QVERIFY2(scene.root(), qPrintable(scene.errors));
+        auto *decor = scene.find<AmbientDecor>(QStringLiteral("ambientDecor"));
+        QVERIFY(decor);
+        QTRY_VERIFY(decor->ticking());
+        QObject::connect(
+            scene.view.get(), &QQuickWindow::frameSwapped, scene.view.get(),
+            [] { QThread::msleep(AmbientArt::kTickMs + 20); }, Qt::DirectConnection);
+        QVERIFY(!grabWhenStill(scene.view.get(), 5000).isNull());
+        QVERIFY(decor->ticking());
+        QVERIFY(!decor->isStatic());
     }
 };
 

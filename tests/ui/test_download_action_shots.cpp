@@ -118,6 +118,20 @@ class TestDownloadActionShots : public QObject, DownloadsAppRig
         }
         return m_frames.loadRelaxed() - m_framesAtPlace >= 2;
     }
+    // The item's centre is inside every clipping item above it. An episode panel grows out of
+    // its card under a clip: a button in it holds its place from the first frame, while the
+    // clip still cuts it off and a click there reaches whatever lies under the panel.
+    static bool centreUncovered(QQuickItem *item)
+    {
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            if (up->clip() && !up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(centre))
+                return false;
+        }
+        return true;
+    }
     QPointF m_lastPlace;
     int m_framesAtPlace = 0;
     QAtomicInt m_frames;
@@ -207,7 +221,7 @@ private Q_SLOTS:
             if (c.button == QLatin1String("episodeDeleteButton") && !visible(c.button)) {
                 click(QStringLiteral("seriesToggle"));
                 QTRY_VERIFY(visible(c.button));
-                QTRY_VERIFY(holdsStill(visible(c.button)));
+                QTRY_VERIFY(centreUncovered(visible(c.button)) && holdsStill(visible(c.button)));
             }
             clickItem(c.card.isEmpty() ? visible(c.button) : onCard(c.card, c.button));
             QTRY_VERIFY2(dialogSettled(), qPrintable(c.shot));

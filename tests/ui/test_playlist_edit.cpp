@@ -87,7 +87,12 @@ class TestPlaylistEdit : public QObject
     NavigationProvider *nav() const { return app->nav(); }
     devserver::DevServer &server() const { return app->server(); }
     ApiService *api() const { return app->services()->api(); }
-    QString toastText() const { return AppToast::instance()->message(); }
+    // The text of the last toast raised since the test began. The toast itself leaves after its
+    // 3-4 s on the wall clock, which a loaded machine can spend on a single request the test
+    // makes after the screen's answer: read from the toast then, the text was often gone.
+    QString toastText() const { return toastsShown.value(toastsShown.size() - 1); }
+    QStringList toastsShown;
+    std::unique_ptr<QObject> toastWatch;
 
     QQuickItem *shownItem(const QString &name) const
     {
@@ -204,6 +209,14 @@ private Q_SLOTS:
         timing.playlistHeadTimeoutMs = 1500;
         api()->setTiming(timing);
         server().clearRequestLog();
+        toastsShown.clear();
+        toastWatch = std::make_unique<QObject>();
+        connect(AppToast::instance(), &AppToast::toastChanged, toastWatch.get(), [this, serial = -1]() mutable {
+            AppToast *toast = AppToast::instance();
+            if (toast->active() && toast->serial() != serial)
+                toastsShown << toast->message();
+            serial = toast->serial();
+        });
         picker.answer = coverFile;
         picker.opened = 0;
         pickerScope = std::make_unique<ScreenContextScope>([this](ScreenContext &context) { context.filePicker = &picker; });
@@ -212,6 +225,7 @@ private Q_SLOTS:
     {
         pickerScope.reset();
         app.reset();
+        toastWatch.reset();
     }
 
     // ---- the wizard ----

@@ -146,10 +146,66 @@ private Q_SLOTS:
         m_toast->swipeEnded(speed);
         QCOMPARE(m_toast->leaving(), closes);
         if (closes) {
-            QSignalSpy leaving(m_toast.get(), &AppToast::leavingChanged);
-            m_clock->advance(10000); // its timer does not fire afterwards
-            QCOMPARE(leaving.count(), 0);
+            // Its time does not start a second exit: the one begun ends, and nothing follows.
+            QList<bool> leaving;
+            connect(m_toast.get(), &AppToast::leavingChanged, this, [&] { leaving << m_toast->leaving(); });
+            m_clock->advance(10000);
+            QCOMPARE(leaving, QList<bool>{false});
+            QVERIFY(!m_toast->active());
         }
+    }
+
+    // The exit ends after its length whether or not a view plays it and reports its end: the
+    // overlay may be made after the exit began (the root window makes it late) or go before the
+    // exit ended (its window closed), and a toast left waiting for its view stayed up for good.
+    void exitEndsWithoutTheViewsReport_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("no view") << QStringLiteral("none");
+        QTest::newRow("view made while it leaves") << QStringLiteral("late");
+        QTest::newRow("view gone while it leaves") << QStringLiteral("gone");
+    }
+    void exitEndsWithoutTheViewsReport()
+    {
+        QFETCH(QString, view);
+        AppToast *toast = AppToast::instance();
+        toast->setClock(m_clock.get());
+        std::unique_ptr<QmlScreen> screen;
+        if (view == QLatin1String("gone")) {
+            screen = std::make_unique<QmlScreen>(QStringLiteral("ToastOverlay"));
+            QVERIFY2(screen->root(), qPrintable(screen->errors()));
+        }
+        toast->info(QStringLiteral("دانلود حذف شد"));
+        m_clock->advance(AppToast::kInfoMs);
+        QVERIFY(toast->leaving());
+        if (view == QLatin1String("late")) {
+            screen = std::make_unique<QmlScreen>(QStringLiteral("ToastOverlay"));
+            QVERIFY2(screen->root(), qPrintable(screen->errors()));
+        }
+        if (view == QLatin1String("gone"))
+            screen.reset();
+        m_clock->advance(AppToast::kAnimationMs - 1);
+        QVERIFY(toast->active());
+        m_clock->advance(1);
+        QVERIFY(!toast->active());
+        QVERIFY(!toast->leaving());
+        if (screen)
+            QTRY_VERIFY(!screen->find(QStringLiteral("toastCard"))->isVisible());
+        toast->setClock(nullptr);
+    }
+
+    // The toast outlives the clock it was first timed on (the services of one app, then the
+    // next app's): a later toast is timed on the clock there is now.
+    void timedOnTheClockThereIsNow()
+    {
+        auto first = std::make_unique<FakeClock>();
+        AppToast toast(first.get());
+        toast.info(QStringLiteral("اول"));
+        first.reset();
+        // The system clock now: the toast leaves and ends in real time.
+        toast.info(QStringLiteral("دوم"), 50);
+        QTRY_VERIFY(toast.leaving());
+        QTRY_VERIFY(!toast.active());
     }
 
     void infoActionRunsOnTheCard()

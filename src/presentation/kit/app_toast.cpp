@@ -28,12 +28,42 @@ AppToast *AppToast::create(QQmlEngine *, QJSEngine *)
 
 void AppToast::setClock(Clock *clock)
 {
+    m_clock = clock;
+    dropTimer();
+}
+
+void AppToast::dropTimer()
+{
     if (m_timer) {
         m_timer->stop();
         m_timer->deleteLater();
         m_timer = nullptr;
     }
-    m_clock = clock;
+    m_timerClock = nullptr;
+}
+
+void AppToast::runTimer(qint64 ms)
+{
+    // The toast outlives the services whose clock it runs on; a timer of a clock that has since
+    // gone (or been replaced) would never fire, and the toast would stay up for good.
+    Clock *now = clock();
+    if (m_timer && m_timerClock != now)
+        dropTimer();
+    if (!m_timer) {
+        m_timer = now->createTimer(this);
+        m_timerClock = now;
+        m_timer->setSingleShot(true);
+        connect(m_timer, &ClockTimer::timeout, this, &AppToast::timerEnded);
+    }
+    m_timer->start(ms);
+}
+
+void AppToast::timerEnded()
+{
+    if (m_leaving)
+        clear();
+    else
+        dismiss();
 }
 
 Clock *AppToast::clock() const
@@ -102,12 +132,7 @@ void AppToast::show(const QString &message, const QString &actionLabel, qint64 d
     m_actionLabel = actionLabel;
     m_onTap = std::move(onTap);
 
-    if (!m_timer) {
-        m_timer = clock()->createTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &ClockTimer::timeout, this, &AppToast::dismiss);
-    }
-    m_timer->start(durationMs);
+    runTimer(durationMs);
     Q_EMIT toastChanged();
     if (wasLeaving)
         Q_EMIT leavingChanged();
@@ -129,11 +154,13 @@ void AppToast::showToast(const QString &message, AppToast::ToastType type, const
 
 void AppToast::dismiss()
 {
-    if (m_timer)
-        m_timer->stop();
     if (!m_active || m_leaving)
         return;
     m_leaving = true;
+    // The exit ends on the toast's own clock as well as when the view reports it: a view made
+    // after the exit began, or gone before it ended (its window closed), reports nothing, and
+    // a toast waiting for it stayed up for good and covered every later one's place.
+    runTimer(kAnimationMs);
     Q_EMIT leavingChanged();
 }
 

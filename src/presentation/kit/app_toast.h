@@ -91,7 +91,8 @@ public:
     Q_INVOKABLE void swipeEnded(double downwardSpeed);
     // A tap on the action chip (or on an info card that has an action).
     Q_INVOKABLE void tapAction();
-    // The view reports that the exit animation of toast `serial` has finished.
+    // The view reports that the exit animation of toast `serial` has finished. Without a report
+    // the toast ends kAnimationMs after its exit began.
     Q_INVOKABLE void exitFinished(int serial);
 
 Q_SIGNALS:
@@ -101,9 +102,14 @@ Q_SIGNALS:
 private:
     void clear();
     Clock *clock() const;
+    void runTimer(qint64 ms);
+    void dropTimer();
+    void timerEnded();
 
     QPointer<Clock> m_clock;
     ClockTimer *m_timer = nullptr;
+    // The clock m_timer runs on; null once that clock has gone.
+    QPointer<Clock> m_timerClock;
     bool m_active = false;
     bool m_leaving = false;
     int m_serial = 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/credential_store.h"
 #include "foundation/thread_handover.h"
+#include "presentation/kit/ambient_decor.h"
 #include "presentation/kit/rounded_image.h"
 #include "presentation/media/media_module.h"
 
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -239,10 +241,77 @@ bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs)
     return true;
 }
 
+namespace {
+
+// The box of the pixels that differ between two pictures of one size.
+QRect changedBox(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QRect(QPoint(0, 0), b.size());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    QRect box;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (p[col] != q[col])
+                box |= QRect(col, row, 1, 1);
+        }
+    }
+    return box;
+}
+
+// The shown items that draw something within `box`, none much larger than it (the backgrounds
+// behind everything say nothing), each with the names of the items it stands in.
+QStringList itemsWithin(QQuickItem *root, const QRect &box)
+{
+    QStringList names;
+    QList<QQuickItem *> todo{root};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        if (!item || !item->isVisible() || item->opacity() <= 0)
+            continue;
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool small = area.width() * area.height() < 4.0 * box.width() * box.height();
+        if ((item->flags() & QQuickItem::ItemHasContents) && area.intersects(box) && small) {
+            QString path;
+            for (QQuickItem *up = item; up && path.count(QLatin1Char('<')) < 4; up = up->parentItem()) {
+                if (!up->objectName().isEmpty())
+                    path += QLatin1String(path.isEmpty() ? "" : " < ") + up->objectName();
+            }
+            names << QStringLiteral("%1 [%2]").arg(QString::fromLatin1(item->metaObject()->className()), path);
+        }
+        todo.append(item->childItems());
+    }
+    names.removeDuplicates();
+    return names.mid(0, 12);
+}
+
+} // namespace
+
 QImage grabWhenStill(QQuickWindow *window, int timeoutMs)
 {
     if (!window)
         return {};
+    // The pictogram field behind the full screens drifts for as long as it shows, a step every
+    // 83 ms (half of it every 41 ms without a GPU): two pictures in a row matched only when both
+    // fell within one step, which a loaded machine, slower than a step for a frame and a grab,
+    // never gave. The field is held at its step for the wait and drifts on afterwards.
+    QList<QPointer<AmbientDecor>> held;
+    for (AmbientDecor *decor : allBelow<AmbientDecor>(window->contentItem())) {
+        if (!decor->isStatic()) {
+            decor->setIsStatic(true);
+            held << decor;
+        }
+    }
+    const auto release = qScopeGuard([&held] {
+        for (const QPointer<AmbientDecor> &decor : std::as_const(held)) {
+            if (decor)
+                decor->setIsStatic(false);
+        }
+    });
+    QImage before;
     QImage last = window->grabWindow();
     QImage still;
     const bool settled = QTest::qWaitFor(
@@ -253,10 +322,17 @@ QImage grabWhenStill(QQuickWindow *window, int timeoutMs)
             QImage now = window->grabWindow();
             if (!now.isNull() && now == last)
                 still = now;
+            before = std::move(last);
             last = std::move(now);
             return !still.isNull();
         },
         timeoutMs);
+    if (!settled && !before.isNull() && !last.isNull()) {
+        // What kept moving, for the failure to name.
+        const QRect box = changedBox(before, last);
+        qInfo().noquote() << "grabWhenStill: still changing in" << box << "over"
+                          << itemsWithin(window->contentItem(), box).join(QLatin1String("; "));
+    }
     return settled ? still : QImage();
 }
 

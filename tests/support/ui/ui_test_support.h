@@ -53,8 +53,9 @@ bool waitFrames(QQuickWindow *window, int frames);
 // as its parts load, moves it between frames); false if it does not settle within `timeoutMs`.
 bool clickWhenStill(QQuickWindow *window, QQuickItem *item, int timeoutMs = 30000);
 // A picture of `window` once two frames in a row draw the same (fades and slides have ended);
-// null if it does not settle within `timeoutMs`. Both wait half a minute by default: on a busy
-// machine one grab of the window can take a second, and a screen's images come in late.
+// null if it does not settle within `timeoutMs`, with what still moved in the log. The drifting
+// pictogram fields, which never end, are held at their step meanwhile. Both wait half a minute by
+// default: on a busy machine one grab of the window can take a second, and images come in late.
 QImage grabWhenStill(QQuickWindow *window, int timeoutMs = 30000);
 
 // One value of a list model's row, by the role name the views bind to (invalid outside the
