@@ -46,6 +46,17 @@ SubtitleService::SubtitleService(Preferences *prefs, Clock *clock, QObject *pare
 {
 }
 
+SubtitleService::~SubtitleService()
+{
+    // A fetch waits for its reply to finish, and a reply deleted with the network manager never
+    // does: the waiting coroutine (and the one awaiting it) would stay suspended, and allocated,
+    // for the rest of the process. Aborted here, each reply finishes now and its fetch returns.
+    m_closing = true;
+    const auto replies = m_nam->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
+
 QString SubtitleService::cacheKey(const QString &url)
 {
     // FNV-1a over the UTF-8 bytes: the same number in every run and on every machine.
@@ -92,7 +103,7 @@ QCoro::Task<QList<SubtitleCue>> SubtitleService::fetch(QString url)
         // player closed during the download) the reply is gone with it.
         const ReplyGuard reply{m_nam->get(request)};
         co_await reply.get();
-        if (!self || !reply.get())
+        if (!self || m_closing || !reply.get())
             co_return {};
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
