@@ -99,8 +99,8 @@ QCoro::Task<QList<SubtitleCue>> SubtitleService::fetch(QString url)
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(kTimeoutMs);
         ++m_requests;
-        // The reply belongs to this service's network manager: once the service is gone (the
-        // player closed during the download) the reply is gone with it.
+        // The reply belongs to this service's network manager: a service that goes (the player
+        // closed during the download) aborts it first, and the wait below ends there.
         const ReplyGuard reply{m_nam->get(request)};
         co_await reply.get();
         if (!self || m_closing || !reply.get())
