@@ -9,7 +9,11 @@
 #include "test_support.h"
 
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 
 using namespace nivra::test;
 
@@ -305,6 +309,24 @@ private Q_SLOTS:
         if (!firstText.isEmpty())
             QCOMPARE(cues.first().text, firstText);
         QCOMPARE(prefs.getString(SubtitleService::cacheKey(url)).has_value(), cached);
+    }
+
+    // A download still running when the player (and its service) goes: the fetch returns, empty,
+    // as the service goes, rather than waiting for ever on a reply that went with it.
+    void fetchEndsWithItsService()
+    {
+        QTcpServer silent; // takes the request and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        FakeClock clock;
+        auto service = std::make_unique<SubtitleService>(nullptr, &clock);
+        std::optional<Cues> result;
+        QCoro::connect(service->fetch(QStringLiteral("http://127.0.0.1:%1/a.srt").arg(silent.serverPort())), this,
+                       [&result](const Cues &cues) { result = cues; });
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 20000);
+        QVERIFY(!result);
+        service.reset();
+        QVERIFY(result.has_value());
+        QVERIFY(result->isEmpty());
     }
 
     void fetchUnreachable()

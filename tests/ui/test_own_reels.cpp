@@ -730,6 +730,10 @@ private Q_SLOTS:
     // With the real engine: the chosen clip opens, shows its length, and the skeleton goes.
     void wizardRealPreview()
     {
+        // The app loads the media module after its first frame, on its own time: run alone, this
+        // function came first and met a module not loaded yet (an engine that never opens).
+        const QString media = loadMediaModule();
+        QVERIFY2(media.isEmpty(), qPrintable(media));
         ScreenContext ctx = scope->context();
         ctx.createEngine = {};
         ScreenContextScope real(ctx);

@@ -46,6 +46,17 @@ SubtitleService::SubtitleService(Preferences *prefs, Clock *clock, QObject *pare
 {
 }
 
+SubtitleService::~SubtitleService()
+{
+    // A fetch waits for its reply to finish, and a reply deleted with the network manager never
+    // does: the waiting coroutine (and the one awaiting it) would stay suspended, and allocated,
+    // for the rest of the process. Aborted here, each reply finishes now and its fetch returns.
+    m_closing = true;
+    const auto replies = m_nam->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
+
 QString SubtitleService::cacheKey(const QString &url)
 {
     // FNV-1a over the UTF-8 bytes: the same number in every run and on every machine.
@@ -88,11 +99,11 @@ QCoro::Task<QList<SubtitleCue>> SubtitleService::fetch(QString url)
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(kTimeoutMs);
         ++m_requests;
-        // The reply belongs to this service's network manager: once the service is gone (the
-        // player closed during the download) the reply is gone with it.
+        // The reply belongs to this service's network manager: a service that goes (the player
+        // closed during the download) aborts it first, and the wait below ends there.
         const ReplyGuard reply{m_nam->get(request)};
         co_await reply.get();
-        if (!self || !reply.get())
+        if (!self || m_closing || !reply.get())
             co_return {};
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {

@@ -23,6 +23,8 @@ public:
 
     // `prefs` may be null (nothing is cached); `clock` null: the system clock.
     SubtitleService(Preferences *prefs, Clock *clock, QObject *parent = nullptr);
+    // Ends the downloads still running: each fetch returns an empty list before the service goes.
+    ~SubtitleService() override;
 
     // Never fails: a missing URL, a network failure, a status other than 200 or a file that
     // reads as no cues all give an empty list (the reason is logged).
@@ -40,4 +42,5 @@ private:
     Clock *m_clock;
     QNetworkAccessManager *m_nam;
     int m_requests = 0;
+    bool m_closing = false;
 };

@@ -11,10 +11,12 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -400,6 +402,34 @@ void failOnQmlWarnings(QtMsgType type, const QMessageLogContext &context, const 
         g_previousHandler(type, context, message);
 }
 
+// Qt 6.4's software scene graph frees the texture of a picture that went away only when a window
+// next synchronises its scene, and not when its last window goes: the pictures of a window
+// destroyed with its items still in it (the app's window at the end of a test, the screen a test
+// ends on) are freed by no later frame, and a sanitizer build reports each as a leak at exit.
+// One synchronisation of a window made for it, at the application's end, frees them.
+void freeDroppedTextures()
+{
+    QQuickWindow window;
+    // The OpenGL scene graph frees them as its last window goes, and a grab of a window never
+    // shown would start a whole graphics device there.
+    if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return;
+    window.resize(1, 1);
+    (void)window.grabWindow();
+}
+
+// Called once a fixture's window exists: the scene graph has registered its own clean-up by
+// then, and the application runs its clean-ups last registered first, so this one runs while
+// the scene graph still holds the textures.
+void freeDroppedTexturesAtExit()
+{
+    static bool registered = false;
+    if (registered || QGuiApplication::allWindows().isEmpty())
+        return;
+    registered = true;
+    qAddPostRoutine(freeDroppedTextures);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The OpenGL driver Mesa loads for a window (swrast_dri.so and the like) is unloaded when the
 // application closes its display, before the leak check runs at exit; what the driver itself
@@ -457,12 +487,15 @@ AppHarness::~AppHarness() = default;
 
 bool AppHarness::start()
 {
-    return QCoro::waitFor(m_runtime->start());
+    const bool started = QCoro::waitFor(m_runtime->start());
+    freeDroppedTexturesAtExit();
+    return started;
 }
 
 QmlScreen::QmlScreen(const QString &typeName, const QVariantMap &properties, QSize size)
     : m_view(std::make_unique<QQuickView>())
 {
+    freeDroppedTexturesAtExit();
     m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
     m_view->setColor(QColor(0xFF0A0A0AU));
     QQmlComponent component(m_view->engine());
@@ -490,6 +523,7 @@ QQuickItem *QmlScreen::root() const
 
 QmlScene::QmlScene(const QByteArray &source, QSize size, const QUrl &url, const QColor &background)
 {
+    freeDroppedTexturesAtExit();
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     view->setColor(background);
     QQmlComponent c(view->engine());
