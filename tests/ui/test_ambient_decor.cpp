@@ -326,6 +326,60 @@ private Q_SLOTS:
         QCOMPARE(areas[areaOf[4]], QRect(100, 100, 5, 5));
     }
 
+    // A pictogram against the hole an opaque item makes in the field: the box of its two squares
+    // (radius 10 about (50, 50), the shadow's 2.4, 3 lower right: 40..62.4 by 40..63) is left
+    // out when the hole holds it, cut to one rectangle when the hole reaches over it along a
+    // whole side, and drawn whole when the hole misses it or takes only a corner or a middle.
+    void cutByTheHole_data()
+    {
+        QTest::addColumn<QRectF>("hole");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QRectF>("keep");
+        const QRectF none;
+        QTest::newRow("no hole") << QRectF() << int(AmbientArt::HoleCut::Whole) << none;
+        QTest::newRow("apart") << QRectF(100, 0, 50, 200) << int(AmbientArt::HoleCut::Whole) << none;
+        QTest::newRow("holds it") << QRectF(30, 30, 40, 40) << int(AmbientArt::HoleCut::Hidden) << none;
+        QTest::newRow("over its right") << QRectF(55, 0, 100, 200) << int(AmbientArt::HoleCut::Cut) << QRectF(40, 40, 15, 23);
+        QTest::newRow("over its left") << QRectF(0, 0, 45, 200) << int(AmbientArt::HoleCut::Cut) << QRectF(45, 40, 17.4, 23);
+        QTest::newRow("over its top") << QRectF(0, 0, 200, 48) << int(AmbientArt::HoleCut::Cut) << QRectF(40, 48, 22.4, 15);
+        QTest::newRow("over its foot") << QRectF(0, 60, 200, 50) << int(AmbientArt::HoleCut::Cut) << QRectF(40, 40, 22.4, 20);
+        QTest::newRow("a corner") << QRectF(55, 55, 50, 50) << int(AmbientArt::HoleCut::Whole) << none;
+        QTest::newRow("its middle") << QRectF(45, 0, 10, 200) << int(AmbientArt::HoleCut::Whole) << none;
+    }
+    void cutByTheHole()
+    {
+        QFETCH(QRectF, hole);
+        QFETCH(int, kind);
+        QFETCH(QRectF, keep);
+        AmbientArt::Pose pose;
+        pose.kind = 0;
+        pose.centre = QPointF(50, 50);
+        pose.shown = true;
+        const AmbientArt::HoleCut cut = AmbientArt::cutByHole(pose, 10, hole);
+        QCOMPARE(int(cut.kind), kind);
+        if (cut.kind == AmbientArt::HoleCut::Cut) {
+            QVERIFY2(qAbs(cut.keep.left() - keep.left()) < 1e-9 && qAbs(cut.keep.top() - keep.top()) < 1e-9
+                         && qAbs(cut.keep.width() - keep.width()) < 1e-9 && qAbs(cut.keep.height() - keep.height()) < 1e-9,
+                     qPrintable(QStringLiteral("kept %1,%2 %3x%4").arg(cut.keep.left()).arg(cut.keep.top()).arg(cut.keep.width()).arg(cut.keep.height())));
+        }
+    }
+
+    // A turned and scaled pictogram's squares reach further out: a hole that holds the unturned
+    // box no longer holds it.
+    void cutByTheHoleFollowsTheTurn()
+    {
+        AmbientArt::Pose pose;
+        pose.kind = 0;
+        pose.centre = QPointF(50, 50);
+        const QRectF hole(39.5, 39.5, 24, 24);
+        QCOMPARE(int(AmbientArt::cutByHole(pose, 10, hole).kind), int(AmbientArt::HoleCut::Hidden));
+        pose.turn = 20;
+        QCOMPARE(int(AmbientArt::cutByHole(pose, 10, hole).kind), int(AmbientArt::HoleCut::Whole));
+        pose.turn = 0;
+        pose.scale = 1.07;
+        QCOMPARE(int(AmbientArt::cutByHole(pose, 10, hole).kind), int(AmbientArt::HoleCut::Whole));
+    }
+
     // Without a GPU the even and the odd pictograms take each step half a step apart. A field
     // stopped between the two halves must not leave the odd ones a step behind: still, it shows
     // the very picture of a field that was moved to the same step at once.

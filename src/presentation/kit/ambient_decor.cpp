@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QSGClipNode>
+#include <QSGGeometry>
 #include <QSGOpacityNode>
 #include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
@@ -288,6 +290,33 @@ int placedOverhang(const Pose &pose, double reach)
     return int(std::ceil((reach + 1.0) * pose.scale * (std::numbers::sqrt2 - 1.0))) + 1;
 }
 
+HoleCut cutByHole(const Pose &pose, double radius, const QRectF &hole)
+{
+    // Both squares, as the scene graph rasterises them: turned and scaled about their centres,
+    // the shadow's moved by its offset.
+    const double turn = pose.turn * kPi / 180.0;
+    const double half = radius * pose.scale * (std::abs(std::cos(turn)) + std::abs(std::sin(turn)));
+    const QRectF outline(pose.centre.x() - half, pose.centre.y() - half, 2 * half, 2 * half);
+    const QRectF box = outline.united(outline.translated(kShadowOffset));
+    if (hole.isEmpty() || !box.intersects(hole))
+        return {};
+    if (hole.contains(box))
+        return {HoleCut::Hidden, {}};
+    const bool spansHeight = hole.top() <= box.top() && hole.bottom() >= box.bottom();
+    const bool spansWidth = hole.left() <= box.left() && hole.right() >= box.right();
+    if (spansHeight && (box.left() < hole.left()) != (box.right() > hole.right())) {
+        if (box.left() < hole.left())
+            return {HoleCut::Cut, QRectF(QPointF(box.left(), box.top()), QPointF(hole.left(), box.bottom()))};
+        return {HoleCut::Cut, QRectF(QPointF(hole.right(), box.top()), box.bottomRight())};
+    }
+    if (spansWidth && (box.top() < hole.top()) != (box.bottom() > hole.bottom())) {
+        if (box.top() < hole.top())
+            return {HoleCut::Cut, QRectF(box.topLeft(), QPointF(box.right(), hole.top()))};
+        return {HoleCut::Cut, QRectF(QPointF(box.left(), hole.bottom()), box.bottomRight())};
+    }
+    return {};
+}
+
 void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImage &outline, double reach,
                 const QRect &box, QPoint at, qreal dpr)
 {
@@ -495,7 +524,39 @@ struct PictogramNodes
     QSGTransformNode *shadowPlace = nullptr;
     QSGTransformNode *outlinePlace = nullptr;
     QSGOpacityNode *outlineFade = nullptr;
+    // The half side of its sprites' squares.
+    double radius = 0;
+    // Made the first time the field's hole cuts the pictogram; its sprites hang below it while
+    // it cuts, below the group otherwise (a clip of its own keeps a pictogram out of the batch
+    // the others are drawn in).
+    QSGClipNode *cut = nullptr;
 };
+
+// Hangs the pictogram's sprites below a rectangular clip to `keep` (the scene graph scissors
+// it), or straight below its group.
+void placeCut(PictogramNodes &nodes, const std::optional<QRectF> &keep)
+{
+    if (keep && !nodes.cut) {
+        nodes.cut = new QSGClipNode;
+        nodes.cut->setIsRectangular(true);
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
+        nodes.cut->setGeometry(geometry);
+        nodes.cut->setFlag(QSGNode::OwnsGeometry);
+        nodes.group->appendChildNode(nodes.cut);
+    }
+    if (keep && nodes.cut->clipRect() != *keep) {
+        nodes.cut->setClipRect(*keep);
+        QSGGeometry::updateRectGeometry(nodes.cut->geometry(), *keep);
+        nodes.cut->markDirty(QSGNode::DirtyGeometry);
+    }
+    QSGNode *parent = keep ? static_cast<QSGNode *>(nodes.cut) : static_cast<QSGNode *>(nodes.group);
+    if (nodes.shadowPlace->parent() == parent)
+        return;
+    nodes.shadowPlace->parent()->removeChildNode(nodes.shadowPlace);
+    nodes.outlineFade->parent()->removeChildNode(nodes.outlineFade);
+    parent->appendChildNode(nodes.shadowPlace);
+    parent->appendChildNode(nodes.outlineFade);
+}
 
 class DecorNode : public QSGNode
 {
@@ -746,6 +807,7 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
             const double r = AmbientArt::spriteRadius(pose.size);
             PictogramNodes &nodes = root->shapes[size_t(i)];
+            nodes.radius = r;
             nodes.group = new QSGOpacityNode;
             nodes.shadowPlace = new QSGTransformNode;
             nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r));
@@ -762,9 +824,12 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
         const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, m_intensity);
         PictogramNodes &nodes = root->shapes[size_t(i)];
-        nodes.group->setOpacity(pose.shown ? 1.0 : 0.0);
-        if (!pose.shown)
+        const AmbientArt::HoleCut cut = AmbientArt::cutByHole(pose, nodes.radius, m_hole);
+        const bool drawn = pose.shown && cut.kind != AmbientArt::HoleCut::Hidden;
+        nodes.group->setOpacity(drawn ? 1.0 : 0.0);
+        if (!drawn)
             continue;
+        placeCut(nodes, cut.kind == AmbientArt::HoleCut::Cut ? std::optional<QRectF>(cut.keep) : std::nullopt);
         nodes.shadowPlace->setMatrix(placeOf(pose.centre + AmbientArt::kShadowOffset, pose.turn, pose.scale));
         nodes.outlinePlace->setMatrix(placeOf(pose.centre, pose.turn, pose.scale));
         nodes.outlineFade->setOpacity(pose.alpha);
@@ -855,6 +920,15 @@ void AmbientDecor::setStillInSoftware(bool still)
     m_stillInSoftware = still;
     updateTimer();
     Q_EMIT stillInSoftwareChanged();
+}
+
+void AmbientDecor::setHole(const QRectF &hole)
+{
+    if (m_hole == hole)
+        return;
+    m_hole = hole;
+    update();
+    Q_EMIT holeChanged();
 }
 
 bool AmbientDecor::inSoftware() const
