@@ -198,6 +198,41 @@ private Q_SLOTS:
         }
     }
 
+    // Over OpenGL each sprite is drawn over the part of its square that holds its ink: every
+    // inked pixel lies in that part with room for the filtering round it, and across the field
+    // the parts cover well under the squares (without a GPU every pixel of a quad is shaded,
+    // transparent or not, at every frame).
+    void inkedPartsHoldTheInkAndLeaveTheRest()
+    {
+        qint64 squares = 0;
+        qint64 parts = 0;
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose pose = AmbientArt::poseAt(i, QSizeF(1280, 800), 0.3, 1.0);
+            for (const bool shadow : {false, true}) {
+                for (const qreal dpr : {1.0, 2.0}) {
+                    const QImage image = AmbientArt::sprite(pose, shadow, dpr);
+                    const QRect part = AmbientArt::inkedPart(image);
+                    const QRect room = part.adjusted(2, 2, -2, -2);
+                    for (int y = 0; y < image.height(); ++y) {
+                        for (int x = 0; x < image.width(); ++x) {
+                            if (qAlpha(image.pixel(x, y)) != 0 && !room.contains(x, y))
+                                QFAIL(qPrintable(QStringLiteral("pictogram %1 (kind %2): ink at %3,%4 outside %5,%6 %7x%8").arg(i).arg(pose.kind).arg(x).arg(y)
+                                                     .arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+                        }
+                    }
+                    if (dpr == 1.0) {
+                        squares += qint64(image.width()) * image.height();
+                        parts += qint64(part.width()) * part.height();
+                    }
+                }
+            }
+        }
+        QVERIFY2(parts * 10 < squares * 7, qPrintable(QStringLiteral("parts %1 of squares %2").arg(parts).arg(squares)));
+        QImage blank(8, 8, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        QVERIFY(AmbientArt::inkedPart(blank).isEmpty());
+    }
+
     // Without a GPU each step turns every pictogram into a picture of its own box, shown 1:1:
     // the box must hold the whole pictogram whichever way it turns (its clip would cut it for
     // as long as the page is shown), and it must stand where the painter draws it.

@@ -271,6 +271,28 @@ double inkReach(const QImage &sprite, double centre)
     return reach;
 }
 
+QRect inkedPart(const QImage &sprite)
+{
+    int left = sprite.width();
+    int top = sprite.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < sprite.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(sprite.constScanLine(y));
+        for (int x = 0; x < sprite.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-2, -2, 2, 2) & sprite.rect();
+}
+
 QRect placedBox(const Pose &pose, double reach, qreal dpr)
 {
     // The ink stays within a disc round each centre; a pixel more on every side leaves room for
@@ -524,7 +546,7 @@ struct PictogramNodes
     QSGTransformNode *shadowPlace = nullptr;
     QSGTransformNode *outlinePlace = nullptr;
     QSGOpacityNode *outlineFade = nullptr;
-    // The half side of its sprites' squares.
+    // How far the parts of its sprites' squares that are drawn reach from its centre.
     double radius = 0;
     // Made the first time the field's hole cuts the pictogram; its sprites hang below it while
     // it cuts, below the group otherwise (a clip of its own keeps a pictogram out of the batch
@@ -566,13 +588,23 @@ public:
     std::array<PictogramNodes, AmbientArt::kShapeCount> shapes{};
 };
 
-QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, double radius)
+// The sprite shown in the square of half side `radius` round the origin, drawn over the part
+// of the square that holds its ink only: most of a sprite's square is transparent, and a window
+// without a GPU shades every pixel a quad covers, at every frame. `reach` grows to the farthest
+// side of that part from the origin.
+QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, double radius, double *reach)
 {
     auto *node = new QSGSimpleTextureNode;
     node->setTexture(window->createTextureFromImage(image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas));
     node->setOwnsTexture(true);
     node->setFiltering(QSGTexture::Linear);
-    node->setRect(QRectF(-radius, -radius, 2 * radius, 2 * radius));
+    const QRect part = AmbientArt::inkedPart(image);
+    const double unit = image.width() > 0 ? 2 * radius / image.width() : 0;
+    const QRectF shown(-radius + part.x() * unit, -radius + part.y() * unit, part.width() * unit, part.height() * unit);
+    node->setSourceRect(part);
+    node->setRect(shown);
+    if (!part.isEmpty())
+        *reach = std::max({*reach, -shown.left(), shown.right(), -shown.top(), shown.bottom()});
     return node;
 }
 
@@ -807,13 +839,12 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, 1.0);
             const double r = AmbientArt::spriteRadius(pose.size);
             PictogramNodes &nodes = root->shapes[size_t(i)];
-            nodes.radius = r;
             nodes.group = new QSGOpacityNode;
             nodes.shadowPlace = new QSGTransformNode;
-            nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r));
+            nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r, &nodes.radius));
             nodes.outlineFade = new QSGOpacityNode;
             nodes.outlinePlace = new QSGTransformNode;
-            nodes.outlinePlace->appendChildNode(textureNode(window(), cachedSprite(pose, false, dpr), r));
+            nodes.outlinePlace->appendChildNode(textureNode(window(), cachedSprite(pose, false, dpr), r, &nodes.radius));
             nodes.outlineFade->appendChildNode(nodes.outlinePlace);
             nodes.group->appendChildNode(nodes.shadowPlace);
             nodes.group->appendChildNode(nodes.outlineFade);

@@ -57,6 +57,11 @@ inline const QPointF kShadowOffset{2.4, 3.0};
 // from that centre, in the sprite's pixels; it reaches no further however the pictogram turns.
 [[nodiscard]] double inkReach(const QImage &sprite, double centre);
 
+// The part of a sprite that holds its ink, with two pixels' room round it for the filtering at
+// its rim, in the sprite's pixels (empty for a sprite without ink). Drawing only this part of
+// the sprite's square, where it stands in the square, changes no pixel on screen.
+[[nodiscard]] QRect inkedPart(const QImage &sprite);
+
 // The box, in device pixels of the field, that the pictogram of `pose` covers as it stands,
 // shadow included, for sprites whose ink reaches `reach` device pixels from their centres.
 [[nodiscard]] QRect placedBox(const Pose &pose, double reach, qreal dpr);
