@@ -199,6 +199,41 @@ private Q_SLOTS:
         }
     }
 
+    // Over OpenGL each sprite is drawn over the part of its square that holds its ink: every
+    // inked pixel lies in that part with room for the filtering round it, and across the field
+    // the parts cover well under the squares (without a GPU every pixel of a quad is shaded,
+    // transparent or not, at every frame).
+    void inkedPartsHoldTheInkAndLeaveTheRest()
+    {
+        qint64 squares = 0;
+        qint64 parts = 0;
+        for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
+            const AmbientArt::Pose pose = AmbientArt::poseAt(i, QSizeF(1280, 800), 0.3, 1.0);
+            for (const bool shadow : {false, true}) {
+                for (const qreal dpr : {1.0, 2.0}) {
+                    const QImage image = AmbientArt::sprite(pose, shadow, dpr);
+                    const QRect part = AmbientArt::inkedPart(image);
+                    const QRect room = part.adjusted(2, 2, -2, -2);
+                    for (int y = 0; y < image.height(); ++y) {
+                        for (int x = 0; x < image.width(); ++x) {
+                            if (qAlpha(image.pixel(x, y)) != 0 && !room.contains(x, y))
+                                QFAIL(qPrintable(QStringLiteral("pictogram %1 (kind %2): ink at %3,%4 outside %5,%6 %7x%8").arg(i).arg(pose.kind).arg(x).arg(y)
+                                                     .arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+                        }
+                    }
+                    if (dpr == 1.0) {
+                        squares += qint64(image.width()) * image.height();
+                        parts += qint64(part.width()) * part.height();
+                    }
+                }
+            }
+        }
+        QVERIFY2(parts * 10 < squares * 7, qPrintable(QStringLiteral("parts %1 of squares %2").arg(parts).arg(squares)));
+        QImage blank(8, 8, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        QVERIFY(AmbientArt::inkedPart(blank).isEmpty());
+    }
+
     // Without a GPU each step turns every pictogram into a picture of its own box, shown 1:1:
     // the box must hold the whole pictogram whichever way it turns (its clip would cut it for
     // as long as the page is shown), and it must stand where the painter draws it.
@@ -325,6 +360,60 @@ private Q_SLOTS:
         QVERIFY(areaOf[4] != areaOf[0]);
         QCOMPARE(areas[areaOf[0]], QRect(0, 0, 40, 18));
         QCOMPARE(areas[areaOf[4]], QRect(100, 100, 5, 5));
+    }
+
+    // A pictogram against the hole an opaque item makes in the field: the box of its two squares
+    // (radius 10 about (50, 50), the shadow's 2.4, 3 lower right: 40..62.4 by 40..63) is left
+    // out when the hole holds it, cut to one rectangle when the hole reaches over it along a
+    // whole side, and drawn whole when the hole misses it or takes only a corner or a middle.
+    void cutByTheHole_data()
+    {
+        QTest::addColumn<QRectF>("hole");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QRectF>("keep");
+        const QRectF none;
+        QTest::newRow("no hole") << QRectF() << int(AmbientArt::HoleCut::Whole) << none;
+        QTest::newRow("apart") << QRectF(100, 0, 50, 200) << int(AmbientArt::HoleCut::Whole) << none;
+        QTest::newRow("holds it") << QRectF(30, 30, 40, 40) << int(AmbientArt::HoleCut::Hidden) << none;
+        QTest::newRow("over its right") << QRectF(55, 0, 100, 200) << int(AmbientArt::HoleCut::Cut) << QRectF(40, 40, 15, 23);
+        QTest::newRow("over its left") << QRectF(0, 0, 45, 200) << int(AmbientArt::HoleCut::Cut) << QRectF(45, 40, 17.4, 23);
+        QTest::newRow("over its top") << QRectF(0, 0, 200, 48) << int(AmbientArt::HoleCut::Cut) << QRectF(40, 48, 22.4, 15);
+        QTest::newRow("over its foot") << QRectF(0, 60, 200, 50) << int(AmbientArt::HoleCut::Cut) << QRectF(40, 40, 22.4, 20);
+        QTest::newRow("a corner") << QRectF(55, 55, 50, 50) << int(AmbientArt::HoleCut::Whole) << none;
+        QTest::newRow("its middle") << QRectF(45, 0, 10, 200) << int(AmbientArt::HoleCut::Whole) << none;
+    }
+    void cutByTheHole()
+    {
+        QFETCH(QRectF, hole);
+        QFETCH(int, kind);
+        QFETCH(QRectF, keep);
+        AmbientArt::Pose pose;
+        pose.kind = 0;
+        pose.centre = QPointF(50, 50);
+        pose.shown = true;
+        const AmbientArt::HoleCut cut = AmbientArt::cutByHole(pose, 10, hole);
+        QCOMPARE(int(cut.kind), kind);
+        if (cut.kind == AmbientArt::HoleCut::Cut) {
+            QVERIFY2(qAbs(cut.keep.left() - keep.left()) < 1e-9 && qAbs(cut.keep.top() - keep.top()) < 1e-9
+                         && qAbs(cut.keep.width() - keep.width()) < 1e-9 && qAbs(cut.keep.height() - keep.height()) < 1e-9,
+                     qPrintable(QStringLiteral("kept %1,%2 %3x%4").arg(cut.keep.left()).arg(cut.keep.top()).arg(cut.keep.width()).arg(cut.keep.height())));
+        }
+    }
+
+    // A turned and scaled pictogram's squares reach further out: a hole that holds the unturned
+    // box no longer holds it.
+    void cutByTheHoleFollowsTheTurn()
+    {
+        AmbientArt::Pose pose;
+        pose.kind = 0;
+        pose.centre = QPointF(50, 50);
+        const QRectF hole(39.5, 39.5, 24, 24);
+        QCOMPARE(int(AmbientArt::cutByHole(pose, 10, hole).kind), int(AmbientArt::HoleCut::Hidden));
+        pose.turn = 20;
+        QCOMPARE(int(AmbientArt::cutByHole(pose, 10, hole).kind), int(AmbientArt::HoleCut::Whole));
+        pose.turn = 0;
+        pose.scale = 1.07;
+        QCOMPARE(int(AmbientArt::cutByHole(pose, 10, hole).kind), int(AmbientArt::HoleCut::Whole));
     }
 
     // Without a GPU the even and the odd pictograms take each step half a step apart. A field

@@ -95,6 +95,40 @@ private Q_SLOTS:
         // The video lies above the cover's place: nothing the user sees changed.
         QVERIFY(video->z() > cover->z());
     }
+
+    // The field of pictograms behind the feed has a hole where the playing card's video covers
+    // it (under OpenGL the pictograms there are then left out, or cut at its side); none while
+    // the reel still opens and its cover's rounded corners let the field show.
+    void fieldHoleUnderThePlayingCard_data()
+    {
+        QTest::addColumn<bool>("holdOpens");
+        QTest::newRow("playing") << false;
+        QTest::newRow("still opening") << true;
+    }
+    void fieldHoleUnderThePlayingCard()
+    {
+        QFETCH(bool, holdOpens);
+        m_holdOpens = holdOpens;
+        QmlScreen screen(QStringLiteral("ReelsScreen"), {}, QSize(1280, 800));
+        QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view()));
+        ReelsScreenState *s = stateOf(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->loading() && s->count() > 1, 20000);
+        auto *card = find<QQuickItem>(screen.root(), QStringLiteral("reelCard0"));
+        auto *field = find<QQuickItem>(screen.root(), QStringLiteral("reelsAmbient"));
+        QVERIFY(card && field);
+        const auto hole = [field] { return field->property("hole").toRectF(); };
+        if (holdOpens) {
+            QTRY_VERIFY_WITH_TIMEOUT(s->controllerAt(0) && !m_engines.isEmpty() && m_engines.constFirst() && !m_engines.constFirst()->calls().filter(QStringLiteral("open ")).isEmpty(), 20000);
+            QVERIFY(!s->controllerAt(0)->isUsable());
+            QVERIFY(hole().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(s->controllerAt(0) && s->controllerAt(0)->isUsable(), 20000);
+        const QRectF cardArea = card->mapRectToItem(field, QRectF(0, 0, card->width(), card->height()));
+        QVERIFY(cardArea.width() > 300 && cardArea.height() > 600);
+        QTRY_COMPARE_WITH_TIMEOUT(hole(), cardArea, 10000);
+    }
 };
 
 QTEST_MAIN(TestReelCardLayers)

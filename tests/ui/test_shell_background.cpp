@@ -1,6 +1,7 @@
 // What the shell draws under its tab pages: a window without a GPU shades every layer at each
 // frame, hidden or not, so the shell's background is not drawn under a page that paints all of
-// its area itself (the reels tab, which redraws at every video frame).
+// its area itself (the reels tab, which redraws at every video frame), nor over a window that is
+// cleared to the same colour.
 #include "presentation/navigation/navigation_provider.h"
 #include "presentation/shell/app_state.h"
 #include "features/auth/presentation/auth_gate_state.h"
@@ -21,18 +22,30 @@ class TestShellBackground : public QObject
 private Q_SLOTS:
     void initTestCase() { initUiTests(); }
 
-    // Drawn under the home, not under the reels (black all over), drawn again back home.
-    void notUnderAPageThatCoversIt()
+    // Drawn only where something of it would show: not under the reels (black all over), and
+    // not over a window cleared to its own colour (the app's window, on every tab); over a
+    // window of another colour, under the home and back home again.
+    void onlyWhereItShows_data()
     {
+        QTest::addColumn<QColor>("windowColor");
+        QTest::addColumn<bool>("drawnAtHome");
+        QTest::newRow("window cleared to the background") << QColor(0xFF0A0A0AU) << false;
+        QTest::newRow("window of another colour") << QColor(Qt::white) << true;
+    }
+    void onlyWhereItShows()
+    {
+        QFETCH(QColor, windowColor);
+        QFETCH(bool, drawnAtHome);
         ShellWorld w(true);
         QmlScreen screen(QStringLiteral("MainApp"), {}, QSize(1280, 800));
         QVERIFY2(screen.root(), qPrintable(screen.errors()));
+        screen.root()->window()->setColor(windowColor);
         auto *background = screen.find(QStringLiteral("shellBackground"));
         QVERIFY(background);
         NavigationProvider *nav = w.state->navigation();
         auto *page0 = screen.find(QStringLiteral("tabPage0"));
         QTRY_VERIFY(page0 && page0->isVisible());
-        QVERIFY(background->isVisible());
+        QTRY_COMPARE(background->isVisible(), drawnAtHome);
 
         nav->jumpToTab(2);
         auto *page2 = screen.find(QStringLiteral("tabPage2"));
@@ -42,7 +55,8 @@ private Q_SLOTS:
 
         nav->jumpToTab(0);
         QTRY_VERIFY(page0->isVisible());
-        QTRY_VERIFY(background->isVisible());
+        QTRY_COMPARE(screen.root()->window()->color(), windowColor);
+        QTRY_COMPARE(background->isVisible(), drawnAtHome);
     }
 
     // Under the reels the window is cleared to the page's black and the page draws no full-area

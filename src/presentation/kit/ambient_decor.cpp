@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QSGClipNode>
+#include <QSGGeometry>
 #include <QSGOpacityNode>
 #include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
@@ -269,6 +271,28 @@ double inkReach(const QImage &sprite, double centre)
     return reach;
 }
 
+QRect inkedPart(const QImage &sprite)
+{
+    int left = sprite.width();
+    int top = sprite.height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < sprite.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(sprite.constScanLine(y));
+        for (int x = 0; x < sprite.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-2, -2, 2, 2) & sprite.rect();
+}
+
 QRect placedBox(const Pose &pose, double reach, qreal dpr)
 {
     // The ink stays within a disc round each centre; a pixel more on every side leaves room for
@@ -286,6 +310,33 @@ int placedOverhang(const Pose &pose, double reach)
     // The square of the sprite that holds the ink, turned, reaches past the disc by at most
     // the share of its diagonal beyond its side.
     return int(std::ceil((reach + 1.0) * pose.scale * (std::numbers::sqrt2 - 1.0))) + 1;
+}
+
+HoleCut cutByHole(const Pose &pose, double radius, const QRectF &hole)
+{
+    // Both squares, as the scene graph rasterises them: turned and scaled about their centres,
+    // the shadow's moved by its offset.
+    const double turn = pose.turn * kPi / 180.0;
+    const double half = radius * pose.scale * (std::abs(std::cos(turn)) + std::abs(std::sin(turn)));
+    const QRectF outline(pose.centre.x() - half, pose.centre.y() - half, 2 * half, 2 * half);
+    const QRectF box = outline.united(outline.translated(kShadowOffset));
+    if (hole.isEmpty() || !box.intersects(hole))
+        return {};
+    if (hole.contains(box))
+        return {HoleCut::Hidden, {}};
+    const bool spansHeight = hole.top() <= box.top() && hole.bottom() >= box.bottom();
+    const bool spansWidth = hole.left() <= box.left() && hole.right() >= box.right();
+    if (spansHeight && (box.left() < hole.left()) != (box.right() > hole.right())) {
+        if (box.left() < hole.left())
+            return {HoleCut::Cut, QRectF(QPointF(box.left(), box.top()), QPointF(hole.left(), box.bottom()))};
+        return {HoleCut::Cut, QRectF(QPointF(hole.right(), box.top()), box.bottomRight())};
+    }
+    if (spansWidth && (box.top() < hole.top()) != (box.bottom() > hole.bottom())) {
+        if (box.top() < hole.top())
+            return {HoleCut::Cut, QRectF(box.topLeft(), QPointF(box.right(), hole.top()))};
+        return {HoleCut::Cut, QRectF(QPointF(box.left(), hole.bottom()), box.bottomRight())};
+    }
+    return {};
 }
 
 void drawPlaced(QPainter &p, const Pose &pose, const QImage &shadow, const QImage &outline, double reach,
@@ -495,7 +546,39 @@ struct PictogramNodes
     QSGTransformNode *shadowPlace = nullptr;
     QSGTransformNode *outlinePlace = nullptr;
     QSGOpacityNode *outlineFade = nullptr;
+    // How far the parts of its sprites' squares that are drawn reach from its centre.
+    double radius = 0;
+    // Made the first time the field's hole cuts the pictogram; its sprites hang below it while
+    // it cuts, below the group otherwise (a clip of its own keeps a pictogram out of the batch
+    // the others are drawn in).
+    QSGClipNode *cut = nullptr;
 };
+
+// Hangs the pictogram's sprites below a rectangular clip to `keep` (the scene graph scissors
+// it), or straight below its group.
+void placeCut(PictogramNodes &nodes, const std::optional<QRectF> &keep)
+{
+    if (keep && !nodes.cut) {
+        nodes.cut = new QSGClipNode;
+        nodes.cut->setIsRectangular(true);
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
+        nodes.cut->setGeometry(geometry);
+        nodes.cut->setFlag(QSGNode::OwnsGeometry);
+        nodes.group->appendChildNode(nodes.cut);
+    }
+    if (keep && nodes.cut->clipRect() != *keep) {
+        nodes.cut->setClipRect(*keep);
+        QSGGeometry::updateRectGeometry(nodes.cut->geometry(), *keep);
+        nodes.cut->markDirty(QSGNode::DirtyGeometry);
+    }
+    QSGNode *parent = keep ? static_cast<QSGNode *>(nodes.cut) : static_cast<QSGNode *>(nodes.group);
+    if (nodes.shadowPlace->parent() == parent)
+        return;
+    nodes.shadowPlace->parent()->removeChildNode(nodes.shadowPlace);
+    nodes.outlineFade->parent()->removeChildNode(nodes.outlineFade);
+    parent->appendChildNode(nodes.shadowPlace);
+    parent->appendChildNode(nodes.outlineFade);
+}
 
 class DecorNode : public QSGNode
 {
@@ -505,13 +588,23 @@ public:
     std::array<PictogramNodes, AmbientArt::kShapeCount> shapes{};
 };
 
-QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, double radius)
+// The sprite shown in the square of half side `radius` round the origin, drawn over the part
+// of the square that holds its ink only: most of a sprite's square is transparent, and a window
+// without a GPU shades every pixel a quad covers, at every frame. `reach` grows to the farthest
+// side of that part from the origin.
+QSGSimpleTextureNode *textureNode(QQuickWindow *window, const QImage &image, double radius, double *reach)
 {
     auto *node = new QSGSimpleTextureNode;
     node->setTexture(window->createTextureFromImage(image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas));
     node->setOwnsTexture(true);
     node->setFiltering(QSGTexture::Linear);
-    node->setRect(QRectF(-radius, -radius, 2 * radius, 2 * radius));
+    const QRect part = AmbientArt::inkedPart(image);
+    const double unit = image.width() > 0 ? 2 * radius / image.width() : 0;
+    const QRectF shown(-radius + part.x() * unit, -radius + part.y() * unit, part.width() * unit, part.height() * unit);
+    node->setSourceRect(part);
+    node->setRect(shown);
+    if (!part.isEmpty())
+        *reach = std::max({*reach, -shown.left(), shown.right(), -shown.top(), shown.bottom()});
     return node;
 }
 
@@ -748,10 +841,10 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             PictogramNodes &nodes = root->shapes[size_t(i)];
             nodes.group = new QSGOpacityNode;
             nodes.shadowPlace = new QSGTransformNode;
-            nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r));
+            nodes.shadowPlace->appendChildNode(textureNode(window(), cachedSprite(pose, true, dpr), r, &nodes.radius));
             nodes.outlineFade = new QSGOpacityNode;
             nodes.outlinePlace = new QSGTransformNode;
-            nodes.outlinePlace->appendChildNode(textureNode(window(), cachedSprite(pose, false, dpr), r));
+            nodes.outlinePlace->appendChildNode(textureNode(window(), cachedSprite(pose, false, dpr), r, &nodes.radius));
             nodes.outlineFade->appendChildNode(nodes.outlinePlace);
             nodes.group->appendChildNode(nodes.shadowPlace);
             nodes.group->appendChildNode(nodes.outlineFade);
@@ -762,9 +855,12 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     for (int i = 0; i < AmbientArt::kShapeCount; ++i) {
         const AmbientArt::Pose pose = AmbientArt::poseAt(i, area, phase, m_intensity);
         PictogramNodes &nodes = root->shapes[size_t(i)];
-        nodes.group->setOpacity(pose.shown ? 1.0 : 0.0);
-        if (!pose.shown)
+        const AmbientArt::HoleCut cut = AmbientArt::cutByHole(pose, nodes.radius, m_hole);
+        const bool drawn = pose.shown && cut.kind != AmbientArt::HoleCut::Hidden;
+        nodes.group->setOpacity(drawn ? 1.0 : 0.0);
+        if (!drawn)
             continue;
+        placeCut(nodes, cut.kind == AmbientArt::HoleCut::Cut ? std::optional<QRectF>(cut.keep) : std::nullopt);
         nodes.shadowPlace->setMatrix(placeOf(pose.centre + AmbientArt::kShadowOffset, pose.turn, pose.scale));
         nodes.outlinePlace->setMatrix(placeOf(pose.centre, pose.turn, pose.scale));
         nodes.outlineFade->setOpacity(pose.alpha);
@@ -855,6 +951,15 @@ void AmbientDecor::setStillInSoftware(bool still)
     m_stillInSoftware = still;
     updateTimer();
     Q_EMIT stillInSoftwareChanged();
+}
+
+void AmbientDecor::setHole(const QRectF &hole)
+{
+    if (m_hole == hole)
+        return;
+    m_hole = hole;
+    update();
+    Q_EMIT holeChanged();
 }
 
 bool AmbientDecor::inSoftware() const

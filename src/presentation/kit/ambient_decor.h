@@ -57,6 +57,11 @@ inline const QPointF kShadowOffset{2.4, 3.0};
 // from that centre, in the sprite's pixels; it reaches no further however the pictogram turns.
 [[nodiscard]] double inkReach(const QImage &sprite, double centre);
 
+// The part of a sprite that holds its ink, with two pixels' room round it for the filtering at
+// its rim, in the sprite's pixels (empty for a sprite without ink). Drawing only this part of
+// the sprite's square, where it stands in the square, changes no pixel on screen.
+[[nodiscard]] QRect inkedPart(const QImage &sprite);
+
 // The box, in device pixels of the field, that the pictogram of `pose` covers as it stands,
 // shadow included, for sprites whose ink reaches `reach` device pixels from their centres.
 [[nodiscard]] QRect placedBox(const Pose &pose, double reach, qreal dpr);
@@ -69,6 +74,19 @@ inline const QPointF kShadowOffset{2.4, 3.0};
 // with `box` (its placedBox) moved to `at` on the painter's device, drawing nothing outside it.
 void drawPlaced(QPainter &painter, const Pose &pose, const QImage &shadow, const QImage &outline, double reach,
                 const QRect &box, QPoint at, qreal dpr);
+
+// How a pictogram stands against a hole in the field (an area an opaque item covers): drawn
+// whole, left out (both its sprites' squares lie in the hole), or cut to `keep`, the part of
+// its squares' box outside the hole, where the hole reaches over that box along a whole side so
+// that what is left is one rectangle. A pictogram the hole only takes a corner of is drawn whole.
+// `radius` is its sprites' half side (spriteRadius), in the field's units.
+struct HoleCut
+{
+    enum Kind { Whole, Hidden, Cut };
+    Kind kind = Whole;
+    QRectF keep;
+};
+[[nodiscard]] HoleCut cutByHole(const Pose &pose, double radius, const QRectF &hole);
 
 // The software field's step as one picture: each pictogram shown is placed 1:1 (drawPlaced) in
 // a piece of the picture, and each piece is shown 1:1 at `box` (device pixels of the field).
@@ -115,6 +133,11 @@ class AmbientDecor : public QQuickItem
     // through a software rasteriser the field always stands still: there every step repaints the
     // whole window on the processor.
     Q_PROPERTY(bool stillInSoftware READ stillInSoftware WRITE setStillInSoftware NOTIFY stillInSoftwareChanged)
+    // An area of the field an opaque item covers (empty: none). Over OpenGL, pictograms under it
+    // are left out or cut at its side (cutByHole): a window without a GPU shades the squares of
+    // their sprites under the item all the same, at every frame. Qt's software renderer already
+    // leaves out what an opaque item covers.
+    Q_PROPERTY(QRectF hole READ hole WRITE setHole NOTIFY holeChanged)
 
 public:
     explicit AmbientDecor(QQuickItem *parent = nullptr);
@@ -132,6 +155,8 @@ public:
     void setRestsWithWindow(bool rests);
     [[nodiscard]] bool stillInSoftware() const { return m_stillInSoftware; }
     void setStillInSoftware(bool still);
+    [[nodiscard]] QRectF hole() const { return m_hole; }
+    void setHole(const QRectF &hole);
 
     // One step of the drift, as the timer takes it.
     Q_INVOKABLE void tick();
@@ -145,6 +170,7 @@ Q_SIGNALS:
     void tickingChanged();
     void restsWithWindowChanged();
     void stillInSoftwareChanged();
+    void holeChanged();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -166,6 +192,7 @@ private:
     bool m_static = false;
     bool m_restsWithWindow = false;
     bool m_stillInSoftware = false;
+    QRectF m_hole;
     // Without a GPU the timer runs twice as often and each run moves half of the pictograms
     // (those of one parity), so that a frame repaints half of what lies under the field.
     bool m_halfSteps = false;

@@ -40,14 +40,16 @@ Item {
         when: shell.windowClearsPage && shell.Window.window !== null
     }
 
-    // Not drawn under a tab page that paints all of its area itself (`coversShell`): hidden
-    // there anyway, yet a window without a GPU would shade it again at every frame, which is at
-    // every video frame on the reels tab.
+    // Not drawn under a tab page that paints all of its area itself (`coversShell`), nor over a
+    // window cleared to the same colour (the app's own window): either way nothing of it shows,
+    // yet a window without a GPU would shade all of its pixels again at every frame, which is at
+    // every video frame on the reels tab and at every step of an animation on the others.
     Rectangle {
         objectName: "shellBackground"
         anchors.fill: parent
         color: Theme.windowBackground
         visible: !(shell.shownPage && shell.shownPageFlags.coversShell === true)
+                 && !(shell.Window.window !== null && Qt.colorEqual(shell.Window.window.color, Theme.windowBackground))
     }
 
     // The tab pager: only the shown page is built (plus a page that asks to stay alive); it

@@ -31,6 +31,9 @@ Item {
     property bool saved: false
     readonly property alias cardState: cardState
     readonly property PlaybackSession session: cardState.session
+    // The video is up and covers the card whole (its corners under the black corner cover):
+    // nothing beneath the card shows.
+    readonly property bool videoCovers: cardState.usable && card.session.engine !== null
 
     // Laid out by its sides, as drawn: the actions on the right, the author block on the left.
     LayoutMirroring.enabled: false

@@ -11,6 +11,18 @@ ListView {
     property ReelPagerState pagerState: null
     property real cardWidth: width
     property real cardHeight: height
+    // The card of the shown page, once it is built.
+    property ReelCard shownCard: null
+    // Where the shown card covers the pager whole (its video up), as the card moves too; empty
+    // while nothing does. What lies under it need not be drawn.
+    readonly property rect opaqueArea: {
+        const c = pager.shownCard;
+        if (!c || !c.videoCovers || !c.parent)
+            return Qt.rect(0, 0, 0, 0);
+        const top = Math.max(0, c.parent.y + pager.contentItem.y + c.y);
+        const bottom = Math.min(pager.height, c.parent.y + pager.contentItem.y + c.y + c.height);
+        return bottom > top ? Qt.rect(c.parent.x + c.x, top, c.width, bottom - top) : Qt.rect(0, 0, 0, 0);
+    }
 
     function showPage(target, animate) {
         pageAnimation.stop();
@@ -73,6 +85,8 @@ ListView {
         height: pager.height
 
         ReelCard {
+            id: reelCard
+
             objectName: "reelCard" + slot.index
             anchors.horizontalCenter: parent.horizontalCenter
             width: pager.cardWidth
@@ -96,6 +110,13 @@ ListView {
             commentsText: slot.commentsText
             liked: slot.liked
             saved: slot.saved
+        }
+        Binding {
+            target: pager
+            property: "shownCard"
+            value: reelCard
+            when: reelCard.active
+            restoreMode: Binding.RestoreNone
         }
     }
 

@@ -80,6 +80,9 @@ Item {
             intensity: 0.8
             zones: ["topLeft", "bottomRight"]
             isStatic: !page.tickersEnabled
+            // The playing card covers the field there: a window without a GPU would shade the
+            // pictograms under it again at every video frame.
+            hole: pager.visible ? Qt.rect(pager.x + pager.opaqueArea.x, pager.y + pager.opaqueArea.y, pager.opaqueArea.width, pager.opaqueArea.height) : Qt.rect(0, 0, 0, 0)
         }
 
         SkeletonReels {
