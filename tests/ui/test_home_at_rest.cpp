@@ -178,6 +178,36 @@ private Q_SLOTS:
             qInfo("turn %d: %d frames, %d steps of the slider", turn, drawn, int(stepped.size()));
         }
     }
+
+    // Scrolled down to the lucky draw, the page rests too: its lamps, the covers' sheen, the
+    // revealed posters' glow and the sway of a card under the pointer hold still without a GPU
+    // (they looped for as long as the section was in view or the pointer stayed, a frame at every
+    // step).
+    void restsWithTheLuckyDrawInView()
+    {
+        QVERIFY(screen);
+        QQuickView *view = screen->view();
+        WindowRenderProfile *profile = WindowRenderProfile::of(view);
+        if (!profile->softwareRendering())
+            QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): the lamps run").arg(profile->glRenderer())));
+        auto *scroll = screen->find<QQuickItem>(QStringLiteral("home_scroll"));
+        QQuickItem *lucky = screen->find<QQuickItem>(QStringLiteral("home_lucky_draw_box"));
+        QVERIFY(scroll);
+        QVERIFY(lucky);
+        QTRY_VERIFY_WITH_TIMEOUT(lucky->height() > 0, 15000);
+        const QPointF at = lucky->mapToItem(screen->find<QQuickItem>(QStringLiteral("home_lucky_draw")), QPointF(0, 0));
+        QVERIFY(scroll->setProperty("contentY", screen->find<QQuickItem>(QStringLiteral("home_lucky_draw"))->y() + at.y() - 100));
+        QTRY_VERIFY(lucky->property("onScreen").toBool());
+        QTRY_VERIFY(lucky->isVisible());
+
+        const FrameWatch watch(view);
+        const auto quiet = [&watch] { return watch.quiet(); };
+        // The pointer rests on a ticket, as a user's would: a card it lifts stays still too.
+        QTest::mouseMove(view, lucky->mapToScene(QPointF(lucky->width() / 2, lucky->height() / 2)).toPoint());
+        QVERIFY2(QTest::qWaitFor(quiet, 20000),
+                 qPrintable(QStringLiteral("%1 frames, the last %2 ms ago").arg(watch.frames()).arg(watch.sinceLast())));
+        QVERIFY(!lucky->property("looping").toBool());
+    }
 };
 
 QTEST_MAIN(TestHomeAtRest)
