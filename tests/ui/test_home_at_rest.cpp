@@ -25,9 +25,10 @@ namespace {
 // Longer than any run of frames at rest would leave between two frames, shorter than the
 // slider's pause between turns (5 s, less the colours' cross-fade after a turn).
 constexpr int kQuietMs = 1500;
-// At most so many frames for one turn of the slider without a GPU: its steps (seven for a page at
-// an eighth of a page at least each), which also carry the fog's cross-fade, and two to spare.
-constexpr int kFramesPerTurn = 9;
+// At most so many frames for one turn of the slider without a GPU: its steps (at most six for a
+// page at a sixth of a page at least each), which also carry the fog's cross-fade, and the frame
+// that ends the cross-fade. Steps of an eighth of a page drew eight.
+constexpr int kFramesPerTurn = 7;
 
 // Every frame of a window from now on, timed on the thread that swaps it; the connection goes
 // with it.
@@ -125,6 +126,10 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 frames, the last %2 ms ago").arg(watch.frames()).arg(watch.sinceLast())));
         QCOMPARE(decor->tickCount(), 0);
         QVERIFY(!decor->ticking());
+        // The still field is shown as the software renderer shows it, in pieces of one picture
+        // drawn 1:1, not as a turned and filtered sprite per pictogram, shadow and outline apart,
+        // that OpenGL without a GPU would rasterise again in every frame of a turn.
+        QVERIFY(decor->shownInPieces());
 
         // The slider's next turn draws again, and the page rests again after it.
         QSignalSpy turned(slider, &HeroSliderState::currentEntryChanged);
@@ -166,12 +171,42 @@ private Q_SLOTS:
             QTRY_VERIFY(watch.frames() > before);
             QVERIFY(QTest::qWaitFor(quiet, 15000));
             const int drawn = watch.frames() - before;
-            // The move's steps (an eighth of a page at least each), the fog's cross-fade shown
-            // with them, and two to spare.
+            // The move's steps (a sixth of a page at least each), the fog's cross-fade shown
+            // with them, and the frame that ends it.
             QVERIFY2(drawn <= kFramesPerTurn, qPrintable(QStringLiteral("turn %1: %2 frames, %3 steps of the slider")
                                                              .arg(turn).arg(drawn).arg(stepped.size())));
             qInfo("turn %d: %d frames, %d steps of the slider", turn, drawn, int(stepped.size()));
         }
+    }
+
+    // Scrolled down to the lucky draw, the page rests too: its lamps, the covers' sheen, the
+    // revealed posters' glow and the sway of a card under the pointer hold still without a GPU
+    // (they looped for as long as the section was in view or the pointer stayed, a frame at every
+    // step).
+    void restsWithTheLuckyDrawInView()
+    {
+        QVERIFY(screen);
+        QQuickView *view = screen->view();
+        WindowRenderProfile *profile = WindowRenderProfile::of(view);
+        if (!profile->softwareRendering())
+            QSKIP(qPrintable(QStringLiteral("drawn by a GPU (%1): the lamps run").arg(profile->glRenderer())));
+        auto *scroll = screen->find<QQuickItem>(QStringLiteral("home_scroll"));
+        QQuickItem *lucky = screen->find<QQuickItem>(QStringLiteral("home_lucky_draw_box"));
+        QVERIFY(scroll);
+        QVERIFY(lucky);
+        QTRY_VERIFY_WITH_TIMEOUT(lucky->height() > 0, 15000);
+        const QPointF at = lucky->mapToItem(screen->find<QQuickItem>(QStringLiteral("home_lucky_draw")), QPointF(0, 0));
+        QVERIFY(scroll->setProperty("contentY", screen->find<QQuickItem>(QStringLiteral("home_lucky_draw"))->y() + at.y() - 100));
+        QTRY_VERIFY(lucky->property("onScreen").toBool());
+        QTRY_VERIFY(lucky->isVisible());
+
+        const FrameWatch watch(view);
+        const auto quiet = [&watch] { return watch.quiet(); };
+        // The pointer rests on a ticket, as a user's would: a card it lifts stays still too.
+        QTest::mouseMove(view, lucky->mapToScene(QPointF(lucky->width() / 2, lucky->height() / 2)).toPoint());
+        QVERIFY2(QTest::qWaitFor(quiet, 20000),
+                 qPrintable(QStringLiteral("%1 frames, the last %2 ms ago").arg(watch.frames()).arg(watch.sinceLast())));
+        QVERIFY(!lucky->property("looping").toBool());
     }
 };
 

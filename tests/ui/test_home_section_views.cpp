@@ -359,6 +359,11 @@ private Q_SLOTS:
             QVERIFY2(differing < shown.width() * shown.height() / 200, qPrintable(QStringLiteral("phase %1: %2").arg(phase).arg(differing)));
         }
         QCOMPARE(mist->picturesPainted(), 1);
+        // Soft blobs are kept small and stretched as they are drawn: their pictures together hold
+        // far fewer pixels than the card (at full size, nearly three times as many).
+        const qint64 cardPixels = qint64(620 * ratio) * qint64(190 * ratio);
+        QVERIFY2(mist->picturePixels() > 0 && mist->picturePixels() <= cardPixels / 4,
+                 qPrintable(QStringLiteral("%1 pixels for a card of %2").arg(mist->picturePixels()).arg(cardPixels)));
         // A new size paints them again.
         mist->setWidth(500);
         QVERIFY(nivra::test::waitFrames(scene.view.get(), 2));

@@ -32,6 +32,10 @@ Item {
         riseAnim.start();
     }
     function startBob() {
+        // Without a GPU the card rises and stays: the sway loops for as long as the pointer
+        // rests on it, each of its steps a frame drawn on the processor.
+        if (root.RenderProfile.softwareRendering)
+            return;
         if (bobAnim.paused)
             bobAnim.resume();
         else if (!bobAnim.running)

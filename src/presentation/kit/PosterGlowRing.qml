@@ -56,7 +56,9 @@ Item {
                 to: Math.max(0, Math.min(1, ring.startPhase)) + 1
                 duration: 14000
                 loops: Animation.Infinite
-                running: ring.visible
+                // Without a GPU the glow holds still: each step of its endless turn would draw a
+                // frame on the processor for a page left at rest.
+                running: ring.visible && !ring.RenderProfile.softwareRendering
             }
         }
 

@@ -808,7 +808,18 @@ QSGNode *AmbientDecor::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         delete oldNode;
         return nullptr;
     }
-    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+    // OpenGL over a software rasteriser pays for each sprite's turned, filtered quad, shadow and
+    // outline apart, at every frame of the window (a slider's turn draws several): a field that
+    // stands still is shown there as the software renderer shows it, in pieces of one picture
+    // drawn 1:1, a fraction of the pixels.
+    const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const bool inPieces = software || (!m_timer.isActive() && WindowRenderProfile::softwareRendering(window()));
+    if (oldNode && inPieces != m_piecesNode.load()) {
+        delete oldNode;
+        oldNode = nullptr;
+    }
+    m_piecesNode = inPieces;
+    if (inPieces)
     {
         // What the timer asks for next, to be drawn ahead: the odd half of this step, or the
         // even half (or, in whole steps, both) of the next.
@@ -929,9 +940,10 @@ void AmbientDecor::updateTimer()
         if (m_nextHalf != 0) {
             m_nextHalf = 0;
             m_due = 3;
-            update();
         }
     }
+    // A field that starts or stops may be shown by another kind of node (see updatePaintNode).
+    update();
     Q_EMIT tickingChanged();
 }
 
@@ -990,8 +1002,11 @@ void AmbientDecor::watchWindow(QQuickWindow *window)
     m_windowActive = connect(window, &QWindow::activeChanged, this, &AmbientDecor::updateTimer);
     m_windowVisibility = connect(window, &QWindow::visibilityChanged, this, &AmbientDecor::updateTimer);
     // The OpenGL renderer is known only once the window's scene graph has started.
-    m_windowProfile = connect(WindowRenderProfile::of(window), &WindowRenderProfile::softwareRenderingChanged, this,
-                              &AmbientDecor::updateTimer);
+    // It also decides how a still field is shown (see updatePaintNode).
+    m_windowProfile = connect(WindowRenderProfile::of(window), &WindowRenderProfile::softwareRenderingChanged, this, [this] {
+        updateTimer();
+        update();
+    });
 }
 
 // Nobody watches a window in the background or out of sight: the drift waits there without a

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+
 class QPainter;
 class QPen;
 
@@ -160,6 +162,9 @@ public:
 
     // One step of the drift, as the timer takes it.
     Q_INVOKABLE void tick();
+    // Whether the last frame showed the field in pieces of one picture drawn 1:1 rather than a
+    // turned sprite per pictogram (tests).
+    [[nodiscard]] bool shownInPieces() const { return m_piecesNode.load(); }
 
 
 Q_SIGNALS:
@@ -199,6 +204,9 @@ private:
     int m_nextHalf = 0;
     // The halves (1, 2 or both) whose pictures are due.
     int m_due = 3;
+    // The node last made shows the field in pieces of one picture (see updatePaintNode); made on
+    // the render thread, read by tests on the GUI thread.
+    std::atomic<bool> m_piecesNode{false};
     QMetaObject::Connection m_windowActive;
     QMetaObject::Connection m_windowVisibility;
     QMetaObject::Connection m_windowProfile;

@@ -25,11 +25,12 @@ Item {
         width: root.width
         devicePixelRatio: Screen.devicePixelRatio
         // Without a GPU (Qt's software renderer, or OpenGL over a software rasteriser): at most
-        // about thirty steps a second and none shorter than an eighth of a page (see
+        // about thirty steps a second and none shorter than a sixth of a page (see
         // stepIntervalMs and stepMinPages), and the fog holds still between turns; with one,
-        // every tick and a drifting fog.
+        // every tick and a drifting fog. Each step is a frame of the whole window paid for by
+        // the processor; a sixth of a page still moves a side card less than its own width.
         stepIntervalMs: root.RenderProfile.softwareRendering ? 30 : 0
-        stepMinPages: root.RenderProfile.softwareRendering ? 0.125 : 0
+        stepMinPages: root.RenderProfile.softwareRendering ? 1 / 6 : 0
         driftRests: root.RenderProfile.softwareRendering
         active: root.active && root.visible
         onEntryTapped: (entry) => {

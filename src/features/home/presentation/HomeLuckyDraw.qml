@@ -29,16 +29,25 @@ Item {
 
     implicitHeight: luckyState.hasPool ? frame.height + 52 : 0
 
+    // The lamps' chase and the covers' sheen loop for as long as the section is in view. Without
+    // a GPU (Qt's software renderer, or OpenGL over a software rasteriser) they hold still: each
+    // of their steps repaints the scratch covers and draws a frame on the processor, without end
+    // for a page left at rest.
+    readonly property bool looping: root.onScreen && !root.RenderProfile.softwareRendering
+    onLoopingChanged: root.checkOnScreen()
+
     function checkOnScreen() {
-        if (!root.onScreen) {
+        if (!root.looping) {
             lightsAnim.stop();
             sweepAnim.stop();
-            return;
+        } else {
+            if (!lightsAnim.running)
+                lightsAnim.start();
+            if (!sweepAnim.running)
+                sweepAnim.start();
         }
-        if (!lightsAnim.running)
-            lightsAnim.start();
-        if (!sweepAnim.running)
-            sweepAnim.start();
+        if (!root.onScreen)
+            return;
         if (!root.entered) {
             root.entered = true;
             entranceAnim.restart();

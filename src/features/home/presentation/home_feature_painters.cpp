@@ -599,6 +599,11 @@ void TodayMistItem::paintMist(QPainter *p, QSizeF size, const QColor &color, dou
     p->restore();
 }
 
+namespace {
+constexpr double kMistPictureScale = 0.25;
+constexpr int kMistMinPicture = 8;
+} // namespace
+
 QSGNode *TodayMistItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     QQuickWindow *win = window();
@@ -618,10 +623,16 @@ QSGNode *TodayMistItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
         clip->setGeometry(geometry);
         clip->setFlag(QSGNode::OwnsGeometry);
+        m_picturePixels = 0;
         for (const Blob &b : now) {
-            // The blob's size does not change with the phase: one picture serves every step.
-            QImage picture(QSize(int(std::ceil(b.rect.width() * ratio)), int(std::ceil(b.rect.height() * ratio))),
-                           QImage::Format_ARGB32_Premultiplied);
+            // The blob's size does not change with the phase: one picture serves every step. A blob
+            // is a soft gradient over hundreds of pixels with no finer detail, so its picture is
+            // kept at a quarter of its size each way and stretched where it is drawn: three
+            // pictures at full size held several times the card's own pixels for each card.
+            const QSize pictureSize(std::max(kMistMinPicture, int(std::ceil(b.rect.width() * ratio * kMistPictureScale))),
+                                    std::max(kMistMinPicture, int(std::ceil(b.rect.height() * ratio * kMistPictureScale))));
+            QImage picture(pictureSize, QImage::Format_ARGB32_Premultiplied);
+            m_picturePixels += qint64(pictureSize.width()) * pictureSize.height();
             picture.fill(Qt::transparent);
             {
                 QPainter p(&picture);

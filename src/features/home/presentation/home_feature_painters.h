@@ -191,6 +191,8 @@ public:
     static void paintMist(QPainter *p, QSizeF size, const QColor &color, double phase);
     // How many times blob pictures were painted (tests).
     [[nodiscard]] int picturesPainted() const { return m_painted; }
+    // The pixels the blob pictures last painted hold together (tests).
+    [[nodiscard]] qint64 picturePixels() const { return m_picturePixels; }
 
 Q_SIGNALS:
     void imageUrlChanged();
@@ -211,6 +213,7 @@ private:
     qreal m_paintedRatio = 0;
     QColor m_paintedColor;
     int m_painted = 0;
+    qint64 m_picturePixels = 0;
 };
 
 // The today card's artwork, clipped to the card's corners: the image at 220 px with its
