@@ -79,8 +79,9 @@ QCoro::Task<QList<Movie>> ApiService::searchMovies(QString query, int limit, int
     // the reading of its titles run on a pool thread, so typing never waits on them. The
     // client's settings are copied first, as the client may be gone by the time the answer is.
     ServerConfig server = m_options.server;
-    const QJsonValue data = co_await getReadOffThread(QStringLiteral("search"), params);
-    OffThread::Result<QList<Movie>> titles = co_await ApiActionHelpers::titlesOnPool(data, std::move(server));
+    // The parsed answer is handed over, not shared: it is freed on the pool thread too.
+    QJsonValue data = co_await getReadOffThread(QStringLiteral("search"), params);
+    OffThread::Result<QList<Movie>> titles = co_await ApiActionHelpers::titlesOnPool(std::move(data), std::move(server));
     co_return titles.take();
 }
 
