@@ -9,7 +9,11 @@
 // A 1 ms timer watches the event loop: the longest gap between two of its turns is the longest
 // time the window could not have drawn or answered input (goal < 16 ms).
 //
-//   bench_search_tab [--titles 66000] [--threads N] [--rounds N] [--download [--trace-turns MS]]
+//   bench_search_tab [--titles 66000] [--threads N] [--rounds N] [--download [--trace-turns MS]] [--warm [--known-total]]
+//
+// --warm: the titles handed to the engine a page of 60 at a time, as a list screen warms what it
+// shows; the thread's CPU per page, slowest pages first. --known-total tells the engine the
+// catalogue's size first, as a caller holding a page with its total can.
 //
 // --trace-turns prints every turn of the download whose thread CPU reached MS, with the
 // CLOCK_MONOTONIC time it ended, to find it in `perf record -k CLOCK_MONOTONIC -g`.
@@ -282,6 +286,43 @@ int downloadBesideTyping(int titles, int threads, double traceTurnsMs)
     return 0;
 }
 
+// Titles handed over a page at a time with no catalogue size known (a list screen warming what
+// it shows, page after page): the slowest pages and how many titles were stored before each.
+int warmPages(int titles, bool knownTotal)
+{
+    std::printf("Load average at start: %s\nGenerating a catalogue of %d titles...\n", loadAverage().constData(), titles);
+    std::fflush(stdout);
+    devserver::DevServer::Options so;
+    so.titles = titles;
+    devserver::DevServer server(so);
+    server.listen();
+    const ServerConfig config = ServerConfig::fromEnvironment();
+    QList<Movie> all;
+    for (const QJsonValue &row : server.database().rows(QStringLiteral("SELECT json FROM titles ORDER BY id")))
+        all.append(Movie::fromJson(QJsonDocument::fromJson(row.toObject().value(QStringLiteral("json")).toString().toUtf8()).object(), config));
+    MovieSearchEngine engine(nullptr, config, MovieSearchEngine::Sources{});
+    if (knownTotal)
+        engine.expectTitles(all.size());
+    std::vector<std::pair<double, qsizetype>> pages;
+    for (qsizetype i = 0; i < all.size(); i += 60) {
+        const QList<Movie> page = all.mid(i, 60);
+        const double from = threadCpuMs();
+        engine.warm(page);
+        pages.emplace_back(threadCpuMs() - from, i);
+    }
+    Stats cpu;
+    for (const auto &p : pages)
+        cpu.ms.push_back(p.first);
+    std::printf("\nWarming %lld titles in pages of 60, catalogue size %s (this thread's CPU per page): p50 %.2f  p99 %.2f  max %.2f ms\n",
+                qlonglong(all.size()), knownTotal ? "told first" : "not known", cpu.pct(0.5), cpu.pct(0.99), cpu.pct(1.0));
+    std::sort(pages.begin(), pages.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::printf("  slowest pages:");
+    for (size_t i = 0; i < std::min<size_t>(5, pages.size()); ++i)
+        std::printf(" %.1f ms after %lld titles;", pages[i].first, qlonglong(pages[i].second));
+    std::printf("\n  load average after: %s\n", loadAverage().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -291,11 +332,17 @@ int main(int argc, char **argv)
     int threads = 4;
     int rounds = 5;
     bool download = false;
+    bool warmOnly = false;
+    bool knownTotal = false;
     double traceTurnsMs = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--download"))
             download = true;
+        else if (args.at(i) == QLatin1String("--warm"))
+            warmOnly = true;
+        else if (args.at(i) == QLatin1String("--known-total"))
+            knownTotal = true;
         else if (i + 1 == args.size())
             break;
         else if (args.at(i) == QLatin1String("--titles"))
@@ -307,6 +354,8 @@ int main(int argc, char **argv)
         else if (args.at(i) == QLatin1String("--trace-turns"))
             traceTurnsMs = args.at(++i).toDouble();
     }
+    if (warmOnly)
+        return warmPages(titles, knownTotal);
     if (download)
         return downloadBesideTyping(titles, threads, traceTurnsMs);
     std::printf("Generating a catalogue of %d titles...\n", titles);

@@ -31,4 +31,9 @@ QFuture<OffThread::Result<QJsonValue>> unwrapOnPool(int status, QString body, QS
     });
 }
 
+QFuture<OffThread::Result<QList<Movie>>> titlesOnPool(QJsonValue data, ServerConfig server)
+{
+    return OffThread::run([data = std::move(data), server = std::move(server)] { return ApiService::titlesOf(data, server); });
+}
+
 } // namespace ApiActionHelpers

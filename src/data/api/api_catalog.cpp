@@ -75,8 +75,14 @@ QCoro::Task<QList<Movie>> ApiService::searchMovies(QString query, int limit, int
     const Params params{{QStringLiteral("q"), cleaned},
                         {QStringLiteral("page"), QString::number(page)},
                         {QStringLiteral("limit"), QString::number(limit)}};
-    const QJsonValue data = co_await get(QStringLiteral("search"), params);
-    co_return listOfTitles(data);
+    // An answer of a page of titles is megabytes of JSON on a large catalogue: both its parse and
+    // the reading of its titles run on a pool thread, so typing never waits on them. The
+    // client's settings are copied first, as the client may be gone by the time the answer is.
+    ServerConfig server = m_options.server;
+    // The parsed answer is handed over, not shared: it is freed on the pool thread too.
+    QJsonValue data = co_await getReadOffThread(QStringLiteral("search"), params);
+    OffThread::Result<QList<Movie>> titles = co_await ApiActionHelpers::titlesOnPool(std::move(data), std::move(server));
+    co_return titles.take();
 }
 
 QCoro::Task<std::optional<QList<Movie>>> ApiService::tryGetTopSearches()

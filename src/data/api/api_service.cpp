@@ -489,6 +489,10 @@ QCoro::Task<QJsonValue> ApiService::send(Method method, QString action, Params p
             if (!readOffThread)
                 co_return unwrap(answer.status, answer.body, secrets);
             OffThread::Result<QJsonValue> read = co_await ApiActionHelpers::unwrapOnPool(answer.status, answer.body, secrets);
+            // A client closed while the answer was read ends the request as it would have
+            // ended had the answer come a moment later.
+            if (closed())
+                throw closedError();
             co_return read.take();
         } catch (const TransportError &e) {
             lastFailure = e;
@@ -812,13 +816,18 @@ ApiService::MapList ApiService::objectsOnly(const QJsonValue &data)
 
 QList<Movie> ApiService::listOfTitles(const QJsonValue &data) const
 {
+    return titlesOf(data, m_options.server);
+}
+
+QList<Movie> ApiService::titlesOf(const QJsonValue &data, const ServerConfig &server)
+{
     QList<Movie> out;
     if (!data.isArray())
         return out;
     for (const QJsonValue &e : data.toArray()) {
         if (!e.isObject())
             throw ApiFormatError("a title of the answer is not an object");
-        out.append(Movie::fromJson(e.toObject(), m_options.server));
+        out.append(Movie::fromJson(e.toObject(), server));
     }
     return out;
 }

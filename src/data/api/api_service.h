@@ -271,6 +271,8 @@ public:
     static MapList listOfMaps(const QJsonValue &data); // throws ApiFormatError
     static MapList objectsOnly(const QJsonValue &data);
     QList<Movie> listOfTitles(const QJsonValue &data) const; // throws ApiFormatError / MovieFormatError
+    // The same, needing nothing of the client: runs on a pool thread too.
+    static QList<Movie> titlesOf(const QJsonValue &data, const ServerConfig &server);
     static Map mapOrDefault(const QJsonValue &data, const Map &fallback);
     static Map mapOrError(const QJsonValue &data, const QString &message);
 

@@ -384,8 +384,19 @@ bool MovieSearchEngine::takeIn(const Movie &title, bool warmed, int year, const 
     return true;
 }
 
+void MovieSearchEngine::expectTitles(qint64 total)
+{
+    for (int step = 0; reserveFor(total, step); ++step) {
+    }
+}
+
 void MovieSearchEngine::warm(const QList<Movie> &titles)
 {
+    // A size told before (by a download's first page or a caller) that the stores have not been
+    // sized for yet, as a download sizes them over several slices: sized now, before the titles
+    // that would outgrow them.
+    if (m_expectedTitles > 0 && m_movies.size() + titles.size() > m_movies.capacity())
+        expectTitles(m_expectedTitles - 1024);
     const int year = currentYear();
     int added = 0;
     for (const Movie &m : titles)

@@ -90,6 +90,11 @@ public:
     QFuture<void> ensureCatalog();
     // Stores the titles the engine does not know yet (id 0 never), searchable at once.
     void warm(const QList<Movie> &titles);
+    // The catalogue's size, from a caller that knows it (a list's page carries its total): the
+    // stores are sized for it once, as the download sizes them from its first page, so that
+    // titles warmed page after page never grow them by doubling (a title is large, and a store
+    // of tens of thousands of them moved at once held up a turn for a tenth of a second or more).
+    void expectTitles(qint64 total);
     // Threads that score a large batch side by side (1: the calling thread alone).
     void setScoringThreads(int threads);
     [[nodiscard]] int scoringThreads() const { return m_scoringThreads; }
