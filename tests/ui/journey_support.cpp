@@ -373,7 +373,7 @@ bool dragRowUntilShown(QQuickWindow *window, QQuickItem *row, QQuickItem *target
         const QPoint from(int(seen.center().x() - dx / 2), int(seen.center().y()));
         const qreal before = row->property("contentX").toReal();
         dragBy(window, from, dx);
-        (void)QTest::qWaitFor([&] { return !row->property("moving").toBool(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !row->property("moving").toBool(); }, kStepTimeoutMs);
         if (row->property("contentX").toReal() == before)
             break;
     }

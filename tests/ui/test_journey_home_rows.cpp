@@ -52,7 +52,9 @@ private Q_SLOTS:
         QCOMPARE(nav->pushedRouteText(), QString());
         shots.take(w, QStringLiteral("row-at-its-end"));
 
-        click(w, tile);
+        // Once it stands still: a row still gliding after the drag takes a press to stop itself,
+        // and a card widening under the resting pointer moves the tile.
+        QVERIFY(clickWhenStill(w, tile));
         QTRY_COMPARE_WITH_TIMEOUT(nav->pushedRouteText(), QStringLiteral("/all-movies"), kStepTimeoutMs);
         QCOMPARE(nav->pushedArgument().toString(), QStringLiteral("best-recent-movies"));
         QVERIFY(waitShown(w, QStringLiteral("allMoviesScreen")));
